@@ -4,7 +4,7 @@
 
 #include "formula/YBIndClass.h"
 #include "platform/App.h"
-#include "platform/home/ProgramDir.h"
+#include "home/ProgramDir.h"
 #include "ui/CommonVar.h"
 
 inline void EnsureChartEnvironment() {

@@ -40,7 +40,7 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
-#include "marketdata/net/HostInfo.h"
+#include "net/HostInfo.h"
 #include "training/TotalTrainingRecord.h"
 
 extern char** environ;

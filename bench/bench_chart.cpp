@@ -29,7 +29,7 @@
 #include "chart/KlineChartWnd.h"
 #include "formula/YBIndClass.h"
 #include "platform/App.h"
-#include "platform/home/ProgramDir.h"
+#include "home/ProgramDir.h"
 #include "ui/CommonVar.h"
 #include "foundation/DateTime.h"
 #include "foundation/IndSecuCode.h"

@@ -20,7 +20,7 @@
 #include "formula/YBIndClass.h"
 #include "marketdata/DayItem.h"
 #include "platform/App.h"
-#include "platform/home/ProgramDir.h"
+#include "home/ProgramDir.h"
 #include "ui/CommonVar.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "RatioReporter.h"
 #include "formula/YBIndClass.h"
-#include "formula/engine/KlineLight.h"
+#include "formula_engine/KlineLight.h"
 #include "marketdata/DayItem.h"
 
 namespace {

@@ -28,9 +28,9 @@
 #include "marketdata/DayData.h"
 #include "marketdata/Lzhuf.h"
 #include "marketdata/Security.h"
-#include "marketdata/net/EventLoopThread.h"
-#include "marketdata/net/Subscriber.h"
-#include "marketdata/net/WireProtocol.h"
+#include "net/EventLoopThread.h"
+#include "net/Subscriber.h"
+#include "net/WireProtocol.h"
 #include "protocol/Bodies.h"
 
 namespace {

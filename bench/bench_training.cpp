@@ -31,12 +31,12 @@
 #include "marketdata/Security.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
-#include "platform/home/ProgramDir.h"
+#include "home/ProgramDir.h"
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingPicData.h"
 #include "training/TrainingRecord.h"
-#include "training/wnd/TrainingAssistWnd.h"
-#include "training/wnd/TrainingKlineWnd.h"
+#include "training_ui/TrainingAssistWnd.h"
+#include "training_ui/TrainingKlineWnd.h"
 #include "ui/CommonVar.h"
 
 namespace fs = std::filesystem;

@@ -1,9 +1,9 @@
 # Helpers that keep each module's CMakeLists short, and the layering check.
 #
-# tarrow_add_module(NAME <name> [DIR <dir>] [DEPS <targets>...] [EXCLUDE <subdirs>...])
-#   A static library tarrow_<name> from every .cpp below DIR (default: this folder).
-#   Sub-folders named in EXCLUDE belong to other targets. Headers are included as
-#   "<module>/<Header>.h" from the src/ root.
+# tarrow_add_module(NAME <name> [DEPS <targets>...])
+#   A static library tarrow_<name> from every .cpp below src/<name>/, which must be this
+#   folder: a module and its folder share one name, and no module lies inside another.
+#   Headers are included as "<module>/<Header>.h" from the src/ root.
 #
 #   DEPS is the one place a module declares what it builds on: other modules and the
 #   libraries it uses itself (tinyxml2, libevent, ...). Further target_link_libraries calls
@@ -11,14 +11,13 @@
 #   the build when a file of the module includes a header of a module, or of a library,
 #   that the module does not link directly.
 function(tarrow_add_module)
-  cmake_parse_arguments(M "" "NAME;DIR" "DEPS;EXCLUDE" ${ARGN})
-  if(NOT M_DIR)
-    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  cmake_parse_arguments(M "" "NAME" "DEPS" ${ARGN})
+  set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(folder ${M_DIR} NAME)
+  if(NOT folder STREQUAL M_NAME)
+    message(FATAL_ERROR "module ${M_NAME} lives in ${M_DIR}: a module's folder is src/${M_NAME}")
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${M_DIR}/*.cpp)
-  foreach(ex IN LISTS M_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "^${M_DIR}/${ex}/")
-  endforeach()
   add_library(tarrow_${M_NAME} STATIC ${sources})
   target_include_directories(tarrow_${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(tarrow_${M_NAME} PUBLIC ${M_DEPS})
@@ -27,8 +26,8 @@ endfunction()
 
 # tarrow_check_layering(<target> DIR <dir> [INCLUDE_ROOT <dir>])
 #   Puts a module built without tarrow_add_module (the data server) under the layering
-#   check. Its files are those below DIR that no module with a deeper DIR claims; quoted
-#   includes resolve beside the including file, then under INCLUDE_ROOT (default src/).
+#   check. Its files are those below DIR; quoted includes resolve beside the including
+#   file, then under INCLUDE_ROOT (default src/). Module folders never nest.
 #
 # Like a library layering check, the rules are: the modules form a graph without cycles
 # (checked when CMake configures), and every "#include" in a module's files names a
@@ -102,6 +101,10 @@ function(_tarrow_layering_finish)
       endforeach()
     endwhile()
   endforeach()
+
+  # The modules lowest first, for scripts/module-graph.
+  string(REPLACE ";" "\n" order "${modules}")
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/layering/modules.txt CONTENT "${order}\n" @ONLY)
 
   set(script ${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake)
   foreach(m IN LISTS modules)

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "marketdata/net/EventLoopThread.h"
-#include "marketdata/net/MarketLink.h"
+#include "net/EventLoopThread.h"
+#include "net/MarketLink.h"
 
 namespace {
 std::unique_ptr<CMarketLink> g_link;

@@ -4,7 +4,7 @@
 // saved. UI thread only.
 #include <vector>
 
-#include "marketdata/net/Subscriber.h"
+#include "net/Subscriber.h"
 
 class CMarketLink;
 

@@ -15,8 +15,8 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
-#include "marketdata/net/HostInfo.h"
-#include "marketdata/net/HostSettings.h"
+#include "net/HostInfo.h"
+#include "net/HostSettings.h"
 #include "training/TotalTrainingRecord.h"
 #include "ui/dialog/DlgTemplate.h"
 

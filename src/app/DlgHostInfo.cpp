@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "marketdata/net/Subscriber.h"
+#include "net/Subscriber.h"
 #include "platform/CommonDialogs.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"

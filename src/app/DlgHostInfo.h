@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "marketdata/net/HostSettings.h"
+#include "net/HostSettings.h"
 #include "ui/dialog/DlgTemplate.h"
 #include "ui/grid/GridUI.h"
 

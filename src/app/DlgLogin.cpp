@@ -2,7 +2,7 @@
 
 #include "app/LoginLinks.h"
 #include "foundation/MyLog.h"
-#include "marketdata/net/LoginConfig.h"
+#include "net/LoginConfig.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"

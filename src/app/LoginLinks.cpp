@@ -1,6 +1,6 @@
 #include "app/LoginLinks.h"
 
-#include "marketdata/net/LoginConfig.h"
+#include "net/LoginConfig.h"
 #include "platform/Services.h"
 
 void OpenRegisterPage() {

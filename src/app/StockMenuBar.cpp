@@ -6,7 +6,7 @@
 
 #include "ui/WebLinks.h"
 #include "marketdata/AppInfo.h"
-#include "marketdata/net/LoginSession.h"
+#include "net/LoginSession.h"
 #include "platform/App.h"
 #include "platform/Graphics.h"
 #include "platform/Services.h"

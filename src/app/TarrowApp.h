@@ -10,7 +10,7 @@
 #include "app/AppServices.h"
 #include "foundation/IndSecuCode.h"
 #include "marketdata/Group.h"
-#include "marketdata/net/HostInfo.h"
+#include "net/HostInfo.h"
 #include "platform/App.h"
 #include "platform/SingleInstance.h"
 #include "platform/SkinMenu.h"

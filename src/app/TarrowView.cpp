@@ -14,7 +14,7 @@
 #include "foundation/XmlFile.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
-#include "marketdata/net/Report.h"
+#include "net/Report.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "ui/element/ElementEnv.h"

@@ -10,7 +10,7 @@
 
 #include "chart/AxeY.h"
 #include "chart/IndicatorFunctions.h"
-#include "formula/engine/KlineLight.h"
+#include "formula_engine/KlineLight.h"
 #include "platform/Gdi.h"
 
 namespace tinyxml2 {

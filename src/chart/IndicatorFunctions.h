@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chart/IndicatorLines.h"
-#include "formula/engine/IndicatorDrawFunc.h"
+#include "formula_engine/IndicatorDrawFunc.h"
 
 namespace chart {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "chart/PriceRenderers.h"
-#include "formula/engine/IndicatorExp.h"
+#include "formula_engine/IndicatorExp.h"
 
 namespace chart {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "formula/FormulaData.h"
-#include "formula/engine/Element.h"
-#include "formula/engine/EngineStatus.h"
-#include "formula/engine/EngineTables.h"
-#include "formula/engine/IndCommonSpace.h"
-#include "formula/engine/KlineLight.h"
-#include "formula/engine/SouceEditor.h"
+#include "formula_engine/Element.h"
+#include "formula_engine/EngineStatus.h"
+#include "formula_engine/EngineTables.h"
+#include "formula_engine/IndCommonSpace.h"
+#include "formula_engine/KlineLight.h"
+#include "formula_engine/SouceEditor.h"
 
 using namespace EngineStatus;
 using R = CValueRecord;

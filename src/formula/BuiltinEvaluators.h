@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formula/engine/IndicatorExp.h"
+#include "formula_engine/IndicatorExp.h"
 
 class CSouceEditor;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "formula/FormulaMarket.h"
-#include "formula/engine/IndCommonSpace.h"
+#include "formula_engine/IndCommonSpace.h"
 #include "marketdata/SecurityIndParam.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"

@@ -9,12 +9,12 @@
 
 #include "formula/FormulaData.h"
 #include "formula/FormulaMarket.h"
-#include "formula/engine/Element.h"
-#include "formula/engine/EngineStatus.h"
-#include "formula/engine/EngineTables.h"
-#include "formula/engine/IndCommonSpace.h"
-#include "formula/engine/KlineLight.h"
-#include "formula/engine/SouceEditor.h"
+#include "formula_engine/Element.h"
+#include "formula_engine/EngineStatus.h"
+#include "formula_engine/EngineTables.h"
+#include "formula_engine/IndCommonSpace.h"
+#include "formula_engine/KlineLight.h"
+#include "formula_engine/SouceEditor.h"
 
 using EngineStatus::kCalcFailed;
 using EngineStatus::kSubFormulaIndex;

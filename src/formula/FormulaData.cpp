@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "formula/FormulaMarket.h"
-#include "formula/engine/Element.h"
-#include "formula/engine/EngineStatus.h"
-#include "formula/engine/IndCommonSpace.h"
-#include "formula/engine/KlineLight.h"
-#include "formula/engine/SouceEditor.h"
-#include "formula/engine/ValueRecord.h"
+#include "formula_engine/Element.h"
+#include "formula_engine/EngineStatus.h"
+#include "formula_engine/IndCommonSpace.h"
+#include "formula_engine/KlineLight.h"
+#include "formula_engine/SouceEditor.h"
+#include "formula_engine/ValueRecord.h"
 
 namespace {
 template <class T>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formula/engine/IndSecuCode.h"
+#include "formula_engine/IndSecuCode.h"
 #include "marketdata/DayItem.h"
 
 class CKlineLight;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formula/engine/IndSecuCode.h"
+#include "formula_engine/IndSecuCode.h"
 
 struct CFloatDayItem;
 class SecurityIndParam;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "formula/engine/KlineLight.h"
+#include "formula_engine/KlineLight.h"
 #include "foundation/SortArray.h"
 
 inline int SortArrayCompare(const CKlineLight& a, const CKlineLight& b) {

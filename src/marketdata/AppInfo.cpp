@@ -14,7 +14,7 @@
 #include "foundation/TextCodec.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Lzhuf.h"
-#include "platform/home/ProgramDir.h"
+#include "home/ProgramDir.h"
 #include "protocol/Bodies.h"
 
 void CAppInfo::Init() {

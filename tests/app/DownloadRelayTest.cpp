@@ -16,8 +16,8 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"
-#include "marketdata/net/EventLoopThread.h"
-#include "marketdata/net/MarketLink.h"
+#include "net/EventLoopThread.h"
+#include "net/MarketLink.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "common/ScratchDir.h"
-#include "marketdata/net/HostInfo.h"
+#include "net/HostInfo.h"
 
 namespace {
 

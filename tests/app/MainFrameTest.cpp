@@ -31,7 +31,7 @@
 #include "common/ScratchDir.h"
 #include "foundation/Config.h"
 #include "marketdata/AppInfo.h"
-#include "marketdata/net/LoginSession.h"
+#include "net/LoginSession.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Controls.h"
 #include "platform/Input.h"

@@ -11,9 +11,9 @@
 
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
-#include "formula/wnd/DlgFormula.h"
-#include "formula/wnd/DlgFormulaParam.h"
-#include "formula/wnd/DlgMostUsedInd.h"
+#include "formula_ui/DlgFormula.h"
+#include "formula_ui/DlgFormulaParam.h"
+#include "formula_ui/DlgMostUsedInd.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"

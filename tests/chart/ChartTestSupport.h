@@ -16,7 +16,7 @@
 #include "marketdata/DayData.h"
 #include "marketdata/DayItem.h"
 #include "platform/App.h"
-#include "platform/home/ProgramDir.h"
+#include "home/ProgramDir.h"
 #include "ui/CommonVar.h"
 
 namespace chart_test {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/IndicatorFunctions.h"
-#include "formula/engine/IndCommonSpace.h"
+#include "formula_engine/IndCommonSpace.h"
 #include "ChartCanvas.h"
 
 namespace {

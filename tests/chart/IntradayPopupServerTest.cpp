@@ -17,7 +17,7 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/HistoryIntradayPicData.h"
 #include "marketdata/MarketHooks.h"
-#include "marketdata/net/MarketLink.h"
+#include "net/MarketLink.h"
 #include "platform/App.h"
 #include "platform/Services.h"
 

@@ -16,7 +16,7 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
 #include "marketdata/MarketHooks.h"
-#include "marketdata/net/MarketLink.h"
+#include "net/MarketLink.h"
 
 namespace {
 

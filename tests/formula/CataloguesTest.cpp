@@ -9,7 +9,7 @@
 #include "FormulaTestSupport.h"
 #include "common/ScratchDir.h"
 #include "formula/Func.h"
-#include "formula/engine/FunctionTable.h"
+#include "formula_engine/FunctionTable.h"
 #include "marketdata/SecurityIndParam.h"
 #include "foundation/TextCodec.h"
 

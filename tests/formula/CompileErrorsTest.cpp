@@ -4,7 +4,7 @@
 
 #include "FormulaTestSupport.h"
 #include "common/CaseName.h"
-#include "formula/engine/FormulaCompiler.h"
+#include "formula_engine/FormulaCompiler.h"
 
 using namespace formula_test;
 

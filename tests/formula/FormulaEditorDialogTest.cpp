@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FormulaTestSupport.h"
-#include "formula/wnd/DlgFormula.h"
-#include "formula/wnd/DlgFormulaParam.h"
+#include "formula_ui/DlgFormula.h"
+#include "formula_ui/DlgFormulaParam.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Services.h"

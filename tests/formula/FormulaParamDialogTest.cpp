@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/wnd/DlgFormulaParam.h"
+#include "formula_ui/DlgFormulaParam.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Input.h"

@@ -9,8 +9,8 @@
 
 #include "formula/FormulaMarket.h"
 #include "formula/YBIndClass.h"
-#include "formula/engine/IndCommonSpace.h"
-#include "formula/engine/KlineLight.h"
+#include "formula_engine/IndCommonSpace.h"
+#include "formula_engine/KlineLight.h"
 #include "marketdata/DayItem.h"
 
 namespace formula_test {

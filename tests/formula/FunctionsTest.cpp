@@ -4,7 +4,7 @@
 
 #include "FormulaTestSupport.h"
 #include "common/CaseName.h"
-#include "formula/engine/EngineStatus.h"
+#include "formula_engine/EngineStatus.h"
 
 using namespace formula_test;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formula/Func.h"
-#include "formula/wnd/DlgInsertFunc.h"
+#include "formula_ui/DlgInsertFunc.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Services.h"

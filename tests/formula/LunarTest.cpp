@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FormulaTestSupport.h"
-#include "formula/engine/IndCommonSpace.h"
-#include "formula/engine/LunarCalendar.h"
+#include "formula_engine/IndCommonSpace.h"
+#include "formula_engine/LunarCalendar.h"
 
 using namespace formula_test;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formula/wnd/DlgMostUsedInd.h"
+#include "formula_ui/DlgMostUsedInd.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Input.h"

@@ -6,7 +6,7 @@
 #include "FormulaTestSupport.h"
 #include "formula/DataLoaders.h"
 #include "formula/FormulaData.h"
-#include "formula/engine/EngineStatus.h"
+#include "formula_engine/EngineStatus.h"
 
 using namespace formula_test;
 

@@ -7,9 +7,9 @@
 #include <random>
 
 #include "FormulaTestSupport.h"
-#include "formula/engine/EngineStatus.h"
-#include "formula/engine/EngineTables.h"
-#include "formula/engine/FormulaCompiler.h"
+#include "formula_engine/EngineStatus.h"
+#include "formula_engine/EngineTables.h"
+#include "formula_engine/FormulaCompiler.h"
 
 using namespace formula_test;
 

@@ -9,8 +9,8 @@
 #include "FormulaTestSupport.h"
 #include "common/CaseName.h"
 #include "formula/FormulaData.h"
-#include "formula/engine/EngineStatus.h"
-#include "formula/engine/FormulaCompiler.h"
+#include "formula_engine/EngineStatus.h"
+#include "formula_engine/FormulaCompiler.h"
 
 using namespace formula_test;
 

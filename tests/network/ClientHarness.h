@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/ScratchDir.h"
-#include "marketdata/net/EventLoopThread.h"
-#include "marketdata/net/LoginSession.h"
-#include "marketdata/net/Subscriber.h"
+#include "net/EventLoopThread.h"
+#include "net/LoginSession.h"
+#include "net/Subscriber.h"
 
 struct ClientRecord {
     std::mutex m_mutex;

@@ -13,8 +13,8 @@
 #include "foundation/Config.h"
 #include "foundation/Md5.h"
 #include "protocol/DataHead.h"
-#include "marketdata/net/Report.h"
-#include "marketdata/net/WireProtocol.h"
+#include "net/Report.h"
+#include "net/WireProtocol.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "common/ScratchDir.h"
 #include "foundation/Base64.h"
-#include "marketdata/net/ProxyHandshake.h"
+#include "net/ProxyHandshake.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "ClientHarness.h"
 #include "TestSupport.h"
-#include "marketdata/net/Report.h"
+#include "net/Report.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "protocol/DataHead.h"
 #include "marketdata/DayData.h"
 #include "marketdata/MarketHooks.h"
-#include "marketdata/net/MarketLink.h"
-#include "marketdata/net/WireProtocol.h"
+#include "net/MarketLink.h"
+#include "net/WireProtocol.h"
 
 namespace {
 

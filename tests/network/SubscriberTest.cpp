@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "foundation/Buffer.h"
 #include "protocol/DataHead.h"
-#include "marketdata/net/WireProtocol.h"
+#include "net/WireProtocol.h"
 
 namespace {
 

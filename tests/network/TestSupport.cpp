@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "foundation/Buffer.h"
-#include "marketdata/net/WireProtocol.h"
+#include "net/WireProtocol.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 
 #include "TestSupport.h"
 #include "foundation/Buffer.h"
-#include "marketdata/net/ChunkedDownload.h"
-#include "marketdata/net/WireProtocol.h"
+#include "net/ChunkedDownload.h"
+#include "net/WireProtocol.h"
 
 namespace {
 

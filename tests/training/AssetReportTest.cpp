@@ -18,9 +18,9 @@
 #include "platform/Services.h"
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
-#include "training/wnd/TradeDetailGrid.h"
-#include "training/wnd/TrainingDetailAndBenefitWnd.h"
-#include "training/wnd/TrainingReportWnd.h"
+#include "training_ui/TradeDetailGrid.h"
+#include "training_ui/TrainingDetailAndBenefitWnd.h"
+#include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 

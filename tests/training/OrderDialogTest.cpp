@@ -16,7 +16,7 @@
 #include "platform/Services.h"
 #include "training/TrainingOrder.h"
 #include "training/TrainingRecord.h"
-#include "training/wnd/DlgTrainingBS.h"
+#include "training_ui/DlgTrainingBS.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"
 #include "ui/input/InputCodeWnd.h"

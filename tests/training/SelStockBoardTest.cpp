@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/Bodies.h"
-#include "training/wnd/SelStockBoard.h"
+#include "training_ui/SelStockBoard.h"
 
 namespace {
 

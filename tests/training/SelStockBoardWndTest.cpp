@@ -14,9 +14,9 @@
 #include "protocol/Bodies.h"
 #include "protocol/Wire.h"
 #include "chart/ChartOverlay.h"
-#include "training/wnd/MultiItemKlinePicData.h"
-#include "training/wnd/MultiTrainingKlineWnd.h"
-#include "training/wnd/SelStockTraining.h"
+#include "training_ui/MultiItemKlinePicData.h"
+#include "training_ui/MultiTrainingKlineWnd.h"
+#include "training_ui/SelStockTraining.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "TrainingChartHarness.h"
-#include "training/wnd/MultiItemKlinePicData.h"
-#include "training/wnd/SelStockCellData.h"
-#include "training/wnd/SelStockTraining.h"
+#include "training_ui/MultiItemKlinePicData.h"
+#include "training_ui/SelStockCellData.h"
+#include "training_ui/SelStockTraining.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "marketdata/MarketFixture.h"
-#include "training/wnd/SelStockCellData.h"
+#include "training_ui/SelStockCellData.h"
 
 namespace {
 

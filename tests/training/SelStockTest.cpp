@@ -10,7 +10,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/Gdi.h"
 #include "platform/Services.h"
-#include "training/wnd/SelStockTraining.h"
+#include "training_ui/SelStockTraining.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "training/TrainingRecord.h"
-#include "training/wnd/TradeDetailGrid.h"
+#include "training_ui/TradeDetailGrid.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/Gdi.h"
 #include "platform/Services.h"
 #include "training/TrainingRecord.h"
-#include "training/wnd/TradeDetailWnd.h"
+#include "training_ui/TradeDetailWnd.h"
 #include "ui/CommonVar.h"
 
 namespace {

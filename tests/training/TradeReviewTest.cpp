@@ -18,7 +18,7 @@
 #include "platform/Services.h"
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
-#include "training/wnd/BackTraceWnd.h"
+#include "training_ui/BackTraceWnd.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"

@@ -15,14 +15,14 @@
 #include "drawtools/ToolFile.h"
 #include "drawtools/ToolSettings.h"
 #include "formula/YBIndClass.h"
-#include "formula/engine/KlineLight.h"
+#include "formula_engine/KlineLight.h"
 #include "marketdata/AppInfo.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
-#include "platform/home/ProgramDir.h"
+#include "home/ProgramDir.h"
 #include "training/TrainingChartRules.h"
 #include "chart/ChartTestSupport.h"
-#include "training/wnd/TrainingKlineWnd.h"
+#include "training_ui/TrainingKlineWnd.h"
 #include "ui/CommonVar.h"
 
 namespace {

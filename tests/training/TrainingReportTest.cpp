@@ -15,7 +15,7 @@
 #include "platform/Services.h"
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
-#include "training/wnd/TrainingReportWnd.h"
+#include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
 
 namespace {

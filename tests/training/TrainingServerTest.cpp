@@ -12,7 +12,7 @@
 #include "TrainingChartHarness.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"
-#include "marketdata/net/MarketLink.h"
+#include "net/MarketLink.h"
 
 namespace {
 

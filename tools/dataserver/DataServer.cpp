@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "ServerSession.h"
-#include "marketdata/net/EventLoopThread.h"
+#include "net/EventLoopThread.h"
 
 namespace {
 constexpr int kFirstAcceptPauseMs = 10;

@@ -12,7 +12,7 @@
 #include "DataServer.h"
 #include "foundation/ParseError.h"
 #include "protocol/DataHead.h"
-#include "marketdata/net/WireProtocol.h"
+#include "net/WireProtocol.h"
 
 namespace {
 constexpr size_t kMaxHttpHead = 16 * 1024;

@@ -5,7 +5,7 @@
 
 #include "foundation/CommonColors.h"
 #include "marketdata/AppInfo.h"
-#include "marketdata/net/Subscriber.h"
+#include "net/Subscriber.h"
 #include "platform/Services.h"
 #include "ui/CommonResouce.h"
 #include "ui/CommonVar.h"
