@@ -148,6 +148,8 @@ QString InstalledFamily(const QString& face);
 // the toolkit, named from their first bytes where it reads them itself.
 bool LoadImageBytes(QImage& image, const unsigned char* data, size_t size);
 LOGFONT DefaultLogFont();
+// The toolkit's pattern for a hatch brush's HS_ style.
+Qt::BrushStyle HatchStyle(int hatch);
 
 // What the glyphs of a text cover, pixel by pixel, as the toolkit's raster engine blends
 // them with the left end of the baseline on a whole pixel: coverage 0..255. The engine

@@ -1,0 +1,320 @@
+#pragma once
+// The cosmetic stroker of thin copied lines, written straight into a ratio-1 image pixel for
+// pixel as the toolkit strokes them: DrawSegments draws through it, and the arc stamps write
+// with what it takes from the DC.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/PlatformPrivate.h"
+
+namespace platform {
+
+// Thin lines written straight into a ratio-1 image: what the toolkit's stroke of such a
+// line sets, pixel for pixel, at a fraction of its cost (most of it setting up the stroke,
+// and for dashed pens a buffer cleared per line).
+//   - a line along a row or column covers its lower end to the pixel before its higher
+//     end, whichever way it runs;
+//   - a slanted line steps along its longer axis as the toolkit's does (see Slanted);
+//   - a dash pattern starts at the line's first pixel (its start point, or the pixel before
+//     it when the line runs left or up) and runs in the line's direction; in opaque mode
+//     the gaps take the background colour. Where the first pixel of a line along a row
+//     or column is clipped away the toolkit shifts the pattern its own way, so such lines
+//     are left to it, as are slanted dashed lines in opaque mode.
+// What it takes from the image and the clip is kept in the DC (ClipInImage) while they
+// stay; the painter is not involved.
+class ThinLineWriter {
+public:
+    explicit ThinLineWriter(DCState& s) {
+        if (!s.surface) return;
+        Surface& sf = *s.surface;
+        const QPen& pen = s.qpen;
+        if (s.rop != R2_COPYPEN || pen.width() != 0 || !sf.image.isDetached()) return;
+        if (pen.style() == Qt::CustomDashLine) {
+            if (pen.dashOffset() != 0) return;
+            const QList<qreal> dashes = pen.dashPattern();
+            if (dashes.isEmpty() || dashes.size() % 2 || dashes.size() > kMaxRuns) return;
+            for (qreal len : dashes) {
+                const int n = int(len);
+                if (n != len || n <= 0 || m_period + n > 64) return;
+                if (m_runCount % 2 == 0)
+                    m_onMask |= ((n == 64 ? 0 : quint64(1) << n) - 1) << m_period;
+                m_runs[m_runCount++] = n;
+                m_period += n;
+            }
+            m_opaqueGaps = s.bkMode == OPAQUE;
+        } else if (pen.style() != Qt::SolidLine) {
+            return;
+        }
+        const QImage::Format f = sf.image.format();
+        if (sf.Ratio() != 1.0 || (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+                                  f != QImage::Format_ARGB32_Premultiplied))
+            return;
+        const ImageClip& t = s.ClipInImage();
+        if (t.rects.empty()) return;  // nothing shows: left to the toolkit
+        m_target = &t;
+        m_bits = reinterpret_cast<quint32*>(sf.image.bits());  // its own: not copied
+        m_stride = sf.image.bytesPerLine() / 4;
+        m_org = s.org;
+        m_color = 0xff000000u | pen.color().rgb();
+        m_bk = 0xff000000u | ToQColor(s.bk).rgb();
+    }
+
+    // Whether pixels can be written at all (the image, pen and raster mode allow it); what
+    // the arc stamps below write with.
+    const ImageClip* Target() const { return m_target; }
+    quint32* Bits() const { return m_bits; }
+    qsizetype Stride() const { return m_stride; }
+    quint32 Color() const { return m_color; }
+    quint32 Bk() const { return m_bk; }
+    bool OpaqueGaps() const { return m_opaqueGaps; }
+    int RunCount() const { return m_runCount; }
+    const int* Runs() const { return m_runs; }
+
+    // Draws a (logical) line if it can; false leaves it to the toolkit.
+    Q_ALWAYS_INLINE bool Draw(QPoint a, QPoint b) {
+        if (!m_target) return false;
+        a += m_org;
+        b += m_org;
+        if (a.x() != b.x() && a.y() != b.y()) return m_opaqueGaps ? false : Slanted(a, b);
+        const bool row = a.y() == b.y();
+        const int line = row ? a.y() : a.x();  // the row or column
+        const int from = row ? a.x() : a.y(), to = row ? b.x() : b.y();
+        const int lo = std::min(from, to), hi = std::max(from, to) - 1;
+        const int first = from < to ? from : from - 1;
+        const QRect& box = m_target->bounds;
+        if (row ? line < box.top() || line > box.bottom() || hi < box.left() || lo > box.right()
+                : line < box.left() || line > box.right() || hi < box.top() || lo > box.bottom())
+            return true;  // wholly outside the clip
+        if (m_period) {
+            const int x = row ? first : line, y = row ? line : first;
+            if (x < box.left() || x > box.right() || y < box.top() || y > box.bottom())
+                return false;
+        }
+        for (const QRect& r : m_target->rects) {
+            int start, stop;
+            if (row) {
+                if (line < r.top() || line > r.bottom()) continue;
+                start = std::max(lo, r.left()), stop = std::min(hi, r.right());
+            } else {
+                if (line < r.left() || line > r.right()) continue;
+                start = std::max(lo, r.top()), stop = std::min(hi, r.bottom());
+            }
+            if (start > stop) continue;
+            const qsizetype advance = row ? 1 : m_stride;
+            quint32* px = row ? m_bits + qsizetype(line) * m_stride + start
+                              : m_bits + qsizetype(start) * m_stride + line;
+            const int n = stop - start + 1;
+            if (!m_period)
+                Fill(px, advance, n, m_color);
+            else if (from < to)
+                Dashes(px, advance, start - first, n);
+            else  // from the higher end down, as the line runs
+                Dashes(px + (n - 1) * advance, -advance, first - stop, n);
+        }
+        return true;
+    }
+
+private:
+    static constexpr int kMaxRuns = 16;
+
+    // n pixels from px on, advance apart
+    static void Fill(quint32* px, qsizetype advance, int n, quint32 color) {
+        if (advance == 1) {
+            FillRow(px, n, color);
+        } else if (advance == -1) {
+            FillRow(px - (n - 1), n, color);
+        } else {
+            for (; n > 0; --n, px += advance) *px = color;
+        }
+    }
+    static void FillRow(quint32* px, int n, quint32 color) {
+        if (n >= 8) {  // four at a time
+            const quint32 four[4] = {color, color, color, color};
+            for (; n >= 4; n -= 4, px += 4) std::memcpy(px, four, sizeof four);
+        }
+        for (; n > 0; --n) *px++ = color;
+    }
+
+    // n pixels of a dashed line from px on, the first at pos along the line; run by run,
+    // and whole periods by their dashes alone (with their gaps in opaque mode)
+    void Dashes(quint32* px, qsizetype advance, int pos, int n) const {
+        int k = pos % m_period, run = 0;
+        while (k >= m_runs[run]) k -= m_runs[run++];
+        int left = m_runs[run] - k;  // of the current run
+        auto stretch = [&] {         // up to the end of the period or the line
+            while (n > 0) {
+                const int len = std::min(left, n);
+                if (!(run & 1))
+                    Fill(px, advance, len, m_color);
+                else if (m_opaqueGaps)
+                    Fill(px, advance, len, m_bk);
+                px += advance * len;
+                n -= len;
+                if (++run == m_runCount) {
+                    run = 0;
+                    left = m_runs[0];
+                    return;
+                }
+                left = m_runs[run];
+            }
+        };
+        if (k || run) stretch();
+        for (; n >= m_period; n -= m_period) {
+            quint32* q = px;
+            for (int r = 0; r < m_runCount; r += 2) {
+                Fill(q, advance, m_runs[r], m_color);
+                q += advance * m_runs[r];
+                if (m_opaqueGaps) Fill(q, advance, m_runs[r + 1], m_bk);
+                q += advance * m_runs[r + 1];
+            }
+            px = q;
+        }
+        stretch();
+    }
+
+    static int FixedDiv(int x, int y) {  // 16.16 quotient of two 26.6 values
+        if (std::abs(x) > 0x7fff) return int(qint64(x) * (1 << 16) / y);
+        return x * (1 << 16) / y;
+    }
+
+    // Cuts the line to the image's bounds widened a little, in floating point, as the
+    // toolkit's stroke does before stepping; false if nothing is left.
+    bool CutToImage(qreal& x1, qreal& y1, qreal& x2, qreal& y2) const {
+        const qreal xmin = -1, xmax = m_target->size.width() + 1;
+        const qreal ymin = -1, ymax = m_target->size.height() + 1;
+        if (x1 < xmin) {
+            if (x2 <= xmin) return false;
+            y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
+            x1 = xmin;
+        } else if (x1 > xmax) {
+            if (x2 >= xmax) return false;
+            y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
+            x1 = xmax;
+        }
+        if (x2 < xmin) {
+            y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
+            x2 = xmin;
+        } else if (x2 > xmax) {
+            y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
+            x2 = xmax;
+        }
+        if (y1 < ymin) {
+            if (y2 <= ymin) return false;
+            x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
+            y1 = ymin;
+        } else if (y1 > ymax) {
+            if (y2 >= ymax) return false;
+            x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
+            y1 = ymax;
+        }
+        if (y2 < ymin) {
+            x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
+            y2 = ymin;
+        } else if (y2 > ymax) {
+            x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
+            y2 = ymax;
+        }
+        return true;
+    }
+
+    // A slanted line: cut to the image, then stepped along its longer axis in 26.6 and
+    // 16.16 fixed point from its upper or left end, one pixel per step up to the other
+    // end; pixels outside the clip are left alone. A dash pattern runs from the line's
+    // first step (of what the cut left), one pattern pixel per step.
+    Q_ALWAYS_INLINE bool Slanted(QPoint a, QPoint b) {
+        int x1, y1, x2, y2;
+        const int w = m_target->size.width(), h = m_target->size.height();
+        if (std::min(a.x(), b.x()) >= -1 && std::max(a.x(), b.x()) <= w + 1 &&
+            std::min(a.y(), b.y()) >= -1 && std::max(a.y(), b.y()) <= h + 1) {
+            // nothing to cut
+            x1 = a.x() * 64, y1 = a.y() * 64, x2 = b.x() * 64, y2 = b.y() * 64;
+        } else {
+            qreal fx1 = a.x(), fy1 = a.y(), fx2 = b.x(), fy2 = b.y();
+            if (!CutToImage(fx1, fy1, fx2, fy2)) return true;
+            x1 = int(fx1 * 64.), y1 = int(fy1 * 64.), x2 = int(fx2 * 64.), y2 = int(fy2 * 64.);
+        }
+        const bool steep = std::abs(x2 - x1) < std::abs(y2 - y1);
+        if (steep) {
+            std::swap(x1, y1);
+            std::swap(x2, y2);
+        }
+        // now x is the long axis
+        const bool backwards = x1 > x2;
+        if (backwards) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        int x = (x1 + 32) >> 6;
+        const int xs = (x2 + 32) >> 6;
+        if (x == xs) return true;  // (also what the cut left of a line at a corner)
+        const int inc = FixedDiv(y2 - y1, x2 - x1);
+        int y = y1 * (1 << 10);
+        const int round = inc > 0 ? 32 : 0;
+        y += ((x * (1 << 6)) + round - x1) * inc >> 6;
+        // only the steps within the clip's extent along the long axis are taken (the
+        // position of the first is what the steps before it would have summed to)
+        const ImageClip& t = *m_target;
+        const bool oneRect = t.rects.size() == 1;
+        const QRect& box = oneRect ? t.rects.front() : t.bounds;
+        int first = std::max(x, steep ? box.top() : box.left());
+        int last = std::min(xs - 1, steep ? box.bottom() : box.right());
+        if (first > last) return true;
+        y += (first - x) * inc;
+        // and of those the ones across the extent: one stretch, the line being straight
+        const int across0 = steep ? box.left() : box.top(),
+                  across1 = steep ? box.right() : box.bottom();
+        auto outside = [&](int yy) { return (yy >> 16) < across0 || (yy >> 16) > across1; };
+        for (; first <= last && outside(y); ++first) y += inc;
+        if (first > last) return true;
+        for (int yLast = y + (last - first) * inc; outside(yLast); yLast -= inc) --last;
+        if (m_period) {
+            // the position in the pattern, forwards or backwards as the line runs
+            int k = (backwards ? xs - 1 - first : first - x) % m_period;
+            const int dk = backwards ? m_period - 1 : 1;
+            for (int step = first; step <= last; ++step, y += inc) {
+                if (m_onMask >> k & 1) {
+                    const int across = y >> 16;
+                    const int px = steep ? across : step, py = steep ? step : across;
+                    if (oneRect || InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = m_color;
+                }
+                k += dk;
+                if (k >= m_period) k -= m_period;
+            }
+            return true;
+        }
+        if (oneRect) {
+            if (steep) {
+                quint32* row = m_bits + qsizetype(first) * m_stride;
+                for (x = first; x <= last; ++x, y += inc, row += m_stride) row[y >> 16] = m_color;
+            } else {
+                for (x = first; x <= last; ++x, y += inc)
+                    m_bits[qsizetype(y >> 16) * m_stride + x] = m_color;
+            }
+            return true;
+        }
+        for (x = first; x <= last; ++x, y += inc) {
+            const int across = y >> 16;
+            const int px = steep ? across : x, py = steep ? x : across;
+            if (InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = m_color;
+        }
+        return true;
+    }
+
+    bool InClip(int x, int y) const {
+        for (const QRect& r : m_target->rects)
+            if (r.contains(x, y)) return true;
+        return false;
+    }
+
+    const ImageClip* m_target = nullptr;  // null: every line is left to the toolkit
+    quint32* m_bits = nullptr;
+    qsizetype m_stride = 0;
+    quint32 m_color = 0, m_bk = 0;
+    bool m_opaqueGaps = false;
+    int m_runs[kMaxRuns] = {};  // dash, gap, dash, ... in pixels; none: solid
+    int m_runCount = 0, m_period = 0;
+    quint64 m_onMask = 0;  // bit k: the pattern's pixel k is drawn
+    QPoint m_org;
+};
+
+}  // namespace platform
