@@ -346,7 +346,7 @@ struct DCState {
     ~DCState();
 };
 
-class Hook;
+class WndEventFilter;
 class TimerHost;
 
 // A registered window class; windows hold it for life, so unregistering the name leaves
@@ -385,7 +385,7 @@ struct WndPrivate {
     std::vector<CWnd*> children;
     std::string text;
     CFont* font = nullptr;
-    Hook* hook = nullptr;
+    WndEventFilter* eventFilter = nullptr;
     TimerHost* timers = nullptr;
     std::map<UINT_PTR, int> timerIds;  // window timer id -> toolkit timer id
     // current message, for Default()
@@ -423,6 +423,7 @@ struct WndPrivate {
     void BeginPaintMessage();
     void EndPaintMessage();
     void StartHoverTimer();
+    void StopHoverTimer();
 };
 
 // The threading contract (UiThread.cpp). A scope of a UI-thread loop: exec, a modal or

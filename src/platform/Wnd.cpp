@@ -1,5 +1,7 @@
 // Windows: creation and destruction, message dispatch, painting through the back-buffer,
-// state, timers and modal loops. Capture, focus and cursors are in WndInput.cpp.
+// state, timers and modal loops. The widget's events become messages in WndEventFilter.cpp,
+// messages become handler calls in WndProc.cpp; capture, focus and cursors are in
+// WndInput.cpp.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QInputMethodEvent>
@@ -15,6 +17,8 @@
 #include "platform/PlatformPrivate.h"
 #include "platform/Resource.h"
 #include "platform/WindowScrollBars.h"
+#include "platform/WndEventFilter.h"
+#include "platform/WndWidget.h"
 
 using namespace platform;
 
@@ -43,78 +47,6 @@ public:
                 return;
             }
     }
-};
-
-// The widget of a window the layer draws itself: shows the back-buffer.
-class WndWidget : public QWidget {
-public:
-    WndWidget(CWnd* w, QWidget* parent, Qt::WindowFlags f) : QWidget(parent, f), wnd(w) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setAttribute(Qt::WA_InputMethodEnabled);
-        setMouseTracking(true);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    CWnd* wnd;
-
-protected:
-    void paintEvent(QPaintEvent* e) override {
-        if (!wnd || !wnd->d) return;
-        WndPrivate* d = wnd->d.get();
-        if (!d->buffer || d->buffer->Ratio() != devicePixelRatioF()) d->EnsureBuffer(size());
-        if (!d->invalid.isEmpty()) {
-            auto alive = d->alive;
-            d->BeginPaintMessage();
-            Dispatch(wnd, WM_PAINT, 0, 0);
-            if (!*alive) return;
-            d->EndPaintMessage();
-        }
-        QPainter p(this);
-        if (!d->layered.isNull()) {
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(e->rect(), d->layered, e->rect());
-            return;
-        }
-        if (!d->buffer) return;
-        if (d->colorKeyOn) {
-            QImage part = d->buffer->image.copy(d->buffer->Device(e->rect()).toRect())
-                              .convertToFormat(QImage::Format_ARGB32);
-            part.setDevicePixelRatio(d->buffer->Ratio());
-            const QRgb key = ToQColor(d->colorKey).rgb() & 0xffffff;
-            for (int y = 0; y < part.height(); ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
-                for (int x = 0; x < part.width(); ++x)
-                    if ((line[x] & 0xffffff) == key) line[x] = 0;
-            }
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(e->rect().topLeft(), part);
-        } else {
-            // device pixels to device pixels: nothing is scaled
-            p.drawImage(QRectF(e->rect()), d->buffer->image, d->buffer->Device(e->rect()));
-        }
-        PaintCaret(wnd, p);
-    }
-    // where the input method puts its composition and candidate windows
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
-        if (wnd && wnd->d && (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle)) {
-            QRect r;
-            if (ImeCursorRect(wnd, r)) return r;
-        }
-        if (query == Qt::ImEnabled) return true;
-        return QWidget::inputMethodQuery(query);
-    }
-};
-
-// Turns the widget's events into messages.
-class Hook : public QObject {
-public:
-    explicit Hook(CWnd* w) : wnd(w) {}
-    CWnd* wnd;
-    bool eventFilter(QObject* obj, QEvent* e) override;
-
-private:
-    bool Mouse(QMouseEvent* me);
-    bool Key(QKeyEvent* ke);
 };
 
 QWidget* WndPrivate::ParentWidget() const {
@@ -159,6 +91,11 @@ void WndPrivate::StartHoverTimer() {
     if (!timers) return;
     if (hoverTimer) timers->killTimer(hoverTimer);
     hoverTimer = timers->startTimer((int)hoverTime);
+}
+
+void WndPrivate::StopHoverTimer() {
+    if (hoverTimer && timers) timers->killTimer(hoverTimer);
+    hoverTimer = 0;
 }
 
 CWnd* WndFromWidget(const QWidget* w) {
@@ -219,109 +156,6 @@ LRESULT Dispatch(CWnd* wnd, UINT msg, WPARAM wParam, LPARAM lParam, QEvent* even
     return r;
 }
 
-bool Hook::Mouse(QMouseEvent* me) {
-    WndPrivate* d = wnd->d.get();
-    auto alive = d->alive;
-    QPoint pos = me->position().toPoint();
-    LPARAM lp = MAKELPARAM(pos.x(), pos.y());
-    UINT keys = MouseKeyFlags();
-    UINT msg = 0;
-    switch (me->type()) {
-        case QEvent::MouseMove: {
-            bool outside = !QRect(QPoint(0, 0), d->widget->size()).contains(pos);
-            if (!outside) d->inside = true;
-            Dispatch(wnd, WM_SETCURSOR, (WPARAM)wnd->m_hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
-            if (!*alive) return true;
-            ApplyCursorTo(wnd);
-            Dispatch(wnd, WM_MOUSEMOVE, keys, lp, me);
-            if (!*alive) return true;
-            if (d->lastMouse != pos && (d->trackFlags & TME_HOVER)) d->StartHoverTimer();
-            d->lastMouse = pos;
-            // under capture the pointer can leave without a leave event
-            if (outside && d->inside) {
-                d->inside = false;
-                if (d->trackFlags & TME_LEAVE) {
-                    d->trackFlags &= ~(TME_LEAVE | TME_HOVER);
-                    Dispatch(wnd, WM_MOUSELEAVE, 0, 0);
-                }
-            }
-            return true;
-        }
-        case QEvent::MouseButtonPress:
-            if (me->button() == Qt::LeftButton && !(d->style & WS_CHILD) &&
-                !(d->style & WS_CAPTION) && !d->menuPopup) {
-                QPoint g = me->globalPosition().toPoint();
-                LRESULT hit = Dispatch(wnd, WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
-                if (!*alive) return true;
-                if (hit != HTCLIENT && hit > 0) {
-                    Dispatch(wnd, WM_NCLBUTTONDOWN, (WPARAM)hit, MAKELPARAM(g.x(), g.y()));
-                    return true;
-                }
-            }
-            msg = me->button() == Qt::LeftButton    ? WM_LBUTTONDOWN
-                  : me->button() == Qt::RightButton ? WM_RBUTTONDOWN
-                                                    : WM_MBUTTONDOWN;
-            break;
-        case QEvent::MouseButtonRelease:
-            msg = me->button() == Qt::LeftButton    ? WM_LBUTTONUP
-                  : me->button() == Qt::RightButton ? WM_RBUTTONUP
-                                                    : WM_MBUTTONUP;
-            break;
-        case QEvent::MouseButtonDblClick: {
-            // a class without CS_DBLCLKS sees the second click as another press
-            const bool dbl = d->cls && (d->cls->style & CS_DBLCLKS);
-            if (me->button() == Qt::LeftButton)
-                msg = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-            else if (me->button() == Qt::RightButton)
-                msg = dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
-            else
-                msg = dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
-            break;
-        }
-        default:
-            return false;
-    }
-    d->inside = true;
-    Dispatch(wnd, msg, keys, lp, me);
-    return true;
-}
-
-bool Hook::Key(QKeyEvent* ke) {
-    WndPrivate* d = wnd->d.get();
-    auto alive = d->alive;
-    bool down = ke->type() == QEvent::KeyPress;
-    bool alt = ke->modifiers() & Qt::AltModifier;
-    UINT vk = KeyToVk(ke->key(), ke->modifiers());
-    DWORD lp = std::max(1, ke->count()) & 0xffff;
-    if (ke->isAutoRepeat() || !down) lp |= 1u << 30;
-    if (!down) lp |= 1u << 31;
-    if (alt) lp |= 1u << 29;
-    UINT msg = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-    QString text = ke->text();
-    // a native control types text on WM_CHAR, and handles the other keys on WM_KEYDOWN
-    const bool typesText = down && !text.isEmpty() && !alt;
-    if (vk) {
-        if (d->native && typesText) d->curEventDone = true;
-        QEvent* ev = (d->native && typesText) ? nullptr : ke;
-        Dispatch(wnd, msg, vk, (LPARAM)lp, ev);
-        if (!*alive) return true;
-    }
-    if (down && alt && !text.isEmpty()) {
-        for (char32_t c : text.toUcs4()) {
-            Dispatch(wnd, WM_SYSCHAR, (WPARAM)c, (LPARAM)lp);
-            if (!*alive) return true;
-        }
-    }
-    if (typesText) {
-        const auto ucs = text.toUcs4();
-        for (char32_t c : ucs) {
-            Dispatch(wnd, WM_CHAR, (WPARAM)c, (LPARAM)(lp & 0xffff), d->native ? ke : nullptr);
-            if (!*alive) return true;
-        }
-    }
-    return true;
-}
-
 // Top-level windows are asked for their size limits; positive track sizes become the
 // widget's minimum and maximum.
 void QueryMinMax(CWnd* wnd) {
@@ -345,188 +179,6 @@ void QueryMinMax(CWnd* wnd) {
                                  : QWIDGETSIZE_MAX,
         mmi.ptMaxTrackSize.y > 0 ? std::min<int>(mmi.ptMaxTrackSize.y, QWIDGETSIZE_MAX)
                                  : QWIDGETSIZE_MAX);
-}
-
-static void SendPosChanged(CWnd* wnd) {
-    QWidget* w = wnd->d->widget;
-    WINDOWPOS wp{wnd->m_hWnd, nullptr, w->x(), w->y(), w->width(), w->height(), 0};
-    Dispatch(wnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&wp);
-}
-
-// Non-client insets of a native control: what WM_NCCALCSIZE takes off the window
-// rectangle becomes the widget's content margins.
-void NativeNcCalc(CWnd* wnd) {
-    QWidget* w = wnd->d->widget;
-    RECT rc{0, 0, w->width(), w->height()};
-    Dispatch(wnd, WM_NCCALCSIZE, FALSE, (LPARAM)&rc);
-    if (!wnd->d || !wnd->d->widget) return;
-    QMargins m(std::max<int>(0, rc.left), std::max<int>(0, rc.top),
-               std::max<int>(0, w->width() - rc.right), std::max<int>(0, w->height() - rc.bottom));
-    if (m == wnd->d->ncMargins) return;
-    wnd->d->ncMargins = m;
-    w->setContentsMargins(m);
-}
-
-// The colours of a native control, asked for the classic way: reflected to the control
-// first, then from its parent. A brush answer sets the background, the DC's text colour
-// the text.
-static void NativeColors(CWnd* wnd) {
-    QWidget* w = wnd->d->widget;
-    const bool stat = !w->isEnabled() || (wnd->GetStyle() & ES_READONLY);
-    const UINT msg = stat ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-    CDC dc;
-    dc.SetTextColor(FromQRgb(w->palette().color(QPalette::Text).rgb()));
-    auto alive = wnd->d->alive;
-    LRESULT r = Dispatch(wnd, OCM__BASE + msg, (WPARAM)&dc, (LPARAM)wnd->m_hWnd);
-    if (!*alive) return;
-    if (!r)
-        if (CWnd* parent = wnd->GetParent())
-            r = parent->SendMessage(msg, (WPARAM)&dc, (LPARAM)wnd->m_hWnd);
-    if (!r || !*alive || !wnd->d->widget) return;
-    auto* brush = reinterpret_cast<CBrush*>(r);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Base, ToQColor(brush->m_color));
-    pal.setColor(QPalette::Window, ToQColor(brush->m_color));
-    pal.setColor(QPalette::Text, ToQColor(dc.GetTextColor()));
-    pal.setColor(QPalette::WindowText, ToQColor(dc.GetTextColor()));
-    if (pal != w->palette()) w->setPalette(pal);
-}
-
-// A native control paints itself inside WM_PAINT's default; what its handlers draw with a
-// window DC (WM_NCPAINT first, then after the default painting) lies over it.
-static bool NativePaint(CWnd* wnd, QPaintEvent* pe) {
-    WndPrivate* d = wnd->d.get();
-    auto alive = d->alive;
-    NativeColors(wnd);
-    if (!*alive) return true;
-    d->EnsureBuffer(d->widget->size());
-    d->buffer->End();
-    d->buffer->image.fill(0);
-    d->inPaint = true;
-    d->paintRegion = pe->region();
-    Dispatch(wnd, WM_NCPAINT, 1, 0);
-    if (!*alive) return true;
-    Dispatch(wnd, WM_PAINT, 0, 0, pe);
-    if (!*alive) return true;
-    d->inPaint = false;
-    if (!d->widget || !d->buffer) return true;
-    d->buffer->End();
-    QPainter p(d->widget);
-    p.drawImage(0, 0, d->buffer->image);
-    return true;
-}
-
-bool Hook::eventFilter(QObject* obj, QEvent* e) {
-    if (!wnd || !wnd->d || !wnd->m_hWnd) return false;
-    WndPrivate* d = wnd->d.get();
-    if (obj != d->widget) {
-        // a native control's inner widgets (a scroll area's viewport, say): only the mouse
-        // is the control's, in its client coordinates
-        return d->native && IsNativeMouseEvent(e) && NativeMouseEvent(wnd, obj, e);
-    }
-    auto alive = d->alive;
-    switch (e->type()) {
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            if (d->native) return NativeMouseEvent(wnd, obj, e);
-            return Mouse(static_cast<QMouseEvent*>(e));
-        case QEvent::Wheel: {
-            if (d->native) return NativeMouseEvent(wnd, obj, e);
-            auto* we = static_cast<QWheelEvent*>(e);
-            QPoint g = we->globalPosition().toPoint();
-            int delta = we->angleDelta().y();
-            Dispatch(wnd, WM_MOUSEWHEEL, MAKEWPARAM(MouseKeyFlags(), (short)delta),
-                     MAKELPARAM(g.x(), g.y()));
-            return true;
-        }
-        case QEvent::Leave:
-            d->inside = false;
-            if (d->hoverTimer && d->timers) {
-                d->timers->killTimer(d->hoverTimer);
-                d->hoverTimer = 0;
-            }
-            if (d->trackFlags & TME_LEAVE) {
-                d->trackFlags &= ~(TME_LEAVE | TME_HOVER);
-                Dispatch(wnd, WM_MOUSELEAVE, 0, 0);
-            }
-            return !d->native;  // a native widget still sees it (its hover look)
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return Key(static_cast<QKeyEvent*>(e));
-        case QEvent::InputMethod: {
-            auto* im = static_cast<QInputMethodEvent*>(e);
-            if (d->native) return false;
-            InputMethodEvent(wnd, im->preeditString(), im->commitString());
-            return true;
-        }
-        case QEvent::FocusIn:
-            if (::GetFocus() != wnd->m_hWnd) SetFocusWnd(wnd);
-            return false;
-        case QEvent::Paint:
-            if (!d->native) return false;
-            return NativePaint(wnd, static_cast<QPaintEvent*>(e));
-        case QEvent::Resize: {
-            auto* re = static_cast<QResizeEvent*>(e);
-            if (d->native) {
-                NativeNcCalc(wnd);
-                if (!*alive) return true;
-            } else {
-                // A window that never drew has no buffer yet; the first paint or DC makes
-                // it at the size of that moment (sizing at start-up costs nothing then).
-                if (d->buffer) d->EnsureBuffer(re->size());
-                const QRect now(QPoint(0, 0), re->size());
-                const UINT cs = d->cls ? (UINT)d->cls->style : (CS_HREDRAW | CS_VREDRAW);
-                const QSize old = re->oldSize();
-                const bool whole = !old.isValid() ||
-                                   ((cs & CS_HREDRAW) && old.width() != now.width()) ||
-                                   ((cs & CS_VREDRAW) && old.height() != now.height());
-                // without the redraw styles only what the resize uncovered is painted again
-                const QRegion uncovered = whole ? QRegion(now)
-                                                : QRegion(now) - QRegion(QRect(QPoint(0, 0), old));
-                if (!uncovered.isEmpty()) {
-                    d->invalid += uncovered;
-                    d->erase = true;
-                }
-            }
-            SendPosChanged(wnd);
-            if (!*alive || !d->widget) return true;
-            UINT kind = d->widget->isMaximized()   ? SIZE_MAXIMIZED
-                        : d->widget->isMinimized() ? SIZE_MINIMIZED
-                                                   : SIZE_RESTORED;
-            // the client size: less the scroll bars and the insets of a native control
-            const QSize client = re->size().shrunkBy(d->ncMargins).expandedTo(QSize(0, 0));
-            Dispatch(wnd, WM_SIZE, kind, MAKELPARAM(client.width(), client.height()));
-            return false;
-        }
-        case QEvent::Move: {
-            if (d->widget->isWindow()) {
-                // the frame has moved already: the rectangle carried is where it is now
-                RECT rc;
-                wnd->GetWindowRect(&rc);
-                Dispatch(wnd, WM_MOVING, 0, (LPARAM)&rc);
-                if (!*alive || !d->widget) return true;
-            }
-            SendPosChanged(wnd);
-            if (!*alive || !d->widget) return true;
-            QPoint p = d->widget->pos();
-            Dispatch(wnd, WM_MOVE, 0, MAKELPARAM(p.x(), p.y()));
-            return false;
-        }
-        case QEvent::Close:
-            e->ignore();
-            Dispatch(wnd, WM_CLOSE, 0, 0);
-            return true;
-        case QEvent::WindowActivate:
-            Dispatch(wnd, WM_ACTIVATE, 1, 0);
-            return false;
-        case QEvent::WindowDeactivate:
-            if (*alive) Dispatch(wnd, WM_ACTIVATE, 0, 0);
-            return false;
-        default:
-            return false;
-    }
 }
 
 }  // namespace platform
@@ -576,9 +228,9 @@ CWnd::~CWnd() {
         d->timers->wnd = nullptr;
         if (QCoreApplication::instance()) d->timers->deleteLater();
     }
-    if (d->hook) {
-        d->hook->wnd = nullptr;
-        if (QCoreApplication::instance()) d->hook->deleteLater();
+    if (d->eventFilter) {
+        d->eventFilter->wnd = nullptr;
+        if (QCoreApplication::instance()) d->eventFilter->deleteLater();
     }
 }
 
@@ -656,16 +308,16 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* name, DWOR
     }
     m_hWnd = RegisterWindow(this);
     w->setProperty("tarrowWnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(m_hWnd)));
-    d->hook = new Hook(this);
+    d->eventFilter = new WndEventFilter(this);
     d->timers = new TimerHost(this);
-    w->installEventFilter(d->hook);
+    w->installEventFilter(d->eventFilter);
     if (!d->native && (style & (WS_HSCROLL | WS_VSCROLL))) AttachWindowScrollBars(this);
     if (d->native) {
         // a classic window gets every move over it, buttons down or not
         w->setMouseTracking(true);
         for (QWidget* inner : w->findChildren<QWidget*>())
             if (!inner->isWindow()) {
-                inner->installEventFilter(d->hook);
+                inner->installEventFilter(d->eventFilter);
                 inner->setMouseTracking(true);
             }
     }
@@ -745,10 +397,7 @@ void ReleaseWindow(CWnd* wnd) {
             c->DestroyWindow();
     for (auto& [id, qid] : d->timerIds) d->timers->killTimer(qid);
     d->timerIds.clear();
-    if (d->hoverTimer) {
-        d->timers->killTimer(d->hoverTimer);
-        d->hoverTimer = 0;
-    }
+    d->StopHoverTimer();
     OnWindowDestroyed(wnd);
     d->props.clear();
     d->userData = 0;
@@ -762,7 +411,7 @@ void ReleaseWindow(CWnd* wnd) {
     }
     d->owner = nullptr;
     if (QWidget* w = d->widget) {
-        w->removeEventFilter(d->hook);
+        w->removeEventFilter(d->eventFilter);
         w->setProperty("tarrowWnd", QVariant());
         if (auto* ww = dynamic_cast<WndWidget*>(w)) ww->wnd = nullptr;
         if (QCoreApplication::instance()) {
@@ -792,267 +441,6 @@ const MSG* CWnd::GetCurrentMessage() const {
 
 LRESULT CWnd::Default() {
     return DefWindowProc(d->cur.message, d->cur.wParam, d->cur.lParam);
-}
-
-LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-    CPoint pt(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-    switch (msg) {
-        case WM_CREATE:
-            return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lp));
-        case WM_DESTROY:
-            OnDestroy();
-            return 0;
-        case WM_NCDESTROY:
-            OnNcDestroy();
-            return 0;
-        case WM_SIZE:
-            OnSize((UINT)wp, LOWORD(lp), HIWORD(lp));
-            return 0;
-        case WM_MOVE:
-            OnMove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-            return 0;
-        case WM_PAINT:
-            OnPaint();
-            return 0;
-        case WM_ERASEBKGND:
-            return OnEraseBkgnd(reinterpret_cast<CDC*>(wp));
-        case WM_TIMER:
-            OnTimer((UINT_PTR)wp);
-            return 0;
-        case WM_CLOSE:
-            OnClose();
-            return 0;
-        case WM_SHOWWINDOW:
-            OnShowWindow((BOOL)wp, (UINT)lp);
-            return 0;
-        case WM_LBUTTONDOWN:
-            OnLButtonDown((UINT)wp, pt);
-            return 0;
-        case WM_LBUTTONUP:
-            OnLButtonUp((UINT)wp, pt);
-            return 0;
-        case WM_LBUTTONDBLCLK:
-            OnLButtonDblClk((UINT)wp, pt);
-            return 0;
-        case WM_RBUTTONDOWN:
-            OnRButtonDown((UINT)wp, pt);
-            return 0;
-        case WM_RBUTTONUP:
-            OnRButtonUp((UINT)wp, pt);
-            return 0;
-        case WM_RBUTTONDBLCLK:
-            OnRButtonDblClk((UINT)wp, pt);
-            return 0;
-        case WM_MBUTTONDOWN:
-            OnMButtonDown((UINT)wp, pt);
-            return 0;
-        case WM_MBUTTONUP:
-            OnMButtonUp((UINT)wp, pt);
-            return 0;
-        case WM_MOUSEMOVE:
-            OnMouseMove((UINT)wp, pt);
-            return 0;
-        case WM_MOUSEWHEEL:
-            return OnMouseWheel(LOWORD(wp), (short)HIWORD(wp), pt);
-        case WM_MOUSEHOVER:
-            OnMouseHover((UINT)wp, pt);
-            return 0;
-        case WM_MOUSELEAVE:
-            OnMouseLeave();
-            return 0;
-        case WM_KEYDOWN:
-            OnKeyDown((UINT)wp, LOWORD(lp), HIWORD(lp));
-            return 0;
-        case WM_KEYUP:
-            OnKeyUp((UINT)wp, LOWORD(lp), HIWORD(lp));
-            return 0;
-        case WM_CHAR:
-            OnChar((UINT)wp, LOWORD(lp), HIWORD(lp));
-            return 0;
-        case WM_SYSKEYDOWN:
-            OnSysKeyDown((UINT)wp, LOWORD(lp), HIWORD(lp));
-            return 0;
-        case WM_SETFOCUS:
-            OnSetFocus(FromHandle(reinterpret_cast<HWND>(wp)));
-            return 0;
-        case WM_KILLFOCUS:
-            OnKillFocus(FromHandle(reinterpret_cast<HWND>(wp)));
-            return 0;
-        case WM_SETCURSOR:
-            return OnSetCursor(FromHandle(reinterpret_cast<HWND>(wp)), LOWORD(lp), HIWORD(lp));
-        case WM_NCHITTEST:
-            return OnNcHitTest(pt);
-        case WM_CAPTURECHANGED:
-            OnCaptureChanged(FromHandle(reinterpret_cast<HWND>(lp)));
-            return 0;
-        case WM_CONTEXTMENU:
-            OnContextMenu(FromHandle(reinterpret_cast<HWND>(wp)), pt);
-            return 0;
-        case WM_HSCROLL:
-            OnHScroll(LOWORD(wp), (short)HIWORD(wp), FromHandle(reinterpret_cast<HWND>(lp)));
-            return 0;
-        case WM_VSCROLL:
-            OnVScroll(LOWORD(wp), (short)HIWORD(wp), FromHandle(reinterpret_cast<HWND>(lp)));
-            return 0;
-        case WM_MEASUREITEM:
-            OnMeasureItem((int)wp, reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
-            return TRUE;
-        case WM_DRAWITEM:
-            OnDrawItem((int)wp, reinterpret_cast<DRAWITEMSTRUCT*>(lp));
-            return TRUE;
-        case WM_INITMENUPOPUP: {
-            CMenu* m = nullptr;
-            extern CMenu* PlatformMenuFromHandle(HMENU);
-            m = PlatformMenuFromHandle(reinterpret_cast<HMENU>(wp));
-            OnInitMenuPopup(m, LOWORD(lp), HIWORD(lp));
-            return 0;
-        }
-        case WM_ACTIVATE:
-            OnActivate(LOWORD(wp), FromHandle(reinterpret_cast<HWND>(lp)), HIWORD(wp));
-            return 0;
-        case WM_SYSCOMMAND:
-            OnSysCommand((UINT)wp, lp);
-            return 0;
-        case WM_COMMAND:
-            if (OnCommand(wp, lp)) return 0;
-            return Default();
-        case WM_NOTIFY: {
-            LRESULT r = 0;
-            if (OnNotify(wp, lp, &r)) return r;
-            return Default();
-        }
-        default:
-            return DefWindowProc(msg, wp, lp);
-    }
-}
-
-BOOL CWnd::OnCommand(WPARAM wp, LPARAM lp) {
-    UINT code = HIWORD(wp);
-    // plain commands (menus, accelerators, buttons that send code 0/1) are routed
-    if (code == 0 || code == 1 || lp == 0) return OnCmdMsg(LOWORD(wp), CN_COMMAND, nullptr);
-    return FALSE;
-}
-BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) {
-    return FALSE;
-}
-
-LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-        case WM_NCCREATE:
-            return TRUE;
-        case WM_CLOSE:
-            DestroyWindow();
-            return 0;
-        case WM_ERASEBKGND: {
-            auto* dc = reinterpret_cast<CDC*>(wp);
-            if (!dc) return 0;
-            RECT rc;
-            dc->GetClipBox(&rc);
-            if (!d->eraseBackground) return 0;
-            COLORREF keep = dc->GetBkColor();
-            dc->FillSolidRect(&rc, d->background);
-            dc->SetBkColor(keep);
-            return 1;
-        }
-        case WM_PAINT: {
-            CPaintDC dc(this);
-            return 0;
-        }
-        case WM_SETCURSOR: {
-            if ((d->style & WS_CHILD) && d->parent && d->parent->SendMessage(WM_SETCURSOR, wp, lp))
-                return TRUE;
-            if (LOWORD(lp) != HTCLIENT) return TRUE;
-            HCURSOR c = d->cls ? d->cls->cursor : nullptr;
-            if (!c && (!d->cls || d->cls->predefined)) c = ::LoadCursor(nullptr, IDC_ARROW);
-            if (c) ::SetCursor(c);
-            return TRUE;
-        }
-        case WM_NCHITTEST:
-            return HTCLIENT;
-        case WM_NCLBUTTONDOWN: {
-            QWindow* win = d->widget ? d->widget->window()->windowHandle() : nullptr;
-            if (!win) return 0;
-            if (wp == HTCAPTION)
-                win->startSystemMove();
-            else if (int edges = HitTestToResizeEdges((LRESULT)wp))
-                win->startSystemResize(Qt::Edges(edges));
-            return 0;
-        }
-        case WM_SYSCOMMAND: {
-            UINT cmd = (UINT)wp & 0xFFF0;
-            if (cmd == SC_MOVE) return DefWindowProc(WM_NCLBUTTONDOWN, HTCAPTION, lp);
-            if (cmd == SC_CLOSE) {
-                PostMessage(WM_CLOSE);
-                return 0;
-            }
-            if (cmd == SC_MINIMIZE) ShowWindow(SW_MINIMIZE);
-            if (cmd == SC_MAXIMIZE) ShowWindow(SW_MAXIMIZE);
-            if (cmd == SC_RESTORE) ShowWindow(SW_RESTORE);
-            return 0;
-        }
-        case WM_MOUSEWHEEL:
-            if ((d->style & WS_CHILD) && d->parent) return d->parent->SendMessage(msg, wp, lp);
-            return 0;
-        case WM_RBUTTONUP: {
-            CPoint p(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
-            ClientToScreen(&p);
-            SendMessage(WM_CONTEXTMENU, (WPARAM)m_hWnd, MAKELPARAM(p.x, p.y));
-            return 0;
-        }
-        case WM_CONTEXTMENU:
-            if ((d->style & WS_CHILD) && d->parent) return d->parent->SendMessage(msg, wp, lp);
-            return 0;
-        case WM_SETTEXT:
-            d->text = lp ? reinterpret_cast<const char*>(lp) : "";
-            if (d->widget && !(d->style & WS_CHILD)) d->widget->setWindowTitle(ToQ(d->text));
-            return TRUE;
-        case WM_GETTEXTLENGTH:
-            return (LRESULT)d->text.size();
-        case WM_GETTEXT: {
-            if (!wp || !lp) return 0;
-            size_t n = std::min<size_t>(d->text.size(), (size_t)wp - 1);
-            memcpy(reinterpret_cast<char*>(lp), d->text.data(), n);
-            reinterpret_cast<char*>(lp)[n] = 0;
-            return (LRESULT)n;
-        }
-        case WM_DRAWITEM: {
-            // an owner-drawn control the parent does not draw draws itself
-            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
-            if (!dis || dis->CtlType == ODT_MENU) return 0;
-            CWnd* item = FromHandle(dis->hwndItem);
-            return item && item != this ? Dispatch(item, OCM__BASE + WM_DRAWITEM, wp, lp) : 0;
-        }
-        case WM_SETFONT:
-            d->font = reinterpret_cast<CFont*>(wp);
-            return 0;
-        case WM_GETFONT:
-            return reinterpret_cast<LRESULT>(d->font);
-        default:
-            return 0;
-    }
-}
-
-int HitTestToResizeEdges(LRESULT hit) {
-    switch (hit) {
-        case HTLEFT:
-            return Qt::LeftEdge;
-        case HTRIGHT:
-            return Qt::RightEdge;
-        case HTTOP:
-            return Qt::TopEdge;
-        case HTBOTTOM:
-            return Qt::BottomEdge;
-        case HTTOPLEFT:
-            return Qt::TopEdge | Qt::LeftEdge;
-        case HTTOPRIGHT:
-            return Qt::TopEdge | Qt::RightEdge;
-        case HTBOTTOMLEFT:
-            return Qt::BottomEdge | Qt::LeftEdge;
-        case HTBOTTOMRIGHT:
-            return Qt::BottomEdge | Qt::RightEdge;
-        default:
-            return 0;
-    }
 }
 
 // ---- state ----
