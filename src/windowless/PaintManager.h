@@ -345,6 +345,26 @@ private:
     void HideToolTip();
     CControlUI* ControlOfThisManager(POINT pt) const;
     UIEvent MakeEvent(int type, CControlUI* sender, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // HandleWindowMessage's handlers, one per message (PaintManagerMessages.cpp); those
+    // answering bool say whether the message is handled
+    void OnClose();
+    bool OnSize();
+    void OnTimer(WPARAM id);
+    bool OnMouseHover(WPARAM wParam, LPARAM lParam, POINT pt);
+    void OnMouseLeave();
+    void OnMouseMove(WPARAM wParam, LPARAM lParam, POINT pt);
+    void OnButtonDown(int event, WPARAM wParam, LPARAM lParam, POINT pt);
+    void OnLButtonDblClk(WPARAM wParam, LPARAM lParam, POINT pt);
+    void OnLButtonUp(WPARAM wParam, LPARAM lParam, POINT pt);
+    void OnContextMenu(WPARAM wParam, POINT screenPt);
+    void OnMouseWheel(WPARAM wParam, LPARAM lParam, POINT screenPt);
+    bool OnSetCursor(WPARAM wParam, LPARAM lParam);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
+    bool OnNotify(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnKeyDown(WPARAM wParam, LPARAM lParam);
+    void OnKeyUp(WPARAM wParam, LPARAM lParam);
+    void OnChar(WPARAM wParam, LPARAM lParam);
 
     CWnd* m_pWnd = nullptr;
     int m_nOpacity = 255;
