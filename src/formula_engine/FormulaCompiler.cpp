@@ -1,5 +1,6 @@
 #include "formula_engine/FormulaCompiler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "formula_engine/FunctionTable.h"
 #include "formula_engine/IndCommonSpace.h"
+#include "formula_engine/ProgramVerifier.h"
 
 namespace {
 
@@ -264,8 +266,31 @@ public:
         }
         if (m_prog->lines.empty() && m_prog->drawFuncs.empty())
             throw Failure{FormulaError::kEmpty, "公式没有输出", 0, 0};
+        DropUnusedPlaces();
         MarkLastUses();
+        CheckDepth();
         return m_prog;
+    }
+
+    // The places kept for copies that no later call needed.
+    void DropUnusedPlaces() {
+        auto& code = m_prog->code;
+        code.erase(std::remove_if(code.begin(), code.end(),
+                                  [](const Instr& in) { return in.op == Op::Nop; }),
+                   code.end());
+    }
+
+    // The evaluator sizes its stack from what the finished program really needs. A program
+    // that needs more than the compiler counted, or does not add up, is not what the text
+    // says: it is refused here rather than run.
+    void CheckDepth() {
+        const ProgramVerdict v = VerifyProgram(*m_prog);
+        if (!v.ok || v.maxDepth > m_prog->maxDepth) {
+            const Instr* at = v.at < m_prog->code.size() ? &m_prog->code[v.at] : nullptr;
+            throw Failure{FormulaError::kTooComplex, "公式无法编译(内部错误)",
+                          at ? at->srcFirst : 0, at ? at->srcLast : 0};
+        }
+        m_prog->maxDepth = v.maxDepth;
     }
 
 private:
@@ -734,23 +759,20 @@ private:
         std::string key = CallKey(startTok, m_p - 1);
         auto it = m_calls.find(key);
         if (it == m_calls.end()) {
+            // A place for the copy of the result that a later identical call will read. Code
+            // already emitted never moves: the calls being compiled around this one hold their
+            // start positions, and an insertion here would leave those behind.
             m_calls.emplace(key, CallSite{startCode, m_prog->code.size(), -1});
+            Emit(Instr{Op::Nop}, 0, nameTok);
             return shape;
         }
         CallSite& site = it->second;
         if (site.var < 0) {
-            // Keep the first result: a copy into a hidden variable right after it.
             site.var = static_cast<int>(m_prog->varNames.size());
             m_prog->varNames.emplace_back();
-            Instr copy{Op::CopyVar};
+            Instr& copy = m_prog->code[site.copyAt];
+            copy.op = Op::CopyVar;
             copy.a = static_cast<uint16_t>(site.var);
-            m_prog->code.insert(m_prog->code.begin() + static_cast<std::ptrdiff_t>(site.end), copy);
-            for (auto& [k, other] : m_calls) {
-                if (&other == &site) continue;
-                if (other.begin >= site.end) ++other.begin;
-                if (other.end >= site.end) ++other.end;
-            }
-            ++startCode;
         }
         m_prog->code.resize(startCode);
         // Calls first seen inside the dropped code no longer exist.
@@ -821,9 +843,9 @@ private:
     std::shared_ptr<FormulaProgram> m_prog;
     std::unordered_map<std::string, int> m_vars;
     struct CallSite {
-        size_t begin;
-        size_t end;
-        int var;
+        size_t begin;   // the call's first instruction
+        size_t copyAt;  // the place kept after its last one for a copy of its result
+        int var;        // the hidden variable holding that copy, -1 while none
     };
     std::unordered_map<std::string, CallSite> m_calls;
     int m_depth = 0;

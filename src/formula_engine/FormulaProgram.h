@@ -26,6 +26,7 @@ enum class Op : uint8_t {
     CallBase,      // a = evaluator slot, b = argument count, name = text index
     Swap,          // exchanges the two records on top
     CopyVar,       // a = variable index; copies the top record, keeps it on the stack
+    Nop,           // does nothing (a compiled program holds none)
 };
 enum class UnOp : uint8_t { Neg, Not };
 enum class BinOp : uint8_t { Add, Sub, Mul, Div, Lt, Le, Gt, Ge, Eq, Ne, And, Or };
@@ -70,5 +71,5 @@ struct FormulaProgram {
     std::vector<LineStyle> lines;
     std::vector<LineStyle> drawArgs;
     std::vector<CIndicatorDrawFunc> drawFuncs;
-    int maxDepth = 0;
+    int maxDepth = 0;  // the deepest the record stack gets (VerifyProgram's count)
 };

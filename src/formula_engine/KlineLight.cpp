@@ -17,6 +17,7 @@
 #include "formula_engine/EngineTables.h"
 #include "formula_engine/FormulaCompiler.h"
 #include "formula_engine/FormulaProgram.h"
+#include "formula_engine/ProgramVerifier.h"
 #include "formula_engine/SouceEditor.h"
 
 CKlineLight::GetParValueFn CKlineLight::m_pfGetParValue = nullptr;
@@ -241,6 +242,11 @@ int CKlineLight::EvalLight(std::string& message, int& first, int& last) {
     return 0;
 }
 
+void CKlineLight::UseProgram(std::shared_ptr<const FormulaProgram> program) {
+    m_pProgram = std::move(program);
+    if (m_pProgram) LayOut();
+}
+
 void CKlineLight::LayOut() {
     const FormulaProgram& p = *m_pProgram;
     m_aExps.resize(p.lines.size());
@@ -461,9 +467,21 @@ int CKlineLight::Run(int rf, int rl) {
         return static_cast<int>(status);
     };
 
+    // The stack was sized from the program's verified depth; should a program ever need more
+    // or less than it says, the evaluation stops with a status instead of writing past the
+    // stack or reading below it.
+    const int stackSize = static_cast<int>(ctx.m_aStack.size());
+    auto badDepth = [&](const Instr& in) {
+        const auto e = InstrStackEffect(in);
+        return e.takes < 0 || ctx.m_nTop + 1 < e.takes || ctx.m_nTop + 1 - e.takes + e.leaves > stackSize;
+    };
+
     ctx.m_nTop = -1;
     for (const Instr& in : p.code) {
+        if (badDepth(in)) return fail(EngineStatus::kCalcFailed, in, "公式计算栈溢出");
         switch (in.op) {
+            case Op::Nop:
+                break;
             case Op::PushNum:
             case Op::PushParam: {
                 CValueRecord& r = ctx.m_aStack[static_cast<size_t>(++ctx.m_nTop)];

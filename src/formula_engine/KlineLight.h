@@ -52,6 +52,10 @@ public:
     // Compiles the indicator's own formula and lays out its output lines and draw functions.
     int EvalLight(std::string& message, int& first, int& last);
 
+    // Takes a program built elsewhere instead of compiling the formula text (tests and fuzzers
+    // make programs by hand); the evaluator trusts no more of it than it checks while running.
+    void UseProgram(std::shared_ptr<const FormulaProgram> program);
+
     // Binds the indicator to a series; compiles when needed. 0 when ready.
     int InitialCalc(const CIndSecuCode& code, int16_t dataType, int16_t period);
     // Sizes every result for count bars (the bar count of the series).
