@@ -90,7 +90,10 @@ public:
                     throw Failure{FormulaError::kBadNumber, "数字格式错误", t.begin,
                                   static_cast<int>(e)};
                 }
-                if (m_i < m_s.size() && IsIdentStart(static_cast<unsigned char>(m_s[m_i])))
+                // A full-width mark right after a number (5）, 2＋) ends the number; the next
+                // token reports the mark itself.
+                if (m_i < m_s.size() && IsIdentStart(static_cast<unsigned char>(m_s[m_i])) &&
+                    !(static_cast<unsigned char>(m_s[m_i]) >= 0x80 && ForeignSymbol(m_i)))
                     throw Failure{FormulaError::kBadNumber, "数字格式错误", t.begin,
                                   static_cast<int>(m_i) + 1};
                 t.kind = Tok::Number;

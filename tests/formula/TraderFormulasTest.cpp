@@ -251,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Foreign{"甲：C;", FormulaError::kBadChar, 1, 2, "："},
                       Foreign{"X:C　+1;", FormulaError::kBadChar, 3, 4, "全角空格"},
                       Foreign{"X:“A”;", FormulaError::kBadChar, 2, 3, "“"},
+                      Foreign{"A:MA(C,5）;", FormulaError::kBadChar, 8, 9, "）"},
+                      Foreign{"A:5；", FormulaError::kBadChar, 3, 4, "；"},
+                      Foreign{"A:C*2＋1;", FormulaError::kBadChar, 5, 6, "＋"},
+                      Foreign{"A:1.5，C;", FormulaError::kBadChar, 5, 6, "，"},
+                      Foreign{"X:5A;", FormulaError::kBadNumber, 2, 4, "数字"},
                       Foreign{"X:1.2.3;", FormulaError::kBadNumber, 2, 7, "数字"},
                       Foreign{"X:C+1..5;", FormulaError::kBadNumber, 4, 8, "数字"}),
     [](const ::testing::TestParamInfo<Foreign>& info) {
