@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -780,9 +781,22 @@ TEST(ShippedDlgConfig, DialogsFindTheControlsTheyLookUp) {
         EXPECT_GT(strip.m_scroll.m_nColumnCount, 0) << child;
         EXPECT_GT(strip.m_scroll.m_nLineHeight, 0) << child;
     }
-    // The value panel reads its close-box colour under its own key.
+    // The value panel reads its close-box colour under its own key, and nothing else of the
+    // node is read: no other key belongs there.
     const tinyxml2::XMLElement* valuebar = GetDlgFactory()->GetRoot()->FirstChildElement("valuebar");
     ASSERT_NE(valuebar, nullptr);
-    for (const char* key : {"colorbk", "colorborder", "colorClose", "text"})
-        EXPECT_NE(valuebar->Attribute(key), nullptr) << key;
+    const std::set<std::string> panelKeys = {"colorbk", "colorborder", "colorClose", "text"};
+    for (const std::string& key : panelKeys) EXPECT_NE(valuebar->Attribute(key.c_str()), nullptr) << key;
+    for (const tinyxml2::XMLAttribute* a = valuebar->FirstAttribute(); a; a = a->Next())
+        EXPECT_TRUE(panelKeys.count(a->Name())) << "valuebar carries " << a->Name();
+    EXPECT_EQ(valuebar->FirstChildElement(), nullptr);
+    // The period note has no commands of its own: it tells by static texts alone.
+    const tinyxml2::XMLElement* note = GetDlgFactory()->GetRoot()->FirstChildElement("forbidPeriod");
+    ASSERT_NE(note, nullptr);
+    int statics = 0;
+    for (const tinyxml2::XMLElement* c = note->FirstChildElement(); c; c = c->NextSiblingElement()) {
+        EXPECT_STREQ(c->Name(), "static") << "forbidPeriod holds a " << c->Name();
+        if (std::string(c->Name()) == "static" && c->Attribute("text") && *c->Attribute("text")) ++statics;
+    }
+    EXPECT_GE(statics, 2);
 }
