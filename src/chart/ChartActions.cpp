@@ -76,13 +76,6 @@ void SetChartDialogObserver(ChartDialogObserver observer) { DialogObserver() = s
 
 bool TypedCodeToPeriod(const std::string& text, int16_t dataType, int16_t period,
                        int16_t& t, int16_t& p) {
-    struct Code {
-        const char* text;
-        int16_t type, period;
-    };
-    static const Code codes[] = {{"91", 4, 1},  {"92", 4, 2},  {"93", 4, 3},  {"94", 4, 4},
-                                 {"95", 4, 6},  {"96", 3, 5},  {"97", 3, 15}, {"98", 3, 30},
-                                 {"99", 3, 60}, {"90", 4, -1}, {"9.", 3, 1},  {"9/", 3, -1}};
     if (text == "05") {
         if (dataType == kTypeDay)
             t = kTypeIntraday, p = 0;
@@ -111,12 +104,10 @@ bool TypedCodeToPeriod(const std::string& text, int16_t dataType, int16_t period
         }
         return true;
     }
-    for (const Code& c : codes)
-        if (text == c.text) {
-            t = c.type, p = c.period;
-            return true;
-        }
-    return false;
+    const TypedPeriodCode* code = FindTypedPeriodCode(text);
+    if (!code) return false;
+    t = code->dataType, p = code->period;
+    return true;
 }
 
 int32_t ZoomedCount(int32_t visible, bool zoomIn, int steps, int32_t barCount) {

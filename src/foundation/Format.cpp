@@ -105,6 +105,25 @@ std::string GetPeriodName(int period, int dataType, bool expand, bool shortName,
     }
 }
 
+const std::vector<TypedPeriodCode>& TypedPeriodCodes() {
+    static const std::vector<TypedPeriodCode> codes = {
+        {"05", 0, 0},  {"08", 0, 0},  {"91", 4, 1},  {"92", 4, 2},  {"93", 4, 3},
+        {"94", 4, 4},  {"95", 4, 6},  {"96", 3, 5},  {"97", 3, 15}, {"98", 3, 30},
+        {"99", 3, 60}, {"90", 4, -1}, {"9.", 3, 1},  {"9/", 3, -1}};
+    return codes;
+}
+
+const TypedPeriodCode* FindTypedPeriodCode(std::string_view text) {
+    for (const TypedPeriodCode& c : TypedPeriodCodes())
+        if (text == c.text) return &c;
+    return nullptr;
+}
+
+std::string TypedPeriodCodeName(const TypedPeriodCode& code, const PeriodSettings& settings) {
+    if (code.dataType == 0) return std::string_view(code.text) == "05" ? "分时/日线切换" : "下一周期";
+    return GetPeriodName(code.period, code.dataType, true, false, settings);
+}
+
 double RoundToInt(double x) {
     return x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/CommonColors.h"
 
@@ -55,6 +56,22 @@ int PeriodToCommandId(int dataType, int period);
 // `shortName` drops the trailing "钟" of minute periods.
 std::string GetPeriodName(int period, int dataType, bool expand, bool shortName,
                           const PeriodSettings& settings = UserPeriodSettings());
+
+// The period shortcuts a user types over a chart ("92" then Enter: the weekly chart). Codes
+// with a fixed period carry it; "05" (intraday / day) and "08" (the next period) depend on
+// the chart's period and carry data type 0.
+struct TypedPeriodCode {
+    const char* text;
+    int16_t dataType;
+    int16_t period;
+};
+// Every shortcut, in the order a candidate list shows them.
+const std::vector<TypedPeriodCode>& TypedPeriodCodes();
+// The shortcut spelled exactly so, or null.
+const TypedPeriodCode* FindTypedPeriodCode(std::string_view text);
+// What the shortcut does, for a candidate list: "周线", "分时/日线切换", "下一周期".
+std::string TypedPeriodCodeName(const TypedPeriodCode& code,
+                                const PeriodSettings& settings = UserPeriodSettings());
 
 // Rounds half away from zero.
 double RoundToInt(double x);

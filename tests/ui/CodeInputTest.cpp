@@ -142,6 +142,33 @@ TEST(CodeMatch, SixKeyOrderAndDuplicates) {
     EXPECT_EQ(list.size(), 3u);
 }
 
+// A chart's period shortcut typed into the input is a candidate of its own, ahead of the
+// securities whose code holds the same digits; other texts give none.
+TEST(CodeMatch, PeriodShortcutsComeFirst) {
+    auto dc = MakeCentre({{1, "600092", "测试九二"}, {2, "000091", "测试九一"}, {1, "600000", "浦发银行"}});
+    CCodeMatcher m;
+    m.Rebuild(*dc);
+    CSortArray<CInputResult> r;
+    struct Case {
+        const char* text;
+        const char* name;  // of the shortcut, or null for none
+        size_t securities;
+    } cases[] = {{"92", "周线", 1}, {"91", "日线", 1}, {"93", "月线", 0}, {"95", "年线", 0},
+                 {"96", "5分钟", 0}, {"99", "60分钟", 0}, {"9.", "1分钟", 0}, {"05", "分时/日线切换", 0},
+                 {"08", "下一周期", 0}, {"9", nullptr, 2}, {"920", nullptr, 0}, {"600", nullptr, 2}};
+    for (const Case& c : cases) {
+        m.Match(c.text, r);
+        const size_t shortcuts = c.name ? 1 : 0;
+        ASSERT_EQ(r.size(), shortcuts + c.securities) << c.text;
+        if (c.name) {
+            EXPECT_EQ(r[0].kind, kPeriodShortcutKind) << c.text;
+            EXPECT_EQ(r[0].key, c.text);
+            EXPECT_EQ(r[0].name, c.name) << c.text;
+        }
+        for (size_t i = shortcuts; i < r.size(); ++i) EXPECT_EQ(r[i].kind, 3) << c.text;
+    }
+}
+
 TEST(CodeKeys, WhatTypesIntoTheCode) {
     struct Case {
         unsigned vk;
@@ -302,6 +329,41 @@ TEST_F(InputFixture, EnterChoosesAndPostsToTheNotifyWindow) {
     platform::ProcessPendingEvents();
     EXPECT_EQ(chosen.size(), 1u);
     EXPECT_EQ(notify.chosen, 1);
+}
+
+// Enter on a typed period shortcut hands the shortcut over (the view gives it to the chart).
+TEST_F(InputFixture, EnterOnAPeriodShortcutChoosesIt) {
+    Type("92");
+    ASSERT_FALSE(List().m_results.empty());
+    input.OnListKey(VK_RETURN);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].kind, kPeriodShortcutKind);
+    EXPECT_EQ(chosen[0].key, "92");
+    EXPECT_TRUE(platform::PumpUntil([&] { return notify.chosen == 1; }, 2000));
+}
+
+// A text nothing answers: the list says so instead of showing an empty grey box.
+TEST_F(InputFixture, ListSaysWhenNothingMatches) {
+    Type("999999");
+    ASSERT_TRUE(input.IsListShown());
+    ASSERT_TRUE(List().m_results.empty());
+    Canvas canvas(360, 236);
+    List().Paint(&canvas.dc);
+    canvas.Save("code_input_nothing.png");
+    int white = 0;
+    for (int x = 10; x < 350; ++x)
+        for (int y = 8; y < 226; ++y) {
+            COLORREF c = canvas.Pixel(x, y);
+            white += GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200;
+        }
+    EXPECT_GT(white, 40);  // the words
+    EXPECT_NE(CKeyboardWnd::NoMatchText("999999").find("999999"), std::string::npos);
+    // Typing on to a text with matches shows the rows again, without the words.
+    input.Cancel();
+    Type("70");
+    Canvas rows(360, 236);
+    List().Paint(&rows.dc);
+    EXPECT_EQ(rows.Pixel(15, 12), RGB(93, 109, 132));  // the selected first row
 }
 
 TEST_F(InputFixture, KeysForAnotherTextControlCloseTheList) {

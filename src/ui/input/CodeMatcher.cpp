@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "foundation/Format.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 
@@ -139,4 +140,14 @@ void CCodeMatcher::Match(const std::string& text, CSortArray<CInputResult>& out)
     m_lastHits = std::move(hits);
     m_strLastText = text;
     m_bLastValid = true;
+    // A chart's period shortcut spelled out ("92") comes first: Enter then switches the
+    // period of the active chart instead of opening a security.
+    if (const TypedPeriodCode* shortcut = FindTypedPeriodCode(text)) {
+        CInputResult r;
+        r.kind = kPeriodShortcutKind;
+        r.key = text;
+        r.code = text;
+        r.name = TypedPeriodCodeName(*shortcut);
+        out.Insert(r);
+    }
 }

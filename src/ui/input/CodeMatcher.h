@@ -17,8 +17,12 @@
 class CDataCenter;
 class CSecurity;
 
+// Kind of a candidate that is a chart's period shortcut: its key is the typed text, which
+// the view hands to the active chart as a typed code.
+inline constexpr int32_t kPeriodShortcutKind = 1;
+
 struct CInputResult {
-    int32_t kind = 0;  // 3: a security of the code input
+    int32_t kind = 0;  // 3: a security of the code input; 1: a period shortcut
     std::string key;   // "%04d%s": market number, code
     int32_t rank = 0;
     std::string text;
@@ -56,7 +60,8 @@ public:
     // The next Match searches the whole copy.
     void ForgetLastText() { m_bLastValid = false; }
 
-    // Fills out with the candidates for text; out is emptied first.
+    // Fills out with the candidates for text; out is emptied first. A text that is a
+    // chart's period shortcut also yields that shortcut, ahead of the securities.
     void Match(const std::string& text, CSortArray<CInputResult>& out);
     // The securities the last Match looked at (all of them, or the narrowed set).
     size_t LastScanned() const { return m_nLastScanned; }

@@ -54,7 +54,22 @@ void CKeyboardWnd::Paint(CDC* dc) {
     CRect inside = rc;
     inside.DeflateRect(1, 1);
     dc->FillSolidRect(&inside, kBack);
+    if (m_bMatched && m_results.empty() && !m_strSearch.empty()) {
+        // An empty list would look broken: say that nothing answers the text.
+        CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Shared14));
+        const int mode = dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(RGB(255, 255, 255));
+        CRect text = m_rcGrid;
+        dc->DrawText(NoMatchText(m_strSearch), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->SetBkMode(mode);
+        dc->SelectObject(old);
+        return;
+    }
     m_grid.Draw(dc);
+}
+
+std::string CKeyboardWnd::NoMatchText(const std::string& search) {
+    return "没有与“" + search + "”匹配的股票";
 }
 
 void CKeyboardWnd::OnPaint() {
@@ -86,6 +101,7 @@ void CKeyboardWnd::Refresh() {
         if (CDataCenter* dc = m_pInput->DataCenter()) m_pInput->m_matcher.Refresh(*dc);
         m_pInput->m_matcher.Match(m_strSearch, m_results);
     }
+    m_bMatched = true;
     // The grid counts rows in 16 bits; a list longer than that is cut (nobody pages it).
     m_grid.m_nRowCount = int16_t(std::min<size_t>(m_results.size(), 32767));
     m_grid.m_nTopRow = 0;
@@ -132,7 +148,8 @@ void CKeyboardWnd::FillPage() {
     m_grid.ResizePage(n, 3, [] { return std::make_shared<CKeyBoardFiled>(); });
     for (int i = 0; i < n; ++i) {
         const CInputResult& r = m_results[size_t(top + i)];
-        const std::string texts[3] = {r.code, r.name, MarketNameOf(MarketOfKey(r.key))};
+        const std::string texts[3] = {r.code, r.name,
+                                      r.kind == kPeriodShortcutKind ? "周期" : MarketNameOf(MarketOfKey(r.key))};
         auto& cells = m_grid.m_rows[size_t(i)]->m_cells;
         for (int c = 0; c < 3; ++c) static_cast<CKeyBoardFiled&>(*cells[size_t(c)]).m_strText = texts[c];
     }
@@ -266,6 +283,7 @@ void InputCodeWnd::Enter() {
 
 void InputCodeWnd::Search() {
     m_list.m_results.clear();
+    m_list.m_bMatched = false;
     m_list.m_grid.m_nTopRow = 0;
     m_list.m_grid.m_nRowCount = 0;
     std::string text = m_bPromptShown ? std::string() : GetEditText();

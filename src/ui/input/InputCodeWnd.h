@@ -63,8 +63,12 @@ public:
     void FillPage();
     void Paint(CDC* dc);
 
+    // The list's words when the search text matches nothing.
+    static std::string NoMatchText(const std::string& search);
+
     std::string m_strSearch;
     CSortArray<CInputResult> m_results;
+    bool m_bMatched = false;  // m_results answer m_strSearch (the refresh has run)
     CGridUI m_grid;
     CRect m_rcGrid;
     InputCodeWnd* m_pInput = nullptr;
