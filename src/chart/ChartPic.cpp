@@ -429,6 +429,40 @@ void ChartPic::DrawCrosshair(CDC* dc, int32_t index, int y) {
     dc->SelectObject(old);
 }
 
+std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour) {
+    std::vector<TitleValue> out;
+    bool firstLine = true;
+    int n = firstColour;
+    for (const CIndicatorExp& line : ind.m_aExps) {
+        if (line.m_nStyle <= 0) continue;
+        const COLORREF c = line.GetColor(n++, 1);
+        if (!line.m_bComputed || line.m_nFirst > bar) continue;
+        std::string value;
+        if (!line.GetText(bar, value)) continue;
+        std::string s = firstLine ? std::string() : ",";
+        if (!line.m_strName.empty()) s += line.m_strName + "=";
+        out.push_back({s + value, c, 0});
+        firstLine = false;
+        if (line.m_bArrow && bar > line.m_nFirst) {
+            double now = 0, before = 0;
+            if (line.GetValue(bar, now) && line.GetValue(bar - 1, before) && now != before)
+                out.push_back({now > before ? "↑" : "↓", c, now > before ? 1 : -1});
+        }
+    }
+    // Value texts of the tick-line draw functions: their first argument, without a name.
+    for (const CIndicatorDrawFunc& f : ind.m_aDrawFuncs) {
+        if (f.m_nKind != CIndicatorDrawFunc::kTickLine || f.m_nFirst < 0 || f.m_nFirst >= f.m_nEnd ||
+            f.m_nEnd > static_cast<int32_t>(ind.m_aDrawExps.size()))
+            continue;
+        const CIndicatorExp& arg = ind.m_aDrawExps[static_cast<size_t>(f.m_nFirst)];
+        std::string value;
+        if (!arg.m_bComputed || arg.m_nFirst > bar || !arg.GetText(bar, value)) continue;
+        out.push_back({(firstLine ? std::string() : ",") + value, arg.GetColor(n, 1), 0});
+        firstLine = false;
+    }
+    return out;
+}
+
 void ChartPic::DrawTitle(CDC* dc, int32_t index, bool erase) {
     // The floating value panel reads the bar the price pane's title shows.
     if (IsMainPane()) FeedValuePanel(*m_pOverlay, index);
@@ -521,28 +555,15 @@ void ChartPic::DrawTitle(CDC* dc, int32_t index, bool erase) {
                 x += 4;
             }
     if (usable && bar >= bars->GetFirst() && bar < bars->GetLast()) {
-        const CKlineLight& ind = *p.m_pIndicator;
-        bool firstLine = true;
-        int n = IsMainPane() && IsIntradayType(type) ? 41 : 39;
-        for (const CIndicatorExp& line : ind.m_aExps) {
-            if (line.m_nStyle <= 0) continue;
-            const COLORREF c = line.GetColor(n++, 1);
-            if (!line.m_bComputed || line.m_nFirst > bar) continue;
-            std::string value;
-            if (!line.GetText(bar, value)) continue;
-            std::string s = firstLine ? std::string() : ",";
-            if (!line.m_strName.empty()) s += line.m_strName + "=";
-            text(s + value, c);
-            firstLine = false;
-            if (line.m_bArrow && bar > line.m_nFirst) {
-                double now = 0, before = 0;
-                if (line.GetValue(bar, now) && line.GetValue(bar - 1, before) && now != before) {
-                    CFont* f = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::ChartLarge));
-                    text(now > before ? "↑" : "↓",
-                         colors[now > before ? CommonColor::uniPic_Rise : CommonColor::uniPic_Fall]);
-                    dc->SelectObject(f);
-                }
+        const int firstColour = IsMainPane() && IsIntradayType(type) ? 41 : 39;
+        for (const TitleValue& v : TitleValues(*p.m_pIndicator, bar, firstColour)) {
+            if (v.arrow == 0) {
+                text(v.text, v.color);
+                continue;
             }
+            CFont* f = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::ChartLarge));
+            text(v.text, colors[v.arrow > 0 ? CommonColor::uniPic_Rise : CommonColor::uniPic_Fall]);
+            dc->SelectObject(f);
         }
     }
     dc->SetBkMode(oldMode);

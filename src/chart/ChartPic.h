@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/ChartPicProp.h"
 #include "platform/Gdi.h"
@@ -27,6 +28,17 @@ class ChartOverlay;
 // pattern strip made once.
 void DrawGridLine(CDC* dc, int width, COLORREF color, int gap, int dash, int x1, int y1, int x2,
                   int y2);
+
+// One piece of the title's value texts: "MA5=10.25" in its line's colour, or a rise/fall
+// arrow after a line that asks for one (arrow 1 up, -1 down, drawn in the rise/fall colour).
+struct TitleValue {
+    std::string text;
+    COLORREF color = 0;
+    int arrow = 0;
+};
+// The value texts of bar for the lines of ind (colour table from entry firstColour on), then
+// the value texts of its tick-line draw functions.
+std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour);
 
 // Step 12: draws the tools of the pane with this indicator name (empty: the price pane).
 using PaneDrawHook = std::function<void(CDC* dc, const std::string& paneName)>;

@@ -277,24 +277,23 @@ void ChartPicProp::CalcRange() {
     }
     if (m_pIndicator && m_bIndicatorUsable && (!m_bPricePane || overlay->m_bDrawMA)) {
         const CKlineLight& ind = *m_pIndicator;
-        // Declared axis values fix the range; a single value (a reference line such as
+        // Declared axis values give the range; a single value (a reference line such as
         // MACD's 0) would leave a range of nothing and every line clipped, so it does not.
         const auto& axis = ind.m_aAxeValues;
         if (axis.size() >= 2 && axis.back() - axis.front() > kEps) {
             m_fIndMin = axis.front();
             m_fIndMax = axis.back();
             fresh = 0;
-        } else {
-            for (const CIndicatorExp& line : ind.m_aExps) {
-                if (line.m_nStyle <= 0 || line.GetThick(1) <= 0 || !line.IsValue() ||
-                    !line.HasValues())
-                    continue;
-                line.GetMaxMin(from, to, m_fIndMax, m_fIndMin, fresh);
-                if (line.m_nStyle == CIndicatorExp::kVolStick && !fresh && m_fIndMin > 0)
-                    m_fIndMin = 0;
-            }
-            WidenByFunctions(ind, from, to, m_fIndMax, m_fIndMin, fresh);
         }
+        // The lines widen even a declared range: KDJ's J runs past 0 and 100, and a line
+        // clipped flat along the pane's edge shows values it does not have.
+        for (const CIndicatorExp& line : ind.m_aExps) {
+            if (line.m_nStyle <= 0 || line.GetThick(1) <= 0 || !line.IsValue() || !line.HasValues())
+                continue;
+            line.GetMaxMin(from, to, m_fIndMax, m_fIndMin, fresh);
+            if (line.m_nStyle == CIndicatorExp::kVolStick && !fresh && m_fIndMin > 0) m_fIndMin = 0;
+        }
+        WidenByFunctions(ind, from, to, m_fIndMax, m_fIndMin, fresh);
         if (ready || !m_bPricePane) {
             m_fMax = m_fIndMax;
             m_fMin = m_fIndMin;

@@ -1,6 +1,7 @@
 #include "formula_engine/IndicatorExp.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -41,8 +42,29 @@ int CIndicatorExp::GetValue(int i, double& value) const {
     return 1;
 }
 
+std::string CIndicatorExp::FormatValue(double v) {
+    char buf[48];
+    const double a = std::fabs(v);
+    // Volumes and amounts run to many digits and need no decimals; values below 1 (MACD of
+    // a cheap stock) need a third one to show at all.
+    const char* format = a >= 100000 ? "%.0f" : (a > 0 && a < 1) ? "%.3f" : "%.2f";
+    // Halves round away from zero, as people round (7.125 is 7.13), not to even.
+    const double scale = a >= 100000 ? 1 : (a > 0 && a < 1) ? 1000 : 100;
+    const double r = std::round(v * scale) / scale;
+    std::snprintf(buf, sizeof buf, format, std::isfinite(r) ? r : v);
+    std::string text = buf;
+    if (text == "-0.00" || text == "-0.000" || text == "-0") text.erase(0, 1);
+    return text;
+}
+
 int CIndicatorExp::GetText(int i, std::string& text) const {
     if (!m_bComputed) return 0;
+    if (IsValue()) {
+        double v = 0;
+        if (!GetValue(i, v) || !std::isfinite(v)) return 0;
+        text = FormatValue(v);
+        return 1;
+    }
     if (m_nKind == CValueRecord::kText) {
         text = m_strText;
         return !text.empty();

@@ -43,7 +43,11 @@ public:
     }
     // Non-zero when bar i has a value.
     int GetValue(int i, double& value) const;
+    // Non-zero when bar i has a text: a text line's own, or a number line's value written
+    // as FormatValue does.
     int GetText(int i, std::string& text) const;
+    // A line value as titles show it: "%.2f", "%.3f" below 1, "%.0f" from 100,000.
+    static std::string FormatValue(double v);
     // Widens max/min by the values of bars [first, end); bFirst set means max/min hold nothing
     // yet, and is cleared by the first value found. Returns non-zero when a value was found.
     int GetMaxMin(int first, int end, double& dMax, double& dMin, int& bFirst) const;
