@@ -136,18 +136,24 @@ if(NOT _tarrow_layering_deferred)
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _tarrow_layering_finish)
 endif()
 
-# tarrow_add_tests(LABEL <module> [DEPS <targets>...] [ENV <VAR=value>...] [TIMEOUT <s>])
+# tarrow_add_tests(LABEL <module> [PLATFORM] [DEPS <targets>...] [ENV <VAR=value>...]
+#                  [TIMEOUT <s>])
 #   One GoogleTest executable test_<label> from every .cpp in this folder, each test
 #   registered with CTest under the module's label and with a timeout (default 60 s), so
 #   that a hang fails its test instead of holding up the run. Parametrised tests are
 #   registered under the names their name generator gives (common/CaseName.h), not their
 #   parameters' bytes.
 #
+#   PLATFORM starts the toolkit before the first test (common/PlatformEnvironment.cpp);
+#   without it a test starts it when it needs it (common/TestPlatform.h).
+#   A module named in TARROW_THREADED_MODULES (the top CMakeLists.txt) gets the second
+#   label "threaded" (tarrow_test_labels below).
+#
 #   Time zone and platform: every test runs with TZ=Europe/London and
 #   QT_QPA_PLATFORM=offscreen. Market time is China Standard Time, whatever the machine's
 #   zone, so the suites run under another zone on purpose; nothing needs a display.
 function(tarrow_add_tests)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(T "PLATFORM" "LABEL;TIMEOUT" "DEPS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
@@ -158,6 +164,9 @@ function(tarrow_add_tests)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${T_LABEL})
+  if(T_PLATFORM)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/common/PlatformEnvironment.cpp)
+  endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Helpers every suite shares are included as "common/<Header>.h".
@@ -168,10 +177,51 @@ function(tarrow_add_tests)
   # the test-property plumbing of gtest_discover_tests.
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
     "env;TZ=Europe/London;QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  tarrow_test_labels(labels ${T_LABEL})
+  tarrow_note_threaded_target(${target} ${T_LABEL})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  # A list does not survive the discovered tests' property plumbing (it is flattened into
+  # the other properties): the full labels are set by a script CTest reads after the
+  # discovered tests.
+  if(NOT labels STREQUAL T_LABEL)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+    file(CONFIGURE OUTPUT ${script} CONTENT [=[
+if(@target@_TESTS)
+  set_tests_properties(${@target@_TESTS} PROPERTIES LABELS "@labels@")
+endif()
+]=] @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
+endfunction()
+
+# tarrow_test_labels(<var> <module>)
+#   Sets <var> to the CTest labels of a test of <module>: the module, and "threaded" when
+#   the module is one of TARROW_THREADED_MODULES.
+function(tarrow_test_labels var label)
+  set(labels ${label})
+  if(label IN_LIST TARROW_THREADED_MODULES)
+    list(APPEND labels threaded)
+  endif()
+  set(${var} "${labels}" PARENT_SCOPE)
+endfunction()
+
+# tarrow_note_threaded_target(<target> <module>)
+#   Notes a program that runs tests of <module>; those of a threaded module are written to
+#   <build>/threaded-targets.txt (one a line) by tarrow_write_threaded_targets, for
+#   scripts/test --tsan to build them and nothing else.
+function(tarrow_note_threaded_target target label)
+  if(label IN_LIST TARROW_THREADED_MODULES)
+    set_property(GLOBAL APPEND PROPERTY TARROW_THREADED_TARGETS ${target})
+  endif()
+endfunction()
+
+function(tarrow_write_threaded_targets)
+  get_property(targets GLOBAL PROPERTY TARROW_THREADED_TARGETS)
+  list(JOIN targets "\n" lines)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/threaded-targets.txt CONTENT "${lines}\n" @ONLY)
 endfunction()

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "AppTestSupport.h"
+#include "common/LayoutTestHost.h"
 #include "app/AppNetwork.h"
 #include "app/DlgLogin.h"
 #include "app/MainFrame.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 #include "app/DownloadRelay.h"
 #include "common/ScratchDir.h"
 #include "marketdata/AppInfo.h"

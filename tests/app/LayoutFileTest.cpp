@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include "AppTestSupport.h"
+#include "common/LayoutTestHost.h"
 #include "common/ScratchDir.h"
 #include "foundation/XmlFile.h"
 
@@ -30,7 +30,7 @@ void LoadTree(CLayoutManager& root, const std::string& text) {
 
 TEST(LayoutFile, RoundTripKeepsEverythingItWrites) {
     RegisterRecordingElement();
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     // (Chart | (Report / Recording)), with sizes, a fixed pane, cutter settings, borders,
     // the layout's security and group.
@@ -57,7 +57,7 @@ TEST(LayoutFile, RoundTripKeepsEverythingItWrites) {
     chart->m_bHideSelf = 1;
     const std::string first = SaveTree(root);
 
-    CTestHost other;
+    CLayoutTestHost other;
     CLayoutManager& back = other.Root();
     LoadTree(back, first);
     EXPECT_EQ(SaveTree(back), first);
@@ -94,7 +94,7 @@ TEST(LayoutFile, RoundTripKeepsEverythingItWrites) {
 }
 
 TEST(LayoutFile, ReadsTheNamesOlderFilesUse) {
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     LoadTree(root,
              "<view><ViewProp Station=\"2\" NameCode=\"399001\" dwGroup=\"5\"/>"
@@ -120,7 +120,7 @@ TEST(LayoutFile, ReadsTheNamesOlderFilesUse) {
 }
 
 TEST(LayoutFile, EmptyLeafIsWrittenAsALeaf) {
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     LoadTree(root, "<view><Split Type=\"0\"/></view>");
     const std::string text = SaveTree(root);
@@ -129,7 +129,7 @@ TEST(LayoutFile, EmptyLeafIsWrittenAsALeaf) {
 }
 
 TEST(LayoutFile, UnknownNodeTypeThrows) {
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     EXPECT_THROW(LoadTree(root,
                           "<view><Split Type=\"1\"><Split Type=\"0\"><Element/></Split>"

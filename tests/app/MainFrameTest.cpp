@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "AppTestSupport.h"
-#include "TestSupport.h"
+#include "common/LayoutTestHost.h"
+#include "common/ServerHarness.h"
 #include "app/AboutDlg.h"
 #include "app/AppNetwork.h"
 #include "app/DlgDownload.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 #include "app/StockMenuBar.h"
 #include "common/ScratchDir.h"
 #include "ui/status/BarStatus.h"

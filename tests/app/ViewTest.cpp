@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "AppTestSupport.h"
+#include "common/LayoutTestHost.h"
 #include "app/TarrowView.h"
 #include "common/ScratchDir.h"
 

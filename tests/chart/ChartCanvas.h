@@ -8,10 +8,6 @@ struct Canvas {
     CBitmap bmp;
     CDC dc;
     Canvas() {
-        static int argc = 1;
-        static char name[] = "test_chart";
-        static char* argv[] = {name, nullptr};
-        platform::Initialize(argc, argv);
         dc.CreateCompatibleDC(nullptr);
         bmp.CreateCompatibleBitmap(&dc, 200, 100);
         dc.SelectObject(&bmp);

@@ -11,6 +11,7 @@
 
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
+#include "common/TestPlatform.h"
 #include "formula_ui/DlgFormula.h"
 #include "formula_ui/DlgFormulaParam.h"
 #include "formula_ui/DlgMostUsedInd.h"
@@ -48,7 +49,7 @@ protected:
         EnsureChartEnvironment();
         ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) +
                                                        "/resources/DlgConfig.xml"));
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+        host.Create(900, 600);
         ASSERT_TRUE(wnd.Create(&host));
         host.ShowWindow(SW_SHOW);
         wnd.Layer().FillBars(DayBars(300));
@@ -81,7 +82,7 @@ protected:
         }
         return v;
     }
-    CWnd host;
+    HostWnd host;
     TestChartWnd wnd;
     std::shared_ptr<bool> running;
     std::vector<CDlgTemplate*> opened;
@@ -303,8 +304,8 @@ public:
 
 TEST(ChartTrainingMarks, TradesStartMarkAndTradeTip) {
     EnsureChartEnvironment();
-    CWnd host;
-    host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+    HostWnd host;
+    host.Create(900, 600);
     TrainingChartWnd wnd;
     ASSERT_TRUE(wnd.Create(&host));
     host.ShowWindow(SW_SHOW);

@@ -12,6 +12,7 @@
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
 #include "chart/KlineChartWnd.h"
+#include "common/TestPlatform.h"
 #include "formula/YBIndClass.h"
 #include "marketdata/DayData.h"
 #include "marketdata/DayItem.h"
@@ -22,12 +23,7 @@
 namespace chart_test {
 
 inline void EnsureChartEnvironment() {
-    if (!platform::IsInitialized()) {
-        static int argc = 1;
-        static char name[] = "test_chart";
-        static char* argv[] = {name, nullptr};
-        platform::Initialize(argc, argv);
-    }
+    EnsurePlatform();
     static bool once = [] {
         CommonVar* var = GetCommonVar();
         var->Init();

@@ -14,6 +14,7 @@
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
 #include "chart/PicOverlay.h"
+#include "common/TestPlatform.h"
 
 using namespace chart_test;
 using chart::ChartOverlay;
@@ -112,7 +113,7 @@ class ChartWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureChartEnvironment();
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+        host.Create(900, 600);
         ASSERT_TRUE(wnd.Create(&host));
         host.ShowWindow(SW_SHOW);
         wnd.Layer().FillBars(DayBars(300));
@@ -127,7 +128,7 @@ protected:
         host.DestroyWindow();
     }
     int Key(int key, int count = 1) { return wnd.OnElementKeyDown(static_cast<UINT>(key), static_cast<UINT>(count), 0); }
-    CWnd host;
+    HostWnd host;
     TestChartWnd wnd;
 };
 
@@ -456,8 +457,8 @@ TEST_F(ChartWindowTest, FiveMinuteChartLabelsDays) {
 
 TEST(ChartIntraday, OneDayWithPriceAndVolumePanes) {
     EnsureChartEnvironment();
-    CWnd host;
-    host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 700, 400), nullptr, 0);
+    HostWnd host;
+    host.Create(700, 400);
     TestIntradayWnd wnd;
     ASSERT_TRUE(wnd.Create(&host));
     host.ShowWindow(SW_SHOW);

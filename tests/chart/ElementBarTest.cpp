@@ -10,6 +10,7 @@
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
 #include "chart/ChartElementBar.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "ui/element/ElementBar.h"
 #include "ui/element/ElementWnd.h"
@@ -62,7 +63,7 @@ class BarFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureChartEnvironment();
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 600, 100), nullptr, 0);
+        host.Create(600, 100);
         ASSERT_TRUE(owner.Create(&host));
         bar.m_pOwnerElement = &owner;
         ASSERT_TRUE(bar.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &owner, (UINT)-1));
@@ -80,7 +81,7 @@ protected:
         bar.m_rcBar = CRect(0, 0, width, 26);
         bar.DrawBar(&shot.dc);
     }
-    CWnd host;
+    HostWnd host;
     OwnerElement owner;
     TestBar bar;
 };
@@ -393,8 +394,8 @@ TEST(ChartTitleBar, CommonPeriodsBecomeButtonsAndTheRestTheDropDown) {
 
 TEST(ChartTitleBar, TheChartAnswersTheBarAndAChosenMonthShowsOnTheLastButton) {
     EnsureChartEnvironment();
-    CWnd host;
-    host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+    HostWnd host;
+    host.Create(900, 600);
     TestChartWnd wnd;
     ASSERT_TRUE(wnd.Create(&host));
     GetDataCenter()->GetFreqPeriods().clear();
@@ -472,8 +473,8 @@ TEST(ChartTitleBar, TheAnalysisLayoutShowsTheChartsBars) {
         for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) open.push_back(c);
     }
     ASSERT_NE(chartNode, nullptr);
-    CWnd host;
-    host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+    HostWnd host;
+    host.Create(900, 600);
     TestChartWnd wnd;
     ASSERT_TRUE(wnd.Create(&host));
     wnd.LoadFromXml(chartNode);

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "ChartTestSupport.h"
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "chart/IntradayPopup.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/HistoryIntradayPicData.h"

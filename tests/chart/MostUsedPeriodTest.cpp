@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/DlgMostUsedPeriod.h"
+#include "common/TestPlatform.h"
 #include "foundation/Format.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"
@@ -44,13 +45,6 @@ TEST(MostUsedPeriods, ListAndBoxesMapBothWays) {
     EXPECT_EQ(FreqPeriodsToSelection(SelectionToFreqPeriods(0x5A5)), 0x5A5u);
 }
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_chart";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 struct PeriodDialogTest : ::testing::Test {
     std::vector<std::string> boxes;

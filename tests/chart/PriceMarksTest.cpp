@@ -30,10 +30,6 @@ struct Fixture {
     CBitmap bmp;
     CDC dc;
     Fixture() {
-        static int argc = 1;
-        static char name[] = "test_chart";
-        static char* argv[] = {name, nullptr};
-        platform::Initialize(argc, argv);
         SetDefaultCommonColours(colors);
         colors[CommonColor::uniValue_Explain] = RGB(255, 255, 255);
         colors[CommonColor::uniDate_Time] = RGB(255, 0, 255);

@@ -10,17 +10,6 @@
 
 namespace {
 
-class ChartEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_chart";
-        static char* argv[] = {name, nullptr};
-        platform::Initialize(argc, argv);
-    }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ChartEnvironment);
-
 struct Bar {
     double open, high, low, close, volume = 100, time = 20240102;
 };

@@ -9,6 +9,7 @@
 #include "chart/PicTipOverlay.h"
 #include "chart/TipPopups.h"
 #include "chart/ValuePanel.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "platform/App.h"
@@ -68,7 +69,7 @@ class TipsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureChartEnvironment();
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+        host.Create(900, 600);
         ASSERT_TRUE(wnd.Create(&host));
         host.ShowWindow(SW_SHOW);
         wnd.Layer().FillBars(DayBars(300));
@@ -93,7 +94,7 @@ protected:
         const ChartPicProp& main = wnd.Chart().m_aPanes[0]->Prop();
         return CPoint(wnd.Chart().IndexToX(bar), main.m_rcPlot.CenterPoint().y);
     }
-    CWnd host;
+    HostWnd host;
     TestChartWnd wnd;
     std::shared_ptr<PicTipOverlay> tip;
 };
@@ -533,8 +534,8 @@ TEST_F(TipsTest, PopupsNeverTakeTheKeyboardFromTheChart) {
 
 TEST(TipBubble, SameTextOnlyMovesAndTheShapePointsAtTheAnchor) {
     EnsureChartEnvironment();
-    CWnd host;
-    host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0);
+    HostWnd host;
+    host.Create(300, 200);
     CTipBS bubble;
     bubble.m_nStyle = 1;
     ASSERT_TRUE(bubble.Create(&host));
@@ -676,8 +677,8 @@ TEST(ElementTips, APanelThatIsNotAChartFillsTheMainTipAndLeavingItHidesIt) {
     CTipMulti* tip = GetTipMulti(true);
     ASSERT_TRUE(tip);
     tip->HideUnlessHovered(CPoint(-100, -100));
-    CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    HostWnd host;
+    ASSERT_TRUE(host.Create(200, 100, WS_VISIBLE));
     CTipPanel panel;
     ASSERT_TRUE(panel.Create(&host));
     panel.MoveWindow(CRect(0, 0, 100, 100));

@@ -7,13 +7,14 @@
 #include <functional>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "platform/Input.h"
 #include "platform/Menu.h"
 #include "platform/Wnd.h"
 
-struct MenuSteps : CWnd {
+struct MenuSteps : HostWnd {
     std::vector<std::function<void()>> steps;
-    MenuSteps() { CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0); }
+    MenuSteps() : HostWnd(1, 1) {}
     void Run(std::vector<std::function<void()>> s) {
         steps = std::move(s);
         SetTimer(1, 1);

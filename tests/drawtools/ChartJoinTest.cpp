@@ -11,6 +11,7 @@
 #include "../chart/ChartTestSupport.h"
 #include "common/ScratchDir.h"
 #include "chart/ChartActions.h"
+#include "common/TestPlatform.h"
 #include "drawtools/GannTools.h"
 #include "drawtools/KlineDrawTools.h"
 #include "drawtools/RegressionTools.h"
@@ -33,7 +34,7 @@ constexpr int kSegmentCommand = 49995 + 12;
 // One chart window of security 1/600000, days, over 300 bars, its tools kept in `dir`.
 struct ChartOnScreen {
     explicit ChartOnScreen(const std::string& toolDir, bool withSecurity = true) {
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+        host.Create(900, 600);
         EXPECT_TRUE(wnd.Create(&host));
         host.ShowWindow(SW_SHOW);
         Join().Tools().SetToolDirectory(toolDir);
@@ -90,7 +91,7 @@ struct ChartOnScreen {
         return hits;
     }
 
-    CWnd host;
+    HostWnd host;
     TestChartWnd wnd;
 };
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/TestPlatform.h"
 #include "drawtools/DlgPicLineSetting.h"
 #include "drawtools/DlgTextTool.h"
 #include "drawtools/ToolSettings.h"
@@ -21,12 +22,7 @@ namespace {
 
 struct DialogTest : ::testing::Test {
     void SetUp() override {
-        if (!platform::IsInitialized()) {
-            static int argc = 1;
-            static char name[] = "test_drawtools";
-            static char* argv[] = {name, nullptr};
-            platform::Initialize(argc, argv);
-        }
+        EnsurePlatform();
         GetCommonVar()->Init();
         ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) +
                                                        "/resources/DlgConfig.xml"));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "drawtools/DrawChart.h"
 #include "platform/App.h"
 
@@ -24,10 +25,7 @@ public:
     };
 
     FakeChart() {
-        static int argc = 1;
-        static char name[] = "test_drawtools";
-        static char* argv[] = {name, nullptr};
-        platform::Initialize(argc, argv);
+        EnsurePlatform();
         panes = {{"", CRect(10, 20, 610, 320), 10.0, 20.0}, {"VOL", CRect(10, 330, 610, 430), 0, 100}};
         for (int i = 0; i < 200; ++i) {
             const double base = 12 + (i % 20) * 0.25;

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "foundation/Crc16.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"

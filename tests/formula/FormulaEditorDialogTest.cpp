@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FormulaTestSupport.h"
+#include "common/TestPlatform.h"
 #include "formula_ui/DlgFormula.h"
 #include "formula_ui/DlgFormulaParam.h"
 #include "platform/App.h"
@@ -19,13 +20,6 @@ using namespace formula_test;
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_formula";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 struct FormulaEditorTest : ::testing::Test {
     CYBIndClass catalogue;  // what OK writes to, in place of the program's own

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "formula_ui/DlgFormulaParam.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
@@ -62,13 +63,6 @@ TEST(FormulaParamRules, RowTextsAndEdits) {
     EXPECT_EQ(p.m_nStepCount, 10);
 }
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_formula";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 struct ParamDialogTest : ::testing::Test {
     void SetUp() override {

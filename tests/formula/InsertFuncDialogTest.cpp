@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "formula/Func.h"
 #include "formula_ui/DlgInsertFunc.h"
 #include "platform/App.h"
@@ -15,13 +16,6 @@
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_formula";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 CFunc Func(const char* name, const char* group, const char* desc) {
     CFunc f;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "formula_ui/DlgMostUsedInd.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
@@ -16,13 +17,6 @@
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_formula";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 struct MostUsedIndTest : ::testing::Test {
     CDlgMostUsedInd dlg;

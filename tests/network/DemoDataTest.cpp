@@ -190,8 +190,8 @@ TEST(ServerOptions, CommandLine) {
 
 }  // namespace
 
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "foundation/Buffer.h"
 #include "foundation/TextCodec.h"
 #include "marketdata/Lzhuf.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "common/ScratchDir.h"
 #include "foundation/Base64.h"
 #include "foundation/Buffer.h"

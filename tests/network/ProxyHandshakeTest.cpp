@@ -4,7 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 #include "common/ScratchDir.h"
 #include "foundation/Base64.h"
 #include "net/ProxyHandshake.h"

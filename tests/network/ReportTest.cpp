@@ -8,8 +8,8 @@
 #include <regex>
 #include <set>
 
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "net/Report.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 #include "foundation/Buffer.h"
 #include "protocol/DataHead.h"
 #include "protocol/Wire.h"

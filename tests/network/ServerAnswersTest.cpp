@@ -7,8 +7,8 @@
 #include <future>
 #include <mutex>
 
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "foundation/Buffer.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"

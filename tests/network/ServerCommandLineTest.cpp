@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 
 namespace {
 

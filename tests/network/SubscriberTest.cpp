@@ -8,8 +8,8 @@
 
 #include <future>
 
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "foundation/Buffer.h"
 #include "protocol/DataHead.h"
 #include "net/WireProtocol.h"

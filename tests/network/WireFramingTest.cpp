@@ -3,7 +3,7 @@
 #include <event2/buffer.h>
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 #include "foundation/Buffer.h"
 #include "net/ChunkedDownload.h"
 #include "net/WireProtocol.h"

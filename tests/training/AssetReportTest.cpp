@@ -11,6 +11,7 @@
 #include "ReviewWindowSupport.h"
 #include "TrainingLayoutHost.h"
 #include "common/ScratchDir.h"
+#include "common/TestPlatform.h"
 #include "foundation/CommonColors.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
@@ -52,15 +53,15 @@ std::shared_ptr<CTrainingRecord> Session(int32_t date, double capital, double fi
 struct AssetReportTest : ::testing::Test {
     ScratchDir dir;
     std::shared_ptr<CTotalTrainingRecord> list;
-    CWnd host;
+    HostWnd host;
     TrainingDetailAndBenefitWnd report;
 
     void SetUp() override {
-        EnsureReviewPlatform();
+        EnsurePlatform();
         GetCommonVar()->LoadColours();
         list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
         GetDataCenter()->SetTrainingRecords(list, nullptr);
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 960, 420), nullptr, 0);
+        host.Create(960, 420);
         ASSERT_TRUE(report.Create(&host));
         host.ShowWindow(SW_SHOW);
         report.MoveWindow(0, 0, 940, 400);
@@ -258,7 +259,7 @@ TEST_F(AssetReportTest, Screenshots) {
 // The report under another pane of its workspace: the fold mark folds it to a strip at the
 // bottom and unfolds it to half the view, always to the same places.
 TEST(AssetReportFold, TheMarkFoldsAndUnfoldsThroughTheSplitter) {
-    EnsureReviewPlatform();
+    EnsurePlatform();
     GetCommonVar()->LoadColours();
     RegisterTrainingElementTypes();
     constexpr int kViewHeight = 700;

@@ -9,6 +9,7 @@
 
 #include "ReviewWindowSupport.h"
 #include "TrainingChartHarness.h"
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Gdi.h"
@@ -31,7 +32,7 @@ class CentreTabsLook : public TrainingChartTest {
 protected:
     void SetUp() override {
         TrainingChartTest::SetUp();
-        EnsureReviewPlatform();
+        EnsurePlatform();
         LoadProgramSkin();
         RegisterTrainingElementTypes();
         SetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
@@ -83,8 +84,8 @@ protected:
 
 TEST_F(CentreTabsLook, EachTabShowsItsOwnPage) {
     const auto record = Session();
-    CWnd frame;
-    frame.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 560, 780), nullptr, 0);
+    HostWnd frame;
+    frame.Create(560, 780);
     {
         AnalysisAndTrainingWnd centre;
         ASSERT_TRUE(centre.Create(&frame));

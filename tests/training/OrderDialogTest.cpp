@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Gdi.h"
@@ -129,13 +130,6 @@ TEST(TrainingOrderRules, AnIndexOrdersSingleUnitsAndMinuteBarsKeepTheirTime) {
 
 // --- the dialog itself -----------------------------------------------------------------
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 struct DialogFixture : ::testing::Test {
     std::vector<std::string> boxes;

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "ClientHarness.h"
+#include "common/ClientHarness.h"
 #include "ReviewWindowSupport.h"
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
 #include "marketdata/MarketHooks.h"
@@ -72,7 +73,7 @@ std::vector<CFloatDayItem> FetchBars(const CIndSecuCode& code, uint32_t from, ui
 }
 
 TEST(ReviewEndToEnd, ASessionReviewedReportedAndAnalysedAgainstTheIndex) {
-    EnsureReviewPlatform();
+    EnsurePlatform();
     LoadProgramSkin();
     Online online;
     ASSERT_TRUE(online.server.Running());
@@ -121,8 +122,8 @@ TEST(ReviewEndToEnd, ASessionReviewedReportedAndAnalysedAgainstTheIndex) {
     list->EndSession(*record);
     ASSERT_EQ(record->trades.size(), 4u);
 
-    CWnd host;
-    host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1000, 760), nullptr, 0);
+    HostWnd host;
+    host.Create(1000, 760);
     host.ShowWindow(SW_SHOW);
 
     // The review: the last trade first, back to the first.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "marketdata/FakeChannel.h"
 #include "marketdata/MarketFixture.h"
 #include "platform/App.h"
@@ -22,13 +23,6 @@
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 std::string CodeOf(int k) { return std::to_string(600100 + k); }
 
@@ -46,7 +40,7 @@ protected:
             boxes.push_back(caption + ":" + text);
             return IDOK;
         });
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1000, 640), nullptr, 0);
+        host.Create(1000, 640);
         ASSERT_TRUE(board.Create(&host));
         host.ShowWindow(SW_SHOW);
         board.MoveWindow(0, 0, 980, 620);
@@ -94,7 +88,7 @@ protected:
 
     FakeChannel channel;
     std::vector<std::string> boxes;
-    CWnd host;
+    HostWnd host;
     MultiTrainingKlineWnd board;
 };
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "ClientHarness.h"
+#include "common/ClientHarness.h"
 #include "ReviewWindowSupport.h"
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 #include "TrainingLayoutHost.h"
 #include "chart/ChartPic.h"
 #include "formula/YBIndClass.h"
@@ -41,7 +41,7 @@ void Click(MyButton* button) {
 }
 
 TEST(SelStockEndToEnd, APageRevealedAndJudgedAgainstTheServer) {
-    EnsureReviewPlatform();
+    EnsurePlatform();
     LoadProgramSkin();
     CScratchHome home;
     CServerProcess server;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Gdi.h"
@@ -47,26 +48,10 @@ TEST(SelStockSettingsTest, TextsAreCheckedInOrderAndWritten) {
     }
 }
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
-struct Host : CWnd {
-    Host() {
-        EnsurePlatform();
-        CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 420, 400), nullptr, 0);
-    }
-    ~Host() override {
-        if (m_hWnd) DestroyWindow();
-    }
-};
 
 struct SelStockPageTest : ::testing::Test {
-    Host host;
+    HostWnd host{420, 400};
     SelStockSetWnd page;
     std::vector<std::string> boxes, opened;
     void SetUp() override {

@@ -10,6 +10,7 @@
 
 #include "ReviewWindowSupport.h"
 #include "common/ScratchDir.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
@@ -60,12 +61,12 @@ std::shared_ptr<CTrainingRecord> Session(std::vector<TradeDetailItem> trades, in
 struct AnalysisPageTest : ::testing::Test {
     ScratchDir dir;
     std::shared_ptr<CTotalTrainingRecord> list;
-    CWnd host;
+    HostWnd host;
     TradeAnalysisWnd page;
     std::vector<std::string> boxes;
 
     void SetUp() override {
-        EnsureReviewPlatform();
+        EnsurePlatform();
         GetCommonVar()->LoadColours();
         list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
         GetDataCenter()->SetTrainingRecords(list, nullptr);
@@ -73,7 +74,7 @@ struct AnalysisPageTest : ::testing::Test {
             boxes.push_back(text);
             return IDOK;
         });
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 560, 720), nullptr, 0);
+        host.Create(560, 720);
         ASSERT_TRUE(page.Create(&host));
         host.ShowWindow(SW_SHOW);
         page.MoveWindow(0, 0, 540, 700);
@@ -191,14 +192,14 @@ TEST_F(AnalysisPageTest, DetailsOpenTheSessionsWorkspace) {
 }
 
 TEST(AnalysisPageInCentre, AgainTurnsTheCentreToTheTrendTab) {
-    EnsureReviewPlatform();
+    EnsurePlatform();
     GetCommonVar()->LoadColours();
     RegisterTrainingElementTypes();
     ScratchDir dir;
     auto list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
     GetDataCenter()->SetTrainingRecords(list, nullptr);
-    CWnd host;
-    host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 600, 760), nullptr, 0);
+    HostWnd host;
+    host.Create(600, 760);
     {
         AnalysisAndTrainingWnd centre;
         ASSERT_TRUE(centre.Create(&host));

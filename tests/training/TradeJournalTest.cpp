@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Services.h"
@@ -14,23 +15,7 @@
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
-struct Host : CWnd {
-    Host() {
-        EnsurePlatform();
-        CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 260, 400), nullptr, 0);
-    }
-    ~Host() override {
-        if (m_hWnd) DestroyWindow();
-    }
-};
 
 TradeDetailItem Trade(int32_t date, int opdir, int bsdir, double price, int32_t vol) {
     TradeDetailItem t;
@@ -43,7 +28,7 @@ TradeDetailItem Trade(int32_t date, int opdir, int bsdir, double price, int32_t 
 }
 
 struct JournalFixture : ::testing::Test {
-    Host host;
+    HostWnd host{260, 400};
     CTradeDetailWnd journal;
     CTrainingRecord record;
     void SetUp() override {

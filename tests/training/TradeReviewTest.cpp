@@ -11,6 +11,7 @@
 
 #include "ReviewWindowSupport.h"
 #include "common/ScratchDir.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
@@ -49,12 +50,12 @@ struct ReviewTest : ::testing::Test {
     ScratchDir dir;
     std::shared_ptr<CTotalTrainingRecord> list;
     std::shared_ptr<CTrainingRecord> record;
-    CWnd host;
+    HostWnd host;
     CBackTraceWnd panel;
     std::vector<std::string> boxes;
 
     void SetUp() override {
-        EnsureReviewPlatform();
+        EnsurePlatform();
         GetCommonVar()->LoadColours();
         list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
         GetDataCenter()->SetTrainingRecords(list, nullptr);
@@ -68,7 +69,7 @@ struct ReviewTest : ::testing::Test {
             boxes.push_back(text);
             return IDOK;
         });
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 260, 440), nullptr, 0);
+        host.Create(260, 440);
         ASSERT_TRUE(panel.Create(&host));
         host.ShowWindow(SW_SHOW);
         panel.MoveWindow(0, 0, 240, 420);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Services.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 // Stands for the pages built elsewhere: counts what the host does to it.
 struct CountingPage : CElementWnd {
@@ -39,7 +33,7 @@ struct CountingPage : CElementWnd {
 };
 
 struct CentreTest : ::testing::Test {
-    CWnd host;
+    HostWnd host;
     std::unique_ptr<AnalysisAndTrainingWnd> centre;
     CountingPage* analysis = nullptr;
     CountingPage* trend = nullptr;
@@ -56,7 +50,7 @@ struct CentreTest : ::testing::Test {
             trend = p.get();
             return p;
         });
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 500, 700), nullptr, 0);
+        host.Create(500, 700);
         centre = std::make_unique<AnalysisAndTrainingWnd>();
         ASSERT_TRUE(centre->Create(&host));
         host.ShowWindow(SW_SHOW);

@@ -11,6 +11,7 @@
 
 #include "TrainingChartHarness.h"
 #include "chart/ChartPic.h"
+#include "common/TestPlatform.h"
 #include "drawtools/KlineDrawTools.h"
 #include "drawtools/ToolFile.h"
 #include "drawtools/ToolSettings.h"
@@ -39,7 +40,7 @@ protected:
             EXPECT_EQ(caption, "提示");
             return IDOK;
         });
-        m_host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 640), nullptr, 0);
+        m_host.Create(900, 640);
         m_host.ShowWindow(SW_SHOW);
     }
     void TearDown() override {
@@ -146,7 +147,7 @@ protected:
     }
 
     std::vector<std::string> m_boxes;
-    CWnd m_host;
+    HostWnd m_host;
     std::unique_ptr<TrainingKlineWnd> m_wnd;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TrainingChartHarness.h"
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Services.h"
@@ -20,13 +21,6 @@
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 // The training chart window as the panel sees it, over the harness's layer.
 class ChartControl : public ITrainingChartControl {
@@ -61,7 +55,7 @@ protected:
         });
         m_days = Weekdays(20230102, 130);
         WriteDays(m_days);
-        m_host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 320, 1100), nullptr, 0);
+        m_host.Create(320, 1100);
     }
     void TearDown() override {
         m_panel.reset();
@@ -94,7 +88,7 @@ protected:
 
     std::vector<uint32_t> m_days;
     std::vector<std::string> m_boxes;
-    CWnd m_host;
+    HostWnd m_host;
     ChartControl m_control{m_chart};
     std::unique_ptr<CTrainingAssistWnd> m_panel;
 };

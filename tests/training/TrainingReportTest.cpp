@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ScratchDir.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
@@ -53,13 +54,6 @@ TEST(TrainingReportRows, TextsOfARecord) {
     EXPECT_EQ(TrainingReportRowTexts(*r)[7], "0.00%");
 }
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 // A window beside the list that shows the record clicked.
 struct Viewer : CWnd, ITrainingRecordViewer {
@@ -70,7 +64,7 @@ struct Viewer : CWnd, ITrainingRecordViewer {
 struct ReportListTest : ::testing::Test {
     ScratchDir dir;
     std::shared_ptr<CTotalTrainingRecord> list;
-    CWnd host;
+    HostWnd host;
     Viewer viewer;
     TrainingReportWnd report;
     std::vector<std::shared_ptr<CTrainingRecord>> opened;
@@ -80,7 +74,7 @@ struct ReportListTest : ::testing::Test {
         list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
         GetDataCenter()->SetTrainingRecords(list, nullptr);
         SetTrainingSessionOpener([this](const std::shared_ptr<CTrainingRecord>& r) { opened.push_back(r); });
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 400), nullptr, 0);
+        host.Create(900, 400);
         viewer.CreateEx(0, nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), &host, 0);
         ASSERT_TRUE(report.Create(&host));
         host.ShowWindow(SW_SHOW);

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "../network/ClientHarness.h"
-#include "../network/TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
 #include "TrainingChartHarness.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"

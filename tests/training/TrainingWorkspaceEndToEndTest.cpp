@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "ClientHarness.h"
+#include "common/ClientHarness.h"
 #include "ReviewWindowSupport.h"
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 #include "chart/ChartPic.h"
 #include "formula/YBIndClass.h"
 #include "marketdata/CQData.h"
@@ -149,7 +149,7 @@ double InFileFormat(double v, int decimals) {
 class TrainingWorkspaceEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureReviewPlatform();
+        EnsurePlatform();
         GetCommonVar()->Init();
         LoadProgramSkin();
         {

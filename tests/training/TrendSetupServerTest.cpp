@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ClientHarness.h"
-#include "TestSupport.h"
+#include "common/ClientHarness.h"
+#include "common/ServerHarness.h"
+#include "common/TestPlatform.h"
 #include "foundation/Config.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
@@ -26,13 +27,6 @@
 
 namespace {
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
 TEST(TrendSetupAgainstServer, AGuestsSixthSessionOfADayIsRefusedTheNextDayItIsNot) {
     EnsurePlatform();
@@ -71,8 +65,8 @@ TEST(TrendSetupAgainstServer, AGuestsSixthSessionOfADayIsRefusedTheNextDayItIsNo
         ASSERT_EQ(GetAccountName(), "");
         SetRequestChannel(&client.Client());
 
-        CWnd host;
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 380, 680), nullptr, 0);
+        HostWnd host;
+        host.Create(380, 680);
         auto page = std::make_unique<TrendTrainingSetWnd>();
         ASSERT_TRUE(page->Create(&host));
         page->MoveWindow(0, 0, 360, 660);

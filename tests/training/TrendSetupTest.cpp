@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestPlatform.h"
 #include "marketdata/FakeChannel.h"
 #include "marketdata/MarketFixture.h"
 #include "net/LoginSession.h"
@@ -147,23 +148,7 @@ TEST_F(OfflineRangeTest, ComesFromTheStoredDayBars) {
 
 // ---------------------------------------------------------------- the page
 
-void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_training";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
 
-struct Host : CWnd {
-    Host() {
-        EnsurePlatform();
-        CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 380, 680), nullptr, 0);
-    }
-    ~Host() override {
-        if (m_hWnd) DestroyWindow();
-    }
-};
 
 CBuffer Encode(const auto& body) {
     CBuffer b;
@@ -197,7 +182,7 @@ protected:
             return IDOK;
         });
         SetTrainingSessionOpener([this](const std::shared_ptr<CTrainingRecord>& r) { opened.push_back(r); });
-        host = std::make_unique<Host>();
+        host = std::make_unique<HostWnd>(380, 680);
         page = std::make_unique<TrendTrainingSetWnd>();
         ASSERT_TRUE(page->Create(host.get()));
         host->ShowWindow(SW_SHOW);
@@ -246,7 +231,7 @@ protected:
     std::shared_ptr<CTotalTrainingRecord> m_records;
     CSecurity* m_a = nullptr;
     CSecurity* m_b = nullptr;
-    std::unique_ptr<Host> host;
+    std::unique_ptr<HostWnd> host;
     std::unique_ptr<TrendTrainingSetWnd> page;
     std::vector<std::string> boxes;
     std::vector<std::shared_ptr<CTrainingRecord>> opened;
@@ -504,8 +489,8 @@ TEST_F(TrendPageTest, LooksLikeTheSetUpPage) {
 
 TEST_F(TrendPageTest, TheCentresTrendTabShowsThePage) {
     RegisterTrainingElementTypes();  // the page itself, not a stand-in
-    CWnd frame;
-    frame.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 420, 760), nullptr, 0);
+    HostWnd frame;
+    frame.Create(420, 760);
     AnalysisAndTrainingWnd centre;
     ASSERT_TRUE(centre.Create(&frame));
     frame.ShowWindow(SW_SHOW);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "platform/Services.h"
@@ -18,7 +19,6 @@
 #include "ui/status/BarStatus.h"
 
 using grid_test::Canvas;
-using grid_test::HostWnd;
 
 namespace {
 
@@ -436,7 +436,6 @@ namespace {
 
 // The input in its status-bar slot, as the frame sets it up.
 TEST(CodeInputInStatusBar, ShowsThePromptInTheBarsColours) {
-    grid_test::EnsurePlatform();
     GetCommonVar()->Init();
     HostWnd host(1000, 32);
     host.ShowWindow(SW_SHOW);

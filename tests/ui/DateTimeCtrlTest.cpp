@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "common/TestPlatform.h"
 #include "ui/dialog/DateTimeCtrl.h"
 
-using grid_test::EnsurePlatform;
 
 namespace {
 CalendarModel Model(CalDate shown, CalDate today = {2024, 6, 1}, bool clear = false) {
@@ -151,11 +151,9 @@ TEST(CalendarDates, OleDatesAndFormats) {
 }
 
 TEST(DateFieldTest, ClosingNotifiesOnlyChanges) {
-    EnsurePlatform();
-    struct Parent : CWnd {
+    struct Parent : HostWnd {
         std::vector<UINT> codes;
-        Parent() { CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0); }
-        ~Parent() override { DestroyWindow(); }
+        Parent() : HostWnd(200, 100) {}
         LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
             if (msg == WM_NOTIFY) codes.push_back(reinterpret_cast<NMHDR*>(lp)->code);
             return CWnd::WindowProc(msg, wp, lp);
@@ -194,9 +192,8 @@ TEST(DateFieldTest, ClosingNotifiesOnlyChanges) {
 }
 
 TEST(DateFieldTest, DropDownChooseAndClose) {
-    EnsurePlatform();
-    CWnd parent;
-    parent.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0);
+    HostWnd parent;
+    parent.Create(300, 100, WS_VISIBLE);
     CPBQOwnerDrawDateTimeCtrl field;
     ASSERT_TRUE(field.Create(WS_VISIBLE, CRect(10, 10, 130, 34), &parent, 56));
     field.m_value = {2024, 3, 5};

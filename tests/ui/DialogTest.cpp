@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Input.h"
 #include "platform/Services.h"
@@ -24,7 +25,6 @@
 #include "ui/dialog/SkinScroll.h"
 
 using grid_test::Canvas;
-using grid_test::EnsurePlatform;
 
 namespace {
 
@@ -42,16 +42,10 @@ struct TestDlg : CDlgTemplate {
 };
 
 // A window that records the commands its children send.
-struct CommandHost : CWnd {
+struct CommandHost : HostWnd {
     std::vector<WPARAM> commands;
     std::vector<UINT> posted;
-    CommandHost(int w = 300, int h = 200) {
-        EnsurePlatform();
-        CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, w, h), nullptr, 0);
-    }
-    ~CommandHost() override {
-        if (m_hWnd) DestroyWindow();
-    }
+    CommandHost(int w = 300, int h = 200) : HostWnd(w, h, WS_VISIBLE) {}
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg == WM_COMMAND) {
             commands.push_back(wp);
@@ -72,7 +66,6 @@ tinyxml2::XMLElement* Parse(tinyxml2::XMLDocument& doc, const std::string& xml) 
 // ---------------------------------------------------------------- skin keys, factory
 
 TEST(DlgTemplateSkin, KeyRules) {
-    EnsurePlatform();
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(WriteConfig(
         "<Full text=\"标题\" width=\"300\" height=\"200\" titleAlign=\"LEFT\" colorbk=\"RGB(1,2,3)\""
         " colorborder=\"RGB(4,5,6)\" colorclose=\"\" titlebk=\"RGB(0,0,0)\"/>\n"
@@ -118,7 +111,6 @@ TEST(DlgTemplateSkin, KeyRules) {
 }
 
 TEST(DlgTemplateSkin, WindowGeometryCloseAndDragStrip) {
-    EnsurePlatform();
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(WriteConfig("<Geo width=\"300\" height=\"200\" text=\"t\"/>\n")));
     struct Dlg : TestDlg {
         Dlg() : TestDlg("Geo") {}
@@ -144,7 +136,6 @@ TEST(DlgTemplateSkin, WindowGeometryCloseAndDragStrip) {
 }
 
 TEST(DlgTemplateSkin, CloseCrossCancelsOnlyOnReleaseInside) {
-    EnsurePlatform();
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(WriteConfig("<C width=\"200\" height=\"100\"/>\n")));
     struct Dlg : TestDlg {
         int cancels = 0;
@@ -174,7 +165,6 @@ CDlgTemplate* MakeSecond(CWnd*) { return nullptr; }
 }  // namespace
 
 TEST(DlgFactoryTest, RegistersCreatesAndDestroys) {
-    EnsurePlatform();
     DlgFactory f;
     EXPECT_TRUE(f.Register(77, MakeFirst));
     EXPECT_FALSE(f.Register(77, MakeSecond));  // the first creator stays
@@ -201,7 +191,6 @@ TEST(DlgFactoryTest, RegistersCreatesAndDestroys) {
 }
 
 TEST(DlgFactoryTest, MissingFileLeavesNoRootAndDefaults) {
-    EnsurePlatform();
     DlgFactory f;
     EXPECT_FALSE(f.LoadDlgConfigFile("/nonexistent/DlgConfig.xml"));
     EXPECT_EQ(f.GetRoot(), nullptr);
@@ -211,7 +200,6 @@ TEST(DlgFactoryTest, MissingFileLeavesNoRootAndDefaults) {
 // ---------------------------------------------------------------- layout
 
 TEST(CtrlLayoutTest, KindsInFixedOrderAndLookups) {
-    EnsurePlatform();
     tinyxml2::XMLDocument doc;
     auto* e = Parse(doc,
                     "<D><edit rect=\"10,10,80,20\" commandid=\"5\"/>"
@@ -243,7 +231,6 @@ TEST(CtrlLayoutTest, KindsInFixedOrderAndLookups) {
 }
 
 TEST(CtrlLayoutTest, RichEditsGetScrollFramesAtTheEnd) {
-    EnsurePlatform();
     tinyxml2::XMLDocument doc;
     auto* e = Parse(doc,
                     "<D><RichEdit rect=\"0,0,100,60\" commandid=\"7\"/><RichEdit rect=\"0,70,100,60\"/>"
@@ -262,7 +249,6 @@ TEST(CtrlLayoutTest, RichEditsGetScrollFramesAtTheEnd) {
 // ---------------------------------------------------------------- button
 
 TEST(MyButtonTest, StateChoice) {
-    EnsurePlatform();
     struct Case {
         bool enabled;
         int checked, pressed, hover;
@@ -291,7 +277,6 @@ TEST(MyButtonTest, StateChoice) {
 }
 
 TEST(MyButtonTest, PressSequences) {
-    EnsurePlatform();
     struct Case {
         const char* name;
         std::vector<std::tuple<UINT, int, int>> events;  // message, x, y in button coordinates
@@ -324,7 +309,6 @@ TEST(MyButtonTest, PressSequences) {
 }
 
 TEST(MyButtonTest, RadioGroupsAndChecks) {
-    EnsurePlatform();
     CommandHost host;
     MyButton r1, r2, r3, chk, other;
     r1.m_nType = r2.m_nType = r3.m_nType = MyButton::kRadio;
@@ -357,7 +341,6 @@ TEST(MyButtonTest, RadioGroupsAndChecks) {
 }
 
 TEST(MyButtonTest, ImageStripQuarters) {
-    EnsurePlatform();
     CommandHost host;
     struct Case {
         bool enabled;
@@ -434,7 +417,6 @@ std::unique_ptr<MyComboBox> MakeCombo(CWnd* parent, int listHeight, int items) {
 }  // namespace
 
 TEST(MyComboBoxTest, DropHeight) {
-    EnsurePlatform();
     CommandHost host;
     struct Case {
         int listHeight, items, height;
@@ -451,7 +433,6 @@ TEST(MyComboBoxTest, DropHeight) {
 }
 
 TEST(MyComboBoxTest, HoverHighlightsClickChooses) {
-    EnsurePlatform();
     CommandHost host;
     auto combo = MakeCombo(&host, 100, 3);
     combo->SetCurSel(0);
@@ -488,7 +469,6 @@ TEST(MyComboBoxTest, HoverHighlightsClickChooses) {
 // ---------------------------------------------------------------- edit, progress
 
 TEST(MyEditTest, ReturnAndEscape) {
-    EnsurePlatform();
     struct Dlg : CDlgTemplate {
         int cancels = 0;
         void OnCancel() override { ++cancels; }
@@ -551,7 +531,6 @@ TEST(MyProgressTest, BarGeometry) {
 // ---------------------------------------------------------------- scroll bar
 
 TEST(SkinScrollBarTest, ThumbGeometryAndDragClamp) {
-    EnsurePlatform();
     CommandHost host;
     CSkinScrollBar bar;
     ASSERT_TRUE(bar.Create(SBS_VERT | WS_VISIBLE, CRect(0, 0, 19, 200), &host, 101));
@@ -596,7 +575,6 @@ TEST(SkinScrollBarTest, ThumbGeometryAndDragClamp) {
 // ---------------------------------------------------------------- picture
 
 TEST(DialogPicture, SampleFromShippedConfig) {
-    EnsurePlatform();
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) + "/resources/DlgConfig.xml"));
     static const char* const names[] = {"DlgLogin", "DlgDownload", "NetHost", "ConfigHost", "DlgAbout",
                                         "editGridDlg", "DlgTrainingBS", "DlgSelStockTip", "DlgSetPeriod",
@@ -631,7 +609,6 @@ TEST(DialogPicture, SampleFromShippedConfig) {
 }
 
 TEST(SkinScrollWndTest, MirrorsTheControlAndScrollsIt) {
-    EnsurePlatform();
     tinyxml2::XMLDocument doc;
     auto* e = Parse(doc, "<D><RichEdit rect=\"10,10,200,80\" richEditbk=\"RGB(20,22,28)\" commandid=\"7\"/></D>");
     CommandHost host(300, 200);
@@ -674,7 +651,6 @@ TEST(SkinScrollWndTest, MirrorsTheControlAndScrollsIt) {
 }
 
 TEST(SkinScrollBarTest, PageRepeatStopsUnderTheCursorPart) {
-    EnsurePlatform();
     CommandHost host;
     CSkinScrollBar bar;
     ASSERT_TRUE(bar.Create(SBS_VERT | WS_VISIBLE, CRect(0, 0, 19, 200), &host, 101));
@@ -696,7 +672,6 @@ TEST(SkinScrollBarTest, PageRepeatStopsUnderTheCursorPart) {
 
 // Every dialog finds, in its element of the shipped layouts, the controls it looks up by id.
 TEST(ShippedDlgConfig, DialogsFindTheControlsTheyLookUp) {
-    EnsurePlatform();
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) + "/resources/DlgConfig.xml"));
     enum Kind { Edit, Rich, Push, Check, Radio, Progress, Combo };
     struct Need {

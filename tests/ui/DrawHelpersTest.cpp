@@ -1,21 +1,11 @@
 // The shared drawing helpers against the geometry they promise, pixel by pixel.
 #include <gtest/gtest.h>
 
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "ui/draw/DrawHelpers.h"
 
 namespace {
-
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_ui";
-        static char* argv[] = {name, nullptr};
-        platform::Initialize(argc, argv);
-    }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kInk = RGB(200, 30, 40);
@@ -295,8 +285,8 @@ TEST(DrawWrappedChars, WrapsAtTheRightEdgeAndStopsAtTheBottom) {
 }
 
 TEST(ApplyWindowTransparency, TogglesTheLayeredStyleOnlyWhenTheFlagIsSet) {
-    CWnd w;
-    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0));
+    HostWnd w;
+    ASSERT_TRUE(w.Create(50, 50));
     SetWindowTransparencyOptions(false, RGB(255, 0, 255));
     ApplyWindowTransparency(w.m_hWnd);
     EXPECT_FALSE(w.GetExStyle() & WS_EX_LAYERED);

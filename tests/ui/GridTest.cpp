@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "common/TestPlatform.h"
 #include "ui/grid/GridUI.h"
 #include "ui/grid/ReportWnd.h"
 #include "ui/grid/XScrollBar.h"
 
 using grid_test::Canvas;
-using grid_test::HostWnd;
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(GridPage, RowsPerPageAndPageRows) {
 }
 
 TEST(GridScroll, VerticalCodesMoveTheTopRowAndRefillThePage) {
-    HostWnd host;
+    HostWnd host{400, 400};
     TextGrid t(30, 3);
     t.grid.m_nLineHeight = 20;
     t.grid.m_bShowTitle = 1;
@@ -105,7 +105,7 @@ TEST(GridScroll, VerticalCodesMoveTheTopRowAndRefillThePage) {
 }
 
 TEST(GridScroll, FewerRowsThanAPageHideTheBar) {
-    HostWnd host;
+    HostWnd host{400, 400};
     TextGrid t(10, 2);
     t.grid.m_nLineHeight = 10;
     t.grid.m_bNeedVScroll = 1;
@@ -123,7 +123,7 @@ TEST(GridScroll, FewerRowsThanAPageHideTheBar) {
 }
 
 TEST(GridScroll, HorizontalScrollingMovesWholeColumns) {
-    HostWnd host;
+    HostWnd host{400, 400};
     TextGrid t(5, 6, 50);  // 300 pixels of columns in 200
     t.grid.m_nLineHeight = 20;
     t.grid.m_bNeedHScroll = 1;
@@ -178,7 +178,7 @@ struct SortRecord {
 std::vector<std::pair<int, int>> SortRecord::calls;
 
 TEST(GridOverlays, HeaderSortCyclesAndResetsTheOtherColumn) {
-    HostWnd host;
+    HostWnd host{400, 400};
     TextGrid t(5, 3, 60);
     t.grid.m_nLineHeight = 20;
     t.grid.m_bShowTitle = 1;
@@ -199,7 +199,7 @@ TEST(GridOverlays, HeaderSortCyclesAndResetsTheOtherColumn) {
 }
 
 TEST(GridOverlays, RowClickSelectsAndHitTestFindsTheRow) {
-    HostWnd host;
+    HostWnd host{400, 400};
     TextGrid t(30, 2, 60);
     t.grid.m_nLineHeight = 20;
     t.grid.m_bShowTitle = 1;
@@ -219,7 +219,7 @@ TEST(GridOverlays, RowClickSelectsAndHitTestFindsTheRow) {
 }
 
 TEST(GridOverlays, ColumnResizeKeepsTenPixelsAndAStillDragChangesNothing) {
-    HostWnd host;
+    HostWnd host{400, 400};
     host.ShowWindow(SW_SHOW);
     TextGrid t(5, 3, 60);
     t.grid.m_nLineHeight = 20;
@@ -289,7 +289,7 @@ TEST(GridStyle, KeysFlagsFontsAndColours) {
 }
 
 TEST(GridDraw, TitleRowsAndSelectionPixels) {
-    HostWnd host;
+    HostWnd host{400, 400};
     TextGrid t(30, 3, 60);
     t.grid.m_nLineHeight = 20;
     t.grid.m_bShowTitle = 1;
@@ -374,7 +374,7 @@ TEST(XScrollBar, InfoInvariantsAndSetScrollPos) {
 }
 
 TEST(XScrollBar, DragMappingAndClicksBesideTheThumb) {
-    HostWnd host;
+    HostWnd host{400, 400};
     TextGrid t(100, 1, 60);  // 10 rows a page: positions 0..90
     t.grid.m_nLineHeight = 10;
     t.grid.m_bNeedVScroll = 1;

@@ -1,40 +1,18 @@
 #pragma once
-// A host window for the windowless grids, a canvas to draw them on, and the platform
-// started once for the suite.
+// A canvas to draw the grids on and read back.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/App.h"
 #include "platform/Gdi.h"
-#include "platform/Wnd.h"
 
 namespace grid_test {
-
-inline void EnsurePlatform() {
-    if (platform::IsInitialized()) return;
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    platform::Initialize(argc, argv);
-}
-
-struct HostWnd : CWnd {
-    HostWnd(int w = 400, int h = 400) {
-        EnsurePlatform();
-        CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, w, h), nullptr, 0);
-    }
-    ~HostWnd() override {
-        if (m_hWnd) DestroyWindow();
-    }
-};
 
 struct Canvas {
     CBitmap bmp;
     CDC dc;
     CBitmap* old = nullptr;
     Canvas(int w, int h) {
-        EnsurePlatform();
         dc.CreateCompatibleDC(nullptr);
         bmp.CreateCompatibleBitmap(&dc, w, h);
         old = dc.SelectObject(&bmp);

@@ -8,25 +8,19 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Input.h"
 #include "ui/dialog/ScrollControlWnd.h"
 #include "ui/grid/ScrollStripLayout.h"
 
-using grid_test::EnsurePlatform;
 
 namespace {
 
-struct StripHost : CWnd {
+struct StripHost : HostWnd {
     std::vector<std::pair<WPARAM, LPARAM>> checks;
     std::vector<WPARAM> removals;
-    StripHost() {
-        EnsurePlatform();
-        CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 500, 300), nullptr, 0);
-    }
-    ~StripHost() override {
-        if (m_hWnd) DestroyWindow();
-    }
+    StripHost() : HostWnd(500, 300, WS_VISIBLE) {}
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         if (msg == UM_STRIP_CHECK) checks.emplace_back(wp, lp);
         if (msg == UM_STRIP_REMOVE) removals.push_back(wp);

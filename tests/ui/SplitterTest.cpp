@@ -2,14 +2,14 @@
 // commands; and the split bar's XOR line, which leaves no trace.
 #include <gtest/gtest.h>
 
-#include "AppTestSupport.h"
+#include "common/LayoutTestHost.h"
 #include "platform/Services.h"
 #include "ui/element/ElementEnv.h"
 
 namespace {
 
 struct Split {
-    CTestHost host{1000, 600};
+    CLayoutTestHost host{1000, 600};
     CLayoutManager& root = host.Root();
     explicit Split(int orientation = 1, int splitCtrl = 3) {
         EXPECT_TRUE(root.CreateLeafWindow("CElementWnd"));
@@ -133,7 +133,7 @@ TEST(Cutter, StackedBarWithoutGapStillDrags) {
 }
 
 TEST(SplitBar, LineLeavesNoTraceAndHitsAroundItself) {
-    CTestHost host(300, 200);
+    CLayoutTestHost host(300, 200);
     {
         CClientDC dc(&host);
         dc.FillSolidRect(0, 0, 300, 200, RGB(20, 30, 40));

@@ -1,4 +1,4 @@
-#include "ClientHarness.h"
+#include "common/ClientHarness.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "common/ServerHarness.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

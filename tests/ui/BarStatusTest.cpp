@@ -5,15 +5,30 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "marketdata/AppInfo.h"
 #include "platform/App.h"
+#include "platform/Resource.h"
 #include "platform/Services.h"
 #include "ui/CommonResouce.h"
 #include "ui/CommonVar.h"
 #include "ui/SkinResManager.h"
 
 namespace {
+
+// The bar draws the program's own pictures (the logo, the connection icons); this suite
+// embeds pictures of its own under other ids, so the program's are added from its tree.
+void RegisterProgramPicture(UINT id) {
+    std::ifstream in(std::string(TARROW_SOURCE_DIR) + "/resources/embedded/PNG/" +
+                         std::to_string(id) + ".png",
+                     std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(bytes.empty()) << id;
+    platform::RegisterMemoryResource("PNG", id, bytes.data(), bytes.size());  // once a program
+}
 
 class StatusBarTest : public ::testing::Test {
 protected:
@@ -22,6 +37,7 @@ protected:
     CWnd input;
 
     void SetUp() override {
+        for (UINT id : {227u, 321u}) RegisterProgramPicture(id);
         DeleteSkinResManager();
         GetSkinResManager()->SetSkinDir(std::string(TARROW_SOURCE_DIR) + "/resources/Skin");
         ASSERT_TRUE(GetSkinResManager()->SelectSkin("skin"));

@@ -15,6 +15,7 @@
 #include "chart/IndicatorBar.h"
 #include "chart/PicTipOverlay.h"
 #include "chart/ValuePanel.h"
+#include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "platform/Resource.h"
@@ -48,7 +49,7 @@ class BarFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureChartEnvironment();
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 700, 100), nullptr, 0);
+        host.Create(700, 100);
         ASSERT_TRUE(owner.Create(&host));
         bar.m_pOwnerElement = &owner;
         ASSERT_TRUE(bar.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &owner, (UINT)-1));
@@ -66,7 +67,7 @@ protected:
         bar.m_rcBar = CRect(0, 0, width, bar.m_nHeight);
         bar.DrawBar(&shot.dc);
     }
-    CWnd host;
+    HostWnd host;
     OwnerElement owner;
     Bar bar;
 };
@@ -337,7 +338,7 @@ protected:
         EnsureChartEnvironment();
         if (GetDataCenter()->GetDefaultIndicatorNames().GetSize() == 0) GetDataCenter()->AddDefaultIndicatorNames();
         GetDataCenter()->GetFreqPeriods().clear();
-        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+        host.Create(900, 600);
         ASSERT_TRUE(wnd.Create(&host));
         host.ShowWindow(SW_SHOW);
         wnd.m_bShowPicMenuBar = 1;
@@ -364,7 +365,7 @@ protected:
         Snapshot shot(800, 24);
         wnd.m_indicatorBar.DrawBar(&shot.dc);
     }
-    CWnd host;
+    HostWnd host;
     TestChartWnd wnd;
 };
 }  // namespace

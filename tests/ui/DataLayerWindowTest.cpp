@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "AppTestSupport.h"
+#include "common/LayoutTestHost.h"
 #include "common/ScratchDir.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
@@ -54,7 +54,7 @@ TEST(DataLayerWindow, SeriesChangesOnAnotherThreadArriveAsPostedMessages) {
                        },
                        std::this_thread::get_id()});
     {
-        CTestHost host;
+        CLayoutTestHost host;
         CLayerElement e;
         e.m_pOwner = &host;
         ASSERT_TRUE(e.Create(&host));

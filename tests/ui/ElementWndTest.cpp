@@ -3,7 +3,7 @@
 // control ids.
 #include <gtest/gtest.h>
 
-#include "AppTestSupport.h"
+#include "common/LayoutTestHost.h"
 #include "ui/CommonVar.h"
 #include "ui/element/ElementEnv.h"
 
@@ -19,7 +19,7 @@ public:
 
 // (A | B), a 10-pixel gap with both sides collapsible, in a 1000 x 600 host.
 struct SideBySide {
-    CTestHost host;
+    CLayoutTestHost host;
     CElementWnd* a;
     CElementWnd* b;
     SideBySide() {
@@ -131,7 +131,7 @@ TEST(ElementCommands, SoloShowsOnePaneAndRestores) {
 }
 
 TEST(ElementWnd, SecurityChangeIgnoresLetterCase) {
-    CTestHost host;
+    CLayoutTestHost host;
     CElementWnd outer;
     outer.m_pOwner = &host;
     ASSERT_TRUE(outer.Create(&host));
@@ -155,7 +155,7 @@ TEST(ElementWnd, SecurityChangeIgnoresLetterCase) {
 }
 
 TEST(ElementWnd, DoubleClickCaptureSwallowsTheRelease) {
-    CTestHost host;
+    CLayoutTestHost host;
     CCountingElement e;
     e.m_pOwner = &host;
     ASSERT_TRUE(e.Create(&host));
@@ -182,7 +182,7 @@ TEST(ElementWnd, DoubleClickCaptureSwallowsTheRelease) {
 }
 
 TEST(ElementWnd, ControlIdsRunOnAndTheFactoryKeepsUnknownTypes) {
-    CTestHost host;
+    CLayoutTestHost host;
     const UINT first = CElementWnd::PeekNextControlId();
     auto one = CreateElementByType("");
     one->m_pOwner = &host;

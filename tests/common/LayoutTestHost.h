@@ -1,21 +1,24 @@
 #pragma once
-// Helpers of the shell tests: a bare host window for layout trees, element windows that
-// record what reaches them, and layout trees built in code.
+// Helpers of the tests of layout trees and element windows: a bare host window for a
+// layout tree, and element windows that record what reaches them.
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/App.h"
+#include "common/TestPlatform.h"
 #include "ui/element/ElementHost.h"
 #include "ui/element/ElementWnd.h"
 #include "ui/layout/LayoutCutter.h"
 #include "ui/layout/LayoutManager.h"
 
+// The toolkit and the built-in colours the element windows paint with, once per program.
+void EnsureElementEnvironment();
+
 // A top-level window that hosts a layout tree the way the workspace view does.
-class CTestHost : public CWnd, public CElementHost {
+class CLayoutTestHost : public CWnd, public CElementHost {
 public:
-    explicit CTestHost(int width = 1000, int height = 600);
-    ~CTestHost() override;
+    explicit CLayoutTestHost(int width = 1000, int height = 600);
+    ~CLayoutTestHost() override;
     CLayoutManager& Root() { return *m_root; }
 
     CWnd* GetHostWnd() override { return this; }

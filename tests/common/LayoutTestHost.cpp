@@ -1,37 +1,31 @@
-#include "AppTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "common/LayoutTestHost.h"
 
 #include "ui/CommonResouce.h"
 #include "ui/CommonVar.h"
 
-namespace {
-class ShellEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_app";
-        static char* argv[] = {name, nullptr};
-        platform::Initialize(argc, argv);
+void EnsureElementEnvironment() {
+    EnsurePlatform();
+    static const bool once = [] {
         GetCommonVar()->Init();
         SetDefaultCommonColours(GetCommonVar()->Colors());
-    }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
-}  // namespace
+        return true;
+    }();
+    (void)once;
+}
 
-CTestHost::CTestHost(int width, int height) {
+CLayoutTestHost::CLayoutTestHost(int width, int height) {
+    EnsureElementEnvironment();
     CreateEx(0, nullptr, "host", WS_OVERLAPPED, CRect(0, 0, width, height), nullptr, 0);
     ShowWindow(SW_SHOW);
     m_root = std::make_unique<CLayoutManager>(this, nullptr);
 }
 
-CTestHost::~CTestHost() {
+CLayoutTestHost::~CLayoutTestHost() {
     m_root.reset();
     if (m_hWnd) DestroyWindow();
 }
 
-void CTestHost::RecalcLayout() {
+void CLayoutTestHost::RecalcLayout() {
     ++m_relayouts;
     CRect rc;
     GetClientRect(&rc);

@@ -2,11 +2,11 @@
 // nodes narrower than their gap; leaf order; layout keys of paths.
 #include <gtest/gtest.h>
 
-#include "AppTestSupport.h"
+#include "common/LayoutTestHost.h"
 
 namespace {
 
-CRect CutterRect(CTestHost& host, CLayoutManager& node) {
+CRect CutterRect(CLayoutTestHost& host, CLayoutManager& node) {
     CRect rc;
     node.m_pCutter->GetWindowRect(&rc);
     host.ScreenToClient(&rc);
@@ -28,7 +28,7 @@ class LayoutSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(LayoutSplit, PlacesChildrenAndCutter) {
     const SplitCase& t = GetParam();
-    CTestHost host(1200, 1200);
+    CLayoutTestHost host(1200, 1200);
     CLayoutManager& root = host.Root();
     ASSERT_TRUE(root.CreateLeafWindow("CElementWnd"));
     ASSERT_TRUE(root.SplitLeaf(t.orientation, "CElementWnd", t.splitCtrl));
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutTree, ProportionalLayoutKeepsPixelWeights) {
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     ASSERT_TRUE(root.CreateLeafWindow("CElementWnd"));
     ASSERT_TRUE(root.SplitLeaf(1, "CElementWnd", 3));
@@ -108,7 +108,7 @@ TEST(LayoutTree, ProportionalLayoutKeepsPixelWeights) {
 }
 
 TEST(LayoutTree, InnerEdgesTakeHalfTheCutterAsMargin) {
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     ASSERT_TRUE(root.CreateLeafWindow("CElementWnd"));
     ASSERT_TRUE(root.SplitLeaf(1, "CElementWnd", 3));
@@ -123,7 +123,7 @@ TEST(LayoutTree, InnerEdgesTakeHalfTheCutterAsMargin) {
 }
 
 TEST(LayoutTree, EmptyRectangleHidesEveryLeaf) {
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     ASSERT_TRUE(root.CreateLeafWindow("CElementWnd"));
     ASSERT_TRUE(root.SplitLeaf(1, "CElementWnd", 3));
@@ -139,7 +139,7 @@ TEST(LayoutTree, EmptyRectangleHidesEveryLeaf) {
 }
 
 TEST(LayoutTree, LeavesWalkLeftToRightAndWrap) {
-    CTestHost host;
+    CLayoutTestHost host;
     CLayoutManager& root = host.Root();
     // ((A | B) | C)
     ASSERT_TRUE(root.CreateLeafWindow("CElementWnd"));
