@@ -457,25 +457,37 @@ bool MakeDirs(const std::string& root, const std::string& relPath, bool lastIsDi
     return true;
 }
 
+// Whether a name, taken relative to the root directory, stays below it: not absolute (a
+// leading separator or a drive letter), no ".." part, not empty. Names usually come from the
+// archive itself, so one that climbs out is refused rather than written where it points.
+bool StaysBelowRoot(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
+    if (name.size() > 1 && name[1] == ':') return false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t sep = name.find_first_of("/\\", start);
+        std::size_t len = (sep == std::string::npos ? name.size() : sep) - start;
+        if (len == 2 && name.compare(start, 2, "..") == 0) return false;
+        if (sep == std::string::npos) return true;
+        start = sep + 1;
+    }
+}
+
 ZRESULT UnzipToFile(State& s, int index, void* target, std::uint32_t kind) {
     s.CloseEntry();
     ZipEntry ze;
     ZRESULT r = BuildEntry(s, index, &ze);
     if (r != ZR_OK) return r;
     std::string name = kind == ZIP_FILENAME ? static_cast<const char*>(target) : "";
-    bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
-    bool parentRef = name.find("../") != std::string::npos || name.find("..\\") != std::string::npos;
+    if (kind == ZIP_FILENAME && !StaysBelowRoot(name)) return ZR_NOFILE;
     if (ze.attr & 0x10) {
-        if (kind == ZIP_FILENAME && !absolute && !parentRef) MakeDirs(s.rootDir, name, true);
+        if (kind == ZIP_FILENAME) MakeDirs(s.rootDir, name, true);
         return ZR_OK;
     }
     int fd;
     if (kind == ZIP_FILENAME) {
-        std::string path = name;
-        if (!absolute && !parentRef) {
-            MakeDirs(s.rootDir, name, false);
-            path = s.rootDir + name;
-        }
+        MakeDirs(s.rootDir, name, false);
+        const std::string path = s.rootDir + name;
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, (ze.attr & 0x01) ? 0444 : 0644);
         if (fd < 0) return ZR_NOFILE;
     } else {

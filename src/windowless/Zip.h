@@ -51,7 +51,8 @@ ZipHandle ZipOpen(const void* source, std::uint32_t length, std::uint32_t kind);
 ZRESULT ZipFindItem(ZipHandle hz, const char* name, bool ignoreCase, int* index, ZipEntry* entry);
 ZRESULT ZipGetItem(ZipHandle hz, int index, ZipEntry* entry);
 // Target kind ZIP_MEMORY: a buffer of `length` bytes; ZIP_HANDLE: a file descriptor given as
-// (void*)(intptr_t)fd; ZIP_FILENAME: the name of a file to create.
+// (void*)(intptr_t)fd; ZIP_FILENAME: the name of a file to create below the directory that was
+// current at ZipOpen; an absolute name or one with a ".." part gives ZR_NOFILE.
 ZRESULT ZipUnzipItem(ZipHandle hz, int index, void* target, std::uint32_t length, std::uint32_t kind);
 ZRESULT ZipClose(ZipHandle hz);
 

@@ -207,16 +207,17 @@ TEST(ZipReader, LocalHeaderMismatchAndUnknownMethod) {
 }
 
 TEST(ZipReader, FileSourcesAndFileTargets) {
-    ScratchDir dir;
+    ScratchDir dir(ScratchDir::Enter);  // names written out are taken below the current directory
     std::string bytes = ziptest::Build({{"d/", "", false, 0, 0, 0x10}, {"d/f.txt", "file body"}});
     std::string path = dir.File("a.zip");
     std::ofstream(path, std::ios::binary) << bytes;
 
     ZipHandle h = ZipOpen(path.c_str(), 0, ZIP_FILENAME);
     ASSERT_NE(h, nullptr);
-    std::string out = dir.File("out.txt");
-    EXPECT_EQ(ZipUnzipItem(h, 1, (void*)out.c_str(), 0, ZIP_FILENAME), ZR_OK);
-    std::ifstream in(out);
+    EXPECT_EQ(ZipUnzipItem(h, 0, (void*)"d", 0, ZIP_FILENAME), ZR_OK);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("d")));
+    EXPECT_EQ(ZipUnzipItem(h, 1, (void*)"out/f.txt", 0, ZIP_FILENAME), ZR_OK);
+    std::ifstream in(dir.File("out/f.txt"));
     std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, "file body");
     EXPECT_EQ(ZipClose(h), ZR_OK);
@@ -236,4 +237,39 @@ TEST(ZipReader, FileSourcesAndFileTargets) {
     EXPECT_EQ(ZipOpen((void*)(intptr_t)-1, 0, ZIP_HANDLE), nullptr);
     EXPECT_EQ(ZipOpen((dir.File("none.zip")).c_str(), 0, ZIP_FILENAME), nullptr);
     EXPECT_EQ(ZipLastOpenResult(), ZR_NOFILE);
+}
+
+// Names written out come from the archive; one that is absolute or climbs with ".." would
+// land outside the folder being unpacked into, so it is refused and nothing is created.
+TEST(ZipReader, FileTargetsOutsideTheRootAreRefused) {
+    ScratchDir outside;
+    ScratchDir root(ScratchDir::Enter);
+    std::filesystem::create_directory(root.File("inner"));
+    std::string bytes = ziptest::Build({{"d/", "", false, 0, 0, 0x10}, {"f.txt", "file body"}});
+    ZipHandle h = ZipOpen(bytes.data(), (std::uint32_t)bytes.size(), ZIP_MEMORY);
+    ASSERT_NE(h, nullptr);
+    // Each target is a name below `root` that would reach `outside` (its sibling) if followed.
+    const std::string away = outside.Path().filename().string();
+    const std::string cases[] = {
+        outside.File("abs.txt"),            // absolute
+        "../" + away + "/up.txt",           // climbs with "/"
+        "..\\" + away + "\\back.txt",       // climbs with "\\"
+        "inner/../../" + away + "/mid.txt",  // climbs from inside
+        "inner/..",                         // ".." as the last part
+        "..",
+        "C:" + away,                        // a drive letter
+        "",
+    };
+    for (const std::string& name : cases) {
+        for (int index : {0, 1}) {
+            EXPECT_EQ(ZipUnzipItem(h, index, (void*)name.c_str(), 0, ZIP_FILENAME), ZR_NOFILE)
+                << name << " entry " << index;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+    // Names that only look alike stay below the root and are written.
+    for (const char* name : {"..x.txt", "inner/x..", "inner/.../f.txt"})
+        EXPECT_EQ(ZipUnzipItem(h, 1, (void*)name, 0, ZIP_FILENAME), ZR_OK) << name;
+    EXPECT_TRUE(std::filesystem::exists(root.File("inner/.../f.txt")));
+    EXPECT_EQ(ZipClose(h), ZR_OK);
 }
