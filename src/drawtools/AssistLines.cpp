@@ -239,7 +239,7 @@ void CRecRgnLines::BuildFigure() {
     if (FigureFollowsAnchors()) {
         key = FigureKey{x1, y1, x2, y2, PaneRect(), {}};
         AppendFigureAnchors(key->more);
-        if (m_figureKey == key) return;
+        if (m_figureKey && *m_figureKey == *key) return;
     }
     m_figureKey.reset();  // unset while rebuilding, should the figure code throw
     m_figure.Clear();
