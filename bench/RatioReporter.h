@@ -31,7 +31,7 @@
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    static constexpr int kDefaultRepetitions = 3;
+    static constexpr int kDefaultRepetitions = 7;
 
     RatioReporter()
         : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}

@@ -47,7 +47,9 @@ constexpr int kSessions = 1000;
 constexpr int kTradesPerSession = 200;
 
 const fs::path& WorkDir() {
-    static const fs::path dir = fs::temp_directory_path() / "tarrow_bench_training";
+    // One per run: several checkouts may run this benchmark at the same time.
+    static const fs::path dir =
+        fs::temp_directory_path() / ("tarrow_bench_training_" + std::to_string(::getpid()));
     return dir;
 }
 
