@@ -153,7 +153,12 @@ endif()
 #   QT_QPA_PLATFORM=offscreen. Market time is China Standard Time, whatever the machine's
 #   zone, so the suites run under another zone on purpose; nothing needs a display.
 function(tarrow_add_tests)
-  cmake_parse_arguments(T "PLATFORM" "LABEL;TIMEOUT" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(T "PLATFORM" "LABEL;SUITE;TIMEOUT" "DEPS;ENV" ${ARGN})
+  # A suite is named after the module it tests; its label is the module group it reports
+  # under, which is the suite's own name unless given.
+  if(NOT T_SUITE)
+    set(T_SUITE ${T_LABEL})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 60)
   endif()
@@ -163,7 +168,7 @@ function(tarrow_add_tests)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(target test_${T_LABEL})
+  set(target test_${T_SUITE})
   if(T_PLATFORM)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/common/PlatformEnvironment.cpp)
   endif()
