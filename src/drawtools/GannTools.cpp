@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "drawtools/DrawGeometry.h"
 #include "drawtools/ToolHelpers.h"
@@ -52,20 +53,48 @@ void CGumpLine::DrawShape(int final, int placing) {
     const int64_t D = std::abs(x2 - x1);
     int64_t H = int64_t(y2 - y1) * W / D;
     if (H == 0) H = 1;
-    const CSize text = final ? MeasureText("1/1", FigureItem::ChartFont) : CSize();
-    auto label = [&](const std::string& s, int64_t lx, int64_t ly) {
-        m_figure.AddText(s, CRect(int(lx), int(ly), int(lx) + text.cx * 2, int(ly) + text.cy),
-                         DT_SINGLELINE | DT_LEFT | DT_TOP);
+    // A label's top-left corner goes where its line reaches anchor 2's height (the steep
+    // lines) or anchor 2's x (the flat ones). Near anchor 1 the lines lie close together
+    // and so would their labels: a label that would cover one placed before it moves out
+    // along its own line, where the lines spread, to the first free place in the pane.
+    std::vector<CRect> placed;
+    auto label = [&](const std::string& s, CPoint at, CPoint end, double along) {
+        const CSize size = MeasureText(s, FigureItem::ChartFont);
+        auto box = [&](CPoint p) { return CRect(p.x, p.y, p.x + size.cx, p.y + size.cy); };
+        auto free = [&](const CRect& rc) {
+            for (const CRect& other : placed)
+                if (CRect().IntersectRect(rc, other)) return false;
+            return true;
+        };
+        CRect rc = box(at);
+        constexpr int kSteps = 32;
+        for (int j = 1; !free(rc) && j <= kSteps; ++j) {
+            const double f = along + double(j) / kSteps;
+            if (f > 1) break;
+            const CPoint p(x1 + int((end.x - x1) * f), y1 + int((end.y - y1) * f));
+            if (!pane.PtInRect(p)) break;
+            if (free(box(p))) rc = box(p);
+        }
+        placed.push_back(rc);
+        m_figure.AddText(s, rc, DT_SINGLELINE | DT_LEFT | DT_TOP);
     };
     FanLine(E, int(y1 + H), FigureItem::ToolPen);
-    if (final) label("1/1", x1 + int64_t(E - x1) * (y2 - y1) / H, y2);
+    if (final)
+        label("1/1", CPoint(int(x1 + int64_t(E - x1) * (y2 - y1) / H), y2), CPoint(E, int(y1 + H)),
+              double(y2 - y1) / double(H));
     for (int n : {2, 4, 8}) {
-        FanLine(E, int(y1 + n * H), FigureItem::DottedPen);
-        if (final) label(Ratio(n), x1 + int64_t(E - x1) * (y2 - y1) / (n * H), y2);
-        FanLine(E, int(y1 + H / n), FigureItem::DottedPen);
+        const CPoint steep(E, int(y1 + n * H));
+        FanLine(steep.x, steep.y, FigureItem::DottedPen);
+        if (final)
+            label(Ratio(n), CPoint(int(x1 + int64_t(E - x1) * (y2 - y1) / (n * H)), y2), steep,
+                  double(y2 - y1) / double(n * H));
+        const CPoint flat(E, int(y1 + H / n));
+        FanLine(flat.x, flat.y, FigureItem::DottedPen);
         // With anchor 1 on the edge the fan opens toward, the flat lines have no width to
         // place a label on.
-        if (final && E != x1) label(Ratio(n), x2, y1 + (H / n) * (x2 - x1) / (E - x1));
+        if (final && E != x1)
+            label(Ratio(n), CPoint(x2, int(y1 + (H / n) * (x2 - x1) / (E - x1))), flat,
+                  double(x2 - x1) / double(E - x1));
     }
     if (!final && placing) DrawValueLabel();
 }

@@ -248,6 +248,59 @@ TEST(GannTools, FanWithZeroHeightStillDrawsDistinctLines) {
     EXPECT_EQ(speed.m_ends[0], CPoint(610, 100));  // no correction for the speed lines
 }
 
+// The fan's seven labels never cover one another, however close its lines lie; a label
+// with room keeps its place where its line reaches anchor 2's height (steep lines) or x
+// (flat lines).
+TEST(GannTools, FanLabelsNeverCoverEachOther) {
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+    } cases[] = {
+        {"small, rising to the right", 100, 300, 130, 270},
+        {"small, falling to the right", 100, 100, 125, 135},
+        {"small, rising to the left", 400, 300, 370, 280},
+        {"flat", 100, 200, 160, 200},
+        {"wide", 60, 400, 300, 60},
+    };
+    for (const Case& c : cases) {
+        FakeChart chart;
+        CGumpLine fan;
+        fan.m_pOwner = &chart;
+        fan.m_nPaneIndex = 0;
+        fan.x1 = c.x1, fan.y1 = c.y1, fan.x2 = c.x2, fan.y2 = c.y2;
+        fan.MakeFigure(1, 0);
+        std::vector<const FigureItem*> labels;
+        for (const FigureItem& it : fan.Figure().items)
+            if (it.kind == FigureItem::Text) labels.push_back(&it);
+        ASSERT_EQ(labels.size(), 7u) << c.what;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_GT(labels[i]->rect.Width(), 0) << c.what;
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(CRect().IntersectRect(labels[i]->rect, labels[j]->rect))
+                    << c.what << ": " << labels[i]->text << " #" << i << " covers "
+                    << labels[j]->text << " #" << j;
+        }
+    }
+    // A wide fan has room: every label where its line meets anchor 2's level or x.
+    FakeChart chart;
+    CGumpLine fan;
+    fan.m_pOwner = &chart;
+    fan.m_nPaneIndex = 0;
+    fan.x1 = 60, fan.y1 = 400, fan.x2 = 300, fan.y2 = 60;
+    fan.MakeFigure(1, 0);
+    const CRect pane = chart.GetPaneRect(0, "");
+    const int64_t H = int64_t(fan.y2 - fan.y1) * (pane.right - fan.x1) / (fan.x2 - fan.x1);
+    std::vector<CPoint> expected{{int(fan.x1 + (pane.right - fan.x1) * (fan.y2 - fan.y1) / H), fan.y2}};
+    for (int n : {2, 4, 8}) {
+        expected.emplace_back(int(fan.x1 + (pane.right - fan.x1) * (fan.y2 - fan.y1) / (n * H)), fan.y2);
+        expected.emplace_back(fan.x2, int(fan.y1 + (H / n) * (fan.x2 - fan.x1) / (pane.right - fan.x1)));
+    }
+    std::vector<CPoint> corners;
+    for (const FigureItem& it : fan.Figure().items)
+        if (it.kind == FigureItem::Text) corners.push_back(it.rect.TopLeft());
+    EXPECT_EQ(corners, expected);
+}
+
 TEST(GannTools, BoxDrawsBothQuarterLevelsAndTheHalfOnce) {
     FakeChart chart;
     CJNXTool box;
