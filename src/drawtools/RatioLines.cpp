@@ -82,14 +82,18 @@ double CZYBLTool::ValueAtY(int y) const {
 void CZYBLTool::DrawShape(int final, int) {
     const CRect pane = PaneRect();
     const int dot = FigureItem::DottedPen;
-    // Labels sit on anchor 1's side; bar counts on the far side.
+    // Labels sit on anchor 1's side; bar counts on the far side. Each level's label lies on
+    // its own line, on the side toward anchor 2's level (below the line when anchor 2 is
+    // lower, above it when higher); the bar counts lie along anchor 2's level.
     const UINT near = x1 <= x2 ? DT_LEFT : DT_RIGHT;
     const UINT far = x1 <= x2 ? DT_RIGHT : DT_LEFT;
+    const UINT atLevel = y1 <= y2 ? DT_TOP : DT_BOTTOM;
+    const UINT atEnd = y1 <= y2 ? DT_BOTTOM : DT_TOP;
     m_segments.clear();
     DrawSegment(x1, y1, x2, y1);
     if (final)
         m_figure.AddText(Format("%.02f", m_fTop), Ordered(x1, y1, x2, y2),
-                         DT_SINGLELINE | DT_TOP | near);
+                         DT_SINGLELINE | atLevel | near);
     DrawSegment(x2, y1, x2, y2);
     DrawSegment(x1, y1, x2, y2);
     for (double r : m_ratios) {
@@ -99,11 +103,11 @@ void CZYBLTool::DrawShape(int final, int) {
         if (final) {
             const CRect rc = Ordered(x1, yr, xr, y2);
             m_figure.AddText(Format("%.02f%%(%.2f)", r * 100, ValueAtY(yr)), rc,
-                             DT_SINGLELINE | DT_TOP | near);
+                             DT_SINGLELINE | atLevel | near);
             int bars = 0;
             if (m_pOwner)
                 bars = int16_t(m_pOwner->XToIndex(xr)) - int16_t(m_pOwner->XToIndex(x1));
-            m_figure.AddText(Format("%d", bars), rc, DT_SINGLELINE | DT_BOTTOM | far);
+            m_figure.AddText(Format("%d", bars), rc, DT_SINGLELINE | atEnd | far);
         }
         DrawSegment(xr, yr, xr, y2, dot);
     }

@@ -2,6 +2,7 @@
 
 #include "FakeChart.h"
 #include "drawtools/RatioLines.h"
+#include "drawtools/ToolHelpers.h"
 
 namespace {
 
@@ -120,6 +121,61 @@ TEST(RatioLines, FreeRatio) {
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->format & DT_RIGHT);
     EXPECT_EQ(top->rect, CRect(200, 100, 300, 200));
+}
+
+// Each of the free ratio's labels lies on its own level, whichever way the move goes: the
+// ratio labels on the level's horizontal, the first value on anchor 1's, the bar counts
+// along anchor 2's; none shares its line with another.
+TEST(RatioLines, FreeRatioLabelsSitOnTheirOwnLevels) {
+    struct Case {
+        const char* what;
+        int y1, y2;
+    } cases[] = {{"falling", 100, 300}, {"rising", 300, 100}};
+    for (const Case& c : cases) {
+        FakeChart chart;
+        CZYBLTool t;
+        Place(t, chart, 100, c.y1, 300, c.y2, 17.33, 14);
+        t.MakeFigure(1, 0);
+        // The edge of its rectangle a single-line label is drawn against.
+        auto edge = [](const FigureItem& it) {
+            return (it.format & DT_BOTTOM) ? it.rect.bottom : it.rect.top;
+        };
+        // The label's line of text lies between its level and anchor 2's.
+        auto towardAnchor2 = [&](const FigureItem& it) {
+            return c.y1 <= c.y2 ? !(it.format & DT_BOTTOM) : (it.format & DT_BOTTOM) != 0;
+        };
+        const FigureItem* first = t.Figure().FindText("17.33");
+        ASSERT_NE(first, nullptr) << c.what;
+        EXPECT_EQ(edge(*first), c.y1) << c.what;
+        std::vector<int> levels;
+        for (double r : {0.382, 0.618, 0.809}) {
+            const int yr = int((c.y2 - c.y1) * r + c.y1 + 0.5);
+            const FigureItem* label = nullptr;
+            for (const FigureItem& it : t.Figure().items)
+                if (it.kind == FigureItem::Text &&
+                    it.text.rfind(Format("%.02f%%", r * 100), 0) == 0)
+                    label = &it;
+            ASSERT_NE(label, nullptr) << c.what << " " << r;
+            EXPECT_EQ(edge(*label), yr) << c.what << " " << r;
+            EXPECT_TRUE(towardAnchor2(*label)) << c.what << " " << r;
+            // The value printed is the level's.
+            EXPECT_EQ(label->text, Format("%.02f%%(%.2f)", r * 100, chart.YToValue(0, "", yr)));
+            levels.push_back(edge(*label));
+        }
+        EXPECT_NE(levels[0], levels[1]) << c.what;
+        EXPECT_NE(levels[1], levels[2]) << c.what;
+        // Bar counts: all along anchor 2's level, right-aligned at their verticals.
+        int counts = 0;
+        for (const FigureItem& it : t.Figure().items) {
+            if (it.kind != FigureItem::Text || it.text.find('%') != std::string::npos ||
+                it.text == "17.33")
+                continue;
+            ++counts;
+            EXPECT_EQ(edge(it), c.y2) << c.what << " " << it.text;
+            EXPECT_TRUE(it.format & DT_RIGHT) << c.what << " " << it.text;
+        }
+        EXPECT_EQ(counts, 3) << c.what;
+    }
 }
 
 TEST(RatioLines, TurningRuler) {
