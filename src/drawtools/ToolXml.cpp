@@ -116,31 +116,7 @@ void ToolTextWriter::Attr(const char* name, std::string_view utf8) {
     m_out += ' ';
     m_out += name;
     m_out += "=\"";
-    size_t i = 0;
-    while (i < utf8.size()) {
-        size_t run = i;
-        while (run < utf8.size()) {
-            const auto c = static_cast<unsigned char>(utf8[run]);
-            if (c >= 0x80 || c == '"' || c == '&' || c == '\'' || c == '<' || c == '>') break;
-            ++run;
-        }
-        m_out.append(utf8.data() + i, run - i);
-        if (run == utf8.size()) break;
-        switch (utf8[run]) {
-        case '"': m_out += "&quot;"; ++run; break;
-        case '&': m_out += "&amp;"; ++run; break;
-        case '\'': m_out += "&apos;"; ++run; break;
-        case '<': m_out += "&lt;"; ++run; break;
-        case '>': m_out += "&gt;"; ++run; break;
-        default: {
-            size_t end = run;
-            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
-            m_out += Utf8ToAnsiXml(utf8.substr(run, end - run));
-            run = end;
-        }
-        }
-        i = run;
-    }
+    AppendXmlAttrText(m_out, utf8);
     m_out += '"';
 }
 

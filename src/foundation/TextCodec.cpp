@@ -142,6 +142,39 @@ std::string Utf8ToAnsiXml(std::string_view utf8) {
     return Utf8ToGbk(utf8, true);
 }
 
+void AppendXmlAttrText(std::string& out, std::string_view utf8) {
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t run = i;
+        while (run < utf8.size()) {
+            const auto c = static_cast<unsigned char>(utf8[run]);
+            if (c >= 0x80 || c == '"' || c == '&' || c == '\'' || c == '<' || c == '>' ||
+                c == '\n' || c == '\r' || c == '\t')
+                break;
+            ++run;
+        }
+        out.append(utf8.data() + i, run - i);
+        if (run == utf8.size()) break;
+        switch (utf8[run]) {
+        case '"': out += "&quot;"; ++run; break;
+        case '&': out += "&amp;"; ++run; break;
+        case '\'': out += "&apos;"; ++run; break;
+        case '<': out += "&lt;"; ++run; break;
+        case '>': out += "&gt;"; ++run; break;
+        case '\n': out += "&#10;"; ++run; break;
+        case '\r': out += "&#13;"; ++run; break;
+        case '\t': out += "&#9;"; ++run; break;
+        default: {
+            size_t end = run;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
+            out += Utf8ToAnsiXml(utf8.substr(run, end - run));
+            run = end;
+        }
+        }
+        i = run;
+    }
+}
+
 std::string AnsiToUtf8(std::string_view gbk) {
     thread_local Converter conv("UTF-8", "GBK");
     return Convert(conv, UpToNul(gbk),

@@ -22,6 +22,12 @@ std::string AnsiToUtf8(std::string_view gbk);
 // character reference ("&#x1F600;"), which any XML reader turns back into the character.
 std::string Utf8ToAnsiXml(std::string_view utf8);
 
+// An attribute value of such a document, appended to `out` ready to print between quotes:
+// the markup characters as entities; line breaks, carriage returns and tabs as character
+// references (a conforming reader turns raw ones into spaces, so a two-line note would come
+// back as one line); everything else in GBK as Utf8ToAnsiXml writes it.
+void AppendXmlAttrText(std::string& out, std::string_view utf8);
+
 // True when the text is well-formed UTF-8 (no NUL check).
 bool IsValidUtf8(std::string_view text);
 

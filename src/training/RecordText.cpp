@@ -196,41 +196,8 @@ std::string EscapeFileText(std::string_view utf8) {
     if (IsPlain(utf8)) return std::string(utf8);
     std::string escaped;
     escaped.reserve(utf8.size() + 16);
-    bool wide = false;
-    for (char c : utf8) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&apos;";
-                break;
-            // A conforming reader turns these into spaces inside an attribute value (and
-            // reads a raw CR LF as one LF); as references they come back as they were.
-            case '\n':
-                escaped += "&#10;";
-                break;
-            case '\r':
-                escaped += "&#13;";
-                break;
-            case '\t':
-                escaped += "&#9;";
-                break;
-            default:
-                wide = wide || static_cast<unsigned char>(c) >= 0x80;
-                escaped += c;
-        }
-    }
-    return wide ? Utf8ToAnsiXml(escaped) : escaped;
+    AppendXmlAttrText(escaped, utf8);
+    return escaped;
 }
 
 std::string UnescapeFileText(std::string_view raw) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <expat.h>
 #include <tinyxml2.h>
 
 #include <climits>
@@ -15,6 +16,7 @@
 #include "drawtools/ToolXml.h"
 #include "drawtools/TriangleLines.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/TextCodec.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +138,83 @@ TEST(ToolFile, TextsConvertExactlyAsWholeFilesWould) {
         ASSERT_EQ(loaded.size(), 1u);
         EXPECT_EQ(static_cast<CTextAssistor&>(*loaded[0]).m_strText, want);
     }
+}
+
+namespace {
+
+// The "TextContent" values of a drawing file as a conforming XML reader (expat) reports them,
+// in UTF-8. Such a reader turns a raw line break, carriage return or tab inside an attribute
+// value into a space; only character references bring them back. Expat knows no GBK: the
+// bytes are read as Latin-1, which gives each byte back unchanged, and converted after.
+std::vector<std::string> ConformingTextContents(const std::string& bytes) {
+    struct Seen {
+        std::vector<std::string> texts;
+    } seen;
+    XML_Parser parser = XML_ParserCreate("ISO-8859-1");
+    XML_SetUserData(parser, &seen);
+    XML_SetStartElementHandler(parser, [](void* user, const XML_Char*, const XML_Char** attrs) {
+        for (int i = 0; attrs[i]; i += 2) {
+            if (std::string(attrs[i]) != "TextContent") continue;
+            // Code points up to U+00FF are the file's bytes (GBK); a character above came
+            // from a reference and is kept as it is.
+            std::string text, gbk;
+            const std::string utf8 = attrs[i + 1];
+            for (size_t k = 0; k < utf8.size();) {
+                const auto b = static_cast<unsigned char>(utf8[k]);
+                const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                if (len == 1) {
+                    gbk += char(b);
+                } else if (len == 2) {
+                    gbk += char(((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[k + 1]) & 0x3F));
+                } else {
+                    text += AnsiToUtf8(gbk);
+                    gbk.clear();
+                    text += utf8.substr(k, len);
+                }
+                k += len;
+            }
+            static_cast<Seen*>(user)->texts.push_back(text + AnsiToUtf8(gbk));
+        }
+    });
+    const bool ok = XML_Parse(parser, bytes.data(), int(bytes.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    EXPECT_TRUE(ok) << "not well-formed XML";
+    return seen.texts;
+}
+
+}  // namespace
+
+// A note's line breaks, carriage returns and tabs are written as character references, so
+// any conforming reader, and the file's own, reads the note back exactly as it was typed.
+TEST(ToolFile, LineBreaksAndTabsInTextsSurviveAConformingReader) {
+    ScratchDir dir;
+    const std::string path = dir.File("1_600000_4001.xml");
+    const std::vector<std::string> texts = {"第一行\n第二行", "前\r\n后", "\t缩进\t", "末尾\n",
+                                            "\n\n", "a\rb", "与 ☃\n&<\"'>"};
+    std::vector<std::shared_ptr<CRecRgnLines>> tools;
+    for (const std::string& t : texts) {
+        auto text = std::make_shared<CTextAssistor>();
+        text->m_strText = t;
+        tools.push_back(text);
+    }
+    ASSERT_TRUE(SaveToolFile(path, ToolFileInfo{1, "600000", 4, 1}, tools));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    // Inside values nothing is raw: the only line breaks are the layout's, between elements.
+    for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+        EXPECT_TRUE(at + 1 == bytes.size() || bytes[at + 1] == '<' || bytes[at + 1] == ' ')
+            << "raw line break inside a value at byte " << at;
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    EXPECT_EQ(bytes.find('\t'), std::string::npos);
+    EXPECT_NE(bytes.find("&#10;"), std::string::npos);
+
+    EXPECT_EQ(ConformingTextContents(bytes), texts);
+
+    std::vector<std::shared_ptr<CRecRgnLines>> loaded;
+    ASSERT_EQ(LoadToolFile(path, loaded), ToolFileLoad::Ok);
+    ASSERT_EQ(loaded.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(static_cast<CTextAssistor&>(*loaded[i]).m_strText, texts[i]) << i;
 }
 
 TEST(ToolXml, NumbersReadAndWrittenAsTheCLibraryDoes) {

@@ -17,6 +17,23 @@
 
 namespace {
 
+// The printer writes line breaks, carriage returns and tabs inside attribute values as they
+// are; the file writes them as character references, and is otherwise the same. (Inside a
+// printed value a quote is always "&quot;", so quotes delimit the values.)
+std::string ReferencesInValues(const std::string& printed) {
+    std::string out;
+    bool inValue = false;
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const char c = printed[i];
+        if (c == '"') inValue = inValue ? false : i > 0 && printed[i - 1] == '=';
+        if (inValue && c == '\n') out += "&#10;";
+        else if (inValue && c == '\r') out += "&#13;";
+        else if (inValue && c == '\t') out += "&#9;";
+        else out += c;
+    }
+    return out;
+}
+
 // The document way: every tool into an element, printed, the whole text converted.
 std::string PrintedDocument(const ToolFileInfo& info, const std::vector<std::shared_ptr<CRecRgnLines>>& tools) {
     tinyxml2::XMLDocument doc;
@@ -35,7 +52,7 @@ std::string PrintedDocument(const ToolFileInfo& info, const std::vector<std::sha
     }
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
-    return Utf8ToAnsiXml(printer.CStr());
+    return Utf8ToAnsiXml(ReferencesInValues(printer.CStr()));
 }
 
 }  // namespace
@@ -44,7 +61,7 @@ TEST(ToolFileText, SameBytesAsThePrintedDocumentForEveryType) {
     FakeChart chart;  // the platform, for the text tools' fonts
     // Markup characters, GBK pairs with an ASCII second byte, a character GBK lacks,
     // line breaks, invalid UTF-8 and a NUL that ends the text.
-    const std::vector<std::string> texts = {"", "a\"b'c<d>e&f", "丂乗 压力位\n第二行", "与 ☃&", "\xFF\xFEx",
+    const std::vector<std::string> texts = {"", "a\"b'c<d>e&f", "丂乗 压力位\n第二行\r\n\t缩进", "与 ☃&", "\xFF\xFEx",
                                             std::string("前\0后", 7), "&amp;"};
     std::vector<std::shared_ptr<CRecRgnLines>> tools;
     int n = 0;
