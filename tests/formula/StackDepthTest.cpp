@@ -98,6 +98,52 @@ TEST(StackDepth, RepeatedCallsInsideRepeatedCallsKeepEveryStatement) {
     EXPECT_GT(crossings, 2);
 }
 
+// Every "(C," of the text with the close in a different number of parentheses, so that no
+// call is written twice and nothing is shared.
+std::string Unshared(std::string text) {
+    std::string wrapped = "C";
+    for (size_t at = text.find("(C,"); at != std::string::npos; at = text.find("(C,", at + 1)) {
+        wrapped = "(" + wrapped + ")";
+        text.replace(at + 1, 1, wrapped);
+        at += wrapped.size();
+    }
+    return text;
+}
+
+// The shape that was found overrunning the stack, and its neighbours: marks over crossings
+// of the close with averages of several lengths, some crossings written again with other
+// lengths in between, then a stop-and-reverse line. Each evaluates to what the same text
+// with no call shared gives.
+TEST(StackDepth, MarkedCrossingsThenStopAndReverseEvaluateAsUnshared) {
+    EnsureSetUp();
+    const std::string shapes[] = {
+        // 153 bytes, as found.
+        "DRAWTEXT(CROSS(C,MA(C,5)),L,'B');DRAWTEXT(CROSS(C,MA(C,10)),L,'B');"
+        "DRAWTEXT(CROSS(C,MA(C,20)),L,'B');DRAWTEXT(CROSS(C,MA(C,5)),H,'SELL');SR:SAR(10,2,20);",
+        "DRAWTEXT(CROSS(C,MA(C,5)),L,'B');DRAWTEXT(CROSS(C,MA(C,10)),L,'B');"
+        "DRAWTEXT(CROSS(C,MA(C,5)),H,'S');DRAWTEXT(CROSS(C,MA(C,10)),H,'S');SAR(10,2,20);",
+        "A:=CROSS(C,MA(C,5));DRAWTEXT(CROSS(C,MA(C,5)),L,'B');DRAWTEXT(CROSS(MA(C,10),C),H,'S');"
+        "DRAWTEXT(CROSS(C,MA(C,10)),L,'B');S:SAR(4,2,20);",
+        "DRAWTEXT(CROSS(C,MA(C,20)) AND CROSS(C,MA(C,5)),L,'B');"
+        "DRAWTEXT(CROSS(C,MA(C,5)),L,'B');DRAWTEXT(CROSS(C,MA(C,20)),H,'S');S:SAR(10,2,20)+MA(C,5);",
+    };
+    EXPECT_EQ(shapes[0].size(), 153u);
+    auto bars = Zigzag(120);
+    for (const std::string& text : shapes) {
+        ExpectSoundProgram(text);
+        const std::string twin = Unshared(text);
+        ASSERT_NE(twin, text);
+        CKlineLight shared = MakeIndicator(text);
+        CKlineLight unshared = MakeIndicator(twin);
+        Evaluate(shared, bars);
+        Evaluate(unshared, bars);
+        ASSERT_EQ(shared.m_nLastStatus, 0) << text << ": " << shared.m_strLastError;
+        ASSERT_EQ(unshared.m_nLastStatus, 0) << twin << ": " << unshared.m_strLastError;
+        EXPECT_FALSE(shared.m_aDrawExps.empty()) << text;
+        ExpectSameResults(shared, unshared, text);
+    }
+}
+
 // Every formula shipped in the indicator catalogue, and a call of every function of the
 // function catalogue written twice in one formula, compile to programs that add up.
 TEST(StackDepth, CatalogueFormulasUseTheDepthTheirProgramsSay) {
