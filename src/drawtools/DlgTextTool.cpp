@@ -79,10 +79,13 @@ void CDlgTextTool::PaintButton(CDC* dc, int, MyButton* button) {
         if (old) dc->SelectObject(old);
         break;
     }
-    case kTextColorId:
-        dc->FillSolidRect(&rc, RGB(255, 96, 255));
+    case kTextColorId: {
+        // The swatch shows the colour the text will be drawn in.
+        const auto* dlg = dynamic_cast<const CDlgTextTool*>(button->GetParent());
+        dc->FillSolidRect(&rc, dlg ? dlg->m_clrText : RGB(255, 96, 255));
         outline(RGB(19, 25, 33));
         break;
+    }
     case kSecondColorId: {
         dc->FillSolidRect(&rc, RGB(157, 169, 187));
         outline(RGB(19, 21, 28));
@@ -117,6 +120,10 @@ void CDlgTextTool::BuildControls() {
         m_pEdit->LimitText(kMaxChars);
         if (!m_strText.empty()) m_pEdit->SetWindowText(m_strText);
         m_pEdit->SetBackgroundColor(FALSE, m_pEdit->m_clrBk);
+        // The text comes in selected, so what the user types replaces it (a new tool's
+        // "请输入文字" is a prompt, not the start of the note); an arrow key keeps it.
+        m_pEdit->SetSel(0, -1);
+        m_pEdit->SetFocus();
     }
     if (m_pSize && m_pSize->m_hWnd) {
         m_pSize->ResetContent();
@@ -140,6 +147,8 @@ BOOL CDlgTextTool::OnCommand(WPARAM wParam, LPARAM lParam) {
             (id == kTextColorId ? m_clrText : m_clrSecond) = dlg.GetColor();
             ApplyFormat();
             Invalidate(FALSE);
+            if (CWnd* swatch = m_pLayout ? m_pLayout->GetControl(kTextColorId).get() : nullptr)
+                swatch->Invalidate(FALSE);
         }
         return TRUE;
     }
