@@ -7,6 +7,7 @@
 
 #include "chart/ChartActions.h"
 #include "chart/ChartPic.h"
+#include "chart/PriceMarkSource.h"
 #include "foundation/Format.h"
 #include "marketdata/Security.h"
 #include "platform/Wnd.h"
@@ -27,6 +28,7 @@ ChartOverlay::~ChartOverlay() = default;
 void ChartOverlay::SetDataLayer(PicDataLayer* layer) {
     m_pLayer = layer;
     m_layerBars.SetLayer(layer);
+    m_pPriceMarks = MakePriceMarkSource(layer);
 }
 
 const IBarSource* ChartOverlay::GetBars() const {

@@ -30,6 +30,7 @@ class XMLElement;
 namespace chart {
 
 class ChartPic;
+class PriceMarkSource;
 
 class ChartOverlay : public PicOverlay, public IChartOverlay, public IChartView {
 public:
@@ -54,6 +55,8 @@ public:
     // The layer whose bars are shown (not owned; the window owns it).
     void SetDataLayer(PicDataLayer* layer);
     PicDataLayer* GetDataLayer() const { return m_pLayer; }
+    // The marks another module draws over the price pane for this layer (null: none).
+    PriceMarkSource* GetPriceMarks() const { return m_pPriceMarks.get(); }
     // Bars read from another source (tests, benchmarks); null returns to the layer's.
     void SetBarSource(const IBarSource* bars) { m_pBarsOverride = bars; }
     int16_t GetDataType() const;
@@ -189,6 +192,7 @@ public:
 
 protected:
     PicDataLayer* m_pLayer = nullptr;
+    std::shared_ptr<PriceMarkSource> m_pPriceMarks;
     const IBarSource* m_pBarsOverride = nullptr;
     LayerBars m_layerBars;
     TimeAxisResult m_lastAxis;

@@ -6,6 +6,7 @@
 #include "chart/ChartOverlay.h"
 #include "chart/GapBoxes.h"
 #include "chart/IndicatorLines.h"
+#include "chart/PriceMarkSource.h"
 #include "chart/PriceMarks.h"
 #include "chart/ValuePanel.h"
 #include "foundation/Format.h"
@@ -14,9 +15,6 @@
 #include "marketdata/CQData.h"
 #include "marketdata/DayData.h"
 #include "marketdata/Security.h"
-#include "platform/Graphics.h"
-#include "training/TrainingPicData.h"
-#include "training/TrainingRecord.h"
 #include "ui/CommonVar.h"
 #include "ui/draw/DrawHelpers.h"
 
@@ -347,28 +345,8 @@ void ChartPic::DrawMarks(CDC* dc) {
                    },
                    GetCommonVar()->GetFont(CommonVar::Font::ChartSmall));
     }
-    const auto* training = dynamic_cast<const TrainingPicData*>(layer);
-    const CTrainingRecord* record = training ? training->GetRecord() : nullptr;
-    if (barChart && record) {
-        DrawTradeMarks(*dc, *bars, Mapping(false), record->trades, timeToX);
-        if (!m_pMarkImage) m_pMarkImage = LoadMarkStrip();
-        DrawTradeStartMark(*dc, *bars, Mapping(false), *m_pMarkImage, record->BeginTrainDate, timeToX);
-    }
-}
-
-std::unique_ptr<CBitmap> ChartPic::LoadMarkStrip() {
-    auto strip = std::make_unique<CBitmap>();
-    std::unique_ptr<CImage> image(LoadImageResource(kMarkImageId, 0));
-    if (!image || image->IsNull() || image->GetWidth() <= 0 || image->GetHeight() <= 0) return strip;
-    // Laid on the transparent key colour, so the image's own transparent pixels stay so.
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    strip->CreateCompatibleBitmap(&dc, image->GetWidth(), image->GetHeight());
-    CBitmap* old = dc.SelectObject(strip.get());
-    dc.FillSolidRect(0, 0, image->GetWidth(), image->GetHeight(), RGB(0, 0, 255));
-    image->Draw(&dc, 0, 0);
-    dc.SelectObject(old);
-    return strip;
+    if (barChart)
+        if (PriceMarkSource* marks = m_pOverlay->GetPriceMarks()) marks->Draw(*dc, *bars, Mapping(false), timeToX);
 }
 
 void ChartPic::DrawLimitBox(CDC* dc) {

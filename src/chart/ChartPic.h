@@ -3,7 +3,7 @@
 //
 // Paint order of ChartPic::Draw, each step skipped when its condition fails:
 //  1 empty the flag-text lists        8 main pane: marks (ex-rights, highest/lowest,
-//  2 background                          trades, training start)
+//  2 background                          then the data layer's PriceMarkSource)
 //  3 shaded areas (now-x, session-x)  9 volume bars (volume pane without indicator)
 //  4 price-gap boxes                 10 crosshair (XOR)
 //  5 frame, axes and grid            11 title band
@@ -57,9 +57,9 @@ public:
     const ChartPicProp& Prop() const { return *m_prop; }
     ChartOverlay* Overlay() const { return m_pOverlay; }
     bool IsMainPane() const { return m_prop->m_bPricePane != 0; }
+    // Where the pane puts bars and values of its main axis (or its indicator axis).
+    PaneMapping Mapping(bool indicatorAxis) const;
 
-    // The training start mark: a strip of four frames (PNG resource 320).
-    static constexpr UINT kMarkImageId = 320;
     // The icons of the indicators' icon functions: square, black and white, in one row.
     static constexpr UINT kIconStripId = 223;
 
@@ -75,13 +75,9 @@ private:
     void DrawPrice(CDC* dc);
     void DrawMarks(CDC* dc);
     void DrawLimitBox(CDC* dc);
-    PaneMapping Mapping(bool indicatorAxis) const;
-    static std::unique_ptr<CBitmap> LoadMarkStrip();
 
     ChartOverlay* m_pOverlay;
     std::shared_ptr<ChartPicProp> m_prop;
-    // Made on first use, kept with the pane (empty when the resource is missing).
-    std::unique_ptr<CBitmap> m_pMarkImage;
 };
 
 }  // namespace chart

@@ -8,11 +8,10 @@
 
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
+#include "chart/PriceMarkSource.h"
 #include "chart/PriceMarks.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DayData.h"
-#include "training/TrainingPicData.h"
-#include "training/TrainingRecord.h"
 #include "formula/YBIndClass.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
@@ -482,25 +481,13 @@ int ChartPicProp::GetTipText(std::vector<std::string>& lines, CPoint pt) const {
             return 1;
         }
     }
-    const auto* training = dynamic_cast<const TrainingPicData*>(layer);
-    const CTrainingRecord* record = training ? training->GetRecord() : nullptr;
-    if (!record) return added;
-    for (const TradeDetailItem& t : record->trades) {
-        const int64_t key = DateKey(type, t.TradeDate, t.TradeTime);
-        int32_t index = -1;
-        const int x = overlay->TimeToX(key, index);
-        if (index < bars->GetFirst() || index >= bars->GetLast()) continue;
-        const int top = t.bsdir == 1 ? PriceToY(bars->GetLow(index), true) + 5
-                                     : PriceToY(bars->GetHigh(index), true) - 25;
-        const CRect box(x - 5, top, x + 5, top + 20);
-        if (!box.PtInRect(pt)) continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "买卖记录-%d-%lld-%d", static_cast<int>(type),
-                      static_cast<long long>(key), static_cast<int>(t.bsdir));
-        lines.emplace_back(text);
-        return 1;
-    }
-    return added;
+    PriceMarkSource* marks = overlay->GetPriceMarks();
+    if (!marks || !m_bPricePane || !m_pOwner) return added;
+    const TimeToX timeToX = [overlay](int64_t key, int32_t& index) { return overlay->TimeToX(key, index); };
+    std::string line = marks->TipLineAt(*bars, m_pOwner->Mapping(false), timeToX, pt);
+    if (line.empty()) return added;
+    lines.push_back(std::move(line));
+    return 1;
 }
 
 std::string ChartPicProp::FormatValueAt(int row) const {

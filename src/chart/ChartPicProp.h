@@ -54,8 +54,8 @@ public:
     void LayoutAxes();
     int HitTest(CPoint pt) const;
     // The hover tip's lines at pt, all plain text: the indicator's tip texts near the point
-    // (after "提示文字"), else an ex-rights mark's mode and description, else a training
-    // trade's mark ("买卖记录-<data type>-<key>-<direction>"). 1 when it added lines.
+    // (after "提示文字"), else an ex-rights mark's mode and description, else, in the price
+    // pane, the tip line of the data layer's PriceMarkSource. 1 when it added lines.
     int GetTipText(std::vector<std::string>& lines, CPoint pt) const;
     int PriceToY(double value, bool clamp) const { return m_axeMain.ValueToPixel(value, clamp); }
     int IndicatorToY(double value, bool clamp) const { return m_axeInd.ValueToPixel(value, clamp); }

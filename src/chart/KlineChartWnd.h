@@ -11,6 +11,8 @@
 //  - The drawing tools install their overlay with SetDrawToolOverlayFactory; until then
 //    slot 0 holds an empty DrawToolOverlay that claims nothing and draws nothing. The
 //    chart calls DrawToolOverlay::DrawPane for every pane at paint step 12.
+//  - Marks of other modules over the price pane (a training session's trades) come from
+//    the PriceMarkSource installed with SetPriceMarkSourceFactory (chart/PriceMarkSource.h).
 
 #include <functional>
 #include <memory>

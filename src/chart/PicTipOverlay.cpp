@@ -9,11 +9,10 @@
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
 #include "chart/KlineChartWnd.h"
+#include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
 #include "chart/ValuePanel.h"
 #include "platform/App.h"
-#include "training/TrainingPicData.h"
-#include "training/TrainingRecord.h"
 #include "ui/CommonVar.h"
 
 namespace chart {
@@ -380,34 +379,16 @@ int GetPaneTipText(const ChartOverlay& chart, int paneIndex, CTipArray& tips, CP
         }
     }
     if (any) return 1;
-    // Training trade marks.
-    PicDataLayer* layer = chart.GetDataLayer();
-    auto* training = dynamic_cast<TrainingPicData*>(layer);
-    const CTrainingRecord* record = training ? training->GetRecord() : nullptr;
-    if (!record || !p.m_bPricePane) return 0;
-    const int16_t type = layer->GetDataType();
-    if (type != PicDataLayer::kDay && type != PicDataLayer::kMinute) return 0;
-    for (const TradeDetailItem& t : record->trades) {
-        const int64_t key = type == PicDataLayer::kDay ? int64_t(t.TradeDate)
-                                                        : int64_t(t.TradeDate) * 10000 + t.TradeTime;
-        int32_t index = -1;
-        const int x = layer->TimeToX(key, index);
-        if (index < layer->GetBegin() || index >= layer->GetEnd()) continue;
-        CRect box;
-        if (t.bsdir == 1) {
-            const int top = p.PriceToY(layer->GetLow(index), false) + 5;
-            box = CRect(x - 5, top, x + 5, top + 20);
-        } else {
-            const int top = p.PriceToY(layer->GetHigh(index), false) - 25;
-            box = CRect(x - 5, top, x + 5, top + 20);
-        }
-        if (!box.PtInRect(pt)) continue;
-        char line[96];
-        std::snprintf(line, sizeof line, "买卖记录-%d-%" PRId64 "-%d", int(type), key, t.bsdir == 1 ? 1 : 255);
-        tips.AddTipLine(line);
-        return 1;
-    }
-    return 0;
+    // Marks of other modules over the price pane.
+    PriceMarkSource* marks = chart.GetPriceMarks();
+    const IBarSource* bars = chart.GetBars();
+    if (!marks || !bars || !p.m_bPricePane) return 0;
+    const ChartPic& pane = *chart.m_aPanes[static_cast<size_t>(paneIndex)];
+    const TimeToX timeToX = [&chart](int64_t key, int32_t& index) { return chart.TimeToX(key, index); };
+    std::string line = marks->TipLineAt(*bars, pane.Mapping(false), timeToX, pt);
+    if (line.empty()) return 0;
+    tips.AddTipLine(line);
+    return 1;
 }
 
 }  // namespace chart

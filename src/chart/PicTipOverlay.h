@@ -110,9 +110,8 @@ private:
 };
 
 // The lines a pane offers the hover tip at pt: the flag texts within 8 rows of the point,
-// and the training trade mark under the point as the single line
-// "买卖记录-<data type>-<key>-<direction>", the key yyyymmdd for day data and
-// yyyymmddhhmm otherwise. 1 when it added lines.
+// else, in the price pane, the tip line of the mark the data layer's PriceMarkSource drew
+// under the point as the single line. 1 when it added lines.
 int GetPaneTipText(const ChartOverlay& chart, int paneIndex, CTipArray& tips, CPoint pt);
 
 }  // namespace chart

@@ -1,6 +1,6 @@
 #pragma once
-// The marks drawn with the price: highest and lowest labels, ex-rights marks and the trades
-// of a training session.
+// The chart's own marks drawn with the price: highest and lowest labels and ex-rights marks
+// (other modules add theirs through chart/PriceMarkSource.h).
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "chart/PriceRenderers.h"
-#include "training/TrainingTypes.h"
 
 namespace chart {
 
@@ -29,16 +28,6 @@ void DrawMaxMin(CDC& dc, const IBarSource& bars, const PaneMapping& map, const P
 void DrawExRightsMarks(CDC& dc, const IBarSource& bars, const PaneMapping& map,
                        const PriceStyle& st, const std::vector<int32_t>& dates, int exRightsMode,
                        const TimeToX& timeToX);
-
-// Day and minute data: an arrow at each visible traded bar, red under the low for opening
-// trades, green over the high for the others.
-void DrawTradeMarks(CDC& dc, const IBarSource& bars, const PaneMapping& map,
-                    const std::vector<TradeDetailItem>& trades, const TimeToX& timeToX);
-
-// Day and minute data: the third frame of the start-mark strip (four equal frames) above the
-// bar where the training session starts; pure blue in the image is transparent.
-void DrawTradeStartMark(CDC& dc, const IBarSource& bars, const PaneMapping& map,
-                        const CBitmap& markStrip, int32_t startDate, const TimeToX& timeToX);
 
 // The key of a date on a chart of that data type: the date on day data, yyyymmdd0000 on
 // minute data.

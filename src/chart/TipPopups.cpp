@@ -9,8 +9,6 @@
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
 #include "platform/App.h"
-#include "training/TrainingPicData.h"
-#include "training/TrainingRecord.h"
 #include "ui/CommonVar.h"
 #include "ui/draw/DrawHelpers.h"
 #include "ui/element/ElementWnd.h"
@@ -29,30 +27,6 @@ void HandFocusBack(WPARAM lost) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- trade rows
-
-const char* TradeOperationText(int8_t bsdir, int8_t opdir) {
-    if (bsdir == 1) return opdir == 1 ? "多开" : "空开";
-    return opdir == 1 ? "多平" : "空平";
-}
-
-std::vector<TradeDetailItem> TradeRowsOf(const CTrainingRecord& record, int16_t type, int64_t key, int direction) {
-    std::vector<TradeDetailItem> rows;
-    if (type != 4 && type != 3) return rows;
-    const int64_t date = type == 4 ? key : key / 10000;
-    const int64_t time = type == 4 ? 0 : key % 10000;
-    const auto& trades = record.trades;
-    size_t i = 0;
-    while (i < trades.size() && (trades[i].TradeDate < date || (trades[i].TradeDate == date && trades[i].TradeTime < time)))
-        ++i;
-    for (; i < trades.size(); ++i) {
-        const TradeDetailItem& t = trades[i];
-        if (type == 4 ? t.TradeDate != date : int64_t(t.TradeDate) * 10000 + t.TradeTime != key) break;
-        if (static_cast<uint8_t>(t.bsdir) == static_cast<uint8_t>(direction)) rows.push_back(t);
-    }
-    return rows;
-}
-
 // ---------------------------------------------------------------- CTipMulti
 
 BOOL CTipMulti::Create(CWnd* parent) {
@@ -70,27 +44,17 @@ BOOL CTipMulti::Create(CWnd* parent) {
     return TRUE;
 }
 
-bool CTipMulti::IsTradeTable() const {
-    return m_shown.size() == 1 && m_shown[0].text.find("买卖记录") != std::string::npos;
-}
+bool CTipMulti::IsTradeTable() const { return m_shown.size() == 1 && m_bTableShown; }
 
-void CTipMulti::LoadTradeRows(const std::string& line) {
-    // "买卖记录-<type>-<key>-<direction>"
-    const size_t a = line.find('-');
-    const size_t b = a == std::string::npos ? a : line.find('-', a + 1);
-    const size_t c = b == std::string::npos ? b : line.find('-', b + 1);
-    const size_t before = m_trades.size();
-    m_trades.clear();
-    if (c != std::string::npos) {
-        const int type = std::atoi(line.c_str() + a + 1);
-        const long long key = std::atoll(line.c_str() + b + 1);
-        const int direction = std::atoi(line.c_str() + c + 1);
-        auto* chart = dynamic_cast<CKlineChartWnd*>(m_pOwner);
-        auto* layer = chart ? dynamic_cast<TrainingPicData*>(chart->GetDataLayer().get()) : nullptr;
-        if (layer && layer->GetRecord())
-            m_trades = TradeRowsOf(*layer->GetRecord(), static_cast<int16_t>(type), key, direction);
+void CTipMulti::LoadTableRows(const std::string& line) {
+    const size_t before = m_rows.size();
+    m_rows.clear();
+    m_bTable = false;
+    if (auto* owner = dynamic_cast<CKlineChartWnd*>(m_pOwner)) {
+        std::shared_ptr<ChartOverlay> chart = owner->GetChartOverlayPtr();
+        if (PriceMarkSource* marks = chart ? chart->GetPriceMarks() : nullptr) m_bTable = marks->TipRows(line, m_rows);
     }
-    if (m_trades.size() != before) m_nFirstRow = 0;
+    if (m_rows.size() != before) m_nFirstRow = 0;
 }
 
 void CTipMulti::StopTimer(UINT_PTR id) {
@@ -107,8 +71,10 @@ void CTipMulti::ShowTip(CWnd* owner, bool show, bool anchorRight) {
     m_nAnchorStyle = anchorRight ? 1 : 0;
     if (show) {
         m_pOwner = owner;
-        if (m_pending.size() == 1 && m_pending[0].text.find("买卖记录") != std::string::npos)
-            LoadTradeRows(m_pending[0].text);
+        if (m_pending.size() == 1)
+            LoadTableRows(m_pending[0].text);
+        else
+            m_bTable = false;
         m_bHiding = false;
         StopTimer(kHideTimer);
         if (m_hWnd && IsWindowVisible())
@@ -126,7 +92,7 @@ void CTipMulti::ShowTip(CWnd* owner, bool show, bool anchorRight) {
 
 CSize CTipMulti::MeasureSize() {
     if (IsTradeTable()) {
-        const int rows = static_cast<int>(m_trades.size());
+        const int rows = static_cast<int>(m_rows.size());
         return CSize(kTableWidth, std::min(rows + 1, 4) * kRowHeight + 40);
     }
     CDC dc;
@@ -143,6 +109,7 @@ CSize CTipMulti::MeasureSize() {
 
 void CTipMulti::PlaceAt(CPoint cursor, CSize screen) {
     m_shown = m_pending;
+    m_bTableShown = m_bTable;
     m_ptCursor = cursor;
     const CSize size = MeasureSize();
     int x, y;
@@ -171,6 +138,7 @@ bool CTipMulti::HideUnlessHovered(CPoint cursor) {
     if (m_hWnd) ShowWindow(SW_HIDE);
     m_pending.clear();
     m_shown.clear();
+    m_bTable = m_bTableShown = false;
     m_pOwner = nullptr;
     StopTimer(kShowTimer);
     StopTimer(kHideTimer);
@@ -189,8 +157,8 @@ void CTipMulti::Paint(CDC* dc) {
         dc->FillSolidRect(&rc, yellow);
         CFont* old = dc->SelectObject(var->GetFont(CommonVar::Font::TipHeader));
         dc->SetTextColor(RGB(0, 0, 0));
-        if (!m_trades.empty()) {
-            const int d = m_trades.front().TradeDate;
+        if (!m_rows.empty()) {
+            const int d = m_rows.front().date;
             char date[32];
             std::snprintf(date, sizeof date, "%d.%d.%d", d / 10000, d % 10000 / 100, d % 100);
             CRect band(rc.left + 12, rc.top, rc.right, rc.top + kHeaderBand);
@@ -203,7 +171,7 @@ void CTipMulti::Paint(CDC* dc) {
         } kColumns[] = {{"时间", 70}, {"价格", 40}, {"操作", 50}, {"数量（股）", 70}};
         CPen grid(PS_SOLID, 1, RGB(189, 189, 116));
         CPen* oldPen = dc->SelectObject(&grid);
-        const int rows = std::min<int>(static_cast<int>(m_trades.size()) - m_nFirstRow, 3);
+        const int rows = std::min<int>(static_cast<int>(m_rows.size()) - m_nFirstRow, 3);
         int top = rc.top + kHeaderBand;
         for (int r = -1; r < rows; ++r, top += kRowHeight) {
             int x = rc.left + 5;
@@ -216,16 +184,16 @@ void CTipMulti::Paint(CDC* dc) {
                 if (r < 0) {
                     text = kColumns[col].title;
                 } else {
-                    const TradeDetailItem& t = m_trades[static_cast<size_t>(m_nFirstRow + r)];
+                    const MarkTipRow& t = m_rows[static_cast<size_t>(m_nFirstRow + r)];
                     char buf[48];
                     switch (col) {
-                    case 0: std::snprintf(buf, sizeof buf, "%02d:%02d", t.TradeTime / 100, t.TradeTime % 100); break;
-                    case 1: std::snprintf(buf, sizeof buf, "%.02f", t.TradePrice); break;
+                    case 0: std::snprintf(buf, sizeof buf, "%02d:%02d", t.time / 100, t.time % 100); break;
+                    case 1: std::snprintf(buf, sizeof buf, "%.02f", t.price); break;
                     case 2:
-                        std::snprintf(buf, sizeof buf, "%s", TradeOperationText(t.bsdir, t.opdir));
-                        color = t.bsdir == 1 ? RGB(255, 77, 77) : RGB(77, 255, 77);
+                        std::snprintf(buf, sizeof buf, "%s", t.operation.c_str());
+                        color = t.operationColor;
                         break;
-                    default: std::snprintf(buf, sizeof buf, "%d", t.vol); break;
+                    default: std::snprintf(buf, sizeof buf, "%d", t.quantity); break;
                     }
                     text = buf;
                 }

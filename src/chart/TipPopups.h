@@ -2,8 +2,8 @@
 // Two popups that show tips outside the chart's own drawing.
 //  - CTipBS (ui/status/TipBS.h): the speech bubble the status bar shows beside a point.
 //  - CTipMulti: the main window's multi-line tip under the mouse. The chart's hover action
-//    fills its pending lines; a single line "买卖记录-<type>-<key>-<direction>" turns it into
-//    a small table of the training trades made on the bar under the mouse.
+//    fills its pending lines; a single line that the chart's PriceMarkSource owns turns it
+//    into a small table of that source's rows (the trades made on the bar under the mouse).
 // Neither ever takes the keyboard: they are shown without activation, and one that gets
 // the focus hands it straight back.
 
@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "foundation/IndSecuCode.h"
+#include "chart/PriceMarkSource.h"
 #include "platform/Gdi.h"
 #include "platform/Wnd.h"
-#include "training/TrainingTypes.h"
 #include "ui/status/TipBS.h"
-
-class CTrainingRecord;
 
 namespace chart {
 
@@ -35,13 +33,6 @@ struct CTipArray : std::vector<CTipItem> {
         return static_cast<int>(size()) - 1;
     }
 };
-
-// The trade rows of a training record for a tip line: day data (type 4) lists the trades
-// of date = key with buy/sell byte direction, minute data (type 3) those whose yyyymmddhhmm
-// equals the key; other types none.
-std::vector<TradeDetailItem> TradeRowsOf(const CTrainingRecord& record, int16_t type, int64_t key, int direction);
-// "多开", "空开", "多平", "空平" by opening/closing and long/short.
-const char* TradeOperationText(int8_t bsdir, int8_t opdir);
 
 class CTipMulti : public CWnd {
 public:
@@ -69,7 +60,11 @@ public:
     CTipArray m_pending;
     CTipArray m_shown;
     CWnd* m_pOwner = nullptr;
-    std::vector<TradeDetailItem> m_trades;
+    // The rows of the table the pending single line opens (m_bTable), from the owner
+    // chart's PriceMarkSource; m_bTableShown: the shown lines are such a table.
+    std::vector<MarkTipRow> m_rows;
+    bool m_bTable = false;
+    bool m_bTableShown = false;
     int m_nFirstRow = 0;
     int m_nAnchorStyle = 0;
     bool m_bHiding = false;
@@ -81,7 +76,7 @@ public:
     int m_nTextHeight = 0;
 
 private:
-    void LoadTradeRows(const std::string& line);
+    void LoadTableRows(const std::string& line);
     void StopTimer(UINT_PTR id);
     void StartTimer(UINT_PTR id, UINT ms);
 };

@@ -14,6 +14,7 @@
 #include "training/TrainingRecord.h"
 #include "training/TrainingStepping.h"
 #include "training_ui/TrainingAssistWnd.h"
+#include "training_ui/TrainingPriceMarks.h"
 
 namespace {
 
@@ -319,4 +320,6 @@ std::string TrainingKlineWnd::GetDrawingFilePath() const {
 
 void RegisterTrainingChartTypes() {
     RegisterElementType("TrainingKlineWnd", [] { return std::make_unique<TrainingKlineWnd>(); });
+    // Every chart over a training layer marks its session's trades.
+    InstallTrainingPriceMarks();
 }

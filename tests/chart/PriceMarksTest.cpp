@@ -1,4 +1,4 @@
-// Highest/lowest labels, ex-rights marks and training trade marks, checked in pixels.
+// Highest/lowest labels and ex-rights marks, checked in pixels.
 #include <gtest/gtest.h>
 
 #include "chart/PriceMarks.h"
@@ -99,40 +99,6 @@ TEST(ExRights, OnlyDatesInsideTheVisibleRangeAreMarked) {
     EXPECT_GT(f.Count(CRect(60, 80, 80, 100), ink), 0);  // 01-05 at x 70
     EXPECT_EQ(f.Count(CRect(80, 0, 200, 100), ink), 0);  // 01-20 after the last bar
     EXPECT_EQ(f.Count(CRect(0, 0, 200, 80), ink), 0);    // marks sit at the pane's foot
-}
-
-TEST(TradeMarks, OpeningRedUnderTheLowOthersGreenOverTheHigh) {
-    Fixture f;
-    std::vector<TradeDetailItem> trades(3);
-    trades[0].TradeDate = 20240104, trades[0].bsdir = 1;   // bar 2: x 50, low 42 -> y 58
-    trades[1].TradeDate = 20240108, trades[1].bsdir = -1;  // bar 6: x 130, high 66 -> y 34
-    trades[2].TradeDate = 20240301, trades[2].bsdir = 1;   // not in the data
-    chart::DrawTradeMarks(f.dc, f.bars, f.map, trades, f.TimeLookup());
-    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
-    EXPECT_GT(f.Count(CRect(35, 58, 66, 100), red), 0);
-    EXPECT_EQ(f.Count(CRect(0, 0, 200, 58), red), 0);
-    EXPECT_GT(f.Count(CRect(115, 0, 146, 34), green), 0);
-    EXPECT_EQ(f.Count(CRect(0, 34, 200, 100), green), 0);
-}
-
-TEST(TradeMarks, StartMarkShowsTheThirdFrameAboveTheStartBar) {
-    Fixture f;
-    // Four 5 x 6 frames: blue (transparent) everywhere but the third frame's red centre.
-    CBitmap strip;
-    CDC sdc;
-    sdc.CreateCompatibleDC(nullptr);
-    strip.CreateCompatibleBitmap(&sdc, 20, 6);
-    sdc.SelectObject(&strip);
-    sdc.FillSolidRect(0, 0, 20, 6, RGB(0, 0, 255));
-    sdc.FillSolidRect(0, 0, 5, 6, RGB(0, 255, 0));   // first frame: never shown
-    sdc.FillSolidRect(11, 2, 2, 2, RGB(255, 0, 0));  // third frame, its centre
-    sdc.SelectObject(static_cast<CBitmap*>(nullptr));
-    // Bar 3 (2024-01-05): x 70, high 63 -> y 37; the image top is 37 - 6 - 25 = 6.
-    chart::DrawTradeStartMark(f.dc, f.bars, f.map, strip, 20240105, f.TimeLookup());
-    EXPECT_EQ(f.Count(CRect(71, 8, 73, 10), RGB(255, 0, 0)), 4);
-    EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(255, 0, 0)), 4);
-    EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(0, 0, 255)), 0);
-    EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(0, 255, 0)), 0);
 }
 
 TEST(TradeMarks, MinuteKeysJoinDateAndTime) {

@@ -14,9 +14,7 @@
 #include "marketdata/Security.h"
 #include "platform/App.h"
 #include "platform/Services.h"
-#include "training/TrainingChartHost.h"
-#include "training/TrainingPicData.h"
-#include "training/TrainingRecord.h"
+#include "chart/PriceMarkSource.h"
 
 using namespace chart;
 using namespace chart_test;
@@ -28,15 +26,15 @@ std::string ShotPath(const char* name) {
     return std::string(dir ? dir : ::testing::TempDir()) + "/" + name;
 }
 
-TradeDetailItem Trade(int32_t date, int32_t time, int8_t bs, int8_t op, double price, int32_t vol) {
-    TradeDetailItem t;
-    t.TradeDate = date;
-    t.TradeTime = time;
-    t.bsdir = bs;
-    t.opdir = op;
-    t.TradePrice = price;
-    t.vol = vol;
-    return t;
+MarkTipRow Row(int32_t time, double price, int32_t quantity) {
+    MarkTipRow r;
+    r.date = 20240103;
+    r.time = time;
+    r.price = price;
+    r.operation = "多开";
+    r.operationColor = RGB(255, 77, 77);
+    r.quantity = quantity;
+    return r;
 }
 
 TEST(HoverTipText, TimeLabelsByDataType) {
@@ -82,6 +80,7 @@ protected:
         ASSERT_TRUE(tip);
     }
     void TearDown() override {
+        SetPriceMarkSourceFactory(nullptr);
         if (CDlgValueBar* panel = GetValueBar(false)) {
             panel->ShowWindow(SW_HIDE);
             panel->SetOwnerChart(nullptr);
@@ -260,97 +259,93 @@ TEST_F(TipsTest, PaneTipLinesAreTheFlagTextsNearThePoint) {
     EXPECT_TRUE(lines.empty());
 }
 
-// The training side of a chart window, for a layer that carries a session record.
-class TrainingSide : public ITrainingChartOwner {
-public:
-    explicit TrainingSide(TestChartWnd& w) : wnd(w) {}
-    void* GetWindowHandle() const override { return wnd.GetWindowHandle(); }
-    std::shared_ptr<IChartOverlay> GetChartOverlay() override { return wnd.GetChartOverlay(); }
-    bool GetDrawToolMode(uint16_t& mode) override { return wnd.GetDrawToolMode(mode); }
-    void ResetSeries() override {}
-    void OnDataNotify(uint64_t, int64_t) override {}
-    void RefreshTipAtCursor() override {}
-    void Repaint(bool) override {}
-    void ShowIntradayPicture(const CIndSecuCode&, uint32_t, const CFloatDayItem&, double) override {}
-    TrainingReveal* GetReveal() override { return nullptr; }
-    ITrainingPanel* FindTrainingPanel() override { return nullptr; }
-    bool ShowPrompt(const std::string&, Prompt) override { return false; }
-    TestChartWnd& wnd;
-};
+// ---- marks of other modules ----
 
-class RecordLayer : public TrainingPicData {
+// A stand-in for a module's marks: a magenta square over bar `bar`, its tip line, and one
+// table row for that line.
+class SquareMarks : public PriceMarkSource {
 public:
-    using TrainingPicData::TrainingPicData;
-    void CopyBars(const TestLayer& from) {
-        SetDataType(from.GetDataType(), from.GetPeriod());
-        m_nItemCount = from.GetItemCount();
-        Reserve();
-        m_nBegin = from.GetBegin();
-        m_nEnd = from.GetEnd();
-        std::memcpy(m_items.data(), from.GetRecords(), size_t(m_nItemCount) * size_t(RecordSize()));
+    explicit SquareMarks(int32_t b) : bar(b) {}
+    CRect Square(const PaneMapping& map) const {
+        const int x = map.indexToX(bar);
+        return CRect(x - 4, map.rect.top + 20, x + 4, map.rect.top + 28);
     }
-    void RequestData() override {}
+    void Draw(CDC& dc, const IBarSource&, const PaneMapping& map, const TimeToX&) override {
+        ++draws;
+        drawnIn = map.rect;
+        const CRect square = Square(map);
+        dc.FillSolidRect(&square, RGB(255, 0, 255));
+    }
+    std::string TipLineAt(const IBarSource&, const PaneMapping& map, const TimeToX&, CPoint pt) const override {
+        return Square(map).PtInRect(pt) ? "square" : "";
+    }
+    bool TipRows(const std::string& line, std::vector<MarkTipRow>& rows) const override {
+        rows.clear();
+        if (line != "square") return false;
+        rows.push_back(Row(1030, 9.5, 300));
+        return true;
+    }
+    int32_t bar;
+    int draws = 0;
+    CRect drawnIn;
 };
 
-TEST_F(TipsTest, ATradeMarkOffersTheTradeRecordLineWithItsKey) {
+TEST_F(TipsTest, AnInstalledMarkSourceDrawsInThePricePaneAndAnswersItsTips) {
     ChartOverlay& c = wnd.Chart();
-    TrainingSide side(wnd);
-    auto layer = std::make_shared<RecordLayer>(&side);
-    layer->CopyBars(wnd.Layer());
-    CTrainingRecord record;
-    const int32_t bar = c.m_nStart + 15;
-    CFloatDayItem b;
-    ASSERT_TRUE(LayerBar(*layer, bar, b));
-    const int32_t date = static_cast<int32_t>(b.m_nTime);
-    record.trades = {Trade(date, 0, 1, 1, b.m_fLow, 100), Trade(date, 0, -1, 1, b.m_fHigh, 100)};
-    layer->SetRecord(&record);
-    c.SetDataLayer(layer.get());
-    const ChartPicProp& p = c.m_aPanes[0]->Prop();
-    const int x = c.IndexToX(bar);
-    // Below the low for an opening trade, above the high for a closing one.
-    const int below = p.PriceToY(b.m_fLow, false) + 5 + 10;
-    const int above = p.PriceToY(b.m_fHigh, false) - 25 + 10;
-    CTipArray lines;
-    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(x, below)), 1);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "买卖记录-4-" + std::to_string(date) + "-1");
-    lines.clear();
-    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(x, above)), 1);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "买卖记录-4-" + std::to_string(date) + "-255");
-    lines.clear();
-    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(x + 30, below)), 0);
-    // The tip turns the line into the rows of that bar and direction.
-    CTipMulti* tip = GetTipMulti(true);
-    ASSERT_TRUE(tip);
-    std::shared_ptr<PicDataLayer> own = wnd.m_pDataLayer;
-    wnd.m_pDataLayer = layer;
-    tip->m_pending.clear();
-    tip->m_pending.AddTipLine("买卖记录-4-" + std::to_string(date) + "-255");
-    tip->ShowTip(&wnd, true, false);
-    ASSERT_EQ(tip->m_trades.size(), 1u);
-    EXPECT_EQ(tip->m_trades[0].bsdir, -1);
-    tip->HideUnlessHovered(CPoint(-100, -100));
+    const int32_t bar = c.m_nStart + 12;
+    std::shared_ptr<SquareMarks> marks;
+    SetPriceMarkSourceFactory([&](PicDataLayer* layer) -> std::shared_ptr<PriceMarkSource> {
+        if (layer != wnd.m_pDataLayer.get()) return nullptr;
+        marks = std::make_shared<SquareMarks>(bar);
+        return marks;
+    });
+    c.SetDataLayer(wnd.m_pDataLayer.get());
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(c.GetPriceMarks(), marks.get());
 
-    // Minute bars: the key is yyyymmddhhmm, as the bars keep it.
-    wnd.m_pDataLayer = own;
-    TestLayer minutes(&wnd);
-    minutes.FillBars(FiveMinuteBars(6), PicDataLayer::kMinute, 5);
-    layer->CopyBars(minutes);
-    c.Reset();
-    c.CalcRects();
-    c.Layout();
-    c.RecalcPanes();
-    const int32_t m = c.m_nStart + 9;
-    ASSERT_TRUE(LayerBar(*layer, m, b));
-    record.trades = {Trade(static_cast<int32_t>(b.m_nTime / 10000), static_cast<int32_t>(b.m_nTime % 10000), 1, -1,
-                           b.m_fLow, 200)};
-    lines.clear();
-    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(c.IndexToX(m), c.m_aPanes[0]->Prop().PriceToY(b.m_fLow, false) + 15)),
-              1);
+    Snapshot shot(800, 500);
+    wnd.DrawClient(&shot.dc);
+    const ChartPicProp& main = c.m_aPanes[0]->Prop();
+    EXPECT_EQ(marks->draws, 1) << "the price pane only";
+    EXPECT_EQ(marks->drawnIn, main.m_rcPlot);
+    const CRect square(c.IndexToX(bar) - 4, main.m_rcPlot.top + 20, c.IndexToX(bar) + 4, main.m_rcPlot.top + 28);
+    EXPECT_EQ(shot.Count(square, RGB(255, 0, 255)), square.Width() * square.Height());
+
+    // Its tip line, from either way the chart asks, in the price pane alone.
+    CTipArray lines;
+    EXPECT_EQ(GetPaneTipText(c, 0, lines, square.CenterPoint()), 1);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "买卖记录-3-" + std::to_string(b.m_nTime) + "-1");
-    c.SetDataLayer(&wnd.Layer());
+    EXPECT_EQ(lines[0].text, "square");
+    lines.clear();
+    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(square.right + 10, square.top)), 0);
+    EXPECT_EQ(GetPaneTipText(c, 1, lines, square.CenterPoint()), 0);
+    std::vector<std::string> plain;
+    EXPECT_EQ(main.GetTipText(plain, square.CenterPoint()), 1);
+    EXPECT_EQ(plain, std::vector<std::string>{"square"});
+
+    // The main window's tip turns the source's line into its table, and only that line.
+    CTipMulti* multi = GetTipMulti(true);
+    ASSERT_TRUE(multi);
+    multi->m_pending.clear();
+    multi->m_pending.AddTipLine("square");
+    multi->ShowTip(&wnd, true, false);
+    EXPECT_TRUE(multi->m_bTable);
+    ASSERT_EQ(multi->m_rows.size(), 1u);
+    EXPECT_EQ(multi->m_rows[0].quantity, 300);
+    multi->PlaceAt(CPoint(200, 200), CSize(1920, 1080));
+    EXPECT_TRUE(multi->IsTradeTable());
+    multi->m_pending.clear();
+    multi->m_pending.AddTipLine("circle");
+    multi->ShowTip(&wnd, true, false);
+    EXPECT_FALSE(multi->m_bTable);
+    multi->PlaceAt(CPoint(200, 200), CSize(1920, 1080));
+    EXPECT_FALSE(multi->IsTradeTable());
+    multi->HideUnlessHovered(CPoint(-100, -100));
+
+    // Without a factory no layer has marks.
+    SetPriceMarkSourceFactory(nullptr);
+    c.SetDataLayer(wnd.m_pDataLayer.get());
+    EXPECT_EQ(c.GetPriceMarks(), nullptr);
 }
 
 // ---- the value panel ----
@@ -563,50 +558,21 @@ TEST(TipBubble, SameTextOnlyMovesAndTheShapePointsAtTheAnchor) {
 // ---- the trade-record tip ----
 
 
-TEST(TradeTip, RowsOfTheBarUnderTheMark) {
-    CTrainingRecord record;
-    record.trades = {Trade(20240102, 1000, 1, 1, 10.0, 100),   Trade(20240103, 935, 1, 1, 10.1, 200),
-                     Trade(20240103, 935, -1, 1, 10.2, 100),   Trade(20240103, 1400, 1, -1, 10.3, 300),
-                     Trade(20240104, 1030, -1, -1, 10.4, 300)};
-    const struct {
-        int16_t type;
-        int64_t key;
-        int direction;
-        std::vector<int32_t> volumes;
-    } cases[] = {
-        {4, 20240103, 1, {200, 300}},         // the day's opening trades only
-        {4, 20240103, 255, {100}},            // its closing trade
-        {3, 202401030935, 1, {200}},          // one minute, yyyymmddhhmm
-        {3, 202401031400, 1, {300}},
-        {3, 202401031401, 1, {}},
-        {4, 20240105, 1, {}},
-        {2, 20240103, 1, {}},                 // other data types list nothing
-    };
-    for (const auto& c : cases) {
-        std::vector<int32_t> got;
-        for (const auto& t : TradeRowsOf(record, c.type, c.key, c.direction)) got.push_back(t.vol);
-        EXPECT_EQ(got, c.volumes) << c.type << " " << c.key << " " << c.direction;
-    }
-    EXPECT_STREQ(TradeOperationText(1, 1), "多开");
-    EXPECT_STREQ(TradeOperationText(1, -1), "空开");
-    EXPECT_STREQ(TradeOperationText(-1, 1), "多平");
-    EXPECT_STREQ(TradeOperationText(-1, -1), "空平");
-}
-
 TEST(TradeTip, TableHeightStopsAtThreeRowsAndTheTipOpensAwayFromTheEdge) {
     EnsureChartEnvironment();
     CTipMulti* tip = GetTipMulti(true);
     ASSERT_TRUE(tip);
     tip->m_pending.clear();
-    tip->m_pending.AddTipLine("买卖记录-4-20240103-1");
-    tip->m_trades.assign(5, Trade(20240103, 935, 1, 1, 10, 100));
+    tip->m_pending.AddTipLine("a mark's line");
+    tip->m_rows.assign(5, Row(935, 10, 100));
+    tip->m_bTable = true;
     tip->m_nAnchorStyle = 0;
     tip->PlaceAt(CPoint(200, 200), CSize(1920, 1080));
     EXPECT_TRUE(tip->IsTradeTable());
     EXPECT_EQ(tip->MeasureSize(), CSize(250, 4 * 17 + 40));
-    tip->m_trades.resize(3);
+    tip->m_rows.resize(3);
     EXPECT_EQ(tip->MeasureSize(), CSize(250, 4 * 17 + 40));
-    tip->m_trades.resize(1);
+    tip->m_rows.resize(1);
     EXPECT_EQ(tip->MeasureSize(), CSize(250, 2 * 17 + 40));
     EXPECT_EQ(tip->m_ptLast, CPoint(200 - 38, 220));
     // Near the right edge it opens to the left of the cursor; near the bottom, above it.
@@ -620,6 +586,7 @@ TEST(TradeTip, TableHeightStopsAtThreeRowsAndTheTipOpensAwayFromTheEdge) {
     tip->m_pending.clear();
     tip->m_pending.AddTipLine("短");
     tip->m_pending.AddTipLine("一行长一些的提示文字");
+    tip->m_bTable = false;
     tip->PlaceAt(CPoint(200, 200), CSize(1920, 1080));
     EXPECT_FALSE(tip->IsTradeTable());
     const CSize plain = tip->MeasureSize();
@@ -646,7 +613,8 @@ TEST(TradeTip, ShowHideAndANewShowWhileHiding) {
     tip->ShowTip(&notAChart, true, false);
     EXPECT_TRUE(tip->m_bShowTimer);  // shown soon
     EXPECT_EQ(tip->m_pOwner, &notAChart);
-    EXPECT_TRUE(tip->m_trades.empty());  // the owner is not a chart: an empty table
+    EXPECT_FALSE(tip->m_bTable);  // the owner is not a chart: no marks, a plain line
+    EXPECT_TRUE(tip->m_rows.empty());
     tip->PlaceAt(CPoint(300, 300), CSize(1920, 1080));
     ASSERT_TRUE(tip->IsWindowVisible());
     tip->ShowTip(&notAChart, false, false);

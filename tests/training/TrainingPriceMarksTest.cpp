@@ -1,0 +1,423 @@
+// A training session's marks over the price pane: arrows at the traded bars and the start
+// flag checked in pixels, the tip line of the arrow under the mouse on a chart window, and
+// the table of trades that line opens in the main window's tip.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/ChartTestSupport.h"
+#include "chart/PicTipOverlay.h"
+#include "chart/TipPopups.h"
+#include "chart/ValuePanel.h"
+#include "common/TestPlatform.h"
+#include "platform/App.h"
+#include "platform/Graphics.h"
+#include "training/TrainingChartHost.h"
+#include "training/TrainingPicData.h"
+#include "training/TrainingRecord.h"
+#include "training_ui/TrainingPriceMarks.h"
+#include "ui/draw/DrawHelpers.h"
+
+using namespace chart;
+using namespace chart_test;
+
+namespace {
+
+TradeDetailItem Trade(int32_t date, int32_t time, int8_t bs, int8_t op, double price, int32_t vol) {
+    TradeDetailItem t;
+    t.TradeDate = date;
+    t.TradeTime = time;
+    t.bsdir = bs;
+    t.opdir = op;
+    t.TradePrice = price;
+    t.vol = vol;
+    return t;
+}
+
+// ---- the marks in pixels ----
+
+class MarkBars : public IBarSource {
+public:
+    std::vector<std::array<double, 3>> v;  // low, high, time
+    int16_t type = kTypeDay;
+    double GetOpen(int32_t i) const override { return v[i][0]; }
+    double GetHigh(int32_t i) const override { return v[i][1]; }
+    double GetLow(int32_t i) const override { return v[i][0]; }
+    double GetClose(int32_t i) const override { return v[i][1]; }
+    double GetVolume(int32_t) const override { return 1; }
+    double GetTime(int32_t i) const override { return v[i][2]; }
+    double GetAvgPrice(int32_t i) const override { return v[i][0]; }
+    int32_t GetFirst() const override { return 0; }
+    int32_t GetLast() const override { return static_cast<int32_t>(v.size()); }
+    int16_t GetDataType() const override { return type; }
+};
+
+struct Fixture {
+    // The platform first: the bitmap and context below need it.
+    struct Platform {
+        Platform() { EnsureChartEnvironment(); }
+    } platform;
+    MarkBars bars;
+    PaneMapping map;
+    CBitmap bmp;
+    CDC dc;
+    Fixture() {
+        // Days 2024-01-02 .. 2024-01-11, 20 pixels apart from x = 10.
+        for (int k = 0; k < 10; ++k) bars.v.push_back({40.0 + k, 60.0 + k, 20240102.0 + k});
+        map.rect = CRect(0, 0, 200, 100);
+        map.end = 10;
+        map.barWidth = 20;
+        map.indexToX = [](int32_t i) { return 10 + 20 * i; };
+        map.valueToY = [](double v) { return std::clamp(static_cast<int>(100 - v), 0, 99); };
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, 200, 100);
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 200, 100, RGB(0, 0, 0));
+    }
+    TimeToX TimeLookup() {
+        return [this](int64_t key, int32_t& index) {
+            for (int32_t i = 0; i < bars.GetLast(); ++i)
+                if (static_cast<int64_t>(bars.GetTime(i)) >= key) {
+                    index = i;
+                    return map.indexToX(i);
+                }
+            index = -1;
+            return 0;
+        };
+    }
+    int Count(CRect rc, COLORREF c) const {
+        int n = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) n += (dc.GetPixel(x, y) & 0xFFFFFF) == c;
+        return n;
+    }
+};
+
+TEST(TradeMarks, OpeningRedUnderTheLowOthersGreenOverTheHigh) {
+    Fixture f;
+    std::vector<TradeDetailItem> trades(3);
+    trades[0].TradeDate = 20240104, trades[0].bsdir = 1;   // bar 2: x 50, low 42 -> y 58
+    trades[1].TradeDate = 20240108, trades[1].bsdir = -1;  // bar 6: x 130, high 66 -> y 34
+    trades[2].TradeDate = 20240301, trades[2].bsdir = 1;   // not in the data
+    DrawTradeMarks(f.dc, f.bars, f.map, trades, f.TimeLookup());
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+    EXPECT_GT(f.Count(CRect(35, 58, 66, 100), red), 0);
+    EXPECT_EQ(f.Count(CRect(0, 0, 200, 58), red), 0);
+    EXPECT_GT(f.Count(CRect(115, 0, 146, 34), green), 0);
+    EXPECT_EQ(f.Count(CRect(0, 34, 200, 100), green), 0);
+    // The place the tip's hit box is made from holds the whole arrow it stands for.
+    const struct {
+        size_t trade;
+        COLORREF ink;
+    } arrows[] = {{0, red}, {1, green}};
+    for (const auto& a : arrows) {
+        int x = 0, top = 0;
+        ASSERT_TRUE(TradeMarkPlace(f.bars, f.map, trades[a.trade], f.TimeLookup(), x, top));
+        EXPECT_EQ(x, a.trade == 0 ? 50 : 130);
+        EXPECT_EQ(f.Count(CRect(x - 5, top, x + 6, top + 21), a.ink), f.Count(CRect(0, 0, 200, 100), a.ink));
+    }
+    int x = 0, top = 0;
+    EXPECT_FALSE(TradeMarkPlace(f.bars, f.map, trades[2], f.TimeLookup(), x, top));
+    f.map.start = 3;  // bar 2 scrolled out of view
+    EXPECT_FALSE(TradeMarkPlace(f.bars, f.map, trades[0], f.TimeLookup(), x, top));
+}
+
+TEST(TradeMarks, StartMarkShowsTheThirdFrameAboveTheStartBar) {
+    Fixture f;
+    // Four 5 x 6 frames: blue (transparent) everywhere but the third frame's red centre.
+    CBitmap strip;
+    CDC sdc;
+    sdc.CreateCompatibleDC(nullptr);
+    strip.CreateCompatibleBitmap(&sdc, 20, 6);
+    sdc.SelectObject(&strip);
+    sdc.FillSolidRect(0, 0, 20, 6, RGB(0, 0, 255));
+    sdc.FillSolidRect(0, 0, 5, 6, RGB(0, 255, 0));   // first frame: never shown
+    sdc.FillSolidRect(11, 2, 2, 2, RGB(255, 0, 0));  // third frame, its centre
+    sdc.SelectObject(static_cast<CBitmap*>(nullptr));
+    // Bar 3 (2024-01-05): x 70, high 63 -> y 37; the image top is 37 - 6 - 25 = 6.
+    DrawTradeStartMark(f.dc, f.bars, f.map, strip, 20240105, f.TimeLookup());
+    EXPECT_EQ(f.Count(CRect(71, 8, 73, 10), RGB(255, 0, 0)), 4);
+    EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(255, 0, 0)), 4);
+    EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(0, 0, 255)), 0);
+    EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(0, 255, 0)), 0);
+}
+
+// ---- the tip of a mark on a chart window ----
+
+class TradeMarkTips : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureChartEnvironment();
+        InstallTrainingPriceMarks();
+        host.Create(900, 600);
+        ASSERT_TRUE(wnd.Create(&host));
+        host.ShowWindow(SW_SHOW);
+        wnd.Layer().FillBars(DayBars(300));
+        wnd.OnDataChanged();
+        wnd.MoveWindow(0, 0, 800, 500);
+        platform::ProcessPendingEvents();
+        wnd.Chart().Layout();
+        wnd.Chart().RecalcPanes();
+    }
+    void TearDown() override {
+        if (CDlgValueBar* panel = GetValueBar(false)) {
+            panel->ShowWindow(SW_HIDE);
+            panel->SetOwnerChart(nullptr);
+        }
+        wnd.DestroyWindow();
+        host.DestroyWindow();
+    }
+    HostWnd host;
+    TestChartWnd wnd;
+};
+
+// The training side of a chart window, for a layer that carries a session record.
+class TrainingSide : public ITrainingChartOwner {
+public:
+    explicit TrainingSide(TestChartWnd& w) : wnd(w) {}
+    void* GetWindowHandle() const override { return wnd.GetWindowHandle(); }
+    std::shared_ptr<IChartOverlay> GetChartOverlay() override { return wnd.GetChartOverlay(); }
+    bool GetDrawToolMode(uint16_t& mode) override { return wnd.GetDrawToolMode(mode); }
+    void ResetSeries() override {}
+    void OnDataNotify(uint64_t, int64_t) override {}
+    void RefreshTipAtCursor() override {}
+    void Repaint(bool) override {}
+    void ShowIntradayPicture(const CIndSecuCode&, uint32_t, const CFloatDayItem&, double) override {}
+    TrainingReveal* GetReveal() override { return nullptr; }
+    ITrainingPanel* FindTrainingPanel() override { return nullptr; }
+    bool ShowPrompt(const std::string&, Prompt) override { return false; }
+    TestChartWnd& wnd;
+};
+
+class RecordLayer : public TrainingPicData {
+public:
+    using TrainingPicData::TrainingPicData;
+    void CopyBars(const TestLayer& from) {
+        SetDataType(from.GetDataType(), from.GetPeriod());
+        m_nItemCount = from.GetItemCount();
+        Reserve();
+        m_nBegin = from.GetBegin();
+        m_nEnd = from.GetEnd();
+        std::memcpy(m_items.data(), from.GetRecords(), size_t(m_nItemCount) * size_t(RecordSize()));
+    }
+    void RequestData() override {}
+};
+
+TEST_F(TradeMarkTips, ATradeMarkOffersTheTradeRecordLineWithItsKey) {
+    ChartOverlay& c = wnd.Chart();
+    TrainingSide side(wnd);
+    auto layer = std::make_shared<RecordLayer>(&side);
+    layer->CopyBars(wnd.Layer());
+    CTrainingRecord record;
+    const int32_t bar = c.m_nStart + 15;
+    CFloatDayItem b;
+    ASSERT_TRUE(LayerBar(*layer, bar, b));
+    const int32_t date = static_cast<int32_t>(b.m_nTime);
+    record.trades = {Trade(date, 0, 1, 1, b.m_fLow, 100), Trade(date, 0, -1, 1, b.m_fHigh, 100)};
+    layer->SetRecord(&record);
+    c.SetDataLayer(layer.get());
+    const ChartPicProp& p = c.m_aPanes[0]->Prop();
+    const int x = c.IndexToX(bar);
+    // Below the low for an opening trade, above the high for a closing one.
+    const int below = p.PriceToY(b.m_fLow, false) + 5 + 10;
+    const int above = p.PriceToY(b.m_fHigh, false) - 25 + 10;
+    CTipArray lines;
+    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(x, below)), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "买卖记录-4-" + std::to_string(date) + "-1");
+    lines.clear();
+    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(x, above)), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "买卖记录-4-" + std::to_string(date) + "-255");
+    lines.clear();
+    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(x + 30, below)), 0);
+    // The tip turns the line into the rows of that bar and direction.
+    CTipMulti* tip = GetTipMulti(true);
+    ASSERT_TRUE(tip);
+    std::shared_ptr<PicDataLayer> own = wnd.m_pDataLayer;
+    wnd.m_pDataLayer = layer;
+    tip->m_pending.clear();
+    tip->m_pending.AddTipLine("买卖记录-4-" + std::to_string(date) + "-255");
+    tip->ShowTip(&wnd, true, false);
+    EXPECT_TRUE(tip->m_bTable);
+    ASSERT_EQ(tip->m_rows.size(), 1u);
+    EXPECT_EQ(tip->m_rows[0].operation, "多平");
+    tip->HideUnlessHovered(CPoint(-100, -100));
+    // The rows the table shows: time, price, the operation in its colour, the quantity.
+    ASSERT_TRUE(c.GetPriceMarks());
+    std::vector<MarkTipRow> rows;
+    EXPECT_FALSE(c.GetPriceMarks()->TipRows("提示文字", rows));
+    EXPECT_TRUE(c.GetPriceMarks()->TipRows("买卖记录-4-" + std::to_string(date) + "-1", rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date, date);
+    EXPECT_DOUBLE_EQ(rows[0].price, b.m_fLow);
+    EXPECT_EQ(rows[0].operation, "多开");
+    EXPECT_EQ(rows[0].operationColor, RGB(255, 77, 77));
+    EXPECT_EQ(rows[0].quantity, 100);
+
+    // Minute bars: the key is yyyymmddhhmm, as the bars keep it.
+    wnd.m_pDataLayer = own;
+    TestLayer minutes(&wnd);
+    minutes.FillBars(FiveMinuteBars(6), PicDataLayer::kMinute, 5);
+    layer->CopyBars(minutes);
+    c.Reset();
+    c.CalcRects();
+    c.Layout();
+    c.RecalcPanes();
+    const int32_t m = c.m_nStart + 9;
+    ASSERT_TRUE(LayerBar(*layer, m, b));
+    record.trades = {Trade(static_cast<int32_t>(b.m_nTime / 10000), static_cast<int32_t>(b.m_nTime % 10000), 1, -1,
+                           b.m_fLow, 200)};
+    lines.clear();
+    EXPECT_EQ(GetPaneTipText(c, 0, lines, CPoint(c.IndexToX(m), c.m_aPanes[0]->Prop().PriceToY(b.m_fLow, false) + 15)),
+              1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "买卖记录-3-" + std::to_string(b.m_nTime) + "-1");
+    // A layer without a session has no marks.
+    c.SetDataLayer(&wnd.Layer());
+    EXPECT_EQ(c.GetPriceMarks(), nullptr);
+}
+
+TEST(TradeMarkTable, RowsOfTheBarUnderTheMark) {
+    CTrainingRecord record;
+    record.trades = {Trade(20240102, 1000, 1, 1, 10.0, 100),   Trade(20240103, 935, 1, 1, 10.1, 200),
+                     Trade(20240103, 935, -1, 1, 10.2, 100),   Trade(20240103, 1400, 1, -1, 10.3, 300),
+                     Trade(20240104, 1030, -1, -1, 10.4, 300)};
+    const struct {
+        int16_t type;
+        int64_t key;
+        int direction;
+        std::vector<int32_t> volumes;
+    } cases[] = {
+        {4, 20240103, 1, {200, 300}},         // the day's opening trades only
+        {4, 20240103, 255, {100}},            // its closing trade
+        {3, 202401030935, 1, {200}},          // one minute, yyyymmddhhmm
+        {3, 202401031400, 1, {300}},
+        {3, 202401031401, 1, {}},
+        {4, 20240105, 1, {}},
+        {2, 20240103, 1, {}},                 // other data types list nothing
+    };
+    for (const auto& c : cases) {
+        std::vector<int32_t> got;
+        for (const auto& t : TradeRowsOf(record, c.type, c.key, c.direction)) got.push_back(t.vol);
+        EXPECT_EQ(got, c.volumes) << c.type << " " << c.key << " " << c.direction;
+    }
+    EXPECT_STREQ(TradeOperationText(1, 1), "多开");
+    EXPECT_STREQ(TradeOperationText(1, -1), "空开");
+    EXPECT_STREQ(TradeOperationText(-1, 1), "多平");
+    EXPECT_STREQ(TradeOperationText(-1, -1), "空平");
+}
+
+// ---- the marks of a session drawn by the chart ----
+
+// The training window's side of its layer, enough for a chart that only paints.
+class StubTrainingOwner : public ITrainingChartOwner {
+public:
+    CKlineChartWnd* wnd = nullptr;
+    void* GetWindowHandle() const override { return nullptr; }
+    std::shared_ptr<IChartOverlay> GetChartOverlay() override { return wnd ? wnd->GetChartOverlay() : nullptr; }
+    bool GetDrawToolMode(uint16_t& mode) override {
+        mode = 0;
+        return true;
+    }
+    void ResetSeries() override {}
+    void OnDataNotify(uint64_t, int64_t) override {}
+    void RefreshTipAtCursor() override {}
+    void Repaint(bool) override {}
+    void ShowIntradayPicture(const CIndSecuCode&, uint32_t, const CFloatDayItem&, double) override {}
+    TrainingReveal* GetReveal() override { return nullptr; }
+    ITrainingPanel* FindTrainingPanel() override { return nullptr; }
+    bool ShowPrompt(const std::string&, Prompt) override { return false; }
+};
+
+class TestTrainingLayer : public TrainingPicData {
+public:
+    using TrainingPicData::TrainingPicData;
+    void FillBars(const std::vector<CFloatDayItem>& bars) {
+        SetDataType(kDay, 1);
+        m_nItemCount = static_cast<int32_t>(bars.size());
+        Reserve();
+        m_nBegin = 0;
+        m_nEnd = m_nItemCount;
+        std::memcpy(m_items.data(), bars.data(), bars.size() * sizeof(CFloatDayItem));
+    }
+    void RequestData() override {}
+    void Detach() override {}
+};
+
+class TrainingChartWnd : public CKlineChartWnd {
+public:
+    void CreateDataLayer() override {
+        owner.wnd = this;
+        m_pDataLayer = std::make_shared<TestTrainingLayer>(&owner);
+        m_pDataLayer->SetDataType(PicDataLayer::kDay, 1);
+    }
+    TestTrainingLayer& Layer() { return static_cast<TestTrainingLayer&>(*m_pDataLayer); }
+    StubTrainingOwner owner;
+};
+
+TEST(TrainingMarksOnTheChart, TradesStartMarkAndTradeTip) {
+    EnsureChartEnvironment();
+    InstallTrainingPriceMarks();
+    HostWnd host;
+    host.Create(900, 600);
+    TrainingChartWnd wnd;
+    ASSERT_TRUE(wnd.Create(&host));
+    host.ShowWindow(SW_SHOW);
+    wnd.Layer().FillBars(DayBars(300));
+    wnd.OnDataChanged();
+    wnd.MoveWindow(0, 0, 800, 500);
+    platform::ProcessPendingEvents();
+    ChartOverlay& c = *wnd.GetChartOverlayPtr();
+    c.m_nEnd = 300;
+    c.Layout();
+    c.RecalcPanes();
+    const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
+    auto key = [&](int32_t i) { return static_cast<int32_t>(wnd.Layer().GetTime(i)); };
+
+    CTrainingRecord record;
+    record.BeginTrainDate = key(240);
+    TradeDetailItem buy, sell;
+    buy.TradeDate = key(260), buy.bsdir = 1;
+    sell.TradeDate = key(280), sell.bsdir = -1;
+    record.trades = {buy, sell};
+
+    Snapshot plain(800, 500);
+    wnd.DrawClient(&plain.dc);
+    wnd.Layer().SetRecord(&record);
+    Snapshot marked(800, 500);
+    wnd.DrawClient(&marked.dc);
+    marked.bmp.SavePng(::testing::TempDir() + "/chart_training_marks.png");
+
+    const int xb = c.IndexToX(260), xs = c.IndexToX(280), x0 = c.IndexToX(240);
+    const int low = main.PriceToY(wnd.Layer().GetLow(260), true);
+    const int high = main.PriceToY(wnd.Layer().GetHigh(280), true);
+    const CRect under(xb - 6, low + 4, xb + 7, low + 26), over(xs - 6, high - 26, xs + 7, high - 4);
+    EXPECT_GT(marked.Count(under, RGB(255, 0, 0)), plain.Count(under, RGB(255, 0, 0)));
+    EXPECT_GT(marked.Count(over, RGB(0, 255, 0)), plain.Count(over, RGB(0, 255, 0)));
+    // The start mark: the third frame of resource 320, its flag above the start bar's high.
+    std::unique_ptr<CImage> strip(LoadImageResource(TrainingPriceMarks::kStartMarkImageId, 0));
+    ASSERT_TRUE(strip && !strip->IsNull());
+    const int top = main.PriceToY(wnd.Layer().GetHigh(240), true) - strip->GetHeight() - 25;
+    const CRect flag(x0, top, x0 + strip->GetWidth() / 4, top + strip->GetHeight());
+    const COLORREF cloth = RGB(0xE8, 0x38, 0x2C);
+    EXPECT_GT(marked.Count(flag, cloth), 20);
+    EXPECT_EQ(marked.Count(flag, RGB(0, 0, 255)), 0);  // blue is the transparent colour
+
+    std::vector<std::string> lines;
+    EXPECT_EQ(main.GetTipText(lines, CPoint(xb, low + 12)), 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"买卖记录-4-" + std::to_string(key(260)) + "-1"});
+    lines.clear();
+    EXPECT_EQ(main.GetTipText(lines, CPoint(xs, high - 12)), 1);
+    EXPECT_EQ(lines, std::vector<std::string>{"买卖记录-4-" + std::to_string(key(280)) + "-255"});
+    wnd.Layer().SetRecord(nullptr);
+    wnd.DestroyWindow();
+    host.DestroyWindow();
+}
+
+}  // namespace
