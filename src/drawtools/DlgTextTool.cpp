@@ -119,9 +119,10 @@ void CDlgTextTool::BuildControls() {
         m_pEdit->SetFont(&m_font);
         m_pEdit->LimitText(kMaxChars);
         if (!m_strText.empty()) m_pEdit->SetWindowText(m_strText);
+        if (!m_strHint.empty()) m_pEdit->SetCueBanner(m_strHint.c_str());
         m_pEdit->SetBackgroundColor(FALSE, m_pEdit->m_clrBk);
-        // The text comes in selected, so what the user types replaces it (a new tool's
-        // "请输入文字" is a prompt, not the start of the note); an arrow key keeps it.
+        // The text comes in selected, so what the user types replaces it; an arrow key or a
+        // click keeps it.
         m_pEdit->SetSel(0, -1);
         m_pEdit->SetFocus();
     }
@@ -170,4 +171,13 @@ LRESULT CDlgTextTool::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void CDlgTextTool::OnOK() {
     if (m_pEdit && m_pEdit->m_hWnd) m_strText = m_pEdit->GetWindowText();
     CDialog::OnOK();
+}
+
+BOOL CDlgTextTool::PreTranslateMessage(MSG* msg) {
+    // A note has lines: Enter in the text box starts the next one rather than closing the
+    // dialog (the OK button still takes it when it has the focus).
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_pEdit && m_pEdit->m_hWnd &&
+        CWnd::GetFocus() == m_pEdit)
+        return FALSE;
+    return CDlgTemplate::PreTranslateMessage(msg);
 }

@@ -32,6 +32,7 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // The font from height, bold, italic and face; it replaces the dialog's font.
     void MakeFont();
@@ -41,6 +42,8 @@ public:
     static const std::vector<std::string>& SizeNames();
 
     std::string m_strText;
+    // Shown in grey while the text box is empty (a new note's prompt); never the text.
+    std::string m_strHint;
     int m_nX = 0, m_nY = 0;
     int m_nFontHeight = 18;
     uint32_t m_bBold = 0;

@@ -69,7 +69,10 @@ CPoint TextDialogAnchor(DrawToolOverlay& o, const CTextAssistor& tool) {
 
 TextToolEdit TextEditOf(const CTextAssistor& tool) {
     TextToolEdit edit;
-    edit.text = tool.m_strText;
+    if (tool.m_strText == CTextAssistor::kDefaultText)
+        edit.hint = tool.m_strText;
+    else
+        edit.text = tool.m_strText;
     edit.fontHeight = tool.m_nFontHeight;
     edit.face = tool.GetLogFont().lfFaceName;
     edit.weight = tool.GetLogFont().lfWeight;
@@ -80,7 +83,7 @@ TextToolEdit TextEditOf(const CTextAssistor& tool) {
 }
 
 void ApplyTextEdit(CTextAssistor& tool, const TextToolEdit& edit) {
-    tool.m_strText = edit.text;
+    tool.m_strText = edit.text.empty() ? std::string(CTextAssistor::kDefaultText) : edit.text;
     tool.m_color = edit.textColor;
     tool.m_colorBK = edit.backColor;
     tool.SetFont(edit.fontHeight, edit.face, edit.weight, edit.italic);

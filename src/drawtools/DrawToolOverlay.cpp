@@ -220,15 +220,17 @@ CSize DefaultDrawToolHost::ScreenSize() {
     return CSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
 }
 
-bool DefaultDrawToolHost::RunTextDialog(TextToolEdit& edit) {
-    CDlgTextTool dlg(m_pChart ? m_pChart->GetChartWindow() : nullptr);
+void LoadTextDialog(CDlgTextTool& dlg, const TextToolEdit& edit) {
     dlg.m_strText = edit.text;
+    dlg.m_strHint = edit.hint;
     dlg.m_nX = edit.anchor.x;
     dlg.m_nY = edit.anchor.y;
     dlg.m_clrText = edit.textColor;
     dlg.m_clrSecond = edit.backColor;
     dlg.SetFontFrom(edit.fontHeight, edit.weight, edit.italic, edit.face);
-    if (dlg.DoModal() != IDOK) return false;
+}
+
+void TakeTextDialog(const CDlgTextTool& dlg, TextToolEdit& edit) {
     edit.text = dlg.m_strText;
     edit.fontHeight = dlg.m_nFontHeight;
     edit.weight = dlg.m_bBold ? 800 : 400;
@@ -236,6 +238,13 @@ bool DefaultDrawToolHost::RunTextDialog(TextToolEdit& edit) {
     edit.face = dlg.m_strFace;
     edit.textColor = dlg.m_clrText;
     edit.backColor = dlg.m_clrSecond;
+}
+
+bool DefaultDrawToolHost::RunTextDialog(TextToolEdit& edit) {
+    CDlgTextTool dlg(m_pChart ? m_pChart->GetChartWindow() : nullptr);
+    LoadTextDialog(dlg, edit);
+    if (dlg.DoModal() != IDOK) return false;
+    TakeTextDialog(dlg, edit);
     return true;
 }
 

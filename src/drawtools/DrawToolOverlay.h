@@ -21,7 +21,11 @@ class DrawToolAction;
 
 // What a text tool's dialog edits.
 struct TextToolEdit {
+    // Empty while the note still has its prompt, which is then the hint: the dialog shows
+    // it in grey and typing starts a text of its own. An empty text taken back gives the
+    // note its prompt again.
     std::string text;
+    std::string hint;
     CPoint anchor;  // screen point: the dialog's bottom-left corner
     int fontHeight = 14;
     std::string face;
@@ -152,6 +156,11 @@ protected:
 // Without one the user is told once per file in a message box.
 using ToolFileErrorHandler = std::function<void(const std::string& path, const std::string& error)>;
 void SetToolFileErrorHandler(ToolFileErrorHandler handler);
+
+// The text dialog filled from a note's edit, and the edit taken back from it after OK.
+class CDlgTextTool;
+void LoadTextDialog(CDlgTextTool& dlg, const TextToolEdit& edit);
+void TakeTextDialog(const CDlgTextTool& dlg, TextToolEdit& edit);
 
 // Cursors from the common resources, screen size from the system, and the skinned
 // text and line-settings dialogs.

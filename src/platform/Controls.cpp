@@ -395,6 +395,9 @@ void CRichEditCtrl::CreateNative(DWORD style) {
     QObject::connect(te, &QTextEdit::textChanged, te, [this] { NotifyTextChange(); });
     d->widget = te;
 }
+void CRichEditCtrl::SetCueBanner(const char* text) {
+    if (auto* te = As<QTextEdit>(this)) te->setPlaceholderText(QString::fromUtf8(text ? text : ""));
+}
 void CRichEditCtrl::SetSel(int start, int end) {
     auto* te = As<QTextEdit>(this);
     if (!te) return;

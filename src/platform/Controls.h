@@ -91,6 +91,8 @@ public:
     // Colour and pixel size of the text typed from now on (and of all text when all).
     void SetDefaultCharFormat(COLORREF color, int pixelSize, const char* face, BOOL all = TRUE);
     std::string GetSelText() const;
+    // A grey prompt shown while the box is empty; it is not the box's text.
+    void SetCueBanner(const char* text);
 
 protected:
     void CreateNative(DWORD style) override;

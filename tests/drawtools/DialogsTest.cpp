@@ -7,6 +7,11 @@
 #include "common/TestPlatform.h"
 #include "drawtools/DlgPicLineSetting.h"
 #include "drawtools/DlgTextTool.h"
+#include "drawtools/DrawToolActions.h"
+#include "drawtools/DrawToolOverlay.h"
+#include "drawtools/TextTools.h"
+#include "drawtools/ToolFile.h"
+#include "platform/Services.h"
 #include "drawtools/ToolSettings.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Config.h"
@@ -183,4 +188,81 @@ TEST_F(DialogTest, TextDialogColoursAndCancel) {
     EXPECT_EQ(selected, -1);  // 15 pixels is not offered
     EXPECT_EQ(dlg.m_clrText, RGB(10, 200, 30));
     EXPECT_TRUE(dlg.m_strText.empty());  // cancel gives nothing back
+}
+
+// A note's colour and size go into the dialog as they are, show there (the colour in its
+// button, the size in the size box), and what the user picks comes back into the note and
+// its file; a new note's prompt is a hint in the box, not text typed after.
+TEST_F(DialogTest, TextDialogRoundTripsTheNotesColourAndSize) {
+    CColorDialog::SetHook([](COLORREF& c) {
+        c = RGB(0, 200, 255);
+        return true;
+    });
+    const COLORREF yellow = RGB(255, 255, 0);
+    struct Case {
+        const char* what;
+        int fontHeight;      // the note's
+        int shownEntry;      // the size box's selection
+        int pickEntry;       // what the user picks (-1 none)
+        bool pickColour;
+        const char* typed;   // null: the box is left as it is
+        int fontAfter;
+        COLORREF colourAfter;
+        const char* textAfter;
+    } cases[] = {
+        {"new note, size and colour picked", 14, 0, 3, true, "支撑位\n第二行", 24, RGB(0, 200, 255),
+         "支撑位\n第二行"},
+        {"new note, OK at once", 14, 0, -1, false, nullptr, 14, yellow, "请输入文字"},
+        {"edited note keeps what it had", 20, 2, -1, false, nullptr, 20, yellow, "原有"},
+    };
+    for (const Case& c : cases) {
+        CTextAssistor note;
+        note.m_color = yellow;
+        note.m_colorBK = RGB(20, 20, 40);
+        note.SetFont(c.fontHeight, "宋体", 400, false);
+        if (std::string(c.what).find("edited") != std::string::npos) note.m_strText = "原有";
+        TextToolEdit edit = TextEditOf(note);
+        edit.anchor = CPoint(100, 400);
+        CDlgTextTool dlg;
+        LoadTextDialog(dlg, edit);
+        int shown = -2;
+        std::string shownText = "?";
+        COLORREF swatch = 0;
+        ASSERT_EQ(RunModal<CDlgTextTool>(dlg, [&](CDlgTextTool* d) {
+            shown = d->m_pSize->GetCurSel();
+            shownText = d->m_pEdit->GetWindowText();
+            CBitmap shot;
+            CWnd* button = Control(d, CDlgTextTool::kTextColorId);
+            if (button && platform::CaptureWindow(button, shot)) {
+                const double ratio = shot.GetPixelRatio();
+                swatch = shot.GetPixel(int(6 * ratio), int(6 * ratio)) & 0xFFFFFF;
+            }
+            if (c.pickEntry >= 0) d->m_pSize->Choose(c.pickEntry);
+            platform::PostTask([d, &c] {
+                if (c.pickColour) Click(Control(d, CDlgTextTool::kTextColorId));
+                if (c.typed) d->m_pEdit->SetWindowText(c.typed);
+                Click(Control(d, IDOK));
+            });
+        }), IDOK) << c.what;
+        EXPECT_EQ(shown, c.shownEntry) << c.what;
+        EXPECT_EQ(swatch, yellow) << c.what << ": the colour button shows the note's colour";
+        EXPECT_EQ(shownText, note.m_strText == CTextAssistor::kDefaultText ? "" : note.m_strText)
+            << c.what;
+        TakeTextDialog(dlg, edit);
+        ApplyTextEdit(note, edit);
+        EXPECT_EQ(note.m_nFontHeight, c.fontAfter) << c.what;
+        EXPECT_EQ(note.m_color, c.colourAfter) << c.what;
+        EXPECT_EQ(note.m_colorBK, RGB(20, 20, 40)) << c.what;
+        EXPECT_EQ(note.m_strText, c.textAfter) << c.what;
+
+        // The file keeps them.
+        const std::string text =
+            ToolFileText(ToolFileInfo{1, "600000", 4, 1},
+                         {std::shared_ptr<CRecRgnLines>(note.Clone())});
+        EXPECT_NE(text.find(" FontH=\"" + std::to_string(c.fontAfter) + "\""), std::string::npos)
+            << c.what;
+        EXPECT_NE(text.find(" color=\"" + std::to_string(int(c.colourAfter)) + "\""),
+                  std::string::npos)
+            << c.what;
+    }
 }
