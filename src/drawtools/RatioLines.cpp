@@ -63,8 +63,11 @@ void CGoldLineTool::DrawShape(int final, int) {
         if (final && level % 1000 != 0) {
             const std::string text = Format("%.01f%%(%.2f)", level / 10.0, v);
             const CSize size = MeasureText(text, FigureItem::ChartFont);
-            m_figure.AddText(text, CRect(pane.left, y - size.cy, pane.left + size.cx, y),
-                             DT_SINGLELINE | DT_BOTTOM);
+            const CRect rc(pane.left, y - size.cy, pane.left + size.cx, y);
+            // The labels lie where the oldest bars are drawn: on the chart's background
+            // colour, not over the candles, so they stay readable.
+            m_figure.AddFill(rc, m_colorBK);
+            m_figure.AddText(text, rc, DT_SINGLELINE | DT_BOTTOM);
         }
     }
 }

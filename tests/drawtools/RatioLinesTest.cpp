@@ -46,6 +46,13 @@ TEST(RatioLines, GoldenLevelsLabelsAndHits) {
         ASSERT_NE(it, nullptr) << l.text;
         EXPECT_EQ(it->rect.bottom, l.bottom);
         EXPECT_EQ(it->rect.left, 10);
+        // On the tool's background colour, filled just before it: candles under a label
+        // do not show through it.
+        ASSERT_GT(it, &t.Figure().items.front());
+        const FigureItem& back = *(it - 1);
+        EXPECT_EQ(back.kind, FigureItem::Fill) << l.text;
+        EXPECT_EQ(back.rect, it->rect) << l.text;
+        EXPECT_EQ(back.color, t.m_colorBK) << l.text;
     }
     EXPECT_EQ(t.Figure().Count(FigureItem::Text), 7);  // not on 0 % and 100 %
     // Dotted except the two ends.
