@@ -270,6 +270,61 @@ TEST_F(Actions, TriangleAndFoldLineAreSavedWithTheirItems) {
     EXPECT_STREQ(tri->FirstChildElement("element")->Attribute("fTopBL"), "0.000");
 }
 
+// A pitchfork grabbed on any of its lines away from its handles moves whole, every time,
+// whether or not the chart repainted since it was placed or last moved; a handle moves
+// only its own point.
+TEST_F(Actions, PitchforkGrabbedByItsLinesMovesWhole) {
+    Command(50056);
+    Drag(X(20), 250, X(40), 150);  // A to B
+    Move(X(45), 200);
+    Drag(X(40), 150, X(40), 290);  // B to C
+    ASSERT_EQ(overlay.Tools().size(), 1u);
+    auto* fork = dynamic_cast<CTriangleLines*>(overlay.Tools()[0].get());
+    ASSERT_NE(fork, nullptr);
+    ASSERT_STREQ(fork->GetTypeName(), "ADLYCXTool");
+    ASSERT_TRUE(fork->IsComplete());
+    auto points = [&] {
+        fork->DataToPixels(0);
+        std::vector<CPoint> p;
+        for (const CLineItem& it : fork->m_items) {
+            p.emplace_back(it.x1, it.y1);
+            p.emplace_back(it.x2, it.y2);
+        }
+        return p;
+    };
+    const int bar = int(chart.barWidth);
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 2; k <= 8; ++k) {
+            if (round == 1) fork->BuildFigure();  // a repaint between the drags
+            const std::vector<CPoint> before = points();
+            // A point on A-B, at least a handle's width from both ends.
+            const CPoint a = before[0], b = before[1];
+            const CPoint at(a.x + (b.x - a.x) * k / 10, a.y + (b.y - a.y) * k / 10);
+            Press(at.x, at.y);
+            ASSERT_EQ(overlay.Selected(), fork) << "round " << round << " at " << k;
+            EXPECT_EQ(overlay.m_editor.m_nPart, 3) << "round " << round << " at " << k;
+            const int dx = (k % 2 ? 2 : -3) * bar, dy = k % 2 ? -30 : 24;
+            Move(at.x + dx / 2, at.y + dy / 2);
+            Move(at.x + dx, at.y + dy);
+            Release(at.x + dx, at.y + dy);
+            const std::vector<CPoint> after = points();
+            ASSERT_EQ(after.size(), before.size());
+            for (size_t i = 0; i < after.size(); ++i)
+                EXPECT_EQ(after[i], CPoint(before[i].x + dx, before[i].y + dy))
+                    << "round " << round << " at " << k << ", point " << i;
+        }
+    }
+    // A's handle moves A alone.
+    const std::vector<CPoint> before = points();
+    Press(before[0].x, before[0].y);
+    EXPECT_EQ(overlay.m_editor.m_nPart, 1);
+    Move(before[0].x - bar, before[0].y + 30);
+    Release(before[0].x - bar, before[0].y + 30);
+    const std::vector<CPoint> after = points();
+    EXPECT_EQ(after[0], CPoint(before[0].x - bar, before[0].y + 30));
+    for (size_t i = 1; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+}
+
 TEST_F(Actions, EscapeKeepsTheFoldLinePointsFixedSoFar) {
     Command(50000);
     Drag(X(40), 200, X(50), 150);
@@ -288,7 +343,9 @@ TEST_F(Actions, TextToolAsksForItsTextAndIsDroppedOnCancel) {
     ASSERT_EQ(overlay.Tools().size(), 1u);
     auto* text = dynamic_cast<CTextAssistor*>(overlay.Tools()[0].get());
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(host.lastEdit.text, "请输入文字");
+    // The new note's prompt is offered as a hint, not as text to type after.
+    EXPECT_EQ(host.lastEdit.text, "");
+    EXPECT_EQ(host.lastEdit.hint, "请输入文字");
     EXPECT_EQ(host.lastEdit.anchor, CPoint(1920 - 374, text->y2 + 200));  // kept on screen
     EXPECT_EQ(text->m_strText, "突破");
     EXPECT_EQ(text->m_nFontHeight, 20);
