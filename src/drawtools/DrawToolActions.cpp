@@ -140,7 +140,18 @@ int DrawToolOverlayAction1::OnMsg(int type, DrawMsg& block) {
     switch (type) {
     case DrawToolOverlay::kPress: {
         if (!s.eraser) {
-            return o.Selected() && o.m_editor.m_nPart >= 1 && DragFlag() ? 1 : 0;
+            // A left press while the drag of a placed tool is still recorded: that drag's
+            // release never reached the tools (let go outside the window, or taken by
+            // another window). The drag is over where it stands; this press is a new one and
+            // grabs by its own hit test, so a press on a pitchfork's lines moves the whole
+            // pitchfork even when the last drag held one of its handles.
+            if (o.Selected() && o.m_editor.m_nPart >= 1 && DragFlag()) {
+                o.m_editor.OnMouseUp(o.Window());
+                o.SaveTools();
+                o.m_editor.m_nPart = 0;
+                o.m_editor.m_nDragActive = 0;
+            }
+            return 0;
         }
         int part = 0;
         if (CRecRgnLines* hit = o.HitTestTools(block.X(), block.Y(), part)) {

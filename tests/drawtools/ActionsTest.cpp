@@ -323,6 +323,23 @@ TEST_F(Actions, PitchforkGrabbedByItsLinesMovesWhole) {
     const std::vector<CPoint> after = points();
     EXPECT_EQ(after[0], CPoint(before[0].x - bar, before[0].y + 30));
     for (size_t i = 1; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+
+    // A drag of A whose release never reaches the tools (let go outside the window): the
+    // next press on A-B still grabs the body and moves the whole pitchfork, not A.
+    const std::vector<CPoint> held = points();
+    Press(held[0].x, held[0].y);
+    ASSERT_EQ(overlay.m_editor.m_nPart, 1);
+    Move(held[0].x + bar, held[0].y - 12);
+    const std::vector<CPoint> left = points();  // where the unfinished drag left A
+    const CPoint at((left[0].x + left[1].x) / 2, (left[0].y + left[1].y) / 2);
+    Press(at.x, at.y);
+    EXPECT_EQ(overlay.m_editor.m_nPart, 3);
+    Move(at.x + 2 * bar, at.y + 18);
+    Release(at.x + 2 * bar, at.y + 18);
+    const std::vector<CPoint> moved = points();
+    for (size_t i = 0; i < moved.size(); ++i)
+        EXPECT_EQ(moved[i], CPoint(left[i].x + 2 * bar, left[i].y + 18)) << "point " << i;
+    EXPECT_EQ(GetCommonVar()->m_nDragFlag, 0);
 }
 
 TEST_F(Actions, EscapeKeepsTheFoldLinePointsFixedSoFar) {
