@@ -1,6 +1,8 @@
-// MACD, KDJ and BOLL of the shipped catalogue over 1,000,000 bars through the formula engine,
-// against hand-written loops of the same mathematics in the same run; and the time to compile
-// the whole catalogue. Prints the engine / loop ratio of each indicator at the end.
+// MACD, KDJ and BOLL of the shipped catalogue over 1,000, 100,000 and 1,000,000 bars through
+// the formula engine, against hand-written loops of the same mathematics in the same run; and
+// the time to compile the whole catalogue. Prints the engine / loop ratio of each indicator at
+// each size at the end: a short chart pays the engine's fixed costs, a long one its passes
+// over memory.
 
 #include <benchmark/benchmark.h>
 
@@ -18,14 +20,15 @@
 
 namespace {
 
-constexpr int kBars = 1000000;
+constexpr int kMaxBars = 1000000;
+constexpr int kSizes[] = {1000, 100000, kMaxBars};
 
 const std::vector<CFloatDayItem>& Bars() {
     static const std::vector<CFloatDayItem> bars = [] {
-        std::vector<CFloatDayItem> b(kBars);
+        std::vector<CFloatDayItem> b(kMaxBars);
         uint32_t seed = 12345;
         double price = 20;
-        for (int i = 0; i < kBars; ++i) {
+        for (int i = 0; i < kMaxBars; ++i) {
             seed = seed * 1664525u + 1013904223u;
             double move = (static_cast<double>(seed >> 8) / 16777216.0 - 0.5) * 0.04;
             double open = price;
@@ -52,6 +55,7 @@ void LoadCatalogue() {
 }
 
 void RunIndicator(benchmark::State& state, const char* name) {
+    const int count = static_cast<int>(state.range(0));
     LoadCatalogue();
     auto ind = FindInd(name);
     if (!ind) {
@@ -61,18 +65,18 @@ void RunIndicator(benchmark::State& state, const char* name) {
     auto& bars = const_cast<std::vector<CFloatDayItem>&>(Bars());
     ind->InitialCalc(CIndSecuCode(1, "600000"), 4, 1);
     ind->m_pBars = bars.data();
-    ind->m_nBarCount = kBars;
+    ind->m_nBarCount = count;
     ind->m_nCalcFirst = 0;
-    ind->m_nCalcEnd = kBars;
+    ind->m_nCalcEnd = count;
     // A chart shows its last hundred bars or so; the axis range is taken over those.
-    ind->m_nShowFirst = kBars - 120;
-    ind->m_nShowEnd = kBars;
-    ind->MakeRoom(kBars);
+    ind->m_nShowFirst = count - 120;
+    ind->m_nShowEnd = count;
+    ind->MakeRoom(count);
     // A pane computes its indicator again on every new bar and every change of the range;
     // its first calculation sizes the buffers, as the loops' arrays are made before timing.
-    ind->Calc(0, kBars);
+    ind->Calc(0, count);
     for (auto _ : state) {
-        ind->Calc(0, kBars);
+        ind->Calc(0, count);
         benchmark::DoNotOptimize(ind->m_aExps.back().m_aValues.data());
     }
     if (ind->m_nLastStatus != 0) state.SkipWithError(ind->m_strLastError.c_str());
@@ -89,11 +93,12 @@ void Engine_BOLL(benchmark::State& s) {
 }
 
 void Loop_MACD(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     const auto& bars = Bars();
-    std::vector<double> dif(kBars), dea(kBars), macd(kBars);
+    std::vector<double> dif(count), dea(count), macd(count);
     for (auto _ : state) {
         double e12 = bars[0].m_fClose, e26 = e12, d = 0;
-        for (int i = 0; i < kBars; ++i) {
+        for (int i = 0; i < count; ++i) {
             double c = bars[static_cast<size_t>(i)].m_fClose;
             if (i) {
                 e12 = (2 * c + 11 * e12) / 13;
@@ -110,12 +115,13 @@ void Loop_MACD(benchmark::State& state) {
 }
 
 void Loop_KDJ(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     const auto& bars = Bars();
-    std::vector<double> K(kBars), D(kBars), J(kBars);
+    std::vector<double> K(count), D(count), J(count);
     for (auto _ : state) {
         std::deque<int> hq, lq;
         double k = 0, d = 0;
-        for (int i = 0; i < kBars; ++i) {
+        for (int i = 0; i < count; ++i) {
             const auto& b = bars[static_cast<size_t>(i)];
             while (!hq.empty() && bars[static_cast<size_t>(hq.back())].m_fHigh < b.m_fHigh)
                 hq.pop_back();
@@ -139,12 +145,13 @@ void Loop_KDJ(benchmark::State& state) {
 }
 
 void Loop_BOLL(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
     const auto& bars = Bars();
-    std::vector<double> mid(kBars), ub(kBars), lb(kBars);
+    std::vector<double> mid(count), ub(count), lb(count);
     for (auto _ : state) {
         double s = 0, q = 0;
         const double pivot = bars[0].m_fClose;
-        for (int i = 0; i < kBars; ++i) {
+        for (int i = 0; i < count; ++i) {
             double c = bars[static_cast<size_t>(i)].m_fClose - pivot;
             s += c;
             q += c * c;
@@ -178,21 +185,27 @@ void CompileCatalogue(benchmark::State& state) {
     state.counters["indicators"] = cat->GetSize();
 }
 
-BENCHMARK(Engine_MACD)->Unit(benchmark::kMillisecond);
-BENCHMARK(Loop_MACD)->Unit(benchmark::kMillisecond);
-BENCHMARK(Engine_KDJ)->Unit(benchmark::kMillisecond);
-BENCHMARK(Loop_KDJ)->Unit(benchmark::kMillisecond);
-BENCHMARK(Engine_BOLL)->Unit(benchmark::kMillisecond);
-BENCHMARK(Loop_BOLL)->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine_MACD)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Loop_MACD)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Engine_KDJ)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Loop_KDJ)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Engine_BOLL)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Loop_BOLL)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
 BENCHMARK(CompileCatalogue)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     RatioReporter reporter;
-    // Each indicator over kBars bars in the engine against a hand-written loop.
+    // Each indicator in the engine against a hand-written loop, at each chart length.
     for (const char* name : {"MACD", "KDJ", "BOLL"})
-        reporter.AddRatio(std::string("formula.") + name + "_engine_over_loop",
-                          std::string("Engine_") + name, std::string("Loop_") + name, 1.5);
+        for (int bars : kSizes) {
+            const std::string size = "/" + std::to_string(bars);
+            const std::string length = bars >= 1000000 ? std::to_string(bars / 1000000) + "M"
+                                                        : std::to_string(bars / 1000) + "k";
+            reporter.AddRatio(std::string("formula.") + name + "_engine_over_loop_" + length,
+                              std::string("Engine_") + name + size,
+                              std::string("Loop_") + name + size, 1.2);
+        }
     return RunBenchmarks(argc, argv, reporter);
 }
