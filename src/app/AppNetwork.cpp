@@ -4,6 +4,8 @@
 
 #include "net/EventLoopThread.h"
 #include "net/MarketLink.h"
+#include "ui/status/BarStatus.h"
+#include "ui/status/StatusLayout.h"
 
 namespace {
 std::unique_ptr<CMarketLink> g_link;
@@ -14,6 +16,7 @@ void StartAppNetwork(const std::vector<HostAddress>& hosts) {
     RunningLoop* loop = CReactor::Start();
     if (!loop) return;
     g_link = std::make_unique<CMarketLink>(hosts, loop);
+    CConnectionStatusWnd::SetStateSource(AppConnectionState);
 }
 
 void StopAppNetwork() {
@@ -25,4 +28,10 @@ void StopAppNetwork() {
 
 CMarketLink* GetAppMarketLink() {
     return g_link.get();
+}
+
+int AppConnectionState() {
+    CSubscriber* client = GetSubscriber();
+    if (!client) return ComputeConnectionState(false, false, false);
+    return ComputeConnectionState(true, client->m_nLoginPending.load() != 0, client->m_nLoggedIn.load() != 0);
 }

@@ -5,7 +5,6 @@
 
 #include "foundation/CommonColors.h"
 #include "marketdata/AppInfo.h"
-#include "net/Subscriber.h"
 #include "platform/Services.h"
 #include "ui/CommonResouce.h"
 #include "ui/CommonVar.h"
@@ -16,13 +15,6 @@ namespace {
 
 COLORREF StatusBack() {
     return GetCommonVar()->GetColor(CommonColor::uniStatus_Back);
-}
-
-int ReadNetworkState() {
-    CSubscriber* client = GetSubscriber();
-    if (!client) return ComputeConnectionState(false, false, false);
-    return ComputeConnectionState(true, client->m_nLoginPending.load() != 0,
-                                  client->m_nLoggedIn.load() != 0);
 }
 
 std::function<int()>& StateSource() {
@@ -128,8 +120,8 @@ void CConnectionStatusWnd::CheckTipTime(uint32_t now) {
 
 void CConnectionStatusWnd::UpdateState() {
     if (!m_hWnd) return;
-    // Single-word reads of flags the network thread sets.
-    int state = StateSource() ? StateSource()() : ReadNetworkState();
+    // Without a source there is no client to be connected.
+    int state = StateSource() ? StateSource()() : ComputeConnectionState(false, false, false);
     if (state == m_nState) return;
     m_nState = int16_t(state);
     if (state == 3) {

@@ -35,11 +35,14 @@ public:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
-    // Reads the network client's flags; repaints when the state changed. The state
-    // source may be replaced (tests); by default it reads the process's network client.
+    // Reads the state from the installed source (the program installs one over its
+    // network client; without one the state is that of no client); repaints when the
+    // state changed.
     // Entering the wait for the login reply starts the time-out clock; leaving it stops
     // the clock and takes a shown notice away.
     void UpdateState();
+    // The source of the state (StatusLayout.h's ComputeConnectionState codes), called on
+    // the UI thread; null: no client.
     static void SetStateSource(std::function<int()> source);
     // The time-out notice: once the login reply is 5 seconds late (now is a tick count),
     // the bubble says so above the icon, once per wait.

@@ -1,0 +1,48 @@
+// The status bar's connection icon as the program wires it: the state comes from the
+// process's market-data client, which the status bar reaches only through the source the
+// program installs.
+#include <gtest/gtest.h>
+
+#include "app/AppNetwork.h"
+#include "common/TestPlatform.h"
+#include "ui/status/BarStatus.h"
+#include "ui/status/StatusLayout.h"
+
+namespace {
+
+TEST(AppNetwork, TheStatusIconShowsTheClientsLoginState) {
+    CConnectionStatusWnd::SetStateSource(nullptr);
+    const int none = ComputeConnectionState(false, false, false);
+    EXPECT_EQ(AppConnectionState(), none);  // no client yet
+    StartAppNetwork({});
+    CSubscriber* client = GetSubscriber();
+    ASSERT_TRUE(client);
+    HostWnd host(200, 40);
+    CConnectionStatusWnd icon;
+    ASSERT_TRUE(icon.Create(&host));
+    const struct {
+        uint32_t pending, loggedIn;
+        int state;
+    } cases[] = {
+        {0, 0, ComputeConnectionState(true, false, false)},
+        {1, 0, ComputeConnectionState(true, true, false)},  // waiting for the login reply
+        {0, 1, ComputeConnectionState(true, false, true)},
+        {1, 1, ComputeConnectionState(true, true, true)},
+    };
+    for (const auto& c : cases) {
+        client->m_nLoginPending = c.pending;
+        client->m_nLoggedIn = c.loggedIn;
+        EXPECT_EQ(AppConnectionState(), c.state) << c.pending << c.loggedIn;
+        icon.UpdateState();  // what its timer does
+        EXPECT_EQ(icon.m_nState, c.state) << c.pending << c.loggedIn;
+    }
+    EXPECT_NE(ComputeConnectionState(true, true, false), none);  // the cases tell states apart
+    client->m_nLoginPending = 0;
+    client->m_nLoggedIn = 0;
+    icon.DestroyWindow();
+    StopAppNetwork();
+    EXPECT_EQ(AppConnectionState(), none);
+    CConnectionStatusWnd::SetStateSource(nullptr);
+}
+
+}  // namespace
