@@ -9,7 +9,7 @@ std::shared_ptr<CRecRgnLines> CArcLines::Clone() const {
     return std::make_shared<CArcLines>(*this);
 }
 
-void CArcLines::DrawShape(int, int) {
+void CArcLines::DrawShape(DrawMode) {
     const int dx = x2 - x1, dy = y2 - y1;
     if (int64_t(dy) * dx <= 0)
         m_figure.AddArc(CRect(2 * x1 - x2, y1, x2, 2 * y2 - y1), x1, y1, x1, 2 * y2 - y1);
@@ -46,7 +46,7 @@ int CFiboArcLines::Radius(double k) const {
     return static_cast<int>(std::sqrt(dx * dx + dy * dy) * k);
 }
 
-void CFiboArcLines::DrawShape(int, int) {
+void CFiboArcLines::DrawShape(DrawMode) {
     m_figure.AddLine(x1, y1, x2, y2, FigureItem::DottedPen);
     for (double k : m_ratios) {
         const int e = Radius(k);

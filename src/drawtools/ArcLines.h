@@ -10,7 +10,7 @@ class CArcLines : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "ArcTool"; }
     const char* GetDisplayName() const override { return "圆弧"; }
 
@@ -22,7 +22,7 @@ class CFiboArcLines : public CSZTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "F_ArcTool"; }
     const char* GetDisplayName() const override { return "斐波拉契圆弧"; }
     // The radius of ratio k in pixels.

@@ -158,10 +158,10 @@ CSize CRecRgnLines::MeasureText(const std::string& text, int font) const {
     return size;
 }
 
-void CRecRgnLines::ShowRubberBand(int final, int placing) {
+void CRecRgnLines::ShowRubberBand(DrawMode mode) {
     m_figureKey.reset();
     m_figure.Clear();
-    DrawShape(final, placing);
+    DrawShape(mode);
     CDC* dc = DrawingDC();
     m_bRubberShown = true;
     if (!dc) return;
@@ -213,7 +213,7 @@ void CRecRgnLines::BeginPlace(int x, int y, int snapKind) {
     y2 = y1;
     m_lRight = m_lLeft;
     m_fBottom = m_fTop;
-    ShowRubberBand(0, 1);
+    ShowRubberBand(DrawMode::Placing);
 }
 
 void CRecRgnLines::DragPlace(int x, int y, int snapKind) {
@@ -223,7 +223,7 @@ void CRecRgnLines::DragPlace(int x, int y, int snapKind) {
     m_nRightXF = snapKind;
     PixelsToData(2);
     DataToPixels(2);
-    ShowRubberBand(0, 1);
+    ShowRubberBand(DrawMode::Placing);
 }
 
 void CRecRgnLines::EndPlace() {
@@ -243,7 +243,7 @@ void CRecRgnLines::BuildFigure() {
     }
     m_figureKey.reset();  // unset while rebuilding, should the figure code throw
     m_figure.Clear();
-    DrawShape(1, 0);
+    DrawShape(DrawMode::Kept);
     m_figureKey = key;
 }
 
@@ -306,19 +306,18 @@ bool CRecRgnLines::HitSegments(int x, int y) {
     return false;
 }
 
-int CRecRgnLines::SetAnchor(int x, int y, int which, int ax1, int ay1, int ax2, int ay2, int dx,
-                            int dy) {
-    if (which == 1) {
-        x1 = x;
-        y1 = y;
-    } else if (which == 2) {
-        x2 = x;
-        y2 = y;
+int CRecRgnLines::SetAnchor(const AnchorDrag& drag) {
+    if (drag.which == 1) {
+        x1 = drag.to.x;
+        y1 = drag.to.y;
+    } else if (drag.which == 2) {
+        x2 = drag.to.x;
+        y2 = drag.to.y;
     } else {
-        x1 = ax1 + dx;
-        y1 = ay1 + dy;
-        x2 = ax2 + dx;
-        y2 = ay2 + dy;
+        x1 = drag.start.left + drag.offset.cx;
+        y1 = drag.start.top + drag.offset.cy;
+        x2 = drag.start.right + drag.offset.cx;
+        y2 = drag.start.bottom + drag.offset.cy;
     }
     return 1;
 }
@@ -333,7 +332,7 @@ void CRecRgnLines::DrawSegment(int xa, int ya, int xb, int yb, int pen) {
     m_segments.emplace_back(xb, yb);
 }
 
-void CRecRgnLines::DrawShape(int final, int placing) {
+void CRecRgnLines::DrawShape(DrawMode mode) {
     m_segments.clear();
     DrawSegment(x1, y1, x2, y1);
     DrawSegment(x1, y1, x1, y2);
@@ -341,7 +340,7 @@ void CRecRgnLines::DrawShape(int final, int placing) {
     DrawSegment(x2, y2, x2, y1);
 }
 
-void CRecRgnLines::DrawRay(int xa, int ya, int xb, int yb, int pen, int final, int placing) {
+void CRecRgnLines::DrawRay(int xa, int ya, int xb, int yb, int pen, DrawMode mode) {
     const CRect pane = PaneRect();
     int ex, ey;
     if (xa == xb) {
@@ -352,7 +351,7 @@ void CRecRgnLines::DrawRay(int xa, int ya, int xb, int yb, int pen, int final, i
         ey = static_cast<int>(ya + int64_t(ex - xa) * (yb - ya) / (xb - xa));
     }
     DrawSegment(xa, ya, ex, ey, pen);
-    if (!final && placing) DrawValueLabel();
+    if (mode == DrawMode::Placing) DrawValueLabel();
 }
 
 void CRecRgnLines::DrawLine(int xa, int ya, int xb, int yb, int pen) {

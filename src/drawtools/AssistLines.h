@@ -25,6 +25,21 @@ class XMLElement;
 }
 class CWnd;
 
+// What a tool's figure is built for: a kept tool (with its labels), the rubber band while
+// an anchor is being placed (with the value label), or the rubber band while the whole
+// tool or one of its items is dragged.
+enum class DrawMode { Kept, Placing, Dragging };
+
+// A drag of a tool: `which` 1 or 2 moves that anchor to `to`; anything else moves the
+// whole tool by `offset` from where its anchors were when the drag began (`start`: the
+// rectangle (x1, y1, x2, y2) of GetAnchorRect then).
+struct AnchorDrag {
+    CPoint to;
+    int which = 0;
+    CRect start;
+    CSize offset;
+};
+
 class CAssistLines {
 public:
     CAssistLines() = default;
@@ -85,15 +100,13 @@ public:
     // 1 anchor 1, 2 anchor 2, 3 body, 0 nothing.
     virtual int HitTest(int x, int y);
     virtual bool HitSegments(int x, int y);
-    // which 1 or 2 moves that anchor to (x, y); otherwise both anchors move by (dx, dy)
-    // from the drag-start rectangle (x1, y1, x2, y2).
-    virtual int SetAnchor(int x, int y, int which, int x1, int y1, int x2, int y2, int dx, int dy);
+    // Moves an anchor or the whole tool (AnchorDrag).
+    virtual int SetAnchor(const AnchorDrag& drag);
     // The anchors as (x1, y1, x2, y2); (x, y) is the drag start point (multi-point tools
     // pick the item under it).
     virtual CRect GetAnchorRect(int x, int y);
-    // The tool's figure from its pixel anchors: `final` for a stored tool, `placing` while
-    // the user places or drags it.
-    virtual void DrawShape(int final, int placing);
+    // The tool's figure from its pixel anchors, for that mode.
+    virtual void DrawShape(DrawMode mode);
     virtual double PriceAtX(int kind, int x) const;
     virtual void SetSnapKind(int which, int kind);
     virtual void PixelsToData(int which);
@@ -107,10 +120,10 @@ public:
     // Pixels from data, then the figure (what Paint draws, without a device context).
     void BuildFigure();
     // The figure from the pixel anchors as they stand.
-    void MakeFigure(int final, int placing) {
+    void MakeFigure(DrawMode mode) {
         m_figureKey.reset();
         m_figure.Clear();
-        DrawShape(final, placing);
+        DrawShape(mode);
     }
     const CToolFigure& Figure() const { return m_figure; }
     const std::vector<CPoint>& Segments() const { return m_segments; }
@@ -135,7 +148,7 @@ protected:
     void DrawSegment(int xa, int ya, int xb, int yb, int pen = FigureItem::ToolPen);
     // From (xa, ya) through (xb, yb) to the pane border (straight down when xa = xb),
     // recorded; the value label while placing.
-    void DrawRay(int xa, int ya, int xb, int yb, int pen, int final, int placing);
+    void DrawRay(int xa, int ya, int xb, int yb, int pen, DrawMode mode);
     // The part of the infinite line through both points inside the pane (not recorded).
     void DrawLine(int xa, int ya, int xb, int yb, int pen);
     // The slope label beside anchor 1 while a line is placed.
@@ -144,7 +157,7 @@ protected:
 
     // The rubber band: the figure is drawn on the shared context with the inverting raster
     // mode, and erased by drawing the same figure again.
-    void ShowRubberBand(int final, int placing);
+    void ShowRubberBand(DrawMode mode);
     void HideRubberBand();
     // Inverts the 5 x 5 handle square at (x, y) when it touches the pane.
     void InvertHandle(CDC* dc, int x, int y);

@@ -61,7 +61,7 @@ double CCircleTool::Radius() const {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void CCircleTool::DrawShape(int, int) {
+void CCircleTool::DrawShape(DrawMode) {
     const double r = Radius();
     const CRect rc(int(x1 - r), int(y1 - r), int(x1 + r), int(y1 + r));
     m_figure.AddArc(rc, rc.right, y1, rc.right, y1);  // one start and end: the whole curve
@@ -79,7 +79,7 @@ std::shared_ptr<CRecRgnLines> CEllipseTool::Clone() const {
     return std::make_shared<CEllipseTool>(*this);
 }
 
-void CEllipseTool::DrawShape(int, int) {
+void CEllipseTool::DrawShape(DrawMode) {
     const int a = std::abs(x1 - x2), b = std::abs(y1 - y2);
     m_figure.AddArc(CRect(x1 - a, y1 - b, x1 + a, y1 + b), x1 + a, y1, x1 + a, y1);
 }
@@ -104,7 +104,7 @@ std::shared_ptr<CRecRgnLines> CSinLineTool::Clone() const {
     return std::make_shared<CSinLineTool>(*this);
 }
 
-void CSinLineTool::DrawShape(int, int) {
+void CSinLineTool::DrawShape(DrawMode) {
     m_segments.clear();
     const int A = std::abs(y1 - y2);
     const int T = 4 * std::abs(x1 - x2);
@@ -135,7 +135,7 @@ std::shared_ptr<CRecRgnLines> CParaBolaLines::Clone() const {
     return std::make_shared<CParaBolaLines>(*this);
 }
 
-void CParaBolaLines::DrawShape(int, int) {
+void CParaBolaLines::DrawShape(DrawMode) {
     m_segments.clear();
     const int dx = x2 - x1, dy = y2 - y1;
     if (dx == 0 || dy == 0) return;
@@ -158,7 +158,7 @@ std::shared_ptr<CRecRgnLines> CDSLXTool::Clone() const {
     return std::make_shared<CDSLXTool>(*this);
 }
 
-void CDSLXTool::DrawShape(int, int) {
+void CDSLXTool::DrawShape(DrawMode) {
     m_segments.clear();
     const double r = std::hypot(double(x1 - x2), double(y1 - y2)) / 2;
     if (r < 0.00001) return;
@@ -222,11 +222,11 @@ std::shared_ptr<CRecRgnLines> CSDQXTool::Clone() const {
     return std::make_shared<CSDQXTool>(*this);
 }
 
-void CSDQXTool::DrawItem(int index, int final, int) {
+void CSDQXTool::DrawItem(int index, DrawMode mode) {
     const CLineItem& s0 = m_items[0];
     if (index == 0) {
         m_segments.clear();
-        if (!final) m_figure.AddLine(s0.x1, s0.y1, s0.x2, s0.y2);
+        if (mode != DrawMode::Kept) m_figure.AddLine(s0.x1, s0.y1, s0.x2, s0.y2);
         return;
     }
     const CLineItem& s1 = m_items[1];

@@ -10,7 +10,7 @@ class CCircleTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "CircleTool"; }
     const char* GetDisplayName() const override { return "圆形"; }
     double Radius() const;
@@ -23,7 +23,7 @@ class CEllipseTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "EllipseTool"; }
     const char* GetDisplayName() const override { return "椭圆"; }
 
@@ -34,7 +34,7 @@ protected:
 class CSinLineTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "SinLineTool"; }
     const char* GetDisplayName() const override { return "正弦线"; }
 
@@ -46,7 +46,7 @@ class CParaBolaLines : public CRecRgnLines {
 public:
     static constexpr int kMaxSamples = 100000;
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "PWXTool"; }
     const char* GetDisplayName() const override { return "抛物线"; }
 
@@ -57,7 +57,7 @@ protected:
 class CDSLXTool : public CJNXTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "DSLXTool"; }
     const char* GetDisplayName() const override { return "对数螺旋线"; }
 
@@ -70,7 +70,7 @@ public:
     // a parabola through the three points, across the pane
     bool FigureFollowsAnchors() const override { return true; }
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "SDQXTool"; }
     const char* GetDisplayName() const override { return "三点曲线"; }
 };

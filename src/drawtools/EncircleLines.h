@@ -19,6 +19,6 @@ public:
 
 private:
     // The target's figure on the shared context, drawn again to erase it.
-    void DrawTarget(int placing);
+    void DrawTarget(DrawMode mode);
     bool m_bShown = false;
 };

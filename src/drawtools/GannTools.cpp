@@ -41,10 +41,10 @@ bool CGumpLine::VerticalCase() {
     return true;
 }
 
-void CGumpLine::DrawShape(int final, int placing) {
+void CGumpLine::DrawShape(DrawMode mode) {
     m_nLineCount = 0;
     if (VerticalCase()) {
-        if (!final && placing) DrawValueLabel();
+        if (mode == DrawMode::Placing) DrawValueLabel();
         return;
     }
     const CRect pane = PaneRect();
@@ -79,24 +79,24 @@ void CGumpLine::DrawShape(int final, int placing) {
         m_figure.AddText(s, rc, DT_SINGLELINE | DT_LEFT | DT_TOP);
     };
     FanLine(E, int(y1 + H), FigureItem::ToolPen);
-    if (final)
+    if (mode == DrawMode::Kept)
         label("1/1", CPoint(int(x1 + int64_t(E - x1) * (y2 - y1) / H), y2), CPoint(E, int(y1 + H)),
               double(y2 - y1) / double(H));
     for (int n : {2, 4, 8}) {
         const CPoint steep(E, int(y1 + n * H));
         FanLine(steep.x, steep.y, FigureItem::DottedPen);
-        if (final)
+        if (mode == DrawMode::Kept)
             label(Ratio(n), CPoint(int(x1 + int64_t(E - x1) * (y2 - y1) / (n * H)), y2), steep,
                   double(y2 - y1) / double(n * H));
         const CPoint flat(E, int(y1 + H / n));
         FanLine(flat.x, flat.y, FigureItem::DottedPen);
         // With anchor 1 on the edge the fan opens toward, the flat lines have no width to
         // place a label on.
-        if (final && E != x1)
+        if (mode == DrawMode::Kept && E != x1)
             label(Ratio(n), CPoint(x2, int(y1 + (H / n) * (x2 - x1) / (E - x1))), flat,
                   double(x2 - x1) / double(E - x1));
     }
-    if (!final && placing) DrawValueLabel();
+    if (mode == DrawMode::Placing) DrawValueLabel();
 }
 
 // ---- speed resistance lines ----
@@ -105,7 +105,7 @@ std::shared_ptr<CRecRgnLines> CSZTool::Clone() const {
     return std::make_shared<CSZTool>(*this);
 }
 
-void CSZTool::DrawShape(int final, int placing) {
+void CSZTool::DrawShape(DrawMode mode) {
     m_nLineCount = 0;
     if (!VerticalCase()) {
         const CRect pane = PaneRect();
@@ -116,7 +116,7 @@ void CSZTool::DrawShape(int final, int placing) {
         FanLine(E, int(y1 + H), FigureItem::ToolPen);
         for (double r : m_ratios) FanLine(E, y1 + int(H * r), FigureItem::DottedPen);
     }
-    if (!final && placing) DrawValueLabel();
+    if (mode == DrawMode::Placing) DrawValueLabel();
 }
 
 // ---- symmetric angle lines ----
@@ -125,12 +125,12 @@ std::shared_ptr<CRecRgnLines> CSymmetricAngleLine::Clone() const {
     return std::make_shared<CSymmetricAngleLine>(*this);
 }
 
-void CSymmetricAngleLine::DrawShape(int final, int placing) {
+void CSymmetricAngleLine::DrawShape(DrawMode mode) {
     m_nLineCount = 0;
     FanLine(x2, y2, FigureItem::ToolPen);
     FanLine(x1, y2, FigureItem::ToolPen);
     FanLine(2 * x1 - x2, y2, FigureItem::ToolPen);
-    if (!final && placing) DrawValueLabel();
+    if (mode == DrawMode::Placing) DrawValueLabel();
 }
 
 // ---- Gann box ----
@@ -139,7 +139,7 @@ std::shared_ptr<CRecRgnLines> CJNXTool::Clone() const {
     return std::make_shared<CJNXTool>(*this);
 }
 
-void CJNXTool::DrawShape(int final, int placing) {
+void CJNXTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     DrawSegment(x1, y1, x2, y1);
     DrawSegment(x1, y1, x1, y2);
@@ -151,18 +151,18 @@ void CJNXTool::DrawShape(int final, int placing) {
         const int F = pass == 0 ? y2 : y1;
         const int qx = (x2 - x1) / 4;
         const int qy = (F - T) / 4;
-        DrawRay(x1, T, x1 + qx, F, dot, final, placing);
+        DrawRay(x1, T, x1 + qx, F, dot, mode);
         DrawSegment(x1 + qx, T, x1 + qx, F, dot);
-        DrawRay(x1, T, x1 + 2 * qx, F, dot, final, placing);
+        DrawRay(x1, T, x1 + 2 * qx, F, dot, mode);
         DrawSegment(x1 + 2 * qx, T, x1 + 2 * qx, F, dot);
         DrawSegment(x1 + 3 * qx, T, x1 + 3 * qx, F, dot);
-        DrawRay(x1, T, x2, T + qy, dot, final, placing);
+        DrawRay(x1, T, x2, T + qy, dot, mode);
         DrawSegment(x1, T + qy, x2, T + qy, dot);
-        DrawRay(x1, T, x2, T + 2 * qy, dot, final, placing);
+        DrawRay(x1, T, x2, T + 2 * qy, dot, mode);
         if (pass == 0) DrawSegment(x1, T + 2 * qy, x2, T + 2 * qy, dot);
-        DrawRay(x1, T, x2, F, FigureItem::ToolPen, final, placing);
+        DrawRay(x1, T, x2, F, FigureItem::ToolPen, mode);
     }
-    if (final && m_pOwner) {
+    if (mode == DrawMode::Kept && m_pOwner) {
         const CRect pane = PaneRect();
         m_figure.AddText(Format("%.2f", m_pOwner->YToValue(m_nPaneIndex, m_strChart, y1)),
                          CRect(x1, pane.top, x2, y1), DT_SINGLELINE | DT_BOTTOM);

@@ -8,7 +8,7 @@ class CGumpLine : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "GanTool"; }
     const char* GetDisplayName() const override { return "甘氏线"; }
 
@@ -25,7 +25,7 @@ protected:
 class CSZTool : public CGumpLine {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "SZTool"; }
     const char* GetDisplayName() const override { return "速度阻力线"; }
 
@@ -36,7 +36,7 @@ class CSymmetricAngleLine : public CGumpLine {
 public:
     CSymmetricAngleLine() { m_nLineCount = 4; }
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "DCJDLineTool"; }
     const char* GetDisplayName() const override { return "对称角度线"; }
 };
@@ -44,7 +44,7 @@ public:
 class CJNXTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "JNXTool"; }
     const char* GetDisplayName() const override { return "江恩箱"; }
 };

@@ -34,7 +34,7 @@ void CNewPXXLines::DrawParallelThrough(int x, int y, int pen) {
                 ClampToInt(y + (pane.right - x) * dy / dx), pen);
 }
 
-void CNewPXXLines::DrawItem(int index, int, int) {
+void CNewPXXLines::DrawItem(int index, DrawMode) {
     if (index == 0) {
         DrawBaseLine();
     } else if (index == 1 && m_items[1].begun) {
@@ -51,7 +51,7 @@ std::shared_ptr<CRecRgnLines> CPxsbxTool::Clone() const {
     return std::make_shared<CPxsbxTool>(*this);
 }
 
-void CPxsbxTool::DrawItem(int index, int, int) {
+void CPxsbxTool::DrawItem(int index, DrawMode) {
     const CLineItem& a = m_items[0];
     if (index == 0) {
         DrawSegment(a.x1, a.y1, a.x2, a.y2);
@@ -71,9 +71,9 @@ std::shared_ptr<CRecRgnLines> CZLXTool::Clone() const {
     return std::make_shared<CZLXTool>(*this);
 }
 
-void CZLXTool::DrawItem(int index, int final, int placing) {
+void CZLXTool::DrawItem(int index, DrawMode mode) {
     if (index == 0) {
-        CNewPXXLines::DrawItem(index, final, placing);
+        CNewPXXLines::DrawItem(index, mode);
         return;
     }
     const CLineItem& a = m_items[0];
@@ -110,7 +110,7 @@ std::shared_ptr<CRecRgnLines> CADLYCXTool::Clone() const {
     return std::make_shared<CADLYCXTool>(*this);
 }
 
-void CADLYCXTool::DrawItem(int index, int final, int placing) {
+void CADLYCXTool::DrawItem(int index, DrawMode mode) {
     const CLineItem& a = m_items[0];
     if (index == 0) {
         m_figure.AddLine(a.x1, a.y1, a.x2, a.y2);
@@ -122,11 +122,11 @@ void CADLYCXTool::DrawItem(int index, int final, int placing) {
     m_segments.emplace_back(a.x2, a.y2);
     const int qx = (c.x2 - a.x2) / 4, qy = (a.y2 - c.y2) / 4;
     const int mx = a.x2 + 2 * qx, my = a.y2 - 2 * qy;  // between the two handles
-    DrawRay(a.x1, a.y1, mx, my, FigureItem::ToolPen, final, placing);
+    DrawRay(a.x1, a.y1, mx, my, FigureItem::ToolPen, mode);
     for (int i = 0; i <= 8; ++i) {
         if (i == 4) continue;
         const int bx = a.x2 + (i - 2) * qx, by = a.y2 - (i - 2) * qy;
-        DrawRay(bx, by, bx + mx - a.x1, by + my - a.y1, FigureItem::DottedPen, 1, 0);
+        DrawRay(bx, by, bx + mx - a.x1, by + my - a.y1, FigureItem::DottedPen, DrawMode::Kept);
     }
     m_figure.AddLine(a.x2 - 2 * qx, a.y2 + 2 * qy, a.x2 + 6 * qx, a.y2 - 6 * qy,
                      FigureItem::DottedPen);

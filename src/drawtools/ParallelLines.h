@@ -8,7 +8,7 @@
 class CNewPXXLines : public CTriangleLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "NewPXXTool"; }
     const char* GetDisplayName() const override { return "平行线"; }
 
@@ -23,7 +23,7 @@ protected:
 class CPxsbxTool : public CNewPXXLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "PxsbxTool"; }
     const char* GetDisplayName() const override { return "平行四边形"; }
 };
@@ -33,7 +33,7 @@ public:
     // Lines drawn each way at most (a one-pixel spacing on a steep line stays bounded).
     static constexpr int kMaxLinesEachWay = 1000;
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "ZLXTool"; }
     const char* GetDisplayName() const override { return "栅栏形线"; }
 };
@@ -43,7 +43,7 @@ public:
     // the handle's rays run to the pane's edge
     bool FigureFollowsAnchors() const override { return true; }
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "ADLYCXTool"; }
     const char* GetDisplayName() const override { return "安德鲁音叉线"; }
 };

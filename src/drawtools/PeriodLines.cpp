@@ -71,7 +71,7 @@ void CPeriodLines::DrawPlacingLabel(int cycle, int x, bool filled) {
     m_figure.AddText(text, m_rcLabel, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
 }
 
-void CPeriodLines::DrawShape(int final, int placing) {
+void CPeriodLines::DrawShape(DrawMode mode) {
     m_levels.clear();
     if (!m_pOwner) return;
     const int16_t a = int16_t(m_pOwner->XToIndex(x1));
@@ -79,7 +79,7 @@ void CPeriodLines::DrawShape(int final, int placing) {
     const int16_t e = int16_t(a + p);
     if (a < 0 || e < 0) return;
     if (p == 0) {
-        if (placing) m_rcLabel = CRect();
+        if (mode == DrawMode::Placing) m_rcLabel = CRect();
         return;
     }
     const CRect pane = PaneRect();
@@ -91,8 +91,8 @@ void CPeriodLines::DrawShape(int final, int placing) {
         if (x >= pane.right) break;
         m_figure.AddLine(x, pane.top, x, pane.bottom);
         m_levels.push_back(x);
-        if (final) DrawLineLabel(FormatInt(n), x, end);
-        else if (placing && x1 < x2 && first) DrawPlacingLabel(step, x, false);
+        if (mode == DrawMode::Kept) DrawLineLabel(FormatInt(n), x, end);
+        else if (mode == DrawMode::Placing && x1 < x2 && first) DrawPlacingLabel(step, x, false);
         first = false;
     }
 }
@@ -123,7 +123,7 @@ bool CFiboLines::HitSegments(int x, int) {
     return NearRecordedX(m_levels, x);
 }
 
-void CFiboLines::DrawShape(int final, int) {
+void CFiboLines::DrawShape(DrawMode mode) {
     m_levels.clear();
     if (!m_pOwner) return;
     const CRect pane = PaneRect();
@@ -135,7 +135,7 @@ void CFiboLines::DrawShape(int final, int) {
         if (x >= pane.right) break;
         m_figure.AddLine(x, pane.top, x, pane.bottom);
         m_levels.push_back(x);
-        if (final) {
+        if (mode == DrawMode::Kept) {
             const std::string text = FormatInt(offset);
             if (x - end > 2) {
                 m_figure.AddText(text, CRect(x, pane.top, pane.right, pane.bottom),
@@ -161,7 +161,7 @@ std::shared_ptr<CRecRgnLines> CFiboPeriodLines::Clone() const {
     return std::make_shared<CFiboPeriodLines>(*this);
 }
 
-void CFiboPeriodLines::DrawShape(int final, int placing) {
+void CFiboPeriodLines::DrawShape(DrawMode mode) {
     m_levels.clear();
     if (!m_pOwner) return;
     const int s = m_pOwner->XToIndex(x1);
@@ -188,7 +188,7 @@ void CFiboPeriodLines::DrawShape(int final, int placing) {
         if (o <= 2) {
             m_figure.AddLine(x, pane.top, x, pane.bottom);
             m_levels.push_back(x);
-            if (final) AddLineLabel(FormatInt(o == 0 ? cycle : o), x);
+            if (mode == DrawMode::Kept) AddLineLabel(FormatInt(o == 0 ? cycle : o), x);
         }
         for (double r : ratios) {
             const double excess = r - o;
@@ -196,8 +196,8 @@ void CFiboPeriodLines::DrawShape(int final, int placing) {
             const int rx = BarX(t + int(excess * cycle + 0.5));
             if (rx >= pane.right) continue;
             m_figure.AddLine(rx, pane.top, rx, pane.bottom, FigureItem::DottedPen);
-            if (final) AddLineLabel(FormatRatio(r), rx);
+            if (mode == DrawMode::Kept) AddLineLabel(FormatRatio(r), rx);
         }
-        if (o == 1 && !final && placing && x1 < x2) DrawPlacingLabel(cycle, x, true);
+        if (o == 1 && mode == DrawMode::Placing && x1 < x2) DrawPlacingLabel(cycle, x, true);
     }
 }

@@ -10,7 +10,7 @@ class CPeriodLines : public CSymmetricLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     void PixelsToData(int which) override;
     void DataToPixels(int which) override;
     const char* GetTypeName() const override { return "PeriodLineTool"; }
@@ -35,7 +35,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     void PaintHandles(CDC* dc) override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "F_PerLineTool"; }
     const char* GetDisplayName() const override { return "斐波拉契线"; }
 };
@@ -43,7 +43,7 @@ public:
 class CFiboPeriodLines : public CPeriodLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "F_SJZQTool"; }
     const char* GetDisplayName() const override { return "斐波拉契时间周期"; }
 

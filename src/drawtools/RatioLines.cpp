@@ -21,12 +21,12 @@ std::shared_ptr<CRecRgnLines> CSymmetricLines::Clone() const {
     return CloneAs(*this);
 }
 
-void CSymmetricLines::DrawShape(int final, int placing) {
+void CSymmetricLines::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     m_levels = {x1, x2, 2 * x1 - x2};
     m_segments.clear();
     for (int x : m_levels) DrawSegment(x, pane.top, x, pane.bottom);
-    if (!final && placing) DrawValueLabel();
+    if (mode == DrawMode::Placing) DrawValueLabel();
 }
 
 // ---- golden section, band and percentage lines ----
@@ -53,14 +53,14 @@ bool CGoldLineTool::HitSegments(int, int y) {
     return false;
 }
 
-void CGoldLineTool::DrawShape(int final, int) {
+void CGoldLineTool::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     for (int level : m_levels) {
         const int pen = level % 1000 == 0 ? FigureItem::ToolPen : FigureItem::DottedPen;
         const double v = m_fTop + (m_fBottom - m_fTop) * level / 1000.0;
         const int y = LevelY(level);
         m_figure.AddLine(pane.left, y, pane.right, y, pen);
-        if (final && level % 1000 != 0) {
+        if (mode == DrawMode::Kept && level % 1000 != 0) {
             const std::string text = Format("%.01f%%(%.2f)", level / 10.0, v);
             const CSize size = MeasureText(text, FigureItem::ChartFont);
             const CRect rc(pane.left, y - size.cy, pane.left + size.cx, y);
@@ -82,7 +82,7 @@ double CZYBLTool::ValueAtY(int y) const {
     return m_pOwner ? m_pOwner->YToValue(m_nPaneIndex, m_strChart, y) : 0.0;
 }
 
-void CZYBLTool::DrawShape(int final, int) {
+void CZYBLTool::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     const int dot = FigureItem::DottedPen;
     // Labels sit on anchor 1's side; bar counts on the far side. Each level's label lies on
@@ -94,7 +94,7 @@ void CZYBLTool::DrawShape(int final, int) {
     const UINT atEnd = y1 <= y2 ? DT_BOTTOM : DT_TOP;
     m_segments.clear();
     DrawSegment(x1, y1, x2, y1);
-    if (final)
+    if (mode == DrawMode::Kept)
         m_figure.AddText(Format("%.02f", m_fTop), Ordered(x1, y1, x2, y2),
                          DT_SINGLELINE | atLevel | near);
     DrawSegment(x2, y1, x2, y2);
@@ -103,7 +103,7 @@ void CZYBLTool::DrawShape(int final, int) {
         const int xr = static_cast<int>((x2 - x1) * r + x1 + 0.5);
         const int yr = static_cast<int>((y2 - y1) * r + y1 + 0.5);
         DrawSegment(x1, yr, xr, yr, dot);
-        if (final) {
+        if (mode == DrawMode::Kept) {
             const CRect rc = Ordered(x1, yr, xr, y2);
             m_figure.AddText(Format("%.02f%%(%.2f)", r * 100, ValueAtY(yr)), rc,
                              DT_SINGLELINE | atLevel | near);
@@ -117,7 +117,7 @@ void CZYBLTool::DrawShape(int final, int) {
     const int B = static_cast<int>((x2 - x1) * 1.382 + x1 + 0.5);
     const int C = static_cast<int>((y2 - y1) * 1.382 + y1 + 0.5);
     DrawSegment(B, C, x1, C, dot);
-    if (final)
+    if (mode == DrawMode::Kept)
         m_figure.AddText(Format("%.02f%%(%.2f)", 138.2, ValueAtY(C)),
                          Ordered(x1, C, pane.right, pane.bottom),
                          DT_SINGLELINE | DT_TOP | DT_LEFT);
@@ -141,7 +141,7 @@ void CZZCTool::DrawTickedLeg(int a, int b, int c, int d) {
     }
 }
 
-void CZZCTool::DrawShape(int, int) {
+void CZZCTool::DrawShape(DrawMode) {
     m_segments.clear();
     const int dx = x2 - x1;
     DrawSegment(x1, y1, x2, y2);
@@ -171,7 +171,7 @@ void CHJFGX_ATool::DrawRatioLabel(double ratio, double value, int y) {
                      DT_SINGLELINE | DT_BOTTOM);
 }
 
-void CHJFGX_ATool::DrawShape(int final, int) {
+void CHJFGX_ATool::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     m_segments.clear();
     DrawSegment(pane.left, y2, pane.right, y2);
@@ -179,11 +179,11 @@ void CHJFGX_ATool::DrawShape(int final, int) {
         const int y = static_cast<int>((y2 - y1) * (r - 1) + y2 + 0.5);
         const double v = m_fBottom + (m_fBottom - m_fTop) * (r - 1);
         DrawSegment(pane.left, y, pane.right, y, FigureItem::DottedPen);
-        if (final) DrawRatioLabel(r, v, y);
+        if (mode == DrawMode::Kept) DrawRatioLabel(r, v, y);
     }
 }
 
-void CHJFGX_BTool::DrawShape(int final, int) {
+void CHJFGX_BTool::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     m_segments.clear();
     DrawSegment(pane.left, y1, pane.right, y1);
@@ -192,6 +192,6 @@ void CHJFGX_BTool::DrawShape(int final, int) {
         const int y = static_cast<int>((y2 - y1) * r + y1 + 0.5);
         const double v = m_fTop + (m_fBottom - m_fTop) * r;
         DrawSegment(pane.left, y, pane.right, y);
-        if (final) DrawRatioLabel(r, v, y);
+        if (mode == DrawMode::Kept) DrawRatioLabel(r, v, y);
     }
 }

@@ -13,7 +13,7 @@ class CSymmetricLines : public CRecRgnLines {
 public:
     CSymmetricLines() : m_levels(3, 0) {}
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "DCLineTool"; }
     const char* GetDisplayName() const override { return "对称线"; }
 
@@ -28,7 +28,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool IsBigEnough() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "GoldLineTool"; }
     const char* GetDisplayName() const override { return "黄金分割线"; }
     // The y of level `thousandths` between the anchors.
@@ -54,7 +54,7 @@ public:
 class CZYBLTool : public CJNXTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "ZYBLTool"; }
     const char* GetDisplayName() const override { return "自由比例"; }
 
@@ -67,7 +67,7 @@ protected:
 class CZZCTool : public CZYBLTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "ZZCTool"; }
     const char* GetDisplayName() const override { return "转折尺"; }
     // The leg (a, b)-(c, d) with a 20-pixel tick at each ratio of its width.
@@ -78,7 +78,7 @@ class CHJFGX_ATool : public CZYBLTool {
 public:
     CHJFGX_ATool() { m_ratios = {0.618, 0.5, 0.382, 1.382, 1.5, 1.618}; }
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "HJFGX_ATool"; }
     const char* GetDisplayName() const override { return "黄金分割线A"; }
 
@@ -89,7 +89,7 @@ protected:
 class CHJFGX_BTool : public CHJFGX_ATool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "HJFGX_BTool"; }
     const char* GetDisplayName() const override { return "黄金分割线B"; }
 };

@@ -11,7 +11,7 @@ std::shared_ptr<CRecRgnLines> CXXHGLineTool::Clone() const {
     return CloneAs(*this);
 }
 
-bool CXXHGLineTool::FitChannel(int final) {
+bool CXXHGLineTool::FitChannel(DrawMode mode) {
     m_bFitted = false;
     if (!m_pOwner) return false;
     const int32_t i1 = m_pOwner->XToIndex(x1), i2 = m_pOwner->XToIndex(x2);
@@ -26,7 +26,7 @@ bool CXXHGLineTool::FitChannel(int final) {
     m_fBelow = c.maxBelow;
     m_nHighIndex = c.highestIndex;
     m_nLowIndex = c.lowestIndex;
-    if (!final) {
+    if (mode != DrawMode::Kept) {
         const CRect pane = PaneRect();
         m_figure.AddLine(x1, pane.top, x1, pane.bottom);
         m_figure.AddLine(x2, pane.top, x2, pane.bottom);
@@ -37,10 +37,10 @@ bool CXXHGLineTool::FitChannel(int final) {
     return true;
 }
 
-void CXXHGLineTool::DrawShape(int final, int placing) {
+void CXXHGLineTool::DrawShape(DrawMode mode) {
     m_segments.clear();
-    if (!FitChannel(final)) return;
-    if (ShowsLine()) CSegmentLine::DrawShape(final, placing);
+    if (!FitChannel(mode)) return;
+    if (ShowsLine()) CSegmentLine::DrawShape(mode);
 }
 
 bool CXXHGLineTool::HitSegments(int x, int y) {
@@ -69,9 +69,9 @@ void CHGDLineTool::DrawBands() {
     if (m_fBelow < 0 && m_nLowIndex >= 0) band(m_nLowIndex, 3, m_lower);
 }
 
-void CHGDLineTool::DrawShape(int final, int placing) {
+void CHGDLineTool::DrawShape(DrawMode mode) {
     m_upper.shown = m_lower.shown = false;
-    CXXHGLineTool::DrawShape(final, placing);
+    CXXHGLineTool::DrawShape(mode);
     if (m_bFitted) DrawBands();
 }
 
@@ -97,9 +97,9 @@ void CRegressHalfLines::Extend(const Band& from, Band& ext, int pen) {
     m_figure.AddLine(ext.xa, ext.ya, ext.xb, ext.yb, pen);
 }
 
-void CRegressHalfLines::DrawShape(int final, int placing) {
+void CRegressHalfLines::DrawShape(DrawMode mode) {
     m_lineExt.shown = m_upperExt.shown = m_lowerExt.shown = false;
-    CHGDLineTool::DrawShape(final, placing);
+    CHGDLineTool::DrawShape(mode);
     if (!m_bFitted) return;
     const int dot = FigureItem::DottedPen;
     Extend(Band{true, m_nLeftX, m_nLeftY, m_nRightX, m_nRightY}, m_lineExt, dot);
@@ -120,11 +120,11 @@ std::shared_ptr<CRecRgnLines> CUpDownPassageWay::Clone() const {
     return CloneAs(*this);
 }
 
-void CUpDownPassageWay::DrawShape(int final, int) {
+void CUpDownPassageWay::DrawShape(DrawMode mode) {
     m_segments.clear();
     m_upper.shown = m_lower.shown = false;
     m_lineExt.shown = m_upperExt.shown = m_lowerExt.shown = false;
-    if (!FitChannel(final)) return;
+    if (!FitChannel(mode)) return;
     DrawBands();
     Extend(m_upper, m_upperExt, FigureItem::ToolPen);
     Extend(m_lower, m_lowerExt, FigureItem::ToolPen);
@@ -136,7 +136,7 @@ std::shared_ptr<CRecRgnLines> CDTDXTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CDTDXTool::DrawItem(int index, int, int) {
+void CDTDXTool::DrawItem(int index, DrawMode) {
     if (index < 0 || index >= (int)m_items.size()) return;
     const CRect pane = PaneRect();
     const CLineItem& a = m_items[0];

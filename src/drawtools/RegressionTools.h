@@ -16,7 +16,7 @@ class CXXHGLineTool : public CSegmentLine {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "XXHGLineTool"; }
     const char* GetDisplayName() const override { return "线性回归"; }
 
@@ -29,7 +29,7 @@ public:
 protected:
     // The fit over the anchors' bars; on success the anchors' y move onto the line (and,
     // while placing, guides mark the range). False when the chart cannot fit one.
-    bool FitChannel(int final);
+    bool FitChannel(DrawMode mode);
     // Whether the fitted line itself is drawn (and hit).
     virtual bool ShowsLine() const { return true; }
 };
@@ -43,7 +43,7 @@ public:
 
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "HGDLineTool"; }
     const char* GetDisplayName() const override { return "回归带"; }
 
@@ -59,7 +59,7 @@ class CRegressHalfLines : public CHGDLineTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "HGSXLineTool"; }
     const char* GetDisplayName() const override { return "回归射线"; }
 
@@ -73,7 +73,7 @@ protected:
 class CUpDownPassageWay : public CRegressHalfLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "SXTDTool"; }
     const char* GetDisplayName() const override { return "上下通道"; }
 
@@ -84,7 +84,7 @@ protected:
 class CDTDXTool : public CZLXTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "DDTDTool"; }
     const char* GetDisplayName() const override { return "多通道线"; }
 };

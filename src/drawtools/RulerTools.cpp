@@ -21,7 +21,7 @@ std::shared_ptr<CRecRgnLines> CSJCTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CSJCTool::DrawShape(int final, int) {
+void CSJCTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     const int xl = std::min(x1, x2), xr = std::max(x1, x2);
     const int m = (x1 + x2) / 2;
@@ -38,7 +38,7 @@ void CSJCTool::DrawShape(int final, int) {
     const int end = std::min(c1, c2) < y2 ? y2 + 10 : y2 - 10;
     DrawSegment(x1, c1, x1, end);
     DrawSegment(x2, c2, x2, end);
-    if (final) {
+    if (mode == DrawMode::Kept) {
         const int bars = std::abs(m_pOwner->XToIndex(x2) - m_pOwner->XToIndex(x1));
         m_figure.AddText(Format("%d(T)", bars), CRect(xl, y2 - 8, xr, PaneRect().bottom),
                          DT_CENTER | kLine);
@@ -51,13 +51,13 @@ std::shared_ptr<CRecRgnLines> CFDCTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CFDCTool::DrawShape(int final, int) {
+void CFDCTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     const int m = (x1 + x2) / 2;
     DrawSegment(x1, y1, x2, y1);
     DrawSegment(x1, y2, x2, y2);
     DrawSegment(m, y1, m, y2, FigureItem::DottedPen);
-    if (!final) return;
+    if (mode != DrawMode::Kept) return;
     const CRect rc(m + 1, std::min(y1, y2), PaneRect().right, std::max(y1, y2));
     m_figure.AddText(Format("%.2f", m_fBottom - m_fTop), rc, DT_TOP | kLine);
     // The ratio of the two levels; a level at 0 has none.
@@ -71,7 +71,7 @@ std::shared_ptr<CRecRgnLines> CLDMBTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CLDMBTool::DrawShape(int final, int) {
+void CLDMBTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     DrawSegment(x1, y1, x2, y1);
     DrawSegment(x1, y2, x2, y2);
@@ -79,7 +79,7 @@ void CLDMBTool::DrawShape(int final, int) {
     const int base = std::max(y1, y2);  // the lower level on screen
     const int targets[2] = {base + f, base + 2 * f};
     for (int t : targets) DrawSegment(x1, t, x2, t, FigureItem::DottedPen);
-    if (!final || !m_pOwner) return;
+    if (mode != DrawMode::Kept || !m_pOwner) return;
     const CRect pane = PaneRect();
     const char* formats[2] = {"100%% %.2f", "200%% %.2f"};
     for (int k = 0; k < 2; ++k) {
@@ -96,13 +96,13 @@ std::shared_ptr<CRecRgnLines> CTimeAndSpaceRectRgn::Clone() const {
     return CloneAs(*this);
 }
 
-void CTimeAndSpaceRectRgn::DrawShape(int final, int) {
+void CTimeAndSpaceRectRgn::DrawShape(DrawMode mode) {
     m_segments.clear();
     const int dot = FigureItem::DottedPen;
     const CRect pane = PaneRect();
     DrawSegment(x1, y2, x2, y2, dot);
     DrawSegment(x1, y1, x2, y1, dot);
-    if (final && m_pOwner) {
+    if (mode == DrawMode::Kept && m_pOwner) {
         const int bars = std::abs(m_pOwner->XToIndex(x1) - m_pOwner->XToIndex(x2));
         m_figure.AddText(Format("%d(T)", bars),
                          CRect(std::min(x1, x2), y1, std::max(x1, x2), pane.bottom),
@@ -110,7 +110,7 @@ void CTimeAndSpaceRectRgn::DrawShape(int final, int) {
     }
     DrawSegment(x1, y1, x1, y2);
     DrawSegment(x2, y1, x2, y2);
-    if (!final) return;
+    if (mode != DrawMode::Kept) return;
     const CRect rc(std::max(x1, x2), std::min(y1, y2), pane.right, std::max(y1, y2));
     m_figure.AddText(Format("%.2f", m_fBottom - m_fTop), rc, DT_TOP | kLine);
     // The change relative to the first level; a first level at 0 has none.
@@ -125,9 +125,9 @@ std::shared_ptr<CRecRgnLines> CSolidRectRgn::Clone() const {
     return CloneAs(*this);
 }
 
-void CSolidRectRgn::DrawShape(int final, int) {
+void CSolidRectRgn::DrawShape(DrawMode mode) {
     m_segments.clear();
-    if (final) {
+    if (mode == DrawMode::Kept) {
         CRect rc(x1, y1, x2, y2);
         rc.NormalizeRect();
         // Filled first, so that the sides stay visible when the tool is shown selected.
@@ -190,7 +190,7 @@ std::string CXTXTool::StatisticsText(const BoxStatistics& s) {
                   amplitude.c_str(), s.weighted, s.average);
 }
 
-void CXTXTool::DrawShape(int final, int) {
+void CXTXTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     if (!m_pOwner) return;
     BoxStatistics s;
@@ -201,7 +201,7 @@ void CXTXTool::DrawShape(int final, int) {
     const int yH = yOf(s.high), yL = yOf(s.low), yW = yOf(s.weighted), yA = yOf(s.average);
     DrawSegment(x1, yH, x2, yH);
     DrawSegment(x1, yL, x2, yL);
-    if (final)
+    if (mode == DrawMode::Kept)
         m_figure.AddText(StatisticsText(s), CRect(std::min(x1, x2), yL, PaneRect().right,
                                                   PaneRect().bottom),
                          DT_LEFT | kLine);
@@ -245,7 +245,7 @@ bool CJXDTool::VanishingPoint(CPoint L, CPoint R, CPoint& v) {
     return true;
 }
 
-void CJXDTool::DrawShape(int, int) {
+void CJXDTool::DrawShape(DrawMode) {
     m_segments.clear();
     DrawSegment(x1, y1, x2, y2);
     const CPoint L = x1 < x2 ? CPoint(x1, y1) : CPoint(x2, y2);
@@ -263,14 +263,14 @@ std::shared_ptr<CRecRgnLines> CZQCTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CZQCTool::MarkLabel(int x, int count, int final) {
-    if (!final) return;
+void CZQCTool::MarkLabel(int x, int count, DrawMode mode) {
+    if (mode != DrawMode::Kept) return;
     const CRect pane = PaneRect();
     m_figure.AddText(Format("%d", count), CRect(x, pane.top, pane.right, pane.bottom),
                      DT_LEFT | DT_BOTTOM | kLine);
 }
 
-void CZQCTool::DrawItem(int index, int final, int) {
+void CZQCTool::DrawItem(int index, DrawMode mode) {
     if (!m_pOwner || index < 0 || index >= (int)m_items.size()) return;
     const CRect pane = PaneRect();
     const CLineItem& a = m_items[0];
@@ -280,7 +280,7 @@ void CZQCTool::DrawItem(int index, int final, int) {
         DrawSegment(a.x1, a.y1, a.x2, a.y2);
         DrawSegment(a.x1, a.y1, a.x1, pane.bottom);
         DrawSegment(a.x2, a.y2, a.x2, pane.bottom);
-        MarkLabel(a.x2, span, final);
+        MarkLabel(a.x2, span, mode);
         return;
     }
     const CLineItem& b = m_items[1];
@@ -289,7 +289,7 @@ void CZQCTool::DrawItem(int index, int final, int) {
     DrawSegment(a.x2, a.y2, b.x2, b.y2);
     DrawSegment(b.x2, b.y2, b.x2, pane.bottom);
     const int32_t start = bar(b.x2);
-    MarkLabel(b.x2, std::abs(start - bar(a.x2)), final);
+    MarkLabel(b.x2, std::abs(start - bar(a.x2)), mode);
     const int32_t H = span == 0 ? 1 : span;
     const int32_t fa = static_cast<int32_t>(H * 0.382 + 0.5);
     const int32_t fb = static_cast<int32_t>(H * 0.618 + 0.5);
@@ -301,7 +301,7 @@ void CZQCTool::DrawItem(int index, int final, int) {
             const int x = i > INT32_MAX ? INT32_MAX : m_pOwner->IndexToX(int32_t(i));
             if (x >= pane.right || ++marks > kMaxMarks) return;
             DrawSegment(x, b.y2, x, pane.bottom, dot);
-            MarkLabel(x, int(i - start), final);
+            MarkLabel(x, int(i - start), mode);
         }
     }
 }
@@ -312,9 +312,9 @@ std::shared_ptr<CRecRgnLines> CZyfsxTool::Clone() const {
     return CloneAs(*this);
 }
 
-int CZyfsxTool::FootLabel(int x, int value, int final) {
+int CZyfsxTool::FootLabel(int x, int value, DrawMode mode) {
     const std::string text = Format("%d", value);
-    if (final) {
+    if (mode == DrawMode::Kept) {
         const CRect pane = PaneRect();
         m_figure.AddText(text, CRect(x, pane.top, pane.right, pane.bottom),
                          DT_LEFT | DT_BOTTOM | kLine);
@@ -322,7 +322,7 @@ int CZyfsxTool::FootLabel(int x, int value, int final) {
     return x + MeasureText(text, FigureItem::ChartFont).cx;
 }
 
-void CZyfsxTool::DrawItem(int index, int final, int) {
+void CZyfsxTool::DrawItem(int index, DrawMode mode) {
     if (!m_pOwner || index < 0 || index >= (int)m_items.size()) return;
     const CRect pane = PaneRect();
     const CLineItem& a = m_items[0];
@@ -338,9 +338,9 @@ void CZyfsxTool::DrawItem(int index, int final, int) {
     const int64_t S0 = m_pOwner->XToIndex(a.x2) - origin;
     int64_t G1 = m_pOwner->XToIndex(b.x2) - origin;
     if (G1 == 0) G1 = 1;
-    FootLabel(a.x2, int(S0), final);
+    FootLabel(a.x2, int(S0), mode);
     full(b.x2);
-    int end = FootLabel(b.x2, int(G1), final);
+    int end = FootLabel(b.x2, int(G1), mode);
     // Each further offset is the sum of the two before it.
     int64_t t = G1, o = S0 + G1;
     for (int n = 0; n < kMaxLines; ++n) {
@@ -352,7 +352,7 @@ void CZyfsxTool::DrawItem(int index, int final, int) {
             const int x = m_pOwner->IndexToX(int32_t(i));
             if (x >= pane.right) return;
             full(x);
-            if (x > end + 2) end = FootLabel(x, int(o), final);
+            if (x > end + 2) end = FootLabel(x, int(o), mode);
         }
         const int64_t next = o + t;
         t = o;

@@ -22,7 +22,7 @@ struct BoxStatistics {
 class CSJCTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "SJCTool"; }
     const char* GetDisplayName() const override { return "时间尺"; }
 };
@@ -30,7 +30,7 @@ public:
 class CFDCTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "FDCTool"; }
     const char* GetDisplayName() const override { return "幅度尺"; }
 };
@@ -38,7 +38,7 @@ public:
 class CLDMBTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "LDMBTool"; }
     const char* GetDisplayName() const override { return "量度目标"; }
 };
@@ -46,7 +46,7 @@ public:
 class CTimeAndSpaceRectRgn : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "SKJXTool"; }
     const char* GetDisplayName() const override { return "时空矩形"; }
 };
@@ -54,7 +54,7 @@ public:
 class CSolidRectRgn : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "STJXTool"; }
     const char* GetDisplayName() const override { return "实体矩形"; }
 };
@@ -64,7 +64,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     // The top, the bottom, the two sides and the two average lines.
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "XTXTool"; }
     const char* GetDisplayName() const override { return "箱体形"; }
 
@@ -79,7 +79,7 @@ public:
 class CJXDTool : public CJNXTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "JXDTool"; }
     const char* GetDisplayName() const override { return "解消点"; }
 
@@ -93,12 +93,12 @@ public:
     // Period marks drawn at most (a one-bar period on a chart of narrow bars stays bounded).
     static constexpr int kMaxMarks = 3000;
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "ZQCTool"; }
     const char* GetDisplayName() const override { return "周期尺"; }
 
 private:
-    void MarkLabel(int x, int count, int final);
+    void MarkLabel(int x, int count, DrawMode mode);
 };
 
 // Kept for drawing files that hold it; the tool bar does not offer it.
@@ -106,11 +106,11 @@ class CZyfsxTool : public CTriangleLines {
 public:
     static constexpr int kMaxLines = 64;
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "ZyfsxTool"; }
     const char* GetDisplayName() const override { return "自由费氏线"; }
 
 private:
     // The label at the foot of the line at x; returns where its text ends.
-    int FootLabel(int x, int value, int final);
+    int FootLabel(int x, int value, DrawMode mode);
 };

@@ -16,14 +16,14 @@ bool CSegmentLine::HitSegments(int x, int y) {
     return IsNearSegment(m_nLeftX, m_nLeftY, m_nRightX, m_nRightY, x, y);
 }
 
-void CSegmentLine::DrawShape(int final, int placing) {
+void CSegmentLine::DrawShape(DrawMode mode) {
     if (x1 < x2) {
         m_nLeftX = x1, m_nLeftY = y1, m_nRightX = x2, m_nRightY = y2;
     } else {
         m_nLeftX = x2, m_nLeftY = y2, m_nRightX = x1, m_nRightY = y1;
     }
     m_figure.AddLine(m_nLeftX, m_nLeftY, m_nRightX, m_nRightY);
-    if (!final && placing) DrawValueLabel();
+    if (mode == DrawMode::Placing) DrawValueLabel();
 }
 
 // ---- trend line ----
@@ -32,7 +32,7 @@ std::shared_ptr<CRecRgnLines> CQSLineTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CQSLineTool::DrawShape(int final, int placing) {
+void CQSLineTool::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     if (x1 == x2) {
         m_nLeftX = m_nRightX = x1;
@@ -48,7 +48,7 @@ void CQSLineTool::DrawShape(int final, int placing) {
         m_nRightY = yAt(pane.right);
     }
     m_figure.AddLine(m_nLeftX, m_nLeftY, m_nRightX, m_nRightY);
-    if (!final && placing) DrawValueLabel();
+    if (mode == DrawMode::Placing) DrawValueLabel();
 }
 
 // ---- ray ----
@@ -57,9 +57,9 @@ std::shared_ptr<CRecRgnLines> CSHEXIANTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CSHEXIANTool::DrawShape(int final, int placing) {
+void CSHEXIANTool::DrawShape(DrawMode mode) {
     m_segments.clear();
-    DrawRay(x1, y1, x2, y2, FigureItem::ToolPen, final, placing);
+    DrawRay(x1, y1, x2, y2, FigureItem::ToolPen, mode);
 }
 
 // ---- vertical line ----
@@ -73,11 +73,11 @@ void CVerticalLines::PaintHandles(CDC* dc) {
     InvertHandle(dc, x2, y2);
 }
 
-void CVerticalLines::DrawShape(int final, int placing) {
+void CVerticalLines::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     m_segments.clear();
     DrawSegment(x2, pane.top, x2, pane.bottom);
-    if (final && m_pOwner) {
+    if (mode == DrawMode::Kept && m_pOwner) {
         char text[32];
         std::snprintf(text, sizeof text, "%d", m_pOwner->XToIndex(x2));
         m_figure.AddText(text, CRect(x2, pane.top, pane.right, pane.bottom),
@@ -91,11 +91,11 @@ std::shared_ptr<CRecRgnLines> CShuiPingTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CShuiPingTool::DrawShape(int final, int placing) {
+void CShuiPingTool::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     m_segments.clear();
     DrawSegment(pane.left, y2, pane.right, y2);
-    if (final) {
+    if (mode == DrawMode::Kept) {
         char text[64];
         std::snprintf(text, sizeof text, "%.2f", m_fBottom);
         m_figure.AddText(text, CRect(pane.left, y2, pane.right, pane.bottom),
@@ -109,7 +109,7 @@ std::shared_ptr<CRecRgnLines> CGuanChuanChuiZhiTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CGuanChuanChuiZhiTool::DrawShape(int final, int placing) {
+void CGuanChuanChuiZhiTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     const int panes = m_pOwner ? m_pOwner->GetPaneCount() : 0;
     for (int i = 0; i < panes; ++i) {
@@ -157,7 +157,7 @@ std::shared_ptr<CRecRgnLines> CJianTouTool::Clone() const {
     return CloneAs(*this);
 }
 
-void CJianTouTool::DrawShape(int final, int placing) {
+void CJianTouTool::DrawShape(DrawMode mode) {
     m_figure.AddLine(x1, y1, x2, y2);
     m_figure.AddLine(x2, y2, x1 <= x2 ? x2 - 10 : x2 + 10, y2);
     m_figure.AddLine(x2, y2, x2, y1 <= y2 ? y2 - 10 : y2 + 10);

@@ -10,7 +10,7 @@ class CSegmentLine : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "LineTool"; }
     const char* GetDisplayName() const override { return "线段"; }
 
@@ -21,7 +21,7 @@ public:
 class CQSLineTool : public CSegmentLine {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "QSLineTool"; }
     const char* GetDisplayName() const override { return "趋势线"; }
 };
@@ -29,7 +29,7 @@ public:
 class CSHEXIANTool : public CJNXTool {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "SHEXIANTool"; }
     const char* GetDisplayName() const override { return "射线"; }
 };
@@ -39,7 +39,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool IsBigEnough() const override { return true; }
     void PaintHandles(CDC* dc) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "ChuiZhiTool"; }
     const char* GetDisplayName() const override { return "垂直线"; }
 };
@@ -47,7 +47,7 @@ public:
 class CShuiPingTool : public CVerticalLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "ShuiPingTool"; }
     const char* GetDisplayName() const override { return "水平线"; }
 };
@@ -58,7 +58,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     void Paint(CDC* dc, int inverted) override;
     int HitTest(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "GuanChuanChuiZhiTool"; }
     const char* GetDisplayName() const override { return "贯穿垂直线"; }
 };
@@ -66,7 +66,7 @@ public:
 class CJianTouTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "JianTouTool"; }
     const char* GetDisplayName() const override { return "箭头线"; }
 };

@@ -73,7 +73,7 @@ CSize CTextAssistor::TextBoxSize(const std::vector<CSize>& extents) {
     return box;
 }
 
-void CTextAssistor::DrawShape(int final, int placing) {
+void CTextAssistor::DrawShape(DrawMode mode) {
     const int lineHeight = MeasureText("国", FigureItem::ToolFont).cy;
     std::vector<CSize> extents;
     for (const std::string& line : SplitLines(m_strText)) {
@@ -89,7 +89,7 @@ void CTextAssistor::DrawShape(int final, int placing) {
     m_figure.AddLine(x1, y1, m_leaderEnd.x, m_leaderEnd.y);
     RECT mark{x1 - 2, y1 - 2, x1 + 3, y1 + 3};
     if (RectTouchesRect(mark, PaneRect())) m_figure.AddInvert(mark);
-    if (final) {
+    if (mode == DrawMode::Kept) {
         m_figure.AddFill(m_rcText, m_colorBK);
         m_figure.AddText(m_strText, m_rcText, DT_WORDBREAK | DT_BOTTOM | DT_EDITCONTROL,
                          FigureItem::ToolFont);
@@ -164,7 +164,7 @@ int CBMPPaster::ArrowSize() const {
     return m_pOwner ? static_cast<int>(m_pOwner->GetBarWidth() + 0.5) : 0;
 }
 
-void CBMPPaster::DrawShape(int final, int placing) {
+void CBMPPaster::DrawShape(DrawMode mode) {
     m_segments.clear();
     const int e = ArrowSize();
     const double h = e / 2;
@@ -174,7 +174,7 @@ void CBMPPaster::DrawShape(int final, int placing) {
     } else if (m_nVariant == kUpArrow) {
         m_figure.AddTradeArrow(1, x2, y2, h, cv->GetColor(CommonColor::uniPic_Rise));
     } else if (m_nVariant == kPriceTag) {
-        if (!final) return;
+        if (mode != DrawMode::Kept) return;
         char text[64];
         std::snprintf(text, sizeof text, "%.2f", m_fBottom);
         m_figure.AddFill(CRect(x2 - 2, y2 - 2, x2 + 2, y2 + 2), kPriceTagColor);
@@ -200,7 +200,7 @@ void CBMPPaster::DrawShape(int final, int placing) {
         m_figure.AddText(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                          FigureItem::PriceTagFont, RGB(0, 0, 0));
     } else if (m_nVariant >= 0 && m_nVariant < 40) {
-        if (!final) return;
+        if (mode != DrawMode::Kept) return;
         const std::string s = SymbolText(m_nVariant);
         const CSize size = MeasureText(s, FigureItem::SymbolFont);
         m_figure.AddText(s, CRect(x2, y2 - size.cy - 1, x2 + size.cx + 1, y2),

@@ -25,7 +25,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     int HitTest(int x, int y) override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "TextTool"; }
     const char* GetDisplayName() const override { return "文字工具"; }
     int loadFromXml(const tinyxml2::XMLElement* element) override;
@@ -65,7 +65,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     int HitTest(int x, int y) override;
     bool HitSegments(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return m_nVariant == 1 ? "FallTool" : "RiseTool"; }
     const char* GetDisplayName() const override { return "符号"; }
     int loadFromXml(const tinyxml2::XMLElement* element) override;

@@ -85,7 +85,7 @@ void CTriangleLines::EndPlace() {
 
 void CTriangleLines::ShowItem(int index) {
     m_nRubberItem = index;
-    ShowRubberBand(0, 0);
+    ShowRubberBand(DrawMode::Dragging);
     m_nRubberItem = -1;
 }
 
@@ -172,13 +172,13 @@ void CTriangleLines::DataToPixels(int which) {
         if (m_items[i].begun) ItemDataToPixels(i, which);
 }
 
-void CTriangleLines::DrawShape(int final, int placing) {
+void CTriangleLines::DrawShape(DrawMode mode) {
     m_segments.clear();
     m_segmentItems.clear();
     for (int i = 0; i < (int)m_items.size(); ++i) {
         if (m_nRubberItem >= 0 ? i != m_nRubberItem : !m_items[i].placed) continue;
         const size_t before = m_segments.size() / 2;
-        DrawItem(i, final, placing);
+        DrawItem(i, mode);
         m_segmentItems.resize(m_segments.size() / 2, i);
         (void)before;
     }
@@ -190,7 +190,7 @@ void CTriangleLines::AppendFigureAnchors(std::vector<int>& anchors) const {
         anchors.insert(anchors.end(), {it.x1, it.y1, it.x2, it.y2, it.placed, it.begun});
 }
 
-void CTriangleLines::DrawItem(int index, int final, int placing) {
+void CTriangleLines::DrawItem(int index, DrawMode mode) {
     if (index == 0) {
         const CLineItem& a = m_items[0];
         DrawSegment(a.x1, a.y1, a.x2, a.y2);
@@ -257,25 +257,26 @@ CRect CTriangleLines::GetAnchorRect(int x, int y) {
     return m_dragRects[m_nCurItem];
 }
 
-int CTriangleLines::SetAnchor(int x, int y, int which, int, int, int, int, int dx, int dy) {
-    if (which == 1 || which == 2) {
+int CTriangleLines::SetAnchor(const AnchorDrag& drag) {
+    if (drag.which == 1 || drag.which == 2) {
         if (m_nCurItem < 0 || m_nCurItem >= (int)m_items.size()) return 1;
         CLineItem& it = m_items[m_nCurItem];
-        if (which == 1) {
-            it.x1 = x;
-            it.y1 = y;
+        if (drag.which == 1) {
+            it.x1 = drag.to.x;
+            it.y1 = drag.to.y;
         } else {
-            it.x2 = x;
-            it.y2 = y;
+            it.x2 = drag.to.x;
+            it.y2 = drag.to.y;
         }
         return 1;
     }
+    // Every item moves from its own place at the drag's start.
     for (size_t i = 0; i < m_items.size() && i < m_dragRects.size(); ++i) {
         CLineItem& it = m_items[i];
-        it.x1 = m_dragRects[i].left + dx;
-        it.y1 = m_dragRects[i].top + dy;
-        it.x2 = m_dragRects[i].right + dx;
-        it.y2 = m_dragRects[i].bottom + dy;
+        it.x1 = m_dragRects[i].left + drag.offset.cx;
+        it.y1 = m_dragRects[i].top + drag.offset.cy;
+        it.x2 = m_dragRects[i].right + drag.offset.cx;
+        it.y2 = m_dragRects[i].bottom + drag.offset.cy;
     }
     return 1;
 }
@@ -350,7 +351,7 @@ void CTriangleLines::DrawChainedItem(int index) {
     }
 }
 
-void CPolygonLines::DrawItem(int index, int, int) {
+void CPolygonLines::DrawItem(int index, DrawMode) {
     DrawChainedItem(index);
 }
 

@@ -34,9 +34,9 @@ public:
     bool IsBigEnough() const override { return true; }
     void PaintHandles(CDC* dc) override;
     int HitTest(int x, int y) override;
-    int SetAnchor(int x, int y, int which, int x1, int y1, int x2, int y2, int dx, int dy) override;
+    int SetAnchor(const AnchorDrag& drag) override;
     CRect GetAnchorRect(int x, int y) override;
-    void DrawShape(int final, int placing) override;
+    void DrawShape(DrawMode mode) override;
     void SetSnapKind(int which, int kind) override;
     void PixelsToData(int which) override;
     void DataToPixels(int which) override;
@@ -45,7 +45,7 @@ public:
     int loadFromXml(const tinyxml2::XMLElement* element) override;
     int saveToXml(ToolXmlOut out) const override;
 
-    virtual void DrawItem(int index, int final, int placing);
+    virtual void DrawItem(int index, DrawMode mode);
     // Every item's points and state, for the tools whose figure follows their anchors.
     void AppendFigureAnchors(std::vector<int>& anchors) const override;
     virtual int BeginItem(int index, int x, int y, int snapKind);
@@ -76,7 +76,7 @@ public:
     static constexpr int kMaxItems = 500;
     CPolygonLines();
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "FoldLineTool"; }
     const char* GetDisplayName() const override { return "折线"; }
     // Keeps exactly the placed items.
@@ -90,7 +90,7 @@ public:
     void BeginPlace(int x, int y, int snapKind) override;
     void DragPlace(int x, int y, int snapKind) override;
     void EndPlace() override {}
-    void DrawShape(int, int) override {}
+    void DrawShape(DrawMode) override {}
     std::shared_ptr<CRecRgnLines> Clone() const override;
 
     int32_t m_nStartIndex = 0;

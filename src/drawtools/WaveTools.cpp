@@ -113,7 +113,7 @@ int C3LANGTool::HitTest(int x, int y) {
     return HitSegments(x, y) ? 3 : 0;
 }
 
-void C3LANGTool::DrawItem(int index, int, int) {
+void C3LANGTool::DrawItem(int index, DrawMode) {
     DrawChainedItem(index);
 }
 
@@ -133,10 +133,10 @@ void CMJBLTool::AreaLabel(int xa, int ya, int xb, int yb) {
     m_figure.AddText(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-void CMJBLTool::DrawItem(int index, int final, int placing) {
+void CMJBLTool::DrawItem(int index, DrawMode mode) {
     if (index < 0 || index >= (int)m_items.size()) return;
     if (index == 0) {
-        C3LANGTool::DrawItem(index, final, placing);
+        C3LANGTool::DrawItem(index, mode);
         return;
     }
     const CLineItem& prev = m_items[index - 1];
@@ -148,12 +148,12 @@ void CMJBLTool::DrawItem(int index, int final, int placing) {
         DrawSegment(prev.x2, it.y2, it.x2, it.y2, dot);
         DrawSegment(prev.x2, prev.y2, prev.x2, it.y2, dot);
         // The box the leg spans, from the first leg's end (where this leg starts).
-        if (final) AreaLabel(prev.x2, prev.y2, it.x2, it.y2);
+        if (mode == DrawMode::Kept) AreaLabel(prev.x2, prev.y2, it.x2, it.y2);
     } else if (index == 2) {
         DrawSegment(prev.x2, prev.y2, it.x2, it.y2);
         DrawSegment(it.x2, prev.y2, it.x2, it.y2, dot);
         DrawSegment(it.x2, prev.y2, prev.x2, prev.y2, dot);
-        if (final) AreaLabel(prev.x2, prev.y2, it.x2, it.y2);
+        if (mode == DrawMode::Kept) AreaLabel(prev.x2, prev.y2, it.x2, it.y2);
     }
 }
 
@@ -163,7 +163,7 @@ std::shared_ptr<CRecRgnLines> CBoLangTool::Clone() const {
     return CloneWithoutDrags(*this);
 }
 
-void CBoLangTool::DrawItem(int index, int final, int) {
+void CBoLangTool::DrawItem(int index, DrawMode mode) {
     if (index < 0 || index >= (int)m_items.size()) return;
     const CLineItem& a = m_items[0];
     if (index == 0) {
@@ -179,7 +179,7 @@ void CBoLangTool::DrawItem(int index, int final, int) {
     for (uint32_t level : m_levels) {
         v = ClampToInt(int64_t(a.y2 - a.y1) * level / 1000 + Y);
         DrawSegment(X, v, X + 30, v);
-        if (final) {
+        if (mode == DrawMode::Kept) {
             const double value = m_pOwner ? m_pOwner->YToValue(m_nPaneIndex, m_strChart, v) : 0;
             char text[64];
             std::snprintf(text, sizeof text, "%.01f%%(%.2f)", level / 10.0, value);

@@ -27,7 +27,7 @@ public:
     // Handles are the first leg's start and every leg's end: a later leg's start is the end
     // of the leg before it and is not drawn on its own.
     int HitTest(int x, int y) override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "3LANGTool"; }
     const char* GetDisplayName() const override { return "三浪线"; }
 
@@ -58,7 +58,7 @@ class CMJBLTool : public C3LANGTool {
 public:
     CMJBLTool();
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "MJBLTool"; }
     const char* GetDisplayName() const override { return "面积比例"; }
 
@@ -88,7 +88,7 @@ class CBoLangTool : public CTriangleLines {
 public:
     CBoLangTool() = default;
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    void DrawItem(int index, int final, int placing) override;
+    void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "BoLangTool"; }
     const char* GetDisplayName() const override { return "波浪尺"; }
 

@@ -355,7 +355,7 @@ TEST_F(ChartJoin, RegressionChannelAndVolumesComeFromTheDataLayer) {
     band.x1 = c.wnd.Chart().IndexToX(first);
     band.x2 = c.wnd.Chart().IndexToX(last);
     band.y1 = band.y2 = 100;
-    band.MakeFigure(1, 0);
+    band.MakeFigure(DrawMode::Kept);
     ASSERT_TRUE(band.m_bFitted);
     EXPECT_EQ(band.y1, c.wnd.Chart().ValueToY(0, std::string(), l0));
     EXPECT_EQ(band.y2, c.wnd.Chart().ValueToY(0, std::string(), l1));

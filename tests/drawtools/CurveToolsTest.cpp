@@ -127,7 +127,7 @@ TEST(CurveTools, ThreePointCurveSpansTheWholePane) {
     t.m_items[0] = CLineItem{0, 110, 220, 210, 120, 1};
     t.m_items[1] = CLineItem{1, 210, 120, 310, 220, 1};
     t.m_items[0].begun = t.m_items[1].begun = 1;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     // w = -0.01 u^2 + 4 u - 200 from the pane's bottom-left corner.
     EXPECT_NEAR(SampleAt(t.Segments(), 210), 120, 1);
     EXPECT_NEAR(SampleAt(t.Segments(), 310), 220, 1);
@@ -135,6 +135,6 @@ TEST(CurveTools, ThreePointCurveSpansTheWholePane) {
     EXPECT_EQ(t.Segments().back().x, 1610);
 
     t.m_items[0].x2 = 110;  // two points on one column: the points are joined
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.Segments(), (std::vector<CPoint>{{110, 220}, {110, 120}, {110, 120}, {310, 220}}));
 }

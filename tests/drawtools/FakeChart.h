@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/TestPlatform.h"
+#include "drawtools/AssistLines.h"
 #include "drawtools/DrawChart.h"
 #include "platform/App.h"
 
@@ -149,5 +150,5 @@ void PlaceTwoPoints(T& t, FakeChart& chart, int x1, int y1, int x2, int y2) {
     t.m_pOwner = &chart;
     t.m_nPaneIndex = 0;
     t.x1 = x1, t.y1 = y1, t.x2 = x2, t.y2 = y2;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
 }

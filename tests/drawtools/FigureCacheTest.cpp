@@ -35,7 +35,7 @@ bool SameItem(const FigureItem& x, const FigureItem& y) {
 void ExpectFresh(CRecRgnLines& tool, const char* change) {
     auto fresh = tool.Clone();
     fresh->DataToPixels(0);
-    fresh->MakeFigure(1, 0);
+    fresh->MakeFigure(DrawMode::Kept);
     const auto& got = tool.Figure().items;
     const auto& want = fresh->Figure().items;
     ASSERT_EQ(got.size(), want.size()) << tool.GetTypeName() << " after " << change;
@@ -67,7 +67,7 @@ TEST(FigureCache, RepaintsMatchAFreshBuildWhateverChanges) {
         {"its own data", [](FakeChart&, CRecRgnLines& t) { t.m_fBottom += 0.7; }},
         {"a drag", [](FakeChart&, CRecRgnLines& t) {
              t.x2 += 9;
-             t.MakeFigure(0, 1);
+             t.MakeFigure(DrawMode::Placing);
          }},
     };
     for (const auto& make : kinds) {

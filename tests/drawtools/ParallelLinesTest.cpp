@@ -13,7 +13,7 @@ void Place(T& t, FakeChart& chart, CPoint a, CPoint b, CPoint c) {
     t.m_items[0] = CLineItem{0, a.x, a.y, b.x, b.y, 1};
     t.m_items[1] = CLineItem{1, b.x, b.y, c.x, c.y, 1};
     t.m_items[0].begun = t.m_items[1].begun = 1;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
 }
 
 std::vector<int> LeftYs(const std::vector<CPoint>& s) {

@@ -33,7 +33,7 @@ TEST(RatioLines, GoldenLevelsLabelsAndHits) {
     FakeChart chart;
     CGoldLineTool t;
     Place(t, chart, 100, 100, 200, 300, 15, 5);
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(HorizontalYs(t.Figure()),
               (std::vector<int>{100, 147, 176, 200, 223, 261, 300, 423, 623}));
     struct Label {
@@ -73,13 +73,13 @@ TEST(RatioLines, BandAndPercentageLevels) {
     FakeChart chart;
     CBFBLineTool p;
     Place(p, chart, 100, 100, 200, 300, 20, 10);
-    p.MakeFigure(1, 0);
+    p.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(HorizontalYs(p.Figure()).size(), 11u);
     EXPECT_NE(p.Figure().FindText("33.0%(16.70)"), nullptr);
     EXPECT_NE(p.Figure().FindText("67.0%(13.30)"), nullptr);
     CBDLineTool b;
     Place(b, chart, 100, 100, 200, 300, 20, 10);
-    b.MakeFigure(1, 0);
+    b.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(HorizontalYs(b.Figure()), (std::vector<int>{100, 150, 166, 200, 300}));
 }
 
@@ -87,7 +87,7 @@ TEST(RatioLines, GoldenAAndBPrintRatiosWithoutPercent) {
     FakeChart chart;
     CHJFGX_ATool a;
     Place(a, chart, 100, 100, 200, 200, 15, 10);
-    a.MakeFigure(1, 0);
+    a.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(HorizontalYs(a.Figure()), (std::vector<int>{200, 162, 150, 138, 238, 250, 262}));
     EXPECT_NE(a.Figure().FindText("0.618(11.91)"), nullptr);
     EXPECT_NE(a.Figure().FindText("1.618(6.91)"), nullptr);
@@ -96,7 +96,7 @@ TEST(RatioLines, GoldenAAndBPrintRatiosWithoutPercent) {
 
     CHJFGX_BTool b;
     Place(b, chart, 100, 100, 200, 200, 15, 10);
-    b.MakeFigure(1, 0);
+    b.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(HorizontalYs(b.Figure()), (std::vector<int>{100, 200, 162, 150, 138, 238, 250, 262}));
     EXPECT_NE(b.Figure().FindText("0.618(11.91)"), nullptr);
     EXPECT_NE(b.Figure().FindText("1.382(8.09)"), nullptr);
@@ -107,7 +107,7 @@ TEST(RatioLines, FreeRatio) {
     FakeChart chart;
     CZYBLTool t;
     Place(t, chart, 100, 100, 200, 200, 17.33, 14);
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     // Value at y 138: 20 - 118 * 10 / 300.
     const FigureItem* level = t.Figure().FindText("38.20%(16.07)");
     ASSERT_NE(level, nullptr);
@@ -123,7 +123,7 @@ TEST(RatioLines, FreeRatio) {
     // Anchor 2 left of anchor 1: labels on anchor 1's side, the right.
     CZYBLTool m;
     Place(m, chart, 300, 100, 200, 200, 17.33, 14);
-    m.MakeFigure(1, 0);
+    m.MakeFigure(DrawMode::Kept);
     const FigureItem* top = m.Figure().FindText("17.33");
     ASSERT_NE(top, nullptr);
     EXPECT_TRUE(top->format & DT_RIGHT);
@@ -142,7 +142,7 @@ TEST(RatioLines, FreeRatioLabelsSitOnTheirOwnLevels) {
         FakeChart chart;
         CZYBLTool t;
         Place(t, chart, 100, c.y1, 300, c.y2, 17.33, 14);
-        t.MakeFigure(1, 0);
+        t.MakeFigure(DrawMode::Kept);
         // The edge of its rectangle a single-line label is drawn against.
         auto edge = [](const FigureItem& it) {
             return (it.format & DT_BOTTOM) ? it.rect.bottom : it.rect.top;
@@ -189,7 +189,7 @@ TEST(RatioLines, TurningRuler) {
     FakeChart chart;
     CZZCTool t;
     Place(t, chart, 100, 200, 200, 100, 0, 0);
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     const auto& s = t.Segments();
     ASSERT_EQ(s.size(), 2u * (2 + 3 * (1 + 1 + 3)));
     EXPECT_EQ(s[2], CPoint(200, 100));
@@ -201,7 +201,7 @@ TEST(RatioLines, TurningRuler) {
     EXPECT_EQ(s[7], CPoint(276, 100));
 
     t.x2 = t.x1;  // no width: the two legs only
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.Segments().size(), 4u);
 }
 
@@ -209,7 +209,7 @@ TEST(RatioLines, SymmetricLinesMirrorAnchorTwo) {
     FakeChart chart;
     CSymmetricLines t;
     Place(t, chart, 200, 100, 260, 150, 0, 0);
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.m_levels, (std::vector<int>{200, 260, 140}));
     EXPECT_TRUE(t.HitSegments(142, 300));
     EXPECT_FALSE(t.HitSegments(144, 300));

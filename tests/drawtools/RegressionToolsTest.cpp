@@ -24,12 +24,12 @@ protected:
         chart.bars[15].low = 10.75;
     }
     template <class T>
-    void Place(T& t, int bar1, int y1, int bar2, int y2, int final = 1) {
+    void Place(T& t, int bar1, int y1, int bar2, int y2, DrawMode mode = DrawMode::Kept) {
         t.m_pOwner = &chart;
         t.m_nPaneIndex = 0;
         t.x1 = chart.IndexToX(bar1), t.y1 = y1;
         t.x2 = chart.IndexToX(bar2), t.y2 = y2;
-        t.MakeFigure(final, !final);
+        t.MakeFigure(mode);
     }
     static std::vector<std::pair<CPoint, CPoint>> Lines(const CToolFigure& f) {
         std::vector<std::pair<CPoint, CPoint>> lines;
@@ -63,7 +63,7 @@ TEST_F(RegressionTest, TheMouseYDoesNotMoveTheLine) {
 
 TEST_F(RegressionTest, PlacingShowsTheRangeGuides) {
     CXXHGLineTool t;
-    Place(t, 10, 100, 30, 100, 0);
+    Place(t, 10, 100, 30, 100, DrawMode::Placing);
     const auto lines = Lines(t.Figure());
     ASSERT_EQ(lines.size(), 2u + 1u);
     EXPECT_EQ(lines[0], std::make_pair(CPoint(73, 20), CPoint(73, 320)));
@@ -102,7 +102,7 @@ TEST_F(RegressionTest, BandsThatDoNotStrayAreLeftOut) {
             b.high = c.highsOnLine ? b.close : b.close + 0.5;
             b.low = c.lowsOnLine ? b.close : b.close - 0.5;
         }
-        t.MakeFigure(1, 0);
+        t.MakeFigure(DrawMode::Kept);
         EXPECT_EQ(Lines(t.Figure()).size(), c.lines);
         EXPECT_EQ(t.m_upper.shown, !c.highsOnLine);
         EXPECT_EQ(t.m_lower.shown, !c.lowsOnLine);
@@ -118,7 +118,7 @@ TEST_F(RegressionTest, NoDataDrawsNothing) {
         t->m_pOwner = &chart;
         t->m_nPaneIndex = 0;
         t->x1 = 73, t->y1 = 100, t->x2 = 193, t->y2 = 200;
-        t->MakeFigure(1, 0);
+        t->MakeFigure(DrawMode::Kept);
         EXPECT_TRUE(t->Figure().Empty()) << type;
         EXPECT_FALSE(t->HitSegments(133, 150)) << type;
     }
@@ -170,7 +170,7 @@ TEST(MultiChannel, ParallelsDivideTheGapIntoFifths) {
         t.m_items[0] = CLineItem{0, c.a.x, c.a.y, c.b.x, c.b.y, 1};
         t.m_items[1] = CLineItem{1, c.b.x, c.b.y, c.third.x, c.third.y, 1};
         t.m_items[0].begun = t.m_items[1].begun = 1;
-        t.MakeFigure(1, 0);
+        t.MakeFigure(DrawMode::Kept);
         std::vector<int> ys;
         const auto& s = t.Segments();
         for (size_t i = 0; i + 1 < s.size(); i += 2) {
@@ -186,6 +186,6 @@ TEST(MultiChannel, ParallelsDivideTheGapIntoFifths) {
     upright.m_items[0] = CLineItem{0, 100, 100, 100, 200, 1};
     upright.m_items[1] = CLineItem{1, 100, 200, 160, 150, 1};
     upright.m_items[0].begun = upright.m_items[1].begun = 1;
-    upright.MakeFigure(1, 0);
+    upright.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(upright.Segments(), (std::vector<CPoint>{{100, 20}, {100, 320}}));
 }

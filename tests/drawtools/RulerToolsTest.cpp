@@ -17,7 +17,7 @@ void Place(T& t, FakeChart& chart, int x1, int y1, int x2, int y2, double top = 
     t.x1 = x1, t.y1 = y1, t.x2 = x2, t.y2 = y2;
     t.m_fTop = top;
     t.m_fBottom = bottom;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
 }
 
 template <class T>
@@ -27,7 +27,7 @@ void PlaceItems(T& t, FakeChart& chart, CPoint a, CPoint b, CPoint c) {
     t.m_items[0] = CLineItem{0, a.x, a.y, b.x, b.y, 1};
     t.m_items[1] = CLineItem{1, b.x, b.y, c.x, c.y, 1};
     t.m_items[0].begun = t.m_items[1].begun = 1;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
 }
 
 std::vector<std::string> Texts(const CToolFigure& f) {
@@ -67,7 +67,7 @@ TEST(RulerTools, RangeRulerGivesTheRatioTimeSpaceTheChange) {
     Place(zero, chart, 100, 170, 200, 80, 0, 5);
     EXPECT_EQ(Texts(zero.Figure()), (std::vector<std::string>{"5.00"}));
     // The rubber band has no labels.
-    zero.MakeFigure(0, 1);
+    zero.MakeFigure(DrawMode::Placing);
     EXPECT_TRUE(Texts(zero.Figure()).empty());
 }
 
@@ -119,7 +119,7 @@ TEST(RulerTools, SolidRectangleIsFilledOnlyWhenStored) {
     EXPECT_EQ(t.Figure().Count(FigureItem::Fill), 1);
     EXPECT_EQ(t.Figure().items[0].rect, CRect(100, 100, 200, 150));
     EXPECT_EQ(t.Segments().size(), 8u);
-    t.MakeFigure(0, 1);
+    t.MakeFigure(DrawMode::Placing);
     EXPECT_EQ(t.Figure().Count(FigureItem::Fill), 0);
 }
 

@@ -62,7 +62,7 @@ TEST(TimeCycles, PeriodFollowsThePixelsAndZeroDrawsNothing) {
     t.x2 = t.x1;
     t.PixelsToData(0);
     EXPECT_EQ(t.m_nPeriod, 0);
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_TRUE(t.Figure().Empty());
     EXPECT_FALSE(t.HitSegments(t.x1, 100));
 }
@@ -90,7 +90,7 @@ TEST(TimeCycles, FibonacciLinesFromAnchorTwo) {
     t.m_pOwner = &chart;
     t.m_nPaneIndex = 0;
     t.x1 = chart.IndexToX(2), t.x2 = chart.IndexToX(10), t.y1 = t.y2 = 100;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     // Offsets 0 1 2 3 5 8 13 21 34 55 89; 144 is past the pane.
     EXPECT_EQ(LineXs(t.Figure(), FigureItem::ToolPen),
               Bars(chart, {10, 11, 12, 13, 15, 18, 23, 31, 44, 65, 99}));
@@ -107,7 +107,7 @@ TEST(TimeCycles, FibonacciNumbersThatWouldCrowdAreLeftOut) {
     t.m_pOwner = &chart;
     t.m_nPaneIndex = 0;
     t.x1 = t.x2 = chart.IndexToX(10), t.y1 = t.y2 = 100;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(LineXs(t.Figure(), FigureItem::ToolPen).size(), 13u);  // up to offset 233
     // "1" starts 2 px after anchor 2, "3" right after "2": their lines stay, their numbers go.
     EXPECT_EQ(t.Figure().FindText("1"), nullptr);
@@ -141,7 +141,7 @@ TEST(TimeCycles, FibonacciTimePeriodsGuards) {
         t.m_nPaneIndex = 0;
         t.x1 = chart.IndexToX(c.bar), t.x2 = t.x1, t.y1 = t.y2 = 100;
         t.m_nPeriod = int16_t(c.period);
-        t.MakeFigure(1, 0);  // ends, and draws nothing
+        t.MakeFigure(DrawMode::Kept);  // ends, and draws nothing
         EXPECT_TRUE(t.Figure().Empty()) << c.period;
     }
 }

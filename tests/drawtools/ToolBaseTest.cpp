@@ -71,10 +71,10 @@ TEST(ToolBase, HandlesWinOverBodyAndAnchorOneOverAnchorTwo) {
     box.m_pOwner = &chart;
     box.m_nPaneIndex = 0;
     box.x1 = 100, box.y1 = 100, box.x2 = 102, box.y2 = 101;
-    box.MakeFigure(1, 0);
+    box.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(box.HitTest(101, 100), 1);  // both squares hold it
     box.x2 = 200, box.y2 = 200;
-    box.MakeFigure(1, 0);
+    box.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(box.HitTest(199, 199), 2);
     EXPECT_EQ(box.HitTest(150, 102), 3);  // near the top side
     EXPECT_EQ(box.HitTest(150, 150), 0);  // inside, far from every side
@@ -155,12 +155,12 @@ TEST(StraightLines, TrendLineWithOneXIsFullHeightVertical) {
     t.m_pOwner = &chart;
     t.m_nPaneIndex = 0;
     t.x1 = t.x2 = 100, t.y1 = 50, t.y2 = 150;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.m_nLeftY, 20);
     EXPECT_EQ(t.m_nRightY, 320);
     EXPECT_EQ(t.m_nLeftX, 100);
     t.x2 = 200, t.y2 = 100;  // rising to the right: crosses both edges
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.m_nLeftX, 10);
     EXPECT_EQ(t.m_nRightX, 610);
     EXPECT_EQ(t.m_nLeftY, 50 + 50 * (10 - 100) / 100);
@@ -173,11 +173,11 @@ TEST(StraightLines, RayRunsDownWhenVerticalAndToTheEdgeOtherwise) {
     ray.m_pOwner = &chart;
     ray.m_nPaneIndex = 0;
     ray.x1 = ray.x2 = 100, ray.y1 = 50, ray.y2 = 40;
-    ray.MakeFigure(1, 0);
+    ray.MakeFigure(DrawMode::Kept);
     ASSERT_EQ(ray.Segments().size(), 2u);
     EXPECT_EQ(ray.Segments()[1], CPoint(100, 320));
     ray.x2 = 50, ray.y2 = 60;  // to the left
-    ray.MakeFigure(1, 0);
+    ray.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(ray.Segments()[1], CPoint(10, 50 + (10 - 100) * 10 / -50));
 }
 
@@ -185,7 +185,7 @@ TEST(StraightLines, SegmentStoredLeftToRightAndOneClickLines) {
     FakeChart chart;
     CSegmentLine s;
     s.x1 = 300, s.y1 = 10, s.x2 = 100, s.y2 = 90;
-    s.MakeFigure(1, 0);
+    s.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(s.m_nLeftX, 100);
     EXPECT_EQ(s.m_nRightY, 10);
     EXPECT_TRUE(s.HitSegments(200, 50));
@@ -221,29 +221,29 @@ TEST(GannTools, FanWithZeroHeightStillDrawsDistinctLines) {
     fan.m_pOwner = &chart;
     fan.m_nPaneIndex = 0;
     fan.x1 = 100, fan.y1 = 100, fan.x2 = 200, fan.y2 = 100;
-    fan.MakeFigure(1, 0);
+    fan.MakeFigure(DrawMode::Kept);
     ASSERT_EQ(fan.m_nLineCount, 7);
     EXPECT_EQ(fan.m_ends[0], CPoint(610, 101));  // H forced to 1
     EXPECT_EQ(fan.m_ends[1], CPoint(610, 102));
     EXPECT_EQ(fan.m_ends[3], CPoint(610, 104));
     // Anchors sharing x: one line toward anchor 2.
     fan.x2 = 100, fan.y2 = 50;
-    fan.MakeFigure(1, 0);
+    fan.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(fan.m_nLineCount, 1);
     EXPECT_EQ(fan.m_ends[0], CPoint(100, 20));
     // Anchor 1 on the edge the fan opens toward: no division by zero.
     fan.x1 = 610, fan.x2 = 620, fan.y2 = 140;
-    fan.MakeFigure(1, 0);
+    fan.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(fan.m_nLineCount, 7);
     // Opening left mirrors the construction.
     fan.x1 = 300, fan.y1 = 100, fan.x2 = 200, fan.y2 = 150;
-    fan.MakeFigure(1, 0);
+    fan.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(fan.m_ends[0], CPoint(10, 100 + 50 * 290 / 100));
     CSZTool speed;
     speed.m_pOwner = &chart;
     speed.m_nPaneIndex = 0;
     speed.x1 = 100, speed.y1 = 100, speed.x2 = 200, speed.y2 = 100;
-    speed.MakeFigure(1, 0);
+    speed.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(speed.m_nLineCount, 6);
     EXPECT_EQ(speed.m_ends[0], CPoint(610, 100));  // no correction for the speed lines
 }
@@ -268,7 +268,7 @@ TEST(GannTools, FanLabelsNeverCoverEachOther) {
         fan.m_pOwner = &chart;
         fan.m_nPaneIndex = 0;
         fan.x1 = c.x1, fan.y1 = c.y1, fan.x2 = c.x2, fan.y2 = c.y2;
-        fan.MakeFigure(1, 0);
+        fan.MakeFigure(DrawMode::Kept);
         std::vector<const FigureItem*> labels;
         for (const FigureItem& it : fan.Figure().items)
             if (it.kind == FigureItem::Text) labels.push_back(&it);
@@ -287,7 +287,7 @@ TEST(GannTools, FanLabelsNeverCoverEachOther) {
     fan.m_pOwner = &chart;
     fan.m_nPaneIndex = 0;
     fan.x1 = 60, fan.y1 = 400, fan.x2 = 300, fan.y2 = 60;
-    fan.MakeFigure(1, 0);
+    fan.MakeFigure(DrawMode::Kept);
     const CRect pane = chart.GetPaneRect(0, "");
     const int64_t H = int64_t(fan.y2 - fan.y1) * (pane.right - fan.x1) / (fan.x2 - fan.x1);
     std::vector<CPoint> expected{{int(fan.x1 + (pane.right - fan.x1) * (fan.y2 - fan.y1) / H), fan.y2}};
@@ -307,7 +307,7 @@ TEST(GannTools, BoxDrawsBothQuarterLevelsAndTheHalfOnce) {
     box.m_pOwner = &chart;
     box.m_nPaneIndex = 0;
     box.x1 = 100, box.y1 = 100, box.x2 = 200, box.y2 = 180;
-    box.MakeFigure(1, 0);
+    box.MakeFigure(DrawMode::Kept);
     int quarterA = 0, quarterB = 0, half = 0, verticals = 0;
     const auto& seg = box.Segments();
     for (size_t i = 0; i + 1 < seg.size(); i += 2) {
@@ -326,7 +326,7 @@ TEST(GannTools, BoxDrawsBothQuarterLevelsAndTheHalfOnce) {
     EXPECT_NE(box.Figure().FindText("17.33"), nullptr);
     // A box of no width or height has no quarters and does not divide by zero.
     box.x2 = 100, box.y2 = 100;
-    box.MakeFigure(1, 0);
+    box.MakeFigure(DrawMode::Kept);
     EXPECT_FALSE(box.Segments().empty());
     EXPECT_NE(box.Figure().FindText("17.33"), nullptr);
 }
@@ -334,7 +334,7 @@ TEST(GannTools, BoxDrawsBothQuarterLevelsAndTheHalfOnce) {
 TEST(GannTools, SymmetricAnglePickedOnlyNearItsLines) {
     CSymmetricAngleLine s;
     s.x1 = 100, s.y1 = 100, s.x2 = 150, s.y2 = 50;
-    s.MakeFigure(1, 0);
+    s.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(s.m_nLineCount, 3);
     EXPECT_TRUE(s.HitSegments(75, 75));   // the mirror line
     EXPECT_TRUE(s.HitSegments(100, 70));  // the vertical
@@ -357,10 +357,10 @@ TEST(TextTools, LeaderEndsAtTheNearestCorner) {
     t.m_strText = "ab";
     t.x2 = 100, t.y2 = 100;
     t.x1 = 500, t.y1 = 200;  // right of and below the box
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.m_leaderEnd, CPoint(t.m_rcText.right, t.m_rcText.bottom));
     t.x1 = 50, t.y1 = 30;  // left of and above the box bottom
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.m_leaderEnd, CPoint(t.m_rcText.left, t.m_rcText.top));
     EXPECT_EQ(t.HitTest(50, 30), 1);
     EXPECT_EQ(t.HitTest(100, 100), 2);
@@ -373,7 +373,7 @@ TEST(TextTools, PriceTagFlipsAtTheLeftAndTopEdges) {
     tag.m_pOwner = &chart;
     tag.m_nPaneIndex = 0;
     tag.x2 = 300, tag.y2 = 200;
-    tag.MakeFigure(1, 0);
+    tag.MakeFigure(DrawMode::Kept);
     const FigureItem* text = nullptr;
     for (const FigureItem& it : tag.Figure().items)
         if (it.kind == FigureItem::Text) text = &it;
@@ -381,7 +381,7 @@ TEST(TextTools, PriceTagFlipsAtTheLeftAndTopEdges) {
     EXPECT_LT(text->rect.right, 300);
     EXPECT_LT(text->rect.bottom, 200);
     tag.x2 = 15, tag.y2 = 25;  // near the left and top edges of the pane
-    tag.MakeFigure(1, 0);
+    tag.MakeFigure(DrawMode::Kept);
     for (const FigureItem& it : tag.Figure().items)
         if (it.kind == FigureItem::Text) text = &it;
     EXPECT_EQ(text->rect.left, 15 + 20);
@@ -395,15 +395,15 @@ TEST(TextTools, SymbolsDrawTheirCharacterAndHitWhereDrawn) {
     s.m_pOwner = &chart;
     s.m_nPaneIndex = 0;
     s.x2 = 300, s.y2 = 200;
-    s.MakeFigure(1, 0);
+    s.MakeFigure(DrawMode::Kept);
     EXPECT_NE(s.Figure().FindText("▽"), nullptr);
     EXPECT_EQ(s.HitTest(309, 191), 3);
     s.m_nVariant = 40;
-    s.MakeFigure(1, 0);
+    s.MakeFigure(DrawMode::Kept);
     EXPECT_TRUE(s.Figure().Empty());
     // The arrows' areas follow the arrows: the down arrow above the point, the up one below.
     s.m_nVariant = CBMPPaster::kDownArrow;
-    s.MakeFigure(1, 0);
+    s.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(s.Figure().Count(FigureItem::TradeArrow), 1);
     EXPECT_EQ(s.HitTest(300, 196), 3);
     EXPECT_EQ(s.HitTest(300, 204), 0);

@@ -70,7 +70,7 @@ TEST(WaveTools, LegsFollowTheFormulaWithItsRounding) {
             EXPECT_TRUE(leg.placed);
         }
         // The legs are drawn end to end (the area ratio adds box sides, tested apart).
-        tool->MakeFigure(1, 0);
+        tool->MakeFigure(DrawMode::Kept);
         if (std::string(c.type) != "MJBLTool")
             EXPECT_EQ(tool->Segments().size(), 2 * c.ends.size()) << c.type;
     }
@@ -114,7 +114,7 @@ TEST(WaveTools, HandlesAreTheFirstStartAndEveryEnd) {
     C3LANGTool t;
     FirstLeg(t, chart, {100, 250}, {140, 150});
     t.BuildLegs();
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(t.HitTest(100, 250), 1);
     EXPECT_EQ(t.HitTest(180, 199), 2);
     EXPECT_EQ(t.HitTest(220, 100), 2);
@@ -130,7 +130,7 @@ TEST(WaveTools, AreaRatioLabelsEachLegsBox) {
     // First leg 40 x 100; the legs then span 40 x 74 and 40 x 199.
     FirstLeg(t, chart, {100, 200}, {140, 100});
     t.BuildLegs();
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     const FigureItem* first = t.Figure().FindText("0.74");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->rect, CRect(140, 100, 180, 174));
@@ -142,13 +142,13 @@ TEST(WaveTools, AreaRatioLabelsEachLegsBox) {
     t.GetAnchorRect(220, 150);
     EXPECT_EQ(t.m_nCurItem, 2);
     // The rubber band has no labels.
-    t.MakeFigure(0, 1);
+    t.MakeFigure(DrawMode::Placing);
     EXPECT_EQ(t.Figure().Count(FigureItem::Text), 0);
 
     CMJBLTool flat;  // a flat first leg has no area to compare with
     FirstLeg(flat, chart, {100, 200}, {140, 200});
     flat.BuildLegs();
-    flat.MakeFigure(1, 0);
+    flat.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(flat.Figure().Count(FigureItem::Text), 0);
 }
 
@@ -160,7 +160,7 @@ TEST(WaveTools, WaveRulerHangsTheFirstLegsLevelsFromTheSecond) {
     t.m_items[0] = CLineItem{0, 100, 200, 140, 100, 1};
     t.m_items[1] = CLineItem{1, 140, 100, 180, 150, 1};
     t.m_items[0].begun = t.m_items[1].begun = 1;
-    t.MakeFigure(1, 0);
+    t.MakeFigure(DrawMode::Kept);
     // The first leg is 100 pixels high: levels at 150 - 100 * L / 1000 below the end (180, 150).
     const int ys[] = {150, 112, 89, 50, -11, -111};
     const auto& s = t.Segments();
