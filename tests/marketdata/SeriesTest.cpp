@@ -418,7 +418,9 @@ TEST_F(NotifyThreadsTest, ACallbackMayUnsubscribeItselfAndOthers) {
     int first = 0, second = 0;
     OwnerTag a(&first), b(&second);
     // Owners are called in their order: a first, and a removes b before b's turn.
-    auto [lo, hi] = std::minmax(a, b);
+    // Copies rather than a structured binding, which clang 14 cannot capture in a lambda.
+    const OwnerTag lo = std::min(a, b);
+    const OwnerTag hi = std::max(a, b);
     int* loCount = lo == a ? &first : &second;
     int* hiCount = lo == a ? &second : &first;
     m_day->Subscribe(lo, [&, lo, hi] {
