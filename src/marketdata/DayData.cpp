@@ -186,7 +186,14 @@ void CDayData::LoadLocal() {
     GetAllCQData()->GetEvents(m_exRights, code);
 }
 
+void CDayData::MarkPrivate(bool storeBarsStandIn) {
+    CWriteGuard lock(m_guard);
+    m_bPrivate = true;
+    m_bStoreBarsStandIn = storeBarsStandIn;
+}
+
 bool CDayData::SaveLocal() {
+    if (m_bPrivate) return true;
     if (!m_pSecurity || (m_nDataType != kDayType && m_nDataType != kMinuteType)) return true;
     CDataFile* store = ChooseStore();
     if (!store) return false;
@@ -210,7 +217,8 @@ wire::SecurityRef CDayData::SecurityOnWire() const {
 
 wire::HeldSummary CDayData::HeldOnWire() {
     CReadGuard lock(m_guard);
-    if (m_rawBars.empty()) return {};
+    // Stand-in bars are not held as far as the server is concerned: the reply replaces them.
+    if (m_rawBars.empty() || m_bStoreBarsStandIn) return {};
     return {uint32_t(m_rawBars.size()), uint32_t(uint64_t(m_rawBars.front().m_nTime)),
             uint32_t(uint64_t(m_rawBars.back().m_nTime)),
             BarCheckByte(m_rawBars.data(), m_rawBars.size())};
@@ -229,7 +237,7 @@ void CDayData::BuildHistoryBody(CBuffer& out, const std::vector<uint32_t>& years
         for (uint32_t year : years) {
             int from = LowerBoundKey(m_rawBars, uint64_t(YearKeyBegin(year)));
             int to = LowerBoundKey(m_rawBars, uint64_t(YearKeyEnd(year)) + 1);
-            uint32_t n = uint32_t(std::max(0, to - from));
+            uint32_t n = m_bStoreBarsStandIn ? 0 : uint32_t(std::max(0, to - from));
             request.years.push_back({year, n, n ? m_rawBars[from].m_nTime : 0,
                                      n ? m_rawBars[to - 1].m_nTime : 0,
                                      uint8_t(n ? BarCheckByte(m_rawBars.data() + from, n) : 0)});
@@ -466,10 +474,11 @@ void CDayData::FrontCut(uint32_t cut) {
 void CDayData::ApplyMerge(const BarMerge& merge) {
     // Everything was read before the lock is taken: a short reply has thrown by now, and
     // the series is changed in one go or not at all.
-    if (merge.hasQuote && m_pSecurity)
+    if (merge.hasQuote && m_pSecurity && !m_bPrivate)
         m_pSecurity->SetReplyQuote(merge.quote[0], merge.quote[1], merge.quote[2], merge.quote[3]);
     CWriteGuard lock(m_guard);
-    if (merge.reset) m_rawBars.clear();
+    if (merge.reset || m_bStoreBarsStandIn) m_rawBars.clear();
+    m_bStoreBarsStandIn = false;
     for (uint32_t year : merge.removeYears) RemoveYear(year);
     FrontCut(merge.cut);
     for (const CDayItem& bar : merge.bars) Upsert(bar);

@@ -126,6 +126,13 @@ public:
     bool OnWindowReply(CBuffer& body, uint16_t command = wire::kRange);
     bool OnTrainingBarsReply(CBuffer& body);
 
+    // A series of one training borrower (CreatePrivateDayData): never saved, its replies'
+    // quote (a past window's) is not the security's, and the bars it read from the store
+    // only stand in until its first reply, which replaces them, so that no bar of the
+    // store glues onto the window it asked for. Set before the series is shared.
+    void MarkPrivate(bool storeBarsStandIn);
+    bool IsPrivate() const { return m_bPrivate; }
+
     int16_t GetDataType() const { return m_nDataType; }
     int16_t GetPeriod() const { return m_nPeriod; }
 
@@ -207,6 +214,8 @@ private:
     double m_fAdjustFactor = 1.0;
     double m_fAdjustOffset = 0.0;
     uint8_t m_nAdjustMode = 2;
+    bool m_bPrivate = false;
+    bool m_bStoreBarsStandIn = false;  // guarded by the series' lock
     // Minute slot look-ups while building chart bars.
     TradingSessions m_sessions;
     int64_t m_nSlotKey = -1;

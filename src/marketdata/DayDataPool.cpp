@@ -1,7 +1,26 @@
 #include "marketdata/DayDataPool.h"
 
+#include <atomic>
+
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
+
+namespace {
+std::shared_ptr<CDayData> NewPrivate(int16_t dataType, const CIndSecuCode& code, int16_t period,
+                                     bool standIn) {
+    if (dataType != CDayData::kMinuteType && dataType != CDayData::kDayType) return nullptr;
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    if (!security) return nullptr;
+    static std::atomic<uint32_t> serial{0};
+    auto series = std::make_shared<CDayData>(
+        CDayDataPool::MakeKey(dataType, code, period) + "#" + std::to_string(++serial), security,
+        dataType, period);
+    // What the store holds is all there is offline; connected, the first reply replaces it.
+    series->LoadLocal();
+    series->MarkPrivate(standIn);
+    return series;
+}
+}  // namespace
 
 CDayDataPool::~CDayDataPool() {
     Clear();
@@ -82,4 +101,48 @@ void CDayDataPool::Clear() {
 
 std::shared_ptr<CDayData> GetDayData(int16_t dataType, const CIndSecuCode& code, int16_t period) {
     return GetDataCenter()->GetPool().GetDayData(dataType, code, period);
+}
+
+std::shared_ptr<CDayData> CreatePrivateDayData(int16_t dataType, const CIndSecuCode& code,
+                                               int16_t period) {
+    return NewPrivate(dataType, code, period, true);
+}
+
+bool IsPrivateDayData(const CDayData& series) {
+    return series.IsPrivate();
+}
+
+void ReleasePrivateDayData(OwnerTag owner, std::shared_ptr<CDayData>& series) {
+    std::shared_ptr<CDayData> held = std::move(series);
+    if (!held) return;
+    held->Unsubscribe(owner);
+    if (CRequestChannel* channel = GetRequestChannel()) channel->CancelPending(OwnerTag(held.get()));
+}
+
+std::shared_ptr<CDayData> CreateStoreDayData(int16_t dataType, const CIndSecuCode& code,
+                                             int16_t period,
+                                             std::initializer_list<const CDayData*> own) {
+    std::shared_ptr<CDayData> series = NewPrivate(dataType, code, period, false);
+    if (!series) return series;
+    const CDataFile* store = series->ChooseStore();
+    for (const CDayData* other : own) {
+        if (!other || other == series.get() || other->ChooseStore() != store ||
+            other->GetSecurity() != series->GetSecurity())
+            continue;
+        std::vector<CDayItem> bars;
+        {
+            auto view = other->Read();
+            bars.assign(view.RawBars().begin(), view.RawBars().end());
+        }
+        auto view = series->Write();
+        CSortArray<CDayItem>& raw = view.RawBars();
+        for (const CDayItem& bar : bars) {
+            const int i = FindKey(raw, bar.m_nTime);
+            if (i >= 0)
+                raw[i] = bar;
+            else
+                raw.Insert(bar);
+        }
+    }
+    return series;
 }

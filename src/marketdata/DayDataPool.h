@@ -4,6 +4,7 @@
 // is saved and destroyed when the last borrower has given it back.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,3 +46,23 @@ private:
 
 // The data centre's pool.
 std::shared_ptr<CDayData> GetDayData(int16_t dataType, const CIndSecuCode& code, int16_t period);
+
+// A series of one borrower alone (a training session, a stock-selection cell, a trade
+// analysis): never listed in the pool, so nothing another window requests or merges reaches
+// it, and never saved, so a past window it loads never becomes the store's chain of the
+// security. It reads the store once, which is all there is offline; connected, it tells the
+// server it holds nothing and its first reply replaces the store's bars, so that no bar held
+// from elsewhere (an analysis chart's newest) glues onto the window it asked for.
+// Empty for a security the data centre does not know and for data types other than 3 and 4.
+std::shared_ptr<CDayData> CreatePrivateDayData(int16_t dataType, const CIndSecuCode& code,
+                                               int16_t period);
+bool IsPrivateDayData(const CDayData& series);
+// Gives a private series up: unsubscribes the owner (waiting for a call of it still running),
+// cancels the series' pending replies and drops the reference.
+void ReleasePrivateDayData(OwnerTag owner, std::shared_ptr<CDayData>& series);
+// A private series of the store's bars of (type, code, period) with the raw bars of each of
+// `own` that keeps the same store laid over them (theirs win): past bars a session loaded, read
+// without a request. Nothing of it is saved.
+std::shared_ptr<CDayData> CreateStoreDayData(int16_t dataType, const CIndSecuCode& code,
+                                             int16_t period,
+                                             std::initializer_list<const CDayData*> own);

@@ -106,7 +106,9 @@ void PicDataLayer::RefreshData() {
 }
 
 void PicDataLayer::Detach() {
-    if (m_pSeries) {
+    if (m_pSeries && IsPrivateDayData(*m_pSeries)) {
+        ReleasePrivateDayData(OwnerTag(this), m_pSeries);
+    } else if (m_pSeries) {
         const std::string key = m_pSeries->GetName();
         m_pSeries.reset();
         GetDataCenter()->GetPool().Release(OwnerTag(this), key);

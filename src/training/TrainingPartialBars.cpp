@@ -15,16 +15,13 @@
 #include "training/TrainingRecord.h"
 
 namespace {
-// A private series of the local store: it sends no request and is shared with no one, so
-// rebuilding its chart bars disturbs no other chart.
-std::shared_ptr<CDayData> CreateDayData(CSecurity* security, const CIndSecuCode& code,
-                                        int16_t dataType, int16_t period, uint8_t adjustMode) {
-    if (!security || (dataType != CDayData::kMinuteType && dataType != CDayData::kDayType))
-        return nullptr;
-    auto series = std::make_shared<CDayData>(CDayDataPool::MakeKey(dataType, code, period),
-                                             security, dataType, period);
-    series->LoadLocal();
-    series->Write().SetAdjustMode(adjustMode);
+// A private series of the local store with the session's own bars laid over it: it sends no
+// request and is shared with no one, so rebuilding its chart bars disturbs no other chart.
+std::shared_ptr<CDayData> CreateDayData(const CIndSecuCode& code, int16_t dataType,
+                                        int16_t period, uint8_t adjustMode,
+                                        std::initializer_list<const CDayData*> own) {
+    std::shared_ptr<CDayData> series = CreateStoreDayData(dataType, code, period, own);
+    if (series) series->Write().SetAdjustMode(adjustMode);
     return series;
 }
 
@@ -64,7 +61,7 @@ void TrainingPicData::BuildPartialBar(int32_t index, int64_t clockKey) {
     std::vector<CFloatDayItem> folded;
     if (m_nDataType == kDay) {
         std::shared_ptr<CDayData> days =
-            CreateDayData(m_pSecurity, m_code, kDay, 1, m_nAdjustMode);
+            CreateDayData(m_code, kDay, 1, m_nAdjustMode, {m_pSeries.get(), m_pWindowSeries.get()});
         if (!days) return;
         {
             auto view = days->Write();
@@ -89,7 +86,7 @@ void TrainingPicData::BuildPartialBar(int32_t index, int64_t clockKey) {
         }
         if (minuteClock) {
             std::shared_ptr<CDayData> minutes =
-                CreateDayData(m_pSecurity, m_code, kMinute, m_nClockPeriod, m_nAdjustMode);
+                CreateDayData(m_code, kMinute, m_nClockPeriod, m_nAdjustMode, {m_pSeries.get(), m_pWindowSeries.get()});
             if (!minutes) return;
             auto view = minutes->Write();
             view.MakeFloatItems(m_nClockPeriod == 1 ? clockYear : clockYear - 1, clockYear,
@@ -103,7 +100,7 @@ void TrainingPicData::BuildPartialBar(int32_t index, int64_t clockKey) {
         if (hasPrev && clockKey <= prevKey) return;
         const int16_t base = MultipleOfFiveBoth(m_nClockPeriod, m_nPeriod) ? 5 : 1;
         std::shared_ptr<CDayData> minutes =
-            CreateDayData(m_pSecurity, m_code, kMinute, base, m_nAdjustMode);
+            CreateDayData(m_code, kMinute, base, m_nAdjustMode, {m_pSeries.get(), m_pWindowSeries.get()});
         if (!minutes) return;
         auto view = minutes->Write();
         view.MakeFloatItems(base == 1 ? clockYear : clockYear - 1, clockYear, clockDate);

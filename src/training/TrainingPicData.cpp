@@ -34,10 +34,7 @@ TrainingPicData::~TrainingPicData() {
 }
 
 void TrainingPicData::ReleaseWindowSeries() {
-    if (!m_pWindowSeries) return;
-    const std::string key = m_pWindowSeries->GetName();
-    m_pWindowSeries.reset();
-    GetDataCenter()->GetPool().Release(OwnerTag(this), key);
+    ReleasePrivateDayData(OwnerTag(this), m_pWindowSeries);
 }
 
 void TrainingPicData::SetRecord(CTrainingRecord* record) {
@@ -91,6 +88,16 @@ void TrainingPicData::SyncVisibleEnd() {
     const TrainingReveal* reveal = m_pTrainingOwner ? m_pTrainingOwner->GetReveal() : nullptr;
     const int32_t revealed = reveal ? reveal->revealedCount : 0;
     m_nEnd = std::clamp(revealed, m_nBegin, std::max(m_nBegin, m_nLoadedEnd));
+    TakeRevealedReferences();
+}
+
+void TrainingPicData::TakeRevealedReferences() {
+    m_fRefPrice1 = 0;
+    m_fRefPrice2 = 0;
+    const int32_t last = m_nEnd - 1;
+    CFloatDayItem bar;
+    if (last < m_nBegin || !LoadedBar(last, bar)) return;
+    m_fRefPrice1 = PreCloseOf(last);
 }
 
 double TrainingPicData::PreCloseOf(int32_t i) const {
@@ -122,11 +129,20 @@ void TrainingPicData::NotifyOwner(int64_t code) {
 
 void TrainingPicData::RequestData() {
     if (!m_pRecord) return;
-    std::shared_ptr<CDayData> series = GetDayData(m_nDataType, m_code, m_nPeriod);
-    if (!series) return;
-    if (series != m_pSeries) {
+    // The session's own series: nothing an analysis chart of the security loads reaches it,
+    // and the past window it loads reaches no other chart and no store chain.
+    std::shared_ptr<CDayData> series = m_pSeries;
+    const bool same = series && series->GetDataType() == m_nDataType &&
+                      series->GetPeriod() == m_nPeriod && series->GetSecurity() &&
+                      series->GetSecurity()->GetCode() == m_code;
+    if (!same) {
+        series = CreatePrivateDayData(m_nDataType, m_code, m_nPeriod);
+        if (!series) return;
         Detach();
         m_pSeries = series;
+        // A new series of the session's own holds only what its replies bring: the history
+        // before the first training bar is asked for again.
+        m_bHistoryAsked = false;
     } else if (series->Read().AdjustMode() == m_nAdjustMode) {
         return;
     }
@@ -160,10 +176,13 @@ void TrainingPicData::SendSessionRequest() {
     if (byDays && !(m_nDataType == kDay && m_nPeriod == 1)) {
         // Minute and multi-day bars hold no window of days to draw from: the window is drawn
         // among the day bars, and the session then runs over its dates.
-        std::shared_ptr<CDayData> days = GetDayData(kDay, m_code, 1);
-        if (!days) return;
-        if (m_pWindowSeries != days) ReleaseWindowSeries();
-        m_pWindowSeries = days;
+        std::shared_ptr<CDayData> days = m_pWindowSeries;
+        if (!days || days->GetSecurity() != m_pSeries->GetSecurity()) {
+            days = CreatePrivateDayData(kDay, m_code, 1);
+            if (!days) return;
+            ReleaseWindowSeries();
+            m_pWindowSeries = days;
+        }
         {
             auto view = days->Write();
             if (view.ChartBars().empty() && !view.RawBars().empty()) view.MakeFloatItems(0, 0, 0);
@@ -249,6 +268,7 @@ void TrainingPicData::RequestNextYear(const std::vector<uint32_t>& years, uint32
 void TrainingPicData::OnDataNotify(uint64_t flag, int64_t code) {
     try {
         if (!TakeQuoteValues()) return;
+        TakeRevealedReferences();
         if (flag != 0 || !m_pSeries || !m_pRecord) return;
         if (code == kRandomWindow && m_pWindowSeries) {
             OnWindowDrawn();
@@ -267,6 +287,7 @@ void TrainingPicData::OnDataNotify(uint64_t flag, int64_t code) {
             break;
         default: break;
         }
+        TakeRevealedReferences();
     } catch (...) {
         // A notification that fails leaves the chart as it was; the next one rebuilds it.
     }

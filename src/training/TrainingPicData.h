@@ -99,8 +99,14 @@ public:
     // Bar i of the loaded items, revealed or not (stepping only); false outside them.
     bool LoadedBar(int32_t i, CFloatDayItem& bar) const;
     int32_t GetLoadedEnd() const { return m_nLoadedEnd; }
+    // The day series a window of days is drawn from (a minute or multi-day session by number
+    // of days); null otherwise.
+    const std::shared_ptr<CDayData>& GetWindowSeries() const { return m_pWindowSeries; }
     // Keeps the layer's end index at the revealed count (after the reveal moved).
     void SyncVisibleEnd();
+    // The reference prices of the revealed bars alone (the close before the last revealed
+    // bar): the security's quote block holds today's prices, which lie after the clock.
+    void TakeRevealedReferences();
     // Date of a bar key of this layer.
     uint32_t KeyDate(int64_t key) const;
     // The close of the bar before i, or bar i's own open for the first loaded bar.
@@ -112,6 +118,10 @@ public:
     void RequestNextYear(const std::vector<uint32_t>& years, uint32_t date, bool autoPlay);
     // The callback for a notification code (posts or calls the owner).
     void NotifyOwner(int64_t code);
+
+protected:
+    // One past the last loaded item, revealed or not.
+    void SetLoadedEnd(int32_t end) { m_nLoadedEnd = end; }
 
 private:
     // The request of a session whose series is bound: its dates, a drawn window, minute years

@@ -7,6 +7,7 @@
 #include "marketdata/DayData.h"
 #include "marketdata/DayDataPool.h"
 #include "marketdata/RequestChannel.h"
+#include "marketdata/Security.h"
 #include "training_ui/SelStockCellData.h"
 #include "training_ui/SelStockTraining.h"
 
@@ -17,7 +18,11 @@ MultiItemKlinePicData::MultiItemKlinePicData(ITrainingChartOwner* owner) : Train
 }
 
 void MultiItemKlinePicData::RequestData() {
-    std::shared_ptr<CDayData> series = GetDayData(kDay, m_code, 1);
+    // The cell's own series: an analysis chart of the security neither adds its bars to the
+    // cell's window nor sees the window as its newest bars.
+    std::shared_ptr<CDayData> series = m_pSeries;
+    if (!series || !series->GetSecurity() || !(series->GetSecurity()->GetCode() == m_code))
+        series = CreatePrivateDayData(kDay, m_code, 1);
     if (!series) return;
     if (series == m_pSeries) {
         if (series->Read().AdjustMode() == m_nAdjustMode) return;
@@ -70,6 +75,7 @@ void MultiItemKlinePicData::OnDataNotify(uint64_t flag, int64_t code) {
             if (m_pOwner) m_pOwner->ResetSeries();
             const int32_t held = std::min(int32_t(view.RawBars().GetSize()), floatCount);
             m_nCellEnd = total;
+            SetLoadedEnd(total);
             m_nBegin = total - held;
             m_nEnd = total;
             LoadItems(view, m_nBegin, m_nEnd, 0, 0);
@@ -88,6 +94,7 @@ void MultiItemKlinePicData::OnDataNotify(uint64_t flag, int64_t code) {
         m_nWindowLimit = place->revealLimit;
         // Readers of the layer see the bars before the window only.
         m_nEnd = std::clamp(place->end, m_nBegin, m_nCellEnd);
+        TakeRevealedReferences();
         if (TrainingReveal* reveal = GetTrainingOwner() ? GetTrainingOwner()->GetReveal() : nullptr) {
             reveal->dataBegin = place->start;
             reveal->revealedCount = m_nEnd;
@@ -106,6 +113,7 @@ void MultiItemKlinePicData::OnDataNotify(uint64_t flag, int64_t code) {
 void MultiItemKlinePicData::RevealWindow() {
     if (m_nCellEnd <= m_nBegin) return;
     m_nEnd = m_nCellEnd;
+    TakeRevealedReferences();
     if (TrainingReveal* reveal = GetTrainingOwner() ? GetTrainingOwner()->GetReveal() : nullptr)
         reveal->revealedCount = m_nCellEnd;
     std::shared_ptr<IChartOverlay> overlay = m_pOwner ? m_pOwner->GetChartOverlay() : nullptr;
@@ -121,11 +129,12 @@ void MultiItemKlinePicData::Reset() {
     m_nWindowStart = m_nWindowEnd = 0;
     m_nWindowLimit = 0;
     m_nCellEnd = 0;
+    SetLoadedEnd(0);
     m_windowCode = CIndSecuCode();
     m_bHistoryAsked = false;
 }
 
 double MultiItemKlinePicData::GetWindowRise() {
     if (!m_pSeries) return 0;
-    return MeasureWindowRise(m_pSeries->GetSecurity(), m_nWindowStart, m_nWindowEnd);
+    return MeasureWindowRise(m_pSeries->GetSecurity(), m_nWindowStart, m_nWindowEnd, m_pSeries.get());
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "marketdata/DayData.h"
+#include "marketdata/DayDataPool.h"
 #include "marketdata/Security.h"
 
 std::optional<HiddenWindowPlace> PlaceHiddenWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStart,
@@ -30,12 +31,14 @@ double RiseOverWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStar
     return (bars[j].m_fClose - base) * 1000 / base;
 }
 
-double MeasureWindowRise(CSecurity* security, uint32_t windowStart, uint32_t windowEnd) {
+double MeasureWindowRise(CSecurity* security, uint32_t windowStart, uint32_t windowEnd,
+                         const CDayData* cellSeries) {
     if (!security) return 0;
     // A private series: the prices must be adjusted up to the window's end only, whatever
-    // the chart's shared series shows.
-    auto series = std::make_shared<CDayData>("selstock-rise", security, CDayData::kDayType, 1);
-    series->LoadLocal();
+    // the chart shows; the bars are the store's with the cell's own window laid over them.
+    std::shared_ptr<CDayData> series =
+        CreateStoreDayData(CDayData::kDayType, security->GetCode(), 1, {cellSeries});
+    if (!series) return 0;
     auto view = series->Write();
     view.SetAdjustMode(1);
     view.MakeFloatItems(0, 0, windowEnd);

@@ -27,8 +27,10 @@ void TradeAnyalysisData::RequestData(CTrainingRecord* record) {
     CDataCenter* centre = GetDataCenter();
     m_pSecurity = centre->FindSecurity(record->code);
     m_pIndex = centre->FindSecurity(m_indexCode);
-    m_pSecurityData = centre->GetPool().GetDayData(CDayData::kDayType, record->code, 1);
-    m_pIndexData = centre->GetPool().GetDayData(CDayData::kDayType, m_indexCode, 1);
+    // Series of the page's own: the session's past dates reach no analysis chart of the
+    // security or the index, and nothing those load is glued onto the session's dates.
+    m_pSecurityData = CreatePrivateDayData(CDayData::kDayType, record->code, 1);
+    m_pIndexData = CreatePrivateDayData(CDayData::kDayType, m_indexCode, 1);
     const uint32_t from = uint32_t(record->StartDate), to = uint32_t(record->EndTrainDate);
     const HWND page = m_pOwner ? m_pOwner->m_hWnd : nullptr;
     // Each callback may run on the network thread, where it only posts; on the UI thread it
@@ -52,13 +54,8 @@ void TradeAnyalysisData::RequestData(CTrainingRecord* record) {
 }
 
 void TradeAnyalysisData::ReleaseSeries() {
-    CDayDataPool& pool = GetDataCenter()->GetPool();
-    for (std::shared_ptr<CDayData>* held : {&m_pSecurityData, &m_pIndexData}) {
-        if (!*held) continue;
-        const std::string key = (*held)->GetName();
-        held->reset();
-        pool.Release(OwnerTag(this), key);
-    }
+    for (std::shared_ptr<CDayData>* held : {&m_pSecurityData, &m_pIndexData})
+        ReleasePrivateDayData(OwnerTag(this), *held);
     m_pSecurity = nullptr;
     m_pIndex = nullptr;
 }

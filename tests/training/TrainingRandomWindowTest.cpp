@@ -94,8 +94,10 @@ TEST_F(TrainingRandomWindow, AFiveMinuteSessionByDaysTrainsOverItsWindowAcrossTh
     }
     // The window comes (drawn here among the stored days); the minute bars of its first
     // day's year and the year before are asked for, up to its first day.
-    std::shared_ptr<CDayData> daySeries = GetDayData(PicDataLayer::kDay, CIndSecuCode(1, "600000"), 1);
+    // The session's own day series: no other window's.
+    std::shared_ptr<CDayData> daySeries = layer->GetWindowSeries();
     ASSERT_TRUE(daySeries);
+    EXPECT_NE(daySeries, GetDayData(PicDataLayer::kDay, CIndSecuCode(1, "600000"), 1));
     daySeries->RequestRandomWindow(20, OwnerTag(this), nullptr);
     {
         FakeChannel channel;
