@@ -104,6 +104,61 @@ void BM_Tinyxml2ParsePrint(benchmark::State& state) {
 }
 
 
+// ---- an order's save on the UI thread, with 10 and with 3,000 sessions kept ----
+
+// A list of `sessions` sessions of 200 trades each in a folder of its own.
+std::unique_ptr<CTotalTrainingRecord> HistoryOf(int sessions) {
+    const fs::path dir = WorkDir() / ("orders_" + std::to_string(sessions));
+    fs::create_directories(dir);
+    auto list = std::make_unique<CTotalTrainingRecord>((dir / "totalRecord.xml").string());
+    for (int s = 0; s < sessions; ++s) {
+        auto r = std::make_shared<CTrainingRecord>(nullptr, CIndSecuCode(1, std::to_string(600000 + s % 900)), 0,
+                                                   1, 0, 0, 0, 1e6, "浦发银行", 0.0003);
+        std::string msg;
+        int date = 20200102;
+        for (int t = 0; t < kTradesPerSession; t += 2) {
+            const double price = 10 + (t % 17) * 0.13;
+            r->Buy(1000, date * 10000LL + 930, msg, true, t % 4 ? "突破买入" : "", price);
+            r->Sell(1000, (date + 1) * 10000LL + 1030, msg, "", price * 1.013);
+            r->UpdateAsset(static_cast<uint32_t>(date), price);
+            date += 2;
+        }
+        list->records.push_back(std::move(r));
+    }
+    list->Save(20240105);
+    return list;
+}
+
+// The UI thread's part of one order's save: the running session printed and appended to the
+// journal, the new version handed to the writer thread.
+void BM_OrderSave(benchmark::State& state) {
+    std::unique_ptr<CTotalTrainingRecord> list = HistoryOf(int(state.range(0)));
+    CTrainingRecord& running = *list->records.back();
+    list->SaveSession(running, 20240105);  // every other session's text ready, as after a load
+    bool flip = false;
+    for (auto _ : state) {
+        // A change of the running session (of its 200 trades' size every time); not timed.
+        state.PauseTiming();
+        running.zy = (flip = !flip) ? 0.05 : 0.06;
+        state.ResumeTiming();
+        list->SaveSession(running, 20240105);
+    }
+    list->Flush();
+}
+
+// The whole file written at once (what each order used to cost), for the growth table.
+void BM_WholeFileSave(benchmark::State& state) {
+    std::unique_ptr<CTotalTrainingRecord> list = HistoryOf(int(state.range(0)));
+    CTrainingRecord& running = *list->records.back();
+    bool flip = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        running.zy = (flip = !flip) ? 0.05 : 0.06;
+        state.ResumeTiming();
+        list->Save(20240105);
+    }
+}
+
 // ---- a session step against a repaint ----
 
 constexpr int kHistoryDays = 2000;  // revealed before the session's first step
@@ -265,6 +320,8 @@ void BM_ChartRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_Tinyxml2ParsePrint)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_RecordFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_OrderSave)->Arg(10)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFileSave)->Arg(10)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(2);
 
@@ -282,6 +339,9 @@ int main(int argc, char** argv) {
     // repaint of the same chart.
     reporter.AddRatio("training.session_step_over_chart_repaint", "BM_TrainingStep",
                       "BM_ChartRepaint", 2.0);
+    // An order's save on the UI thread with 3,000 sessions kept against 10.
+    reporter.AddRatio("training.order_save_3000_over_10_sessions", "BM_OrderSave/3000",
+                      "BM_OrderSave/10", 1.5);
     int status = RunBenchmarks(argc, argv, reporter);
     ChartHolder().reset();  // the windows go while the platform is still there
     fs::remove_all(WorkDir());

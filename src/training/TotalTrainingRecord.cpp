@@ -3,6 +3,8 @@
 #include <tinyxml2.h>
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <system_error>
 
 #include "foundation/AtomicFile.h"
@@ -45,8 +47,13 @@ bool CTotalTrainingRecord::Load() {
             // There but unreadable: whatever it holds must not be overwritten.
             m_bSaveBlocked = true;
             TrainingLog("CTotalTrainingRecord::Load cannot read " + m_strPath + ": " + error);
+            return false;
         }
-        return false;
+        // No file yet, but perhaps the journal of a first session killed before its fold.
+        records.clear();
+        if (!ReplayJournal()) return false;
+        Save();
+        return true;
     }
 
     tinyxml2::XMLDocument doc(/*processEntities*/ false);
@@ -88,11 +95,123 @@ bool CTotalTrainingRecord::Load() {
         record->ReadXml(*item);
         records.push_back(std::move(record));
     }
+    if (ReplayJournal()) {
+        // What a killed program left in the journal goes into the file now.
+        Save();
+        return true;
+    }
+    // Every session's text ready: an order then prints its own session only.
+    std::unordered_map<const CTrainingRecord*, PrintedSession> printed;
+    printed.reserve(records.size());
+    for (const RecordPtr& record : records)
+        if (record) Printed(*record, printed);
+    m_printed = std::move(printed);
     return true;
+}
+
+bool CTotalTrainingRecord::ReplayJournal() {
+    const std::vector<CRecordJournal::Entry> entries =
+        CRecordJournal::ReadEntries(m_strPath + ".journal");
+    bool any = false;
+    for (const CRecordJournal::Entry& e : entries) {
+        tinyxml2::XMLDocument doc(/*processEntities*/ false);
+        doc.Parse(e.text.data(), e.text.size());
+        const tinyxml2::XMLElement* item = doc.Error() ? nullptr : doc.RootElement();
+        if (!item || std::string_view(item->Name()) != "TrainingItem" ||
+            size_t(e.index) > records.size()) {
+            TrainingLog("CTotalTrainingRecord::Load left out a journal entry of session " +
+                        std::to_string(e.index));
+            continue;
+        }
+        auto record = std::make_shared<CTrainingRecord>();
+        record->ReadXml(*item);
+        if (size_t(e.index) == records.size())
+            records.push_back(std::move(record));
+        else
+            records[size_t(e.index)] = std::move(record);
+        selected = static_cast<int16_t>(e.selected);
+        const int64_t day = e.trainedNum / 10000;
+        if (day > 0)
+            TrainedNumCounter()[static_cast<uint32_t>(day)] =
+                static_cast<int16_t>(e.trainedNum - day * 10000);
+        any = true;
+    }
+    return any;
 }
 
 bool CTotalTrainingRecord::Save() {
     return Save(ChinaToday());
+}
+
+int64_t CTotalTrainingRecord::TrainedNum(uint32_t today) const {
+    const auto& counter = TrainedNumCounter();
+    const auto entry = counter.find(today);
+    return static_cast<int64_t>(today) * 10000 + (entry != counter.end() ? entry->second : 0);
+}
+
+namespace {
+// The writer with the root element open, as the sessions are printed inside it.
+CRecordFileWriter RootWriter(int16_t selected, int64_t trainedNum) {
+    CRecordFileWriter out(256);
+    out.PushDeclaration("xml version=\"1.0\" encoding=\"gb2312\"");
+    out.OpenElement("totalTrainingRecord");
+    WriteInt(out, "selected", selected);
+    WriteInt(out, "TrainedNum", trainedNum);
+    return out;
+}
+}  // namespace
+
+std::string CTotalTrainingRecord::Head(uint32_t today, bool hasSessions) const {
+    CRecordFileWriter out = RootWriter(selected, TrainedNum(today));
+    if (hasSessions)
+        out.EndStartTag();
+    else
+        out.CloseElement();
+    return std::string(out.Text());
+}
+
+std::string CTotalTrainingRecord::Tail(bool hasSessions) {
+    if (!hasSessions) return {};
+    CRecordFileWriter out = RootWriter(0, 0);
+    out.EndStartTag();
+    CRecordFileWriter tail = out.ChildWriter(64);
+    tail.CloseElement();
+    return std::string(tail.Text());
+}
+
+const CTotalTrainingRecord::PrintedSession& CTotalTrainingRecord::Printed(
+    const CTrainingRecord& record, std::unordered_map<const CTrainingRecord*, PrintedSession>& into) {
+    if (auto done = into.find(&record); done != into.end()) return done->second;  // listed twice
+    CRecordKey key;
+    WriteSessionKey(key, record);
+    PrintedSession session;
+    const auto last = m_printed.find(&record);
+    if (last != m_printed.end() && last->second.key == key.Bytes() && last->second.text) {
+        session = last->second;
+    } else {
+        // Room for the whole text at once: a session prints about 1.5 KB and each journal
+        // line, asset point and holding adds its own line.
+        size_t expected = 1536 + record.trades.size() * 320 + record.assets.size() * 48;
+        for (const auto* book : {record.PutPos.get(), record.CallPos.get()})
+            if (book) expected += book->holdings.size() * 48;
+        CRecordFileWriter out = RootWriter(0, 0);
+        out.EndStartTag();
+        CRecordFileWriter piece = out.ChildWriter(expected);
+        WriteSession(piece, record);
+        session.key = key.Bytes();
+        session.text = std::make_shared<const std::string>(piece.Text());
+    }
+    return into.emplace(&record, std::move(session)).first->second;
+}
+
+CRecordJournal& CTotalTrainingRecord::JournalOf() {
+    if (!m_pJournal || m_pJournal->JournalPath() != m_strPath + ".journal")
+        m_pJournal = std::make_unique<CRecordJournal>(m_strPath);
+    return *m_pJournal;
+}
+
+void CTotalTrainingRecord::Flush() {
+    if (m_pJournal) m_pJournal->Drain();
 }
 
 bool CTotalTrainingRecord::Save(uint32_t today) {
@@ -101,65 +220,79 @@ bool CTotalTrainingRecord::Save(uint32_t today) {
                     " could not be read and was not kept aside");
         return false;
     }
-    recordxml::CRecordFileWriter out(256);
-    out.PushDeclaration("xml version=\"1.0\" encoding=\"gb2312\"");
-    out.OpenElement("totalTrainingRecord");
-    WriteInt(out, "selected", selected);
-    const auto& counter = TrainedNumCounter();
-    const auto entry = counter.find(today);
-    WriteInt(out, "TrainedNum",
-             static_cast<int64_t>(today) * 10000 + (entry != counter.end() ? entry->second : 0));
-
+    // A version the writer still holds must not land after this one.
+    Flush();
     // The file is saved after every order, and a few hundred sessions make a megabyte of
     // numbers: only the sessions whose key differs from the last save's are printed again,
     // each as its own piece of the root's children. The pieces go to the file one after
     // the other.
     std::unordered_map<const CTrainingRecord*, PrintedSession> printed;
-    std::vector<std::string_view> texts;
     printed.reserve(records.size());
-    texts.reserve(records.size() + 2);
-    texts.emplace_back();  // the head, once it is complete
-    recordxml::CRecordKey key;
-    for (const RecordPtr& record : records) {
-        if (!record) continue;
-        if (texts.size() == 1) out.EndStartTag();
-        auto done = printed.find(record.get());  // the same session listed twice
-        if (done == printed.end()) {
-            key.Clear();
-            WriteSessionKey(key, *record);
-            PrintedSession session;
-            const auto last = m_printed.find(record.get());
-            if (last != m_printed.end() && last->second.key == key.Bytes()) {
-                session = std::move(last->second);
-            } else {
-                // Room for the whole text at once: a session prints about 1.5 KB and each
-                // journal line, asset point and holding adds its own line.
-                size_t expected = 1536 + record->trades.size() * 320 + record->assets.size() * 48;
-                for (const auto* book : {record->PutPos.get(), record->CallPos.get()})
-                    if (book) expected += book->holdings.size() * 48;
-                recordxml::CRecordFileWriter piece = out.ChildWriter(expected);
-                WriteSession(piece, *record);
-                session.key = key.Bytes();
-                session.text = piece.Text();
-            }
-            done = printed.emplace(record.get(), std::move(session)).first;
-        }
-        texts.emplace_back(done->second.text);
-    }
-    recordxml::CRecordFileWriter tail = out.ChildWriter(64);
-    if (texts.size() > 1)
-        tail.CloseElement();
-    else
-        out.CloseElement();
-    texts.front() = out.Text();
-    texts.push_back(tail.Text());
+    std::vector<std::shared_ptr<const std::string>> texts;
+    texts.reserve(records.size());
+    for (const RecordPtr& record : records)
+        if (record) texts.push_back(Printed(*record, printed).text);
     m_printed = std::move(printed);
+    const std::string head = Head(today, !texts.empty());
+    const std::string tail = Tail(!texts.empty());
+    std::vector<std::string_view> parts;
+    parts.reserve(texts.size() + 2);
+    parts.emplace_back(head);
+    for (const auto& text : texts) parts.emplace_back(*text);
+    parts.emplace_back(tail);
 
     std::string error;
-    if (!WriteFileAtomic(m_strPath, texts, &error)) {
+    if (!WriteFileAtomic(m_strPath, std::span<const std::string_view>(parts), &error)) {
         TrainingLog("CTotalTrainingRecord::Save " + error);
         return false;
     }
+    // Everything the journal held is in the file now.
+    JournalOf().Truncate();
+    return true;
+}
+
+bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record) {
+    return SaveSession(record, ChinaToday());
+}
+
+bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t today) {
+    if (m_bSaveBlocked) return Save(today);
+    int32_t index = -1;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].get() == &record) {
+            index = int32_t(i);
+            break;
+        }
+    if (index < 0) return Save(today);
+    // Only this session is printed again; the others keep their texts.
+    std::unordered_map<const CTrainingRecord*, PrintedSession> one;
+    const PrintedSession session = Printed(record, one);
+    m_printed[&record] = session;
+    const int64_t trained = TrainedNum(today);
+    std::string error;
+    CRecordJournal& journal = JournalOf();
+    if (!journal.Append(index, selected, trained, *session.text, &error)) {
+        TrainingLog("CTotalTrainingRecord::SaveSession " + error + "; the whole file is written");
+        return Save(today);
+    }
+    std::vector<std::shared_ptr<const std::string>> parts;
+    parts.reserve(records.size() + 2);
+    parts.push_back(nullptr);  // the head, once the sessions are known
+    std::unordered_map<const CTrainingRecord*, PrintedSession> late;
+    for (const RecordPtr& listed : records) {
+        if (!listed) continue;
+        auto it = m_printed.find(listed.get());
+        // A session nobody printed yet (added to the list by hand) is printed once.
+        if (it == m_printed.end() || !it->second.text) {
+            const PrintedSession printed = Printed(*listed, late);
+            it = m_printed.insert_or_assign(listed.get(), printed).first;
+        }
+        parts.push_back(it->second.text);
+    }
+    const bool any = parts.size() > 1;
+    parts.front() = std::make_shared<const std::string>(Head(today, any));
+    parts.push_back(std::make_shared<const std::string>(Tail(any)));
+    journal.Fold(std::move(parts));
     return true;
 }
 

@@ -3,9 +3,11 @@
 // "Data/training/totalRecord.xml" (declared gb2312, texts in GBK) under the program
 // directory.
 //
-// The file is written whole, atomically, whenever a session's state must survive a crash:
-// when a session is created (CreateRecord), after each order (the order dialog and the
-// stops call Save), when a session ends or resumes (EndSession, ResumeSession), and at
+// A session's state must survive a crash after each order: the order dialog and the stops
+// call SaveSession, which appends the session's text to the file's journal and hands the
+// whole file to the journal's writer thread (RecordJournal.h), so that the UI thread's cost
+// follows the one session, not the history. Save writes the whole file at once: when a
+// session is created (CreateRecord), ends or resumes (EndSession, ResumeSession), and at
 // shut-down. A file that cannot be parsed is renamed aside and logged; it is never
 // replaced by the empty list that such a load leaves.
 
@@ -16,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "training/RecordJournal.h"
 #include "training/TrainingRecord.h"
 
 class CSecurity;
@@ -43,6 +46,14 @@ public:
     // Writes the list with today's (China time) counter entry. False when it could not.
     bool Save();
     bool Save(uint32_t today);
+    // Keeps the change of one listed session: on disk (in the journal) when this returns
+    // true, folded into the file behind the caller's back. An unlisted record saves the list.
+    bool SaveSession(const CTrainingRecord& record);
+    bool SaveSession(const CTrainingRecord& record, uint32_t today);
+    // Waits until the file holds everything SaveSession handed over.
+    void Flush();
+    // The journal (tests).
+    CRecordJournal* Journal() { return m_pJournal.get(); }
 
     // Appends a new session, selects it and saves the file.
     RecordPtr CreateRecord(int32_t T0, int32_t CanPut, CSecurity* security,
@@ -73,9 +84,20 @@ private:
     // (recordxml::CRecordKey): a session whose key has not changed is not printed again.
     struct PrintedSession {
         std::string key;
-        std::string text;
+        std::shared_ptr<const std::string> text;
     };
+    // The session's text, printed again only when its key changed.
+    const PrintedSession& Printed(const CTrainingRecord& record,
+                                  std::unordered_map<const CTrainingRecord*, PrintedSession>& into);
+    // The file's head (declaration and the root's start tag) and its tail.
+    std::string Head(uint32_t today, bool hasSessions) const;
+    static std::string Tail(bool hasSessions);
+    int64_t TrainedNum(uint32_t today) const;
+    // Replays the journal left beside the file over the loaded list; true when it held any.
+    bool ReplayJournal();
+    CRecordJournal& JournalOf();
     std::unordered_map<const CTrainingRecord*, PrintedSession> m_printed;
     // Set when a damaged file could not be moved aside: saving would destroy it.
     bool m_bSaveBlocked = false;
+    std::unique_ptr<CRecordJournal> m_pJournal;
 };

@@ -2,6 +2,10 @@
 // selections over the list.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <tinyxml2.h>
 #include <unistd.h>
 
@@ -584,6 +588,119 @@ TEST_F(RecordFileTest, WeekMonthAndYearSelections) {
     CTotalTrainingRecord::RecordList none;
     listOf({}).SelectThisWeek(none);
     EXPECT_TRUE(none.empty());
+}
+
+// --- the journal: an order's session is kept at once, the file follows behind ---
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RecordFileTest, ASessionSavedAloneIsInTheFileOnceFoldedAndTheJournalEmpties) {
+    CTotalTrainingRecord list(m_path);
+    auto busy = AddBusySession(list);
+    auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
+                                   50000, 0.0003);
+    list.Flush();
+    std::string msg;
+    ASSERT_TRUE(busy->Sell(300, 202301061000, msg, "止盈", 11));
+    ASSERT_TRUE(list.SaveSession(*busy, 20240105));
+    list.Flush();
+    EXPECT_EQ(FileBytes(m_path + ".journal"), "") << "folded: nothing left to replay";
+
+    // Byte for byte what a whole save writes.
+    const std::string folded = FileBytes(m_path);
+    const std::string whole = m_dir.File("whole.xml");
+    list.SetFilePath(whole);
+    ASSERT_TRUE(list.Save(20240105));
+    EXPECT_EQ(FileBytes(whole), folded);
+
+    CTotalTrainingRecord loaded(m_path);
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_EQ(loaded.records.size(), 2u);
+    ExpectSameRecord(*busy, *loaded.records[0]);
+    ExpectSameRecord(*plain, *loaded.records[1]);
+}
+
+TEST_F(RecordFileTest, OrdersKeptInTheJournalSurviveAKillBeforeTheFileIsRewritten) {
+    std::string msg;
+    {
+        CTotalTrainingRecord list(m_path);
+        auto busy = AddBusySession(list);
+        list.Flush();
+        const std::string before = FileBytes(m_path);
+        ASSERT_NE(list.Journal(), nullptr);
+        list.Journal()->Hold(true);  // the writer never gets to the file: a kill
+        ASSERT_TRUE(busy->Sell(300, 202301061000, msg, "一", 11));
+        ASSERT_TRUE(list.SaveSession(*busy, 20240105));
+        auto second = std::make_shared<CTrainingRecord>(nullptr, CIndSecuCode(2, "000001"), 1, 0, 0, 1, 0,
+                                                        50000, "平安银行", 0.0003);
+        list.records.push_back(second);
+        list.selected = 1;
+        ASSERT_TRUE(second->Buy(100, 202301061000, msg, true, "二", 10));
+        ASSERT_TRUE(list.SaveSession(*second, 20240105));
+        EXPECT_EQ(FileBytes(m_path), before) << "the file itself is not rewritten";
+        // Copies of what a killed process leaves: the file and the journal as they are now.
+        fs::create_directories(m_dir.File("killed"));
+        fs::copy_file(m_path, m_dir.File("killed/totalRecord.xml"), fs::copy_options::overwrite_existing);
+        fs::copy_file(m_path + ".journal", m_dir.File("killed/totalRecord.xml.journal"),
+                      fs::copy_options::overwrite_existing);
+        list.Journal()->Hold(false);
+    }
+    CTotalTrainingRecord loaded(m_dir.File("killed/totalRecord.xml"));
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_EQ(loaded.records.size(), 2u);
+    EXPECT_EQ(loaded.selected, 1);
+    EXPECT_EQ(loaded.records[0]->trades.back().comment, "一");
+    ASSERT_EQ(loaded.records[1]->trades.size(), 1u);
+    EXPECT_EQ(loaded.records[1]->trades[0].comment, "二");
+    // The load folded the journal into the file and emptied it.
+    EXPECT_EQ(FileBytes(m_dir.File("killed/totalRecord.xml.journal")), "");
+    CTotalTrainingRecord again(m_dir.File("killed/totalRecord.xml"));
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.records.size(), 2u);
+    ExpectSameRecord(*loaded.records[0], *again.records[0]);
+}
+
+TEST_F(RecordFileTest, ATornJournalEntryIsLeftOutAndTheEntriesBeforeItKept) {
+    CTotalTrainingRecord list(m_path);
+    auto busy = AddBusySession(list);
+    list.Flush();
+    list.Journal()->Hold(true);
+    std::string msg;
+    ASSERT_TRUE(busy->Sell(300, 202301061000, msg, "kept", 11));
+    ASSERT_TRUE(list.SaveSession(*busy, 20240105));
+    const std::string kept = FileBytes(m_path + ".journal");
+    ASSERT_TRUE(busy->Sell(100, 202301061000, msg, "torn", 11));
+    ASSERT_TRUE(list.SaveSession(*busy, 20240105));
+    const std::string both = FileBytes(m_path + ".journal");
+    ASSERT_GT(both.size(), kept.size() + 10);
+    const std::string copy = m_dir.File("torn/totalRecord.xml");
+    fs::create_directories(fs::path(copy).parent_path());
+    fs::copy_file(m_path, copy);
+    const struct {
+        size_t cut;
+        const char* lastComment;
+    } cases[] = {
+        {both.size() - 1, "kept"},           // the last line break missing
+        {kept.size() + 5, "kept"},           // inside the second header
+        {kept.size(), "kept"},               // exactly the first entry
+        {both.size(), "torn"},               // whole
+        {kept.size() - 3, ""},               // the first torn too: the file alone (as created)
+    };
+    for (const auto& c : cases) {
+        std::ofstream(copy + ".journal", std::ios::binary | std::ios::trunc).write(both.data(), long(c.cut));
+        fs::copy_file(m_path, copy, fs::copy_options::overwrite_existing);
+        CTotalTrainingRecord loaded(copy);
+        ASSERT_TRUE(loaded.Load()) << c.cut;
+        ASSERT_EQ(loaded.records.size(), 1u);
+        const auto& trades = loaded.records[0]->trades;
+        const auto last = std::find_if(trades.rbegin(), trades.rend(),
+                                       [](const TradeDetailItem& t) { return !t.comment.empty(); });
+        EXPECT_EQ(last == trades.rend() ? std::string() : last->comment, c.lastComment) << c.cut;
+    }
+    list.Journal()->Hold(false);
 }
 
 }  // namespace

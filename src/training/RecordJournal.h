@@ -1,0 +1,83 @@
+#pragma once
+// The record file's journal and the thread that folds it into the file.
+//
+// An order changes one session, but the record file holds them all: rewriting it on the
+// UI thread after every order would cost more with every session kept. Instead the changed
+// session's text is appended to a journal beside the file ("totalRecord.xml.journal"),
+// which is on the system's side once Append returns (a killed program loses none of it),
+// and a whole new version of the file, put together from every session's text, is handed
+// to a writer thread. Once that version is on disk and nothing was appended meanwhile, the
+// writer empties the journal. Loading replays what a journal still holds over the file.
+//
+// Entry: "#TJ <index> <selected> <TrainedNum> <length>\n", then <length> bytes of the
+// session's element as the file prints it, then "\n". A torn last entry is left out.
+//
+// Append, Fold, Drain and Truncate are called from one thread (the UI thread); the writer
+// thread only writes the file and empties the journal. The lock is held for file work on
+// the journal only, never while calling out.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+class CRecordJournal {
+public:
+    struct Entry {
+        int32_t index = 0;
+        int32_t selected = -1;
+        int64_t trainedNum = 0;
+        std::string text;
+    };
+    using Part = std::shared_ptr<const std::string>;
+
+    // `filePath`: the record file; the journal is filePath + ".journal".
+    explicit CRecordJournal(std::string filePath);
+    // Writes a version still handed over, then ends the writer thread.
+    ~CRecordJournal();
+    CRecordJournal(const CRecordJournal&) = delete;
+    CRecordJournal& operator=(const CRecordJournal&) = delete;
+
+    const std::string& JournalPath() const { return m_strJournal; }
+
+    // Appends one entry and hands it to the system; false (with the reason) when it could
+    // not be written whole.
+    bool Append(int32_t index, int32_t selected, int64_t trainedNum, std::string_view text,
+                std::string* error = nullptr);
+    // Hands a whole version of the record file over (its parts in order); a newer version
+    // replaces one not started yet.
+    void Fold(std::vector<Part> parts);
+    // Waits until every version handed over is written (or failed).
+    void Drain();
+    // Empties the journal now (the caller has just written the whole file itself).
+    void Truncate();
+    // Tests: while held, the writer leaves versions waiting (as a program killed before it
+    // wrote would have left them).
+    void Hold(bool held);
+    uint64_t FoldCount() const;
+
+    // The complete entries of a journal file, oldest first; empty when there is none.
+    static std::vector<Entry> ReadEntries(const std::string& journalPath);
+
+private:
+    void Run();
+
+    std::string m_strFile;
+    std::string m_strJournal;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<Part> m_pending;
+    uint64_t m_nPendingGeneration = 0;
+    bool m_bPending = false;
+    bool m_bWriting = false;
+    bool m_bHeld = false;
+    bool m_bStop = false;
+    uint64_t m_nAppended = 0;  // entries appended since the journal was last emptied
+    uint64_t m_nFolds = 0;
+    std::thread m_thread;
+};
