@@ -23,6 +23,13 @@ double RecordReturn(const CTrainingRecord& record) {
     return std::isfinite(rate) ? rate : 0;
 }
 
+int RecordResultSign(const CTrainingRecord& record) {
+    const double percent = RecordReturn(record) * 100;
+    // "%.02f" prints anything under half a hundredth of a percent as 0.00.
+    if (std::fabs(percent) < 0.005) return 0;
+    return percent > 0 ? 1 : -1;
+}
+
 bool EndedWithGain(const CTrainingRecord& record) {
     return FinalAsset(record) - record.InitCapital > 0.01;
 }
@@ -37,11 +44,12 @@ PeriodStatistics CalcPeriodStatistics(const std::vector<std::shared_ptr<CTrainin
         ++s.count;
         s.totalAssets += final;
         const double rate = RecordReturn(*record);
-        if (rate > 0) {
+        const int sign = RecordResultSign(*record);
+        if (sign > 0) {
             ++s.wins;
             if (!anyWin || rate > s.bestRate) s.bestRate = rate;
             anyWin = true;
-        } else {
+        } else if (sign < 0) {
             ++s.losses;
             if (!anyLoss || rate < s.worstRate) s.worstRate = rate;
             anyLoss = true;

@@ -18,6 +18,10 @@ inline constexpr double BenefitBaseCapital = 1000000.0;
 double FinalAsset(const CTrainingRecord& record);
 // (final asset - initial capital) / initial capital; 0 when the capital is not positive.
 double RecordReturn(const CTrainingRecord& record);
+// +1 for a session whose return shows as a gain, -1 for one that shows as a loss, 0 for one
+// whose return shows as 0.00 %: such a session is neither, whatever its last fraction of a
+// cent (the reports' 盈 and 亏 follow the return they print beside them).
+int RecordResultSign(const CTrainingRecord& record);
 // Whether a session ended more than a cent above its own initial capital (the report's red
 // points; green otherwise).
 bool EndedWithGain(const CTrainingRecord& record);
@@ -27,7 +31,7 @@ struct PeriodStatistics {
     double profit = 0;       // sum of final asset - initial capital
     double profitRate = 0;   // profit over the summed initial capitals
     int32_t count = 0;
-    int32_t wins = 0;        // return above 0
+    int32_t wins = 0;        // returns shown above 0.00 %
     int32_t losses = 0;      // return 0 or below
     double bestRate = 0;     // the largest winning return; 0 without a win
     double worstRate = 0;    // the smallest losing return; 0 without a loss

@@ -82,8 +82,10 @@ int CandleHalfWidth(int plotLeft, int plotRight, int slots) {
 }
 
 int TradeMarkKind(const TradeDetailItem& item) {
-    // Opening a long book and covering a short one both buy; the other two sell.
-    return int(item.bsdir) * int(item.opdir);
+    // Opening trades (long or short) point up under the bar, closing trades down above it,
+    // in step with the red and green the journal gives them; damaged directions get none.
+    if (item.opdir == 0) return 0;
+    return item.bsdir > 0 ? 1 : item.bsdir < 0 ? -1 : 0;
 }
 
 std::vector<TradeMark> TradeMarksOfDay(const std::vector<TradeDetailItem>& trades, uint32_t date) {

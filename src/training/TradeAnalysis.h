@@ -72,16 +72,16 @@ int SlotCentreX(int plotLeft, int plotRight, int slots, size_t position);
 // Half the width of a candle body in such a slot; 0 when a slot is too narrow for a body.
 int CandleHalfWidth(int plotLeft, int plotRight, int slots);
 
-// How a trade is marked on its day: an arrow up under the low for a purchase (opening a
-// long position or covering a short one), an arrow down over the high for a sale (closing a
-// long position or selling short). `stack` counts the marks of that day before it on the
+// How a trade is marked on its day: an arrow up under the low for an opening trade (buying
+// long or selling short), an arrow down over the high for a closing trade (selling the long
+// book or covering the short one). `stack` counts the marks of that day before it on the
 // same side, so no mark hides another.
 struct TradeMark {
     size_t trade = 0;  // position in the journal
-    int kind = 0;      // 1 purchase, -1 sale
+    int kind = 0;      // 1 opening, -1 closing
     int stack = 0;
 };
-// 1 for a purchase, -1 for a sale, 0 for an item whose directions are damaged.
+// 1 for an opening trade, -1 for a closing one, 0 for an item whose directions are damaged.
 int TradeMarkKind(const TradeDetailItem& item);
 // Every trade dated `date`, whatever its time of day, in journal order (the journal is in
 // time order).

@@ -53,15 +53,27 @@ bool IsOrderPriceInRange(const CTrainingRecord& record, double price) {
     return !std::isnan(price) && price <= record.high && price >= record.low;
 }
 
+int32_t OrderHandsBound(const TrainingOrderInput& input) {
+    return FractionOfMaximum(TrainingOrderMaximum(input.kind, input.maxima), input.fractionIndex);
+}
+
+std::string OrderLimitNotice(const TrainingOrderInput& input) {
+    const int32_t bound = OrderHandsBound(input);
+    if (input.typedHands <= bound) return {};
+    const char* verb = "买";
+    if (input.kind == kOrderSell) verb = "卖";
+    if (input.kind == kOrderShortOpen) verb = "开";
+    if (input.kind == kOrderLongClose || input.kind == kOrderShortClose) verb = "平";
+    return "最多可" + std::string(verb) + std::to_string(bound) + "手";
+}
+
 TrainingOrderOutcome PlaceTrainingOrder(CTrainingRecord& record, const TrainingOrderInput& input) {
     TrainingOrderOutcome outcome;
     if (!IsOrderPriceInRange(record, input.price)) {
         outcome.priceRefused = true;
         return outcome;
     }
-    const int32_t bound = FractionOfMaximum(TrainingOrderMaximum(input.kind, input.maxima),
-                                            input.fractionIndex);
-    const int32_t hands = std::min(input.typedHands, bound);
+    const int32_t hands = std::min(input.typedHands, OrderHandsBound(input));
     // Bounded by the maxima, which come from share counts; the clamp only guards a panel
     // that passes nonsense.
     const int64_t shares = std::clamp<int64_t>(int64_t(hands) * SharesPerHand(input.isIndex),

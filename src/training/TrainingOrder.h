@@ -57,6 +57,12 @@ struct TrainingOrderOutcome {
     std::string message;        // the record's refusal text, if any
 };
 
+// The hands an order may have at most: the chosen fraction of its kind's maximum.
+int32_t OrderHandsBound(const TrainingOrderInput& input);
+// What the dialog tells before it places an order that asks for more hands than it may
+// ("最多可买241手", "最多可卖3手", "最多可平3手"); empty when the typed hands fit.
+std::string OrderLimitNotice(const TrainingOrderInput& input);
+
 // The dialog's OK: price check, hands bounded by the chosen fraction of the maximum, the
 // kind's operation dated at the revealed bar, then the asset curve at the bar's close.
 TrainingOrderOutcome PlaceTrainingOrder(CTrainingRecord& record, const TrainingOrderInput& input);

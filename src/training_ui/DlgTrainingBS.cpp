@@ -1,5 +1,7 @@
 #include "training_ui/DlgTrainingBS.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -229,6 +231,15 @@ void CDlgTrainingBS::OnOK() {
     input.maxima = m_maxima;
     input.isIndex = m_bIndex;
     input.comment = GetComment();
+    // More hands than the order may have: say so and show what it can be, before anything
+    // is placed; the next OK places what the edit then holds.
+    if (const std::string notice = OrderLimitNotice(input);
+        !notice.empty() && IsOrderPriceInRange(*m_pRecord, input.price)) {
+        Tell(notice);
+        if (m_pHandsEdit && m_pHandsEdit->m_hWnd)
+            m_pHandsEdit->SetWindowText(std::to_string(std::max(0, OrderHandsBound(input))));
+        return;
+    }
     m_lastOutcome = PlaceTrainingOrder(*m_pRecord, input);
     if (m_lastOutcome.priceRefused) {
         Tell("下单价格不在合理区间内");

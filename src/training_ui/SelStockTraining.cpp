@@ -1,4 +1,5 @@
 #include "training_ui/SelStockTraining.h"
+#include "training_ui/PageScroll.h"
 
 #include <climits>
 #include <cmath>
@@ -148,6 +149,15 @@ int SelStockSetWnd::OnCreate(LPCREATESTRUCT cs) {
 void SelStockSetWnd::RecalcLayout() {
     ScrollElementWnd::RecalcLayout();
     RepositionControls();
+    SyncPageScroll(*this);
+}
+
+void SelStockSetWnd::OnVScroll(UINT code, UINT pos, CWnd*) {
+    ScrollPage(*this, code, pos);
+}
+
+int SelStockSetWnd::OnElementMouseWheel(UINT, int delta, int, int) {
+    return WheelPage(*this, delta) ? 1 : 0;
 }
 
 void SelStockSetWnd::RepositionControls() {

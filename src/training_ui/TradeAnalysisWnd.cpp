@@ -1,4 +1,5 @@
 #include "training_ui/TradeAnalysisWnd.h"
+#include "training_ui/PageScroll.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,6 +186,14 @@ void TradeAnalysisWnd::RecalcLayout() {
         SetScrollInfo(SB_VERT, &si, TRUE);
     }
     LayoutAll();
+}
+
+void TradeAnalysisWnd::OnVScroll(UINT code, UINT pos, CWnd*) {
+    ScrollPage(*this, code, pos);
+}
+
+int TradeAnalysisWnd::OnElementMouseWheel(UINT, int delta, int, int) {
+    return WheelPage(*this, delta) ? 1 : 0;
 }
 
 void TradeAnalysisWnd::RepositionControls() {

@@ -11,6 +11,7 @@
 #include "marketdata/Security.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/BackTraceWnd.h"
+#include "training_ui/PageScroll.h"
 #include "training_ui/TradeDetailWnd.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "ui/CommonVar.h"
@@ -101,7 +102,7 @@ int CTrainingAssistWnd::OnCreate(LPCREATESTRUCT cs) {
     const COLORREF back = common->GetColor(CommonColor::uniBackGround);
     const COLORREF second = common->GetColor(CommonColor::uniSmallTitle);
     for (int i = 0; i < 7; ++i) {
-        auto b = std::make_unique<MyButton>();
+        auto b = i == 6 ? std::make_unique<NextBarButton>() : std::make_unique<MyButton>();
         b->m_nType = i < 2 ? MyButton::kRadio : MyButton::kPush;
         b->m_bGroup = i == 0;
         b->m_nDrawType = MyButton::kDrawColors;
@@ -153,6 +154,7 @@ void CTrainingAssistWnd::RecalcLayout() {
     ScrollElementWnd::RecalcLayout();
     LayoutButtons();
     RepositionControls();
+    SyncPageScroll(*this);
 }
 
 void CTrainingAssistWnd::LayoutButtons() {
@@ -336,7 +338,11 @@ void CTrainingAssistWnd::UpdateButtons() {
     if (!m_pRecord) return;
     CTrainingRecord& r = *m_pRecord;
     auto enable = [](MyButton* b, bool on) {
-        if (b && b->m_hWnd) b->EnableWindow(on ? TRUE : FALSE);
+        if (!b || !b->m_hWnd) return;
+        b->EnableWindow(on ? TRUE : FALSE);
+        // Drawn in the state it has now: a button painted while the order dialog held the
+        // panel disabled would keep that look.
+        b->Invalidate(FALSE);
     };
     enable(m_buttons[2].get(), true);
     enable(m_buttons[3].get(), r.GetPositionVolume(true) > 0);
@@ -489,8 +495,24 @@ void CTrainingAssistWnd::OnElementLButtonUp(UINT, int x, int y) {
     }
 }
 
+int CTrainingAssistWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
+    if (!IsStepKey(key)) return ScrollElementWnd::OnElementKeyDown(key, count, flags);
+    for (UINT i = 0; i < std::clamp<UINT>(count, 1, kMaxGatheredSteps); ++i) OnButtonCommand(kNextBar);
+    return 1;
+}
+
 int CTrainingAssistWnd::OnElementMouseWheel(UINT flags, int delta, int x, int y) {
-    if (m_pJournal && m_pJournal->m_hWnd && m_pJournal->IsWindowVisible())
-        return m_pJournal->OnElementMouseWheel(flags, delta, x, y);
-    return 0;
+    // Over the journal the wheel scrolls its rows; elsewhere it scrolls the panel.
+    if (m_pJournal && m_pJournal->m_hWnd && m_pJournal->IsWindowVisible()) {
+        CRect journal;
+        m_pJournal->GetWindowRect(&journal);
+        ScreenToClient(&journal);
+        if (journal.PtInRect(CPoint(x, y)) && m_pJournal->OnElementMouseWheel(flags, delta, x, y))
+            return 1;
+    }
+    return WheelPage(*this, delta) ? 1 : 0;
+}
+
+void CTrainingAssistWnd::OnVScroll(UINT code, UINT pos, CWnd*) {
+    ScrollPage(*this, code, pos);
 }

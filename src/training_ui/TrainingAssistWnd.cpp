@@ -2,6 +2,8 @@
 // auto-play, the stops, ending and resuming. Its look is in TrainingAssistPaint.cpp.
 #include "training_ui/TrainingAssistWnd.h"
 
+#include "platform/ToolTip.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,8 +42,10 @@ void SetTrainingEndedHook(std::function<void()> hook) {
 
 CTrainingAssistWnd* FindTrainingAssist(CLayoutManager* node) {
     CLayoutManager* root = RootOf(node);
-    auto* wrapper = root ? dynamic_cast<TraningAssitWrapper*>(root->FindLeafById(2)) : nullptr;
-    return wrapper ? wrapper->GetPanel() : nullptr;
+    CElementWnd* leaf = root ? root->FindLeafById(2) : nullptr;
+    // The panel in its scroll wrapper, or a layout that names the panel itself.
+    if (auto* wrapper = dynamic_cast<TraningAssitWrapper*>(leaf)) return wrapper->GetPanel();
+    return dynamic_cast<CTrainingAssistWnd*>(leaf);
 }
 
 CTrainingAssistWnd::CTrainingAssistWnd() {
@@ -73,8 +77,13 @@ void CTrainingAssistWnd::TellEnded() {
 }
 
 void CTrainingAssistWnd::SaveRecords() {
-    if (std::shared_ptr<CTotalTrainingRecord> list = GetDataCenter()->GetTrainingRecords())
-        list->Save();
+    // The order's session alone goes to the record file's journal; the file follows behind.
+    if (std::shared_ptr<CTotalTrainingRecord> list = GetDataCenter()->GetTrainingRecords()) {
+        if (m_pRecord)
+            list->SaveSession(*m_pRecord);
+        else
+            list->Save();
+    }
 }
 
 int32_t CTrainingAssistWnd::HandUnit() const {
@@ -159,10 +168,44 @@ void CTrainingAssistWnd::RefreshJournal() {
 // ---------------------------------------------------------------------------------------
 // Commands
 
+NextBarButton::NextBarButton() = default;
+NextBarButton::~NextBarButton() = default;
+
+LRESULT NextBarButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_MOUSEHOVER) ShowTip(true);
+    if (msg == WM_MOUSELEAVE || msg == WM_LBUTTONDOWN || msg == WM_DESTROY) ShowTip(false);
+    return MyButton::WindowProc(msg, wParam, lParam);
+}
+
+void NextBarButton::ShowTip(bool show) {
+    if (!m_hWnd) return;
+    TOOLINFO ti;
+    ti.uFlags = TTF_IDISHWND;
+    ti.hwnd = m_hWnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+    ti.lpszText = kNextBarTip;
+    if (!m_pTip) {
+        if (!show) return;
+        auto tip = std::make_unique<CToolTipCtrl>();
+        if (!tip->Create(this, TTS_NOPREFIX | TTS_ALWAYSTIP)) return;
+        tip->SendMessage(TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+        m_pTip = std::move(tip);
+    }
+    if (m_pTip->m_hWnd)
+        m_pTip->SendMessage(TTM_TRACKACTIVATE, show ? TRUE : FALSE, reinterpret_cast<LPARAM>(&ti));
+}
+
+std::string NextBarButton::ShownTip() const {
+    return m_pTip && m_pTip->m_hWnd && m_pTip->GetShownTool() >= 0 ? m_pTip->GetShownText()
+                                                                    : std::string();
+}
+
 BOOL CTrainingAssistWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
-    if (id >= 100 && id <= 116 && code == BN_CLICKED) {
+    // The tabs are radio buttons, which send their check state in the high word.
+    const bool tab = id == kTabJournal || id == kTabReview;
+    if (id >= 100 && id <= 116 && (code == BN_CLICKED || tab)) {
         OnButtonCommand(id);
         return TRUE;
     }
@@ -376,4 +419,5 @@ int TraningAssitWrapper::SetContextObject(void* object) {
 
 void RegisterTrainingPanelTypes() {
     RegisterElementType("TraningAssitWrapper", [] { return std::make_unique<TraningAssitWrapper>(); });
+    RegisterElementType("CTrainingAssistWnd", [] { return std::make_unique<CTrainingAssistWnd>(); });
 }

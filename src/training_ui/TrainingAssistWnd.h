@@ -13,6 +13,7 @@
 
 #include "training/TrainingChartHost.h"
 #include "training/TrainingOrder.h"
+#include "ui/dialog/CtrlLayout.h"
 #include "ui/element/ElementWnd.h"
 
 class CTrainingRecord;
@@ -20,8 +21,32 @@ class CBackTraceWnd;
 class CTradeDetailWnd;
 class CSkinScrollWnd;
 class CMyEditCtrl;
-class MyButton;
 class CLayoutManager;
+class CToolTipCtrl;
+
+// The key that reveals the next bar, over the training chart as over the panel; the
+// next-bar button names it in its tip.
+inline constexpr UINT kStepKey = VK_SPACE;
+inline constexpr const char* kNextBarTip = "下一根（空格键）";
+inline bool IsStepKey(WPARAM key) {
+    return key == kStepKey;
+}
+// Presses of the step key the view gathered into one are stepped one by one, at most these.
+inline constexpr UINT kMaxGatheredSteps = 20;
+
+// The "下一根" button: a tip with its key while the pointer rests on it.
+class NextBarButton : public MyButton {
+public:
+    NextBarButton();
+    ~NextBarButton() override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The tip shown now, or empty.
+    std::string ShownTip() const;
+
+private:
+    void ShowTip(bool show);
+    std::unique_ptr<CToolTipCtrl> m_pTip;
+};
 
 class CTrainingAssistWnd : public ScrollElementWnd, public ITrainingPanel {
 public:
@@ -54,6 +79,8 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnElementLButtonUp(UINT flags, int x, int y) override;
     int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
+    int OnElementKeyDown(UINT key, UINT count, UINT flags) override;
+    void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // --- what the chart hands over ---

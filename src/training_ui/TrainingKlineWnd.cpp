@@ -227,6 +227,19 @@ void TrainingKlineWnd::Repaint(bool updateNow) {
     CKlineChartWnd::Repaint(updateNow);
 }
 
+int TrainingKlineWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
+    if (!IsStepKey(key) || !GetRecord()) return CKlineChartWnd::OnElementKeyDown(key, count, flags);
+    // The panel's own "下一根" when there is one: it also keeps the record's status. Keys
+    // the view gathered step once each.
+    for (UINT i = 0; i < std::clamp<UINT>(count, 1, kMaxGatheredSteps); ++i) {
+        if (CTrainingAssistWnd* panel = FindTrainingAssist(m_pLayoutNode))
+            panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+        else if (!StepNextBar(false))
+            break;
+    }
+    return 1;
+}
+
 LRESULT TrainingKlineWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_TIMER && wParam == kAutoPlayTimerId) {
         TrainingPicData* layer = GetTrainingLayer();

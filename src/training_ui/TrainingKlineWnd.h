@@ -72,6 +72,8 @@ public:
     void CreateTipOverlay() override;
     void OnDestroying() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The step key reveals the next bar (as "下一根"); every other key is the chart's.
+    int OnElementKeyDown(UINT key, UINT count, UINT flags) override;
 
     // --- IPicDataOwner (both bases name it; the chart window answers) ---
     void* GetWindowHandle() const override { return CKlineChartWnd::GetWindowHandle(); }

@@ -16,11 +16,18 @@
 #include "platform/CommonDialogs.h"
 #include "ui/CommonVar.h"
 #include "ui/element/ElementHost.h"
+#include "training/AssetStatistics.h"
 
 namespace {
 
 constexpr COLORREF kGain = RGB(196, 63, 63);
 constexpr COLORREF kLoss = RGB(72, 241, 72);
+constexpr COLORREF kFlat = RGB(220, 220, 220);
+
+// The 盈亏 column: a session at 0.00 % is neither.
+const char* ResultText(int sign) {
+    return sign > 0 ? "盈" : sign < 0 ? "亏" : "平";
+}
 
 std::function<void(const std::shared_ptr<CTrainingRecord>&)>& SessionOpener() {
     static std::function<void(const std::shared_ptr<CTrainingRecord>&)> opener;
@@ -28,7 +35,7 @@ std::function<void(const std::shared_ptr<CTrainingRecord>&)>& SessionOpener() {
 }
 
 double EndFunds(const CTrainingRecord& r) {
-    return r.assets.empty() ? r.InitCapital : r.assets.back().asset;
+    return FinalAsset(r);
 }
 
 std::string Printf(const char* format, auto... args) {
@@ -78,7 +85,7 @@ std::vector<std::string> TrainingReportRowTexts(const CTrainingRecord& r) {
             Printf("%d", r.TrainDays),
             Printf("%.02f", r.InitCapital),
             Printf("%.02f", end),
-            profit > 0 ? "盈" : "亏",
+            ResultText(RecordResultSign(r)),
             Printf("%.02f%%", rate),
             r.GetStatusText()};
 }
@@ -150,13 +157,13 @@ void TrainingReportWnd::FillPage() {
     for (int i = 0; i < n; ++i) {
         const CTrainingRecord& record = *list->records[size_t(total - top - i - 1)];
         const std::vector<std::string> texts = TrainingReportRowTexts(record);
-        const bool gain = EndFunds(record) - record.InitCapital > 0;
+        const int sign = RecordResultSign(record);
         auto& cells = m_grid.m_rows[size_t(i)]->m_cells;
         for (size_t c = 0; c < cells.size() && c < texts.size(); ++c) {
             auto& cell = static_cast<CTradeReportField&>(*cells[c]);
             cell.m_strText = texts[c];
             if (c == 6 || c == 7) {
-                cell.m_clrText = cell.m_clrSelText = gain ? kGain : kLoss;
+                cell.m_clrText = cell.m_clrSelText = sign > 0 ? kGain : sign < 0 ? kLoss : kFlat;
             } else {
                 cell.m_clrText = RGB(208, 177, 120);
                 cell.m_clrSelText = RGB(255, 255, 255);

@@ -89,7 +89,7 @@ TEST_F(AssetReportTest, StatisticsOfTheNewestSessionsWeek) {
     Attach();
     EXPECT_EQ(report.StatisticText(10), "3") << "训练次数";
     EXPECT_EQ(report.StatisticText(11), "1盈");
-    EXPECT_EQ(report.StatisticText(13), "2亏");
+    EXPECT_EQ(report.StatisticText(13), "1亏") << "the session at its capital is neither";
     EXPECT_EQ(report.StatisticText(8), "+20000.0") << "盈利";
     EXPECT_EQ(report.StatisticColour(8), kRed);
     EXPECT_EQ(report.StatisticText(9), "+0.8%") << "20,000 over 2,500,000 of capital";
@@ -122,11 +122,11 @@ TEST_F(AssetReportTest, NothingIsDrawnBeforeTheFirstSession) {
     EXPECT_EQ(dc.GetPixel(c.left + 35, c.top + 100), back) << "no axis without assets";
 }
 
-TEST_F(AssetReportTest, ASingleSessionAtItsCapitalIsALoss) {
+TEST_F(AssetReportTest, ASingleSessionAtItsCapitalIsNeitherGainNorLoss) {
     list->records = {Session(20150105, 1000000, 1000000)};
     Attach();
     EXPECT_EQ(report.StatisticText(11), "0盈");
-    EXPECT_EQ(report.StatisticText(13), "1亏");
+    EXPECT_EQ(report.StatisticText(13), "0亏");
     EXPECT_EQ(report.StatisticText(15), "0.00%");
     EXPECT_EQ(report.StatisticColour(15), kLossColour);
     EXPECT_EQ(report.StatisticText(8), "0.0") << "no sign on nothing";
@@ -139,7 +139,8 @@ TEST_F(AssetReportTest, ADamagedSessionWithoutCapitalDividesNothing) {
     list->records = {Session(20150105, 0, 800000), Session(20150106, 1000000, 1100000)};
     Attach();
     EXPECT_EQ(report.StatisticText(9), "+10.0%");
-    EXPECT_EQ(report.StatisticText(13), "1亏");
+    EXPECT_EQ(report.StatisticText(11), "1盈");
+    EXPECT_EQ(report.StatisticText(13), "0亏") << "no capital, no return: neither";
     EXPECT_EQ(report.StatisticText(15), "0.00%");
 }
 

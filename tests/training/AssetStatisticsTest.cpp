@@ -40,19 +40,19 @@ TEST(AssetReport, PointsAreRedAboveTheSessionsOwnCapital) {
     EXPECT_FALSE(EndedWithGain(*Session(1000000, 990000)));
 }
 
-TEST(AssetReport, PeriodStatisticsCountWinsAboveZeroAndLossesAtOrBelow) {
+TEST(AssetReport, PeriodStatisticsCountWinsAboveZeroLossesBelowAndFlatSessionsAsNeither) {
     const std::vector<std::shared_ptr<CTrainingRecord>> records = {
         Session(1000000, 1020000),  // win, 2%
-        Session(1000000, 1000000),  // loss at 0
+        Session(1000000, 1000000),  // flat at 0.00 %: neither
         Session(1000000, 990000),   // loss, -1%
         Session(500000, 900000),    // win, 80% of its own capital
-        Session(0, 500000),         // damaged: a loss at 0, no profit, no capital
+        Session(0, 500000),         // damaged: no return, no profit, no capital
         nullptr,
     };
     const PeriodStatistics s = CalcPeriodStatistics(records);
     EXPECT_EQ(s.count, 5);
     EXPECT_EQ(s.wins, 2);
-    EXPECT_EQ(s.losses, 3);
+    EXPECT_EQ(s.losses, 1);
     EXPECT_DOUBLE_EQ(s.bestRate, 0.8);
     EXPECT_DOUBLE_EQ(s.worstRate, -0.01);
     EXPECT_DOUBLE_EQ(s.profit, 20000 + 0 - 10000 + 400000);
@@ -60,10 +60,29 @@ TEST(AssetReport, PeriodStatisticsCountWinsAboveZeroAndLossesAtOrBelow) {
     EXPECT_DOUBLE_EQ(s.totalAssets, 1020000 + 1000000 + 990000 + 900000 + 500000);
 }
 
+TEST(AssetReport, AResultShownAsZeroPercentIsNeitherGainNorLoss) {
+    const struct {
+        double end;
+        int sign;
+    } cases[] = {
+        {1000000, 0},     {1000049, 0},  // +0.0049 %: shown as 0.00 %
+        {999951, 0},      {1000051, 1},  // +0.0051 %: shown as 0.01 %
+        {999949, -1},     {1020000, 1},
+        {990000, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecordResultSign(*Session(1000000, c.end)), c.sign) << c.end;
+    EXPECT_EQ(RecordResultSign(*Session(0, 500000)), 0) << "no capital: no return";
+    const PeriodStatistics s =
+        CalcPeriodStatistics({Session(1000000, 1000049), Session(1000000, 999951), Session(1000000, 999000)});
+    EXPECT_EQ(s.wins, 0);
+    EXPECT_EQ(s.losses, 1);
+    EXPECT_DOUBLE_EQ(s.worstRate, -0.001);
+}
+
 TEST(AssetReport, PeriodStatisticsEdgeCases) {
     const PeriodStatistics even = CalcPeriodStatistics({Session(1000000, 1000000)});
     EXPECT_EQ(even.wins, 0);
-    EXPECT_EQ(even.losses, 1) << "ending at the capital is a loss";
+    EXPECT_EQ(even.losses, 0) << "ending at the capital is neither gain nor loss";
     EXPECT_DOUBLE_EQ(even.worstRate, 0);
     EXPECT_DOUBLE_EQ(even.bestRate, 0) << "no win: 0";
 

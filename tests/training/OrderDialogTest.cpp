@@ -112,6 +112,24 @@ TEST(TrainingOrderRules, HandsAreBoundByTheChosenFractionAndDatedAtTheBar) {
     EXPECT_FALSE(out.message.empty());
 }
 
+TEST(TrainingOrderRules, AnOrderAskingForMoreThanItsBoundIsNamedWithTheBound) {
+    const struct {
+        TrainingOrderInput input;
+        const char* notice;
+    } cases[] = {
+        {{kOrderBuy, 10.0, 1000, 0, {241, 0, 0}, false, ""}, "最多可买241手"},
+        {{kOrderLongOpen, 10.0, 50, 1, {10, 0, 0}, false, ""}, "最多可买6手"},
+        {{kOrderSell, 10.0, 4, 0, {0, 3, 0}, false, ""}, "最多可卖3手"},
+        {{kOrderLongClose, 10.0, 9, 2, {0, 10, 0}, false, ""}, "最多可平5手"},
+        {{kOrderShortOpen, 10.0, 11, 0, {10, 0, 0}, false, ""}, "最多可开10手"},
+        {{kOrderShortClose, 10.0, 3, 0, {0, 0, 2}, false, ""}, "最多可平2手"},
+        {{kOrderBuy, 10.0, 241, 0, {241, 0, 0}, false, ""}, ""},  // exactly the bound
+        {{kOrderBuy, 10.0, 0, 0, {0, 0, 0}, false, ""}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrderLimitNotice(c.input), c.notice) << c.input.kind << " " << c.input.typedHands;
+}
+
 TEST(TrainingOrderRules, AnIndexOrdersSingleUnitsAndMinuteBarsKeepTheirTime) {
     CTrainingRecord index = MakeSession(CIndSecuCode(1, "000001"));
     EXPECT_EQ(BuyableHands(index, 10.0, true), 10000);  // 100000 / 10, in units
@@ -175,7 +193,9 @@ TEST_F(DialogFixture, TypedOrderWithAFractionAndAReasonIsCarriedOut) {
     CTrainingRecord r = MakeSession();
     CDlgTrainingBS dlg;
     dlg.SetOrder(&r, kOrderBuy, {10, 0, 0});
-    std::string price, hands, handsAtTwoThirds, info, comment;
+    std::string price, hands, handsAtTwoThirds, info, comment, handsAfterFifty;
+    bool stillOpenAfterFifty = false;
+    size_t tradesAfterFifty = 99;
     const int result = RunDialog(dlg, [&](CDlgTrainingBS* d) {
         price = d->m_pPriceEdit->GetWindowText();
         hands = d->m_pHandsEdit->GetWindowText();
@@ -187,6 +207,10 @@ TEST_F(DialogFixture, TypedOrderWithAFractionAndAReasonIsCarriedOut) {
         Click(d->m_pComment.get());
         platform::InjectText("均线金叉", d->m_pComment.get());
         d->m_pHandsEdit->SetWindowText("50");
+        Click(d->m_pLayout->GetControl(IDOK).get());  // more than 2/3 allows: told, not placed
+        stillOpenAfterFifty = d->m_hWnd != nullptr;
+        tradesAfterFifty = r.trades.size();
+        handsAfterFifty = d->m_pHandsEdit->GetWindowText();
         Click(d->m_pLayout->GetControl(IDOK).get());
     });
     EXPECT_EQ(result, IDOK);
@@ -196,9 +220,12 @@ TEST_F(DialogFixture, TypedOrderWithAFractionAndAReasonIsCarriedOut) {
     EXPECT_EQ(handsAtTwoThirds, "6");
     EXPECT_EQ(info, "可买数量/手： 10");
     EXPECT_EQ(comment, CDlgTrainingBS::kCommentPrompt);
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{"提示:最多可买6手"});
+    EXPECT_TRUE(stillOpenAfterFifty);
+    EXPECT_EQ(tradesAfterFifty, 0u);
+    EXPECT_EQ(handsAfterFifty, "6");
     ASSERT_EQ(r.trades.size(), 1u);
-    EXPECT_EQ(r.GetPositionVolume(true), 600);  // 50 typed, 6 allowed
+    EXPECT_EQ(r.GetPositionVolume(true), 600);  // 50 typed, 6 allowed, told, then placed
     EXPECT_EQ(r.trades[0].TradeDate, 20240103);
     EXPECT_EQ(r.trades[0].comment, "均线金叉");
 }

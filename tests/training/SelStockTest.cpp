@@ -2,6 +2,8 @@
 // writes, the page driven like a user, and the verdict dialog's lines and look.
 #include <gtest/gtest.h>
 
+#include "PageScrollChecks.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -95,6 +97,16 @@ TEST_F(SelStockPageTest, StartChecksTheTextsThenWritesTheSettingsAndOpensTheBoar
     EXPECT_EQ(GetSelStockSettings().riseTenths, 150);
     EXPECT_TRUE(GetSelStockSettings().hideDate);
     EXPECT_FALSE(GetSelStockSettings().hideName);
+}
+
+TEST_F(SelStockPageTest, ALowPageScrollsToItsStartButtonByWheelAndBar) {
+    MyButton& start = *page.m_buttons[SelStockSetWnd::kStartId - SelStockSetWnd::kHideDateId];
+    for (const int height : {380, 250}) {
+        SCOPED_TRACE(height);
+        page.MoveWindow(0, 0, 400, height);
+        platform::ProcessPendingEvents();
+        ExpectScrollsTo(page, start);
+    }
 }
 
 TEST_F(SelStockPageTest, LooksLikeAPageWithItsRedStartButton) {

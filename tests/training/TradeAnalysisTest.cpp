@@ -139,7 +139,7 @@ TEST(PreviewSlots, TwentyAtLeastWithFivePercentSpare) {
     EXPECT_EQ(CandleHalfWidth(0, 1, 20), 0) << "an empty plot has no candles";
 }
 
-TEST(TradeMarks, EveryTradeOfTheDayWhateverItsTimeWithPurchasesUpAndSalesDown) {
+TEST(TradeMarks, EveryTradeOfTheDayWhateverItsTimeWithOpeningsUpAndClosingsDown) {
     const std::vector<TradeDetailItem> journal = {
         Trade(20150105, 0, 1, 1),      // buy on a daily session
         Trade(20150106, 935, 1, -1),   // minute session: sell the long book
@@ -158,10 +158,10 @@ TEST(TradeMarks, EveryTradeOfTheDayWhateverItsTimeWithPurchasesUpAndSalesDown) {
     const struct {
         size_t trade;
         int kind, stack;
-    } expected[] = {{1, -1, 0}, {2, -1, 1}, {3, 1, 0}, {4, 1, 1}};
+    } expected[] = {{1, -1, 0}, {2, 1, 0}, {3, -1, 1}, {4, 1, 1}};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(busy[i].trade, expected[i].trade) << i;
-        EXPECT_EQ(busy[i].kind, expected[i].kind) << "a short sale is a sale, a cover a purchase: " << i;
+        EXPECT_EQ(busy[i].kind, expected[i].kind) << "a short sale opens, a cover closes: " << i;
         EXPECT_EQ(busy[i].stack, expected[i].stack) << i;
     }
     EXPECT_TRUE(TradeMarksOfDay(journal, 20150107).empty());

@@ -18,11 +18,15 @@
 #include "formula/YBIndClass.h"
 #include "formula_engine/KlineLight.h"
 #include "marketdata/AppInfo.h"
+#include "marketdata/DayData.h"
+#include "marketdata/DayDataPool.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Services.h"
 #include "home/ProgramDir.h"
 #include "training/TrainingChartRules.h"
 #include "chart/ChartTestSupport.h"
+#include "training_ui/TrainingAssistWnd.h"
 #include "training_ui/TrainingKlineWnd.h"
 #include "ui/CommonVar.h"
 
@@ -176,6 +180,63 @@ TEST_F(TrainingChartWindow, EveryValueShownIsComputedFromTheRevealedBarsAlone) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Every pixel of two captures of the same size; the count of those that differ.
+int DifferentPixels(const CBitmap& a, const CBitmap& b) {
+    if (a.GetSize().cx != b.GetSize().cx || a.GetSize().cy != b.GetSize().cy) return -1;
+    int differ = 0;
+    for (int y = 0; y < a.GetSize().cy; ++y)
+        for (int x = 0; x < a.GetSize().cx; ++x) differ += a.GetPixel(x, y) != b.GetPixel(x, y);
+    return differ;
+}
+
+TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNoPixelWithAnAnalysisChartOpen) {
+    const std::vector<uint32_t> days = Weekdays(20230102, 220);
+    const CIndSecuCode code(1, "600000");
+    // Per step: the chart as drawn, hovered over the clock's bar (tip, title, value panel),
+    // and hovered over the empty place after it.
+    std::vector<std::vector<std::unique_ptr<CBitmap>>> shots(2);
+    std::vector<std::vector<double>> references(2);
+    for (int planted = 0; planted < 2; ++planted) {
+        SCOPED_TRACE(planted ? "a jump planted ten bars past the clock" : "a plain future");
+        WriteSpikedDays(days, planted ? 131 : days.size());
+        // An analysis chart of the same security and period holds every stored bar, the jump
+        // too.
+        std::shared_ptr<CDayData> analysis = GetDayData(4, code, 1);
+        ASSERT_NE(analysis, nullptr);
+        analysis->Write().MakeFloatItems(0, 0, 0);
+        CTrainingRecord record = MakeRecord(int32_t(days[120]), int32_t(days[200]));
+        TrainingKlineWnd& wnd = OpenChart(record);
+        ASSERT_EQ(Shown(), 121);
+        auto overlay = wnd.GetTrainingOverlay();
+        for (int step = 0; step < 5; ++step) {
+            const int32_t clock = Shown() - 1;
+            references[size_t(planted)].push_back(wnd.GetTrainingLayer()->GetReferencePrice1());
+            const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
+            const int y = (price.m_rcPlot.top + price.m_rcPlot.bottom) / 2;
+            for (int x : {-1, overlay->IndexToX(clock), overlay->IndexToX(clock) + 40}) {
+                if (x >= 0) wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+                wnd.RedrawWindow();
+                platform::ProcessPendingEvents();
+                auto shot = std::make_unique<CBitmap>();
+                ASSERT_TRUE(platform::CaptureWindow(&wnd, *shot));
+                shots[size_t(planted)].push_back(std::move(shot));
+            }
+            wnd.SendMessage(WM_MOUSELEAVE, 0, 0);
+            ASSERT_TRUE(wnd.StepNextBar(false));
+        }
+        m_wnd->DestroyWindow();
+        m_wnd.reset();
+        analysis.reset();
+        GetDataCenter()->GetPool().Release(OwnerTag(this), CDayDataPool::MakeKey(4, code, 1));
+    }
+    ASSERT_EQ(shots[0].size(), shots[1].size());
+    for (size_t i = 0; i < shots[0].size(); ++i)
+        EXPECT_EQ(DifferentPixels(*shots[0][i], *shots[1][i]), 0) << "capture " << i;
+    EXPECT_EQ(references[0], references[1]);
+    // The dashed price line sits at the close before the clock's bar: a fixture close.
+    for (double r : references[0]) EXPECT_LT(r, 39.0);
+}
+
 // The pixels of a colour in one bar's column of the price pane, from above its high to below
 // its low (read from the loaded bars, revealed or not).
 int PixelsInColumn(TrainingKlineWnd& wnd, int32_t bar, COLORREF colour) {
@@ -203,6 +264,24 @@ COLORREF CandleColour(TrainingKlineWnd& wnd) {
     CClientDC dc(&wnd);
     return dc.GetPixel(overlay->IndexToX(bar),
                        price.PriceToY(wnd.GetTrainingLayer()->GetHigh(bar), true) + 1);
+}
+
+TEST_F(TrainingChartWindow, TheStepKeyOverTheChartRevealsTheNextBar) {
+    const std::vector<uint32_t> days = Weekdays(20230102, 140);
+    WriteDays(days);
+    CTrainingRecord record = MakeRecord(int32_t(days[100]), int32_t(days[130]));
+    OpenChart(record);
+    const int32_t before = Shown();
+    EXPECT_EQ(m_wnd->OnElementKeyDown(kStepKey, 1, 0), 1);
+    EXPECT_EQ(Shown(), before + 1);
+    EXPECT_EQ(record.EndTrainDate, int32_t(days[101]));
+    EXPECT_EQ(m_wnd->OnElementKeyDown(kStepKey, 3, 0), 1) << "three gathered presses";
+    EXPECT_EQ(Shown(), before + 4);
+    // Other keys stay the chart's: they reveal nothing.
+    m_wnd->OnElementKeyDown(VK_LEFT, 1, 0);
+    m_wnd->OnElementKeyDown(VK_RIGHT, 1, 0);
+    EXPECT_EQ(Shown(), before + 4);
+    EXPECT_EQ(record.EndTrainDate, int32_t(days[104]));
 }
 
 TEST_F(TrainingChartWindow, AStepPutsOneMoreBarOnScreen) {

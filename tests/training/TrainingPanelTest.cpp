@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "PageScrollChecks.h"
 #include "TrainingChartHarness.h"
 #include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Input.h"
 #include "platform/Services.h"
 #include "training_ui/BackTraceWnd.h"
 #include "training_ui/TradeDetailWnd.h"
@@ -315,6 +317,64 @@ TEST_F(TrainingPanel, BuyingIsRefusedJustBeforeARightsIssue) {
     CTrainingAssistWnd& panel = OpenPanel(record);
     panel.OnButtonCommand(CTrainingAssistWnd::kFirstOrder);
     EXPECT_EQ(m_boxes, std::vector<std::string>{"即将配股，只能卖出不能买入"});
+}
+
+TEST_F(TrainingPanel, TheTabsAnswerTheMouseAndTheStepKeyStepsAsNextBarDoes) {
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
+    CTrainingAssistWnd& panel = OpenPanel(record);
+    m_host.ShowWindow(SW_SHOW);
+    platform::ProcessPendingEvents();
+    auto click = [](CWnd* w) {
+        platform::InjectMouse(w, WM_LBUTTONDOWN, 5, 5);
+        platform::InjectMouse(w, WM_LBUTTONUP, 5, 5);
+        platform::ProcessPendingEvents();
+    };
+    // The tabs are radio buttons: their clicks carry the check state, and still switch.
+    click(panel.Button(1));
+    EXPECT_TRUE(panel.Review()->IsWindowVisible()) << "回溯 shows the review";
+    EXPECT_FALSE(panel.Journal()->IsWindowVisible());
+    click(panel.Button(0));
+    EXPECT_TRUE(panel.Journal()->IsWindowVisible()) << "流水 brings the journal back";
+    EXPECT_FALSE(panel.Review()->IsWindowVisible());
+
+    const struct {
+        UINT key, count;
+        int handled;
+        size_t day;  // the clock's day after the key
+    } keys[] = {
+        {kStepKey, 1, 1, 61},
+        {kStepKey, 2, 1, 63},  // two presses the view gathered: two steps
+        {'A', 1, 0, 63},       // any other key steps nothing
+        {VK_RETURN, 1, 0, 63},
+    };
+    for (const auto& k : keys) {
+        EXPECT_EQ(panel.OnElementKeyDown(k.key, k.count, 0), k.handled) << k.key;
+        EXPECT_EQ(record.EndTrainDate, int32_t(m_days[k.day])) << k.key;
+    }
+    EXPECT_EQ(record.TrainStatus, kTrainStatusRunning);
+
+    // "下一根" names its key in its tip while the pointer rests on it.
+    auto* next = dynamic_cast<NextBarButton*>(panel.Button(6));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->ShownTip(), "");
+    next->SendMessage(WM_MOUSEHOVER, 0, 0);
+    EXPECT_EQ(next->ShownTip(), kNextBarTip);
+    EXPECT_NE(next->ShownTip().find("空格"), std::string::npos);
+    next->SendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(next->ShownTip(), "");
+}
+
+TEST_F(TrainingPanel, ALowPanelScrollsToItsTabsByWheelAndBar) {
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
+    CTrainingAssistWnd& panel = OpenPanel(record);
+    m_host.ShowWindow(SW_SHOW);
+    panel.MoveWindow(0, 0, 300, 600);
+    platform::ProcessPendingEvents();
+    ExpectScrollsTo(panel, *panel.Button(1));
+    // Over the journal the wheel is the journal's; elsewhere the panel's.
+    panel.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    EXPECT_EQ(panel.OnElementMouseWheel(0, -120, 10, 10), 1);
+    EXPECT_GT(panel.m_nScrollPos, 0);
 }
 
 TEST_F(TrainingPanel, TheReviewTabShowsTheNewestTradeAlsoAfterAStopFired) {

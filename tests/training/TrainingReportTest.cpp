@@ -39,7 +39,7 @@ TEST(TrainingReportRows, TextsOfARecord) {
     EXPECT_EQ(TrainingReportRowTexts(*r),
               (std::vector<std::string>{"20240101", "浦发银行", "2023.1.5-2023.11.20", "201", "100000.00", "112345.68",
                                         "盈", "12.35%", "已结束"}));
-    r->assets.clear();  // no asset points: the initial funds, a loss of nothing
+    r->assets.clear();  // no asset points: the initial funds, neither gain nor loss
     r->hideName = 1;
     r->TrainStatus = kTrainStatusRunning;
     r->hideDate = 1;
@@ -47,8 +47,14 @@ TEST(TrainingReportRows, TextsOfARecord) {
     EXPECT_EQ(texts[1], "--");
     EXPECT_EQ(texts[2], "--");  // hidden dates stay hidden while it runs
     EXPECT_EQ(texts[5], "100000.00");
-    EXPECT_EQ(texts[6], "亏");
+    EXPECT_EQ(texts[6], "平");
     EXPECT_EQ(texts[7], "0.00%");
+    r->assets.push_back({20231120, 99990.0});
+    EXPECT_EQ(TrainingReportRowTexts(*r)[6], "亏");
+    EXPECT_EQ(TrainingReportRowTexts(*r)[7], "-0.01%");
+    r->assets.back().asset = 100003.0;  // +0.003 %, printed 0.00 %
+    EXPECT_EQ(TrainingReportRowTexts(*r)[6], "平");
+    r->assets.clear();
     EXPECT_EQ(texts[8], "进行中");
     r->InitCapital = 0;  // a damaged file: no division by zero
     EXPECT_EQ(TrainingReportRowTexts(*r)[7], "0.00%");

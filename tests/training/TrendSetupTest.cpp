@@ -3,6 +3,8 @@
 // channel (replies decoded off the page, stale and incomplete replies, the days query).
 #include <gtest/gtest.h>
 
+#include "PageScrollChecks.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -236,6 +238,20 @@ protected:
     std::vector<std::string> boxes;
     std::vector<std::shared_ptr<CTrainingRecord>> opened;
 };
+
+TEST_F(TrendPageTest, ALowPageScrollsToItsStartButtonByWheelAndBar) {
+    for (const int height : {520, 300}) {  // a 768- and a 700-pixel screen's place, and less
+        SCOPED_TRACE(height);
+        page->MoveWindow(0, 0, 360, height);
+        platform::ProcessPendingEvents();
+        ExpectScrollsTo(*page, *page->m_buttons[8]);
+    }
+    // Tall enough: nothing to scroll, the page stays at its top.
+    page->MoveWindow(0, 0, 360, 700);
+    EXPECT_EQ(page->m_nScrollPos, 0);
+    EXPECT_EQ(page->OnElementMouseWheel(0, -120, 10, 10), 0);
+    EXPECT_TRUE(WhollyInside(*page, *page->m_buttons[8]));
+}
 
 TEST_F(TrendPageTest, StartsOnlyOnceTheRangeOfTheSecurityArrived) {
     EXPECT_FALSE(StartEnabled());
