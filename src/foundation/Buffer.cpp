@@ -209,19 +209,27 @@ uint32_t CBuffer::Read(void* dest, uint32_t n) {
     return n;
 }
 
-int32_t CBuffer::ReadString(std::string& out) {
+int32_t CBuffer::ReadString(std::string& out, std::string_view field) {
     out.clear();
-    // The count is unsigned: texts of 32 KB and more are valid. The whole string must be
-    // there before anything is consumed, so a short one leaves the buffer untouched.
-    uint32_t avail = Available();
-    if (avail < 2) ThrowShortRead(2, avail);
-    const uint8_t* p = m_pRead + (m_bPeekMode ? m_nPeekCursor : 0);
-    uint32_t len = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-    if (avail - 2 < len) ThrowShortRead(size_t(len) + 2, avail);
-    const char* text = reinterpret_cast<const char*>(p + 2);
-    out.assign(text, strnlen(text, len));
-    Read(nullptr, len + 2);
-    return static_cast<int32_t>(len) + 2;
+    // The whole string must be there before anything is consumed, so a short or malformed
+    // one leaves the buffer untouched.
+    try {
+        uint32_t avail = Available();
+        if (avail < 2) ThrowShortRead(2, avail);
+        const uint8_t* p = m_pRead + (m_bPeekMode ? m_nPeekCursor : 0);
+        const uint32_t len = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
+        if (len > kMaxStringBytes)
+            throw CParseError("string length " + std::to_string(len) +
+                              " is 0x8000 or more (a string holds at most 32767 bytes)");
+        if (avail - 2 < len) ThrowShortRead(size_t(len) + 2, avail);
+        const char* text = reinterpret_cast<const char*>(p + 2);
+        out.assign(text, strnlen(text, len));
+        Read(nullptr, len + 2);
+        return static_cast<int32_t>(len) + 2;
+    } catch (CParseError& e) {
+        e.Locate({}, field);
+        throw;
+    }
 }
 
 uint32_t CBuffer::GrownLength(uint32_t n) const {
@@ -245,7 +253,8 @@ uint8_t* CBuffer::Extend(uint32_t n) {
 }
 
 int32_t CBuffer::WriteString(std::string_view s) {
-    if (s.size() > 0xFFFF) throw std::length_error("CBuffer::WriteString: text over 65535 bytes");
+    if (s.size() > kMaxStringBytes)
+        throw std::length_error("CBuffer::WriteString: text over 32767 bytes");
     uint16_t len = static_cast<uint16_t>(s.size());
     WriteUInt16(len);
     if (len) Write(s.data(), len);

@@ -49,10 +49,13 @@ public:
     int32_t ReadInt32() { return ReadFixed<int32_t>(); }
     int64_t ReadInt64() { return ReadFixed<int64_t>(); }
     double ReadDouble() { return ReadFixed<double>(); }
+    // Longest text the string form holds: the u16 count is a signed 16-bit value.
+    static constexpr uint32_t kMaxStringBytes = 0x7FFF;
     // u16 byte count, then the bytes; the text ends at its first NUL (later bytes are
-    // consumed and dropped). Returns the byte count + 2. A count larger than the bytes
-    // left throws CParseError without consuming anything.
-    int32_t ReadString(std::string& out);
+    // consumed and dropped). Returns the byte count + 2. A count of 0x8000 or more is
+    // malformed, and one larger than the bytes left is short: both throw CParseError,
+    // naming `field` when given, without consuming anything.
+    int32_t ReadString(std::string& out, std::string_view field = {});
 
     void Write(const void* src, uint32_t n);
     void WriteUInt8(uint8_t v) { WriteFixed(v); }
@@ -63,8 +66,8 @@ public:
     void WriteInt32(int32_t v) { WriteFixed(v); }
     void WriteInt64(int64_t v) { WriteFixed(v); }
     void WriteDouble(double v) { WriteFixed(v); }
-    // Returns the byte count + 2. Throws std::length_error for text over 65,535 bytes,
-    // which the u16 count cannot describe.
+    // Returns the byte count + 2. Throws std::length_error for text over 32,767 bytes,
+    // which no reader of the string form accepts.
     int32_t WriteString(std::string_view s);
     // Appends n zero bytes and returns where they start (valid until the next write),
     // for fields that are filled in afterwards, such as a message header.

@@ -119,7 +119,7 @@ TEST(Buffer, ShortReadThrowsMinusOneAndLeavesStateUnchanged) {
         {"Read 5 of 4", {1, 2, 3, 4}, [&](CBuffer& b) { b.Read(sink, 5); }},
         {"string length only", {1}, [&](CBuffer& b) { b.ReadString(s); }},
         {"string longer than rest", {5, 0, 'a', 'b', 'c'}, [&](CBuffer& b) { b.ReadString(s); }},
-        {"string 0xFFFF of 3", {0xFF, 0xFF, 'a', 'b', 'c'}, [&](CBuffer& b) { b.ReadString(s); }},
+        {"string 0x7FFF of 3", {0xFF, 0x7F, 'a', 'b', 'c'}, [&](CBuffer& b) { b.ReadString(s); }},
     };
     for (const Case& c : cases) {
         for (bool peek : {false, true}) {
@@ -239,12 +239,51 @@ TEST(Buffer, WriteStringBytes) {
         EXPECT_EQ(b.WriteString(c.text), static_cast<int32_t>(c.bytes.size()));
         EXPECT_EQ(Contents(b), c.bytes);
     }
+    // Nothing is written that the reader would refuse: 32,767 bytes at most.
+    for (size_t n : {size_t(0x8000), size_t(70000)}) {
+        CBuffer b;
+        EXPECT_THROW(b.WriteString(std::string(n, 'x')), std::length_error) << n;
+        EXPECT_TRUE(b.IsEmpty()) << n;
+    }
     CBuffer b;
-    EXPECT_THROW(b.WriteString(std::string(70000, 'x')), std::length_error);
-    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_EQ(b.WriteString(std::string(0x7FFF, 'x')), 0x7FFF + 2);
 }
 
-TEST(Buffer, ReadStringLengthsAreUnsignedAndStopAtNul) {
+TEST(Buffer, ReadStringRefusesLengthsOf0x8000AndMoreNamingTheField) {
+    for (uint16_t len : {uint16_t(0x8000), uint16_t(0x8001), uint16_t(0xFFFF)}) {
+        for (bool peek : {false, true}) {
+            // Every announced byte is there: the length alone makes the string malformed.
+            std::vector<uint8_t> bytes = {uint8_t(len & 0xFF), uint8_t(len >> 8)};
+            bytes.resize(bytes.size() + len, 'x');
+            CBuffer b = FromBytes(bytes);
+            b.m_bPeekMode = peek;
+            std::string out = "stale";
+            try {
+                b.ReadString(out, "name");
+                ADD_FAILURE() << len << ": no throw";
+            } catch (const CParseError& e) {
+                EXPECT_EQ(e.Field(), "name") << len;
+                EXPECT_NE(e.Problem().find(std::to_string(len)), std::string::npos) << e.what();
+                EXPECT_NE(e.Problem().find("0x8000"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("name: "), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(out.empty()) << len;
+            EXPECT_EQ(b.GetLength(), bytes.size()) << "nothing consumed";
+            EXPECT_EQ(b.m_nPeekCursor, 0u);
+        }
+    }
+    // A short string names the field too.
+    CBuffer b = FromBytes({5, 0, 'a'});
+    std::string out;
+    try {
+        b.ReadString(out, "code");
+        ADD_FAILURE() << "no throw";
+    } catch (const CParseError& e) {
+        EXPECT_EQ(e.Field(), "code");
+    }
+}
+
+TEST(Buffer, ReadStringLengthsUpTo0x7FFFAndStopAtNul) {
     struct Case {
         std::string stored;  // written with its u16 count
         std::string expected;
@@ -252,8 +291,7 @@ TEST(Buffer, ReadStringLengthsAreUnsignedAndStopAtNul) {
         {"", ""},
         {"abc", "abc"},
         {std::string("ab\0cd", 5), "ab"},
-        {std::string(0x8000, 'x'), std::string(0x8000, 'x')},
-        {std::string(0xFFFF, 'y'), std::string(0xFFFF, 'y')},
+        {std::string(0x7FFF, 'y'), std::string(0x7FFF, 'y')},
     };
     for (const Case& c : cases) {
         CBuffer b;
