@@ -58,6 +58,15 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
         doc.Clear();
         return XmlLoadResult::Damaged;
     }
+    // The parser lets text stand beside the root element (after it, before a stray end
+    // tag), which no document may hold: printed back, it makes a file that no longer
+    // parses. Such text is not part of what was read, so it is dropped here, and whatever
+    // is saved from this document is what was parsed.
+    for (tinyxml2::XMLNode* node = doc.FirstChild(); node;) {
+        tinyxml2::XMLNode* next = node->NextSibling();
+        if (node->ToText()) doc.DeleteChild(node);
+        node = next;
+    }
     return XmlLoadResult::Ok;
 }
 

@@ -94,3 +94,32 @@ TEST_F(ConfigTest, DamagedFileIsNeverOverwritten) {
     SetConfigInt("system", "host", "port", 9, true);
     EXPECT_EQ(ReadFile("appconfig.xml"), "<config><system>");
 }
+
+// Whatever the loader accepts is saved back as a file the loader accepts again, with the
+// settings it held: text beside the root element, which the parser lets through, is not
+// written out.
+TEST_F(ConfigTest, AFileTheLoaderAcceptsIsSavedAsOneItAcceptsAgain) {
+    const char* const tails[] = {
+        "ax</D>",                       // text, then a stray end tag
+        "\n' </T\n>#",                  // quotes and a broken end tag
+        "&</x>",                        // a bare ampersand
+        "></xT>]",                      // a bare '>'
+        "<!-- kept -->\n;C</T>=",       // a comment, then text
+        "",                             // nothing: the plain case
+    };
+    for (const char* tail : tails) {
+        SCOPED_TRACE(tail);
+        ResetConfig();
+        WriteFile("appconfig.xml",
+                  std::string("<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+                              "<config><system><host address=\"a.b\" port=\"7709\"/></system></config>") +
+                      tail);
+        ASSERT_TRUE(LoadConfig()) << "the loader accepts this file";
+        SetConfigString("system", "host", "username", "trader", true);
+        ResetConfig();
+        ASSERT_TRUE(LoadConfig()) << "saved as:\n" << ReadFile("appconfig.xml");
+        EXPECT_EQ(GetConfigString("system", "host", "address", ""), "a.b");
+        EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 7709);
+        EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+    }
+}
