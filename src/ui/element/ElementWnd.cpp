@@ -377,16 +377,12 @@ void CElementWnd::SetActive(int active) {
 int CElementWnd::LoadFromXml(const tinyxml2::XMLElement* element) {
     if (!element) return 0;
     m_nUuid = GetXmlAttrInt(element, "uuid");
-    // Borders are written "bTopBorder" ...; files of older writers name them "TopBorder".
-    auto border = [element](const char* written, const char* older) {
-        int v = 0;
-        if (QueryXmlAttrInt(element, written, v)) return v;
-        return GetXmlAttrInt(element, older);
-    };
-    m_bTopBorder = border("bTopBorder", "TopBorder");
-    m_bLeftBorder = border("bLeftBorder", "LeftBorder");
-    m_bRightBorder = border("bRightBorder", "RightBorder");
-    m_bBottomBorder = border("bBottomBorder", "BottomBorder");
+    // The border flags are read from "TopBorder" ...; SaveToXml writes both those names and
+    // the "bTopBorder" ... that readers of the member names take.
+    m_bTopBorder = GetXmlAttrInt(element, "TopBorder");
+    m_bLeftBorder = GetXmlAttrInt(element, "LeftBorder");
+    m_bRightBorder = GetXmlAttrInt(element, "RightBorder");
+    m_bBottomBorder = GetXmlAttrInt(element, "BottomBorder");
     QueryXmlAttrInt(element, "bHideSelf", m_bHideSelf);
     return 0;
 }
@@ -402,6 +398,10 @@ void CElementWnd::SaveToXml(tinyxml2::XMLElement* element) {
     SetXmlAttrInt(element, "m_iVLineSpace", m_iVLineSpace, 2);
     SetXmlAttrInt(element, "m_iHLineSpace", m_iHLineSpace, 2);
     SetXmlAttrInt(element, "m_bHideSelf", m_bHideSelf, 2);
+    SetXmlAttrInt(element, "TopBorder", m_bTopBorder);
+    SetXmlAttrInt(element, "LeftBorder", m_bLeftBorder);
+    SetXmlAttrInt(element, "RightBorder", m_bRightBorder);
+    SetXmlAttrInt(element, "BottomBorder", m_bBottomBorder);
 }
 
 LRESULT CElementWnd::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

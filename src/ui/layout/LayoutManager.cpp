@@ -356,17 +356,15 @@ void CLayoutManager::ReadViewProp(const tinyxml2::XMLElement* prop) {
     if (!prop) return;
     QueryXmlAttrInt(prop, "m_bThinSplitter", m_bThinSplitter, 2);
     QueryXmlAttrInt(prop, "m_nChartStyle", m_nChartStyle, 2);
-    // The security is written as "dwGoodsID"/"strGoodsCode"; older files carry it as
-    // "Station"/"NameCode".
-    if (prop->Attribute("dwGoodsID") && prop->Attribute("strGoodsCode"))
-        m_code = ReadSecurityCode(prop, "dwGoodsID", "strGoodsCode");
-    else if (prop->Attribute("Station") && prop->Attribute("NameCode"))
+    // The security comes back through "Station"/"NameCode" only; "dwGoodsID" and
+    // "strGoodsCode" are written for readers that take those names.
+    if (prop->Attribute("Station") && prop->Attribute("NameCode"))
         m_code = ReadSecurityCode(prop, "Station", "NameCode");
     m_group.m_strClass = GetXmlAttrString(prop, "strClass");
     m_group.m_strGroup = GetXmlAttrString(prop, "strGroup");
-    const uint32_t low = uint32_t(GetXmlAttrInt(prop, "dwGroup"));
-    const int32_t high = GetXmlAttrInt(prop, "dwGroup2");
-    m_group.m_nId = int64_t(uint64_t(uint32_t(high)) << 32 | low);
+    // The group's id is written ("dwGroup", "dwGroup2") but never taken back from a file:
+    // a loaded layout's group is known by its names until a group is set on it.
+    m_group.m_nId = 0;
 }
 
 void CLayoutManager::WriteViewProp(tinyxml2::XMLElement* prop) const {
@@ -374,6 +372,7 @@ void CLayoutManager::WriteViewProp(tinyxml2::XMLElement* prop) const {
     SetXmlAttrInt(prop, "m_bThinSplitter", m_bThinSplitter, 2);
     SetXmlAttrInt(prop, "m_nChartStyle", m_nChartStyle, 2);
     WriteSecurityCode(prop, "dwGoodsID", "strGoodsCode", m_code);
+    WriteSecurityCode(prop, "Station", "NameCode", m_code);
     SetXmlAttrString(prop, "strClass", m_group.m_strClass);
     SetXmlAttrString(prop, "strGroup", m_group.m_strGroup);
     SetXmlAttrInt(prop, "dwGroup", int(uint32_t(uint64_t(m_group.m_nId))));

@@ -4,17 +4,21 @@
 // window. The tree is read from and written to ".xlay" files:
 //
 //   <view>
-//     <ViewProp bThinSplitter nChartStyle dwGoodsID strGoodsCode strClass strGroup
-//               dwGroup dwGroup2/>
+//     <ViewProp bThinSplitter nChartStyle dwGoodsID strGoodsCode Station NameCode
+//               strClass strGroup dwGroup dwGroup2/>
 //     <Split NextBlockID nFixedSize Type=1 Style StyleEx LeftSize RightSize SplitCtrl
 //            SideVisible>
-//       <Split ... Type=0><Element wndtype="CKlineChartWnd" uuid bTopBorder .../></Split>
+//       <Split ... Type=0><Element wndtype="CKlineChartWnd" uuid bTopBorder ... TopBorder .../>
+//       </Split>
 //       <Split .../>
 //     </Split>
 //   </view>
 //
-// Files read back what they write: the borders, the layout's security and its group id
-// are read under the names they are written with (older files' names are read too).
+// Where readers of these files take different names, both are written: the layout's
+// security as "dwGoodsID"/"strGoodsCode" and as "Station"/"NameCode", an element's border
+// flags as "bTopBorder"... and as "TopBorder".... Loading takes the security from
+// "Station"/"NameCode" and the borders from "TopBorder"...; the group keeps its names but
+// not its id, which is written only.
 // A "Type" other than 0 or 1 throws CLayoutError; the view then resets the layout.
 #include <memory>
 #include <stdexcept>
