@@ -48,6 +48,10 @@ bool AppOptions::Parse(int argc, char** argv, std::string* error) {
     return true;
 }
 
+std::string C_Tarrow_App::InstanceLockName() const {
+    return platform::HomeInstanceName(m_strInstanceName, platform::GetProgramDir());
+}
+
 C_Tarrow_App* TarrowApp() {
     return dynamic_cast<C_Tarrow_App*>(AfxGetApp());
 }
@@ -81,11 +85,14 @@ bool C_Tarrow_App::InitApp() {
 }
 
 BOOL C_Tarrow_App::InitInstance() {
-    if (!m_instance.Acquire(m_strInstanceName, [this] { RaiseMainWindow(); })) {
+    if (!m_instance.Acquire(InstanceLockName(), [this] { RaiseMainWindow(); })) {
         m_bSecondInstance = true;
         return FALSE;
     }
     InitApp();
+    // The window classes of the layouts, registered for this run only (ExitInstance puts
+    // back what was there before).
+    m_elementTypesBefore = SnapshotElementTypes();
     RegisterGridElementTypes();
     SetTrainingLayoutOpener([this](const std::string& path) { OpenLayoutFrame(path); });
     SetTrainingSessionOpener([this](const std::shared_ptr<CTrainingRecord>& record) {
@@ -108,6 +115,9 @@ BOOL C_Tarrow_App::InitInstance() {
         kTemplateId, [] { return new C_Tarrow_Doc(); }, [] { return new CChildFrame(); },
         [] { return new C_Tarrow_View(); });
     AddDocTemplate(m_pDocTemplate);
+    // The icons beside the cut, copy and paste items of the template's menus.
+    m_bTemplateToolBar = m_pDocTemplate->m_sharedMenu.LoadToolBar(kTemplateToolBarId, kTemplateToolBarId,
+                                                                  kTemplateToolBarMask) != FALSE;
 
     m_mainThreadId = std::this_thread::get_id();
     auto* frame = new CMainFrame();
@@ -190,6 +200,11 @@ int C_Tarrow_App::ExitInstance() {
         SetTrainingSessionOpener(nullptr);
         SetTrainingEndedHook(nullptr);
         RunShutdown(Services());
+        // What this run installed for its windows goes with it: the next run, or whatever
+        // else the process does, starts from the factory as it was.
+        RestoreElementTypes(std::move(m_elementTypesBefore));
+        m_elementTypesBefore.clear();
+        chart::SetDrawToolOverlayFactory(nullptr);
         m_bStarted = false;
     }
     m_instance.Release();

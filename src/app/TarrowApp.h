@@ -14,6 +14,7 @@
 #include "platform/App.h"
 #include "platform/SingleInstance.h"
 #include "platform/SkinMenu.h"
+#include "ui/element/ElementWnd.h"
 
 class C_Tarrow_Doc;
 class C_Tarrow_View;
@@ -37,6 +38,9 @@ struct AppOptions {
 class C_Tarrow_App : public CWinApp {
 public:
     static constexpr UINT kTemplateId = 130;
+    // The tool bar whose icons the template's shared menu shows, and its mask colour.
+    static constexpr UINT kTemplateToolBarId = 179;
+    static constexpr COLORREF kTemplateToolBarMask = RGB(192, 192, 192);
     static constexpr const char* kInstanceName = "_Tarrow_";
 
     C_Tarrow_App();
@@ -61,9 +65,13 @@ public:
     // Replaces the service table (tests); the default reaches the real services.
     void SetServices(CAppServices* services) { m_pServices = services; }
     CAppServices& Services() { return m_pServices ? *m_pServices : *m_pDefaultServices; }
-    // The name of the single-instance lock.
+    // The name of the single-instance lock; each Tarrow home has its own lock of that name
+    // (InstanceLockName), so only a second start in the same home hands over.
     std::string m_strInstanceName = kInstanceName;
+    std::string InstanceLockName() const;
     bool m_bSecondInstance = false;
+    // Whether the template's tool bar was loaded at start-up.
+    bool m_bTemplateToolBar = false;
 
     AppOptions m_options;
     CHostInfo m_hostInfo;
@@ -77,6 +85,7 @@ private:
     std::unique_ptr<CDefaultAppServices> m_pDefaultServices;
     CAppServices* m_pServices = nullptr;
     bool m_bStarted = false;
+    ElementTypeRegistry m_elementTypesBefore;
 };
 
 // The running application object; null when there is none.

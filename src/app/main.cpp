@@ -56,7 +56,19 @@ int main(int argc, char** argv) {
     if (!error.empty()) std::fprintf(stderr, "tarrow: %s\n", error.c_str());
     InstallCrashHandler(platform::GetProgramDir());
     if (!app.InitInstance()) {
-        if (app.m_bSecondInstance) return 0;
+        if (app.m_bSecondInstance) {
+            // The running copy of this home comes forward; this start ends here, and an
+            // unattended run that wanted a picture of its own window has none.
+            std::fprintf(stderr,
+                         "tarrow: Tarrow is already running in %s; handed over to the running "
+                         "program, which comes to the front\n",
+                         platform::GetProgramDir().c_str());
+            if (!app.m_options.screenshot.empty()) {
+                std::fprintf(stderr, "tarrow: no screenshot taken (the running program was not started by this run)\n");
+                return 3;
+            }
+            return 0;
+        }
         std::fprintf(stderr, "tarrow: the main window could not be created\n");
         app.ExitInstance();
         return 1;

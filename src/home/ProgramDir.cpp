@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -149,6 +151,23 @@ std::string GetProgramDir() {
         if (!g_prepared.empty()) return g_prepared;
     }
     return WithSlash(ResolveProgramDir());
+}
+
+std::string HomeInstanceName(const std::string& name, const std::string& home) {
+    std::error_code ec;
+    fs::path path = fs::weakly_canonical(fs::absolute(home, ec), ec);
+    if (ec) path = home;
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    // FNV-1a, 64 bits: a stable digest that keeps the lock's file name short.
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(h));
+    return name + "-" + digest;
 }
 
 }  // namespace platform

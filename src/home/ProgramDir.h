@@ -49,4 +49,9 @@ bool PrepareProgramDir(std::string* error = nullptr);
 // before it has run (tests, tools), the resolved home.
 std::string GetProgramDir();
 
+// The name of the one-running-copy lock of `name` for the home `home`: the name followed
+// by a digest of the home's absolute path (symbolic links resolved where the path exists),
+// so that each home has its own running copy and two homes run side by side.
+std::string HomeInstanceName(const std::string& name, const std::string& home);
+
 }  // namespace platform

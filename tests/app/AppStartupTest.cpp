@@ -17,6 +17,11 @@
 #include "app/MainFrame.h"
 #include "app/TarrowApp.h"
 #include "app/TarrowView.h"
+#include "chart/KlineChartWnd.h"
+#include "home/ProgramDir.h"
+#include "platform/Resource.h"
+#include "platform/SingleInstance.h"
+#include "platform/SkinMenu.h"
 #include "common/ScratchDir.h"
 #include "foundation/Config.h"
 #include "marketdata/AppInfo.h"
@@ -206,7 +211,7 @@ TEST(AppStartup, SecondInstanceRaisesTheFirstAndExits) {
     const size_t calls = first->services.calls.size();
     {
         CSingleInstance second;
-        EXPECT_FALSE(second.Acquire(first->app.m_strInstanceName, [] {}));
+        EXPECT_FALSE(second.Acquire(first->app.InstanceLockName(), [] {}));
     }
     EXPECT_TRUE(platform::PumpUntil([&] { return !frame->IsIconic(); }, 5000));
     // Nothing of the first was started again.
@@ -218,7 +223,7 @@ TEST(AppStartup, ASecondApplicationObjectStopsBeforeStarting) {
     ScratchDir lockHolderHome;
     CSingleInstance holder;
     const std::string name = "_Tarrow_test_second_" + std::to_string(::getpid());
-    ASSERT_TRUE(holder.Acquire(name, [] {}));
+    ASSERT_TRUE(holder.Acquire(platform::HomeInstanceName(name, platform::GetProgramDir()), [] {}));
     CRecordingServices rec(lockHolderHome.Path().string());
     C_Tarrow_App app;
     app.SetServices(&rec);
@@ -227,6 +232,67 @@ TEST(AppStartup, ASecondApplicationObjectStopsBeforeStarting) {
     EXPECT_TRUE(app.m_bSecondInstance);
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+// Each home has its own running copy: the lock's name follows the home's real path, so two
+// homes never meet and two spellings of one home do.
+TEST(AppStartup, TheRunningCopyLockBelongsToAHome) {
+    ScratchDir a, b;
+    const std::string name = "_Tarrow_test_homes_" + std::to_string(::getpid());
+    fs::create_symlink(a.Path(), b.Path() / "link-to-a");
+    const std::string lockA = platform::HomeInstanceName(name, a.Path().string());
+    EXPECT_EQ(platform::HomeInstanceName(name, a.Path().string() + "/"), lockA);
+    EXPECT_EQ(platform::HomeInstanceName(name, a.Path().string() + "/./"), lockA);
+    EXPECT_EQ(platform::HomeInstanceName(name, (b.Path() / "link-to-a").string()), lockA);
+    EXPECT_NE(platform::HomeInstanceName(name, b.Path().string()), lockA);
+    EXPECT_EQ(lockA.rfind(name + "-", 0), 0u);
+
+    CSingleInstance inA, inB, againInA;
+    ASSERT_TRUE(inA.Acquire(lockA, [] {}));
+    EXPECT_TRUE(inB.Acquire(platform::HomeInstanceName(name, b.Path().string()), [] {}))
+        << "another home runs side by side";
+    EXPECT_FALSE(againInA.Acquire(platform::HomeInstanceName(name, (b.Path() / "link-to-a").string()), [] {}))
+        << "the same home reached through a link hands over";
+}
+
+// A run of the whole program leaves the process as it found it: the window classes it
+// registers for layouts and the drawing tools it installs go with it, so a layout built
+// afterwards in the same process makes the windows it made before the run.
+TEST(AppStartup, ARunLeavesTheWindowFactoryAsItFoundIt) {
+    EnsureElementEnvironment();
+    RegisterRecordingElement();
+    const std::vector<std::string> types = {"CKlineChartWnd", "CReportWnd", "TrainingReportWnd",
+                                            "TrainingKlineWnd", "MultiTrainingKlineWnd", "RecordingElement"};
+    std::vector<bool> before;
+    for (const std::string& t : types) before.push_back(IsElementTypeRegistered(t));
+    EXPECT_TRUE(IsElementTypeRegistered("RecordingElement"));
+    {
+        RunningApp t;
+        ASSERT_TRUE(t.app.InitInstance());
+        EXPECT_TRUE(IsElementTypeRegistered("CKlineChartWnd"));
+        EXPECT_TRUE(IsElementTypeRegistered("TrainingKlineWnd"));
+    }
+    for (size_t i = 0; i < types.size(); ++i)
+        EXPECT_EQ(IsElementTypeRegistered(types[i]), before[i]) << types[i];
+    // What the layout files of the tests then see: the chart type without its class.
+    std::unique_ptr<CElementWnd> chart = CreateElementByType("CKlineChartWnd");
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetTypeName(), "CKlineChartWnd");
+    if (!before[0]) EXPECT_EQ(dynamic_cast<CKlineChartWnd*>(chart.get()), nullptr);
+}
+
+// The document template's menus show the icons of tool bar 179 beside cut, copy and paste.
+TEST(AppStartup, TheTemplatesMenusGetTheEditToolBarsIcons) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    EXPECT_TRUE(t.app.m_bTemplateToolBar);
+    int w = 0, h = 0;
+    std::vector<UINT> ids;
+    ASSERT_TRUE(platform::LoadToolBarResource(C_Tarrow_App::kTemplateToolBarId, w, h, ids));
+    // Cut, copy and paste: the commands of the view's edit menu.
+    EXPECT_EQ(ids, (std::vector<UINT>{57635, 57634, 57637}));
+    for (UINT id : ids) EXPECT_GE(CSkinMenu::SharedIcons()->MatchIcon(id), 0) << id;
+    EXPECT_EQ(CSkinMenu::SharedIcons()->GetIconSize(), CSize(w, h));
 }
 
 TEST(AppLayouts, OpeningAnOpenKeyReusesItsFrame) {

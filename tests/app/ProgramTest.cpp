@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,6 +19,9 @@
 #include "common/ScratchDir.h"
 #include "ui/status/BarStatus.h"
 #include "foundation/CommonColors.h"
+#include "home/ProgramDir.h"
+#include "platform/App.h"
+#include "platform/SingleInstance.h"
 #include "platform/Gdi.h"
 #include "ui/SkinResManager.h"
 
@@ -33,9 +38,11 @@ std::string ReadText(const fs::path& p) {
 
 // Runs the program in the home with the arguments; its exit status, or -1 when it had to
 // be killed after the time-out.
-int RunProgram(const fs::path& home, std::vector<std::string> args, int timeoutSeconds = 90) {
+// Its stderr goes to stderrFile when given; its locks live in runtimeDir (default: the home).
+int RunProgram(const fs::path& home, std::vector<std::string> args, int timeoutSeconds = 90,
+               const fs::path& stderrFile = {}, const fs::path& runtimeDir = {}) {
     std::vector<std::string> env = {"TARROW_HOME=" + home.string(),
-                                    "XDG_RUNTIME_DIR=" + home.string(),
+                                    "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? home : runtimeDir).string(),
                                     "QT_QPA_PLATFORM=offscreen", "TZ=Europe/London"};
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
@@ -53,7 +60,13 @@ int RunProgram(const fs::path& home, std::vector<std::string> args, int timeoutS
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, TARROW_EXE, nullptr, nullptr, argv.data(), envp.data()) != 0) return -2;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stderrFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawn(&pid, TARROW_EXE, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -105,6 +118,47 @@ TEST(Program, LogsInReceivesTheCodeTableAndSavesAtExit) {
     ASSERT_EQ(RunProgram(home.Path(), {"--exit-when-ready"}), 0);
     EXPECT_EQ(server.CountLines("login accepted"), 2u);
     EXPECT_EQ(server.CountLines("code table: current"), 1u);
+}
+
+// A second start in a home whose program runs hands over to it and says so on stderr; an
+// unattended screenshot run then fails with that message. Another home starts beside it.
+TEST(Program, ASecondStartInTheSameHomeHandsOverAndSaysSo) {
+    ScratchDir home, other;
+    // The program finds its lock under XDG_RUNTIME_DIR, which RunProgram sets to the home;
+    // this process holds that home's lock as its running program would.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    ::setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
+    int asked = 0;
+    CSingleInstance running;
+    const bool held = running.Acquire(platform::HomeInstanceName("_Tarrow_", home.Path().string()),
+                                      [&] { ++asked; });
+    if (runtime) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(held);
+
+    const fs::path errors = other.Path() / "stderr.txt";
+    EXPECT_EQ(RunProgram(home.Path(), {}, 60, errors), 0);
+    std::string said = ReadText(errors);
+    EXPECT_NE(said.find("already running in " + home.Path().string()), std::string::npos) << said;
+    EXPECT_NE(said.find("handed over"), std::string::npos) << said;
+    EXPECT_TRUE(platform::PumpUntil([&] { return asked >= 1; }, 5000)) << "the running program was asked forward";
+
+    const fs::path shot = other.Path() / "shot.png";
+    EXPECT_EQ(RunProgram(home.Path(), {"--screenshot", shot.string()}, 60, errors), 3);
+    said = ReadText(errors);
+    EXPECT_NE(said.find("handed over"), std::string::npos) << said;
+    EXPECT_NE(said.find("no screenshot"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(shot));
+
+    // Another home is another running copy, its lock beside the first one's: it starts,
+    // paints and ends on its own.
+    CServerProcess server;
+    ASSERT_TRUE(server.Running());
+    WriteHome(other.Path(), server.Port());
+    EXPECT_EQ(RunProgram(other.Path(), {"--quit-after-first-paint"}, 90, other.Path() / "other-stderr.txt",
+                         home.Path()),
+              0)
+        << ReadText(other.Path() / "other-stderr.txt");
 }
 
 TEST(Program, ScreenshotShowsTheTrainingWorkspace) {

@@ -721,6 +721,14 @@ bool IsElementTypeRegistered(const std::string& typeName) {
     return Registry().count(typeName) != 0;
 }
 
+ElementTypeRegistry SnapshotElementTypes() {
+    return Registry();
+}
+
+void RestoreElementTypes(ElementTypeRegistry registry) {
+    Registry() = std::move(registry);
+}
+
 std::unique_ptr<CElementWnd> CreateElementByType(const std::string& typeName) {
     std::unique_ptr<CElementWnd> wnd;
     auto it = Registry().find(typeName);

@@ -9,6 +9,7 @@
 // type; a type nobody registered yet becomes a placeholder that keeps the name, so a
 // layout saved again still names the window it was written for.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,13 @@ using ElementCreator = std::function<std::unique_ptr<CElementWnd>()>;
 // the same name replaces the earlier one.
 void RegisterElementType(const std::string& typeName, ElementCreator creator);
 bool IsElementTypeRegistered(const std::string& typeName);
+// The registrations as they stand, and putting such a set back in place of the current
+// one: a run of the program registers its window classes at start and puts back what it
+// found at its end, so that what runs after it in the same process creates the windows it
+// would have created before.
+using ElementTypeRegistry = std::map<std::string, ElementCreator>;
+ElementTypeRegistry SnapshotElementTypes();
+void RestoreElementTypes(ElementTypeRegistry registry);
 // A new element of the type: the registered class; a plain CElementWnd for
 // "CElementWnd" and an empty name; a placeholder keeping the name for anything else.
 // The element's type name is set to typeName (empty: "CElementWnd").
