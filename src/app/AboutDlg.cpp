@@ -1,24 +1,25 @@
 #include "app/AboutDlg.h"
 
-#include <cstdio>
-
+#include "foundation/FileVersion.h"
 #include "ui/element/ElementEnv.h"
 
 #ifndef TARROW_VERSION_MAJOR
 #define TARROW_VERSION_MAJOR 0
-#define TARROW_VERSION_MINOR 1
+#define TARROW_VERSION_MINOR 0
 #define TARROW_VERSION_PATCH 0
 #endif
+#ifndef TARROW_VERSION_TWEAK
+#define TARROW_VERSION_TWEAK 0
+#endif
 
-CDlgTrainingAbout::CDlgTrainingAbout(CWnd* parent) : CDialog(0, parent) {
-    SetDialogSize(kWidth, kHeight);
-    SetDialogStyle(WS_POPUP);
-}
+// The version block of every program that shows this dialog: the dialog reads it back from
+// the program's file, as it would read any other program's.
+TARROW_DEFINE_FILE_VERSION(TARROW_VERSION_MAJOR, TARROW_VERSION_MINOR, TARROW_VERSION_PATCH,
+                           TARROW_VERSION_TWEAK);
 
 std::string CDlgTrainingAbout::VersionText() {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%d.%d.%d", TARROW_VERSION_MAJOR, TARROW_VERSION_MINOR,
-                  TARROW_VERSION_PATCH);
+    std::string text;
+    GetFileVersionText(RunningProgramPath(), text);
     return text;
 }
 
@@ -26,45 +27,31 @@ CPoint CDlgTrainingAbout::CentredOrigin(int sw, int sh, int w, int h) {
     return CPoint((sw - w) / 2, (sh - h) / 2);
 }
 
-BOOL CDlgTrainingAbout::OnInitDialog() {
+void CDlgTrainingAbout::BuildControls() {
     m_strVersion = VersionText();
-    CPoint origin = CentredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                  kWidth, kHeight);
-    SetWindowPos(nullptr, origin.x, origin.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
+    const int w = m_nWidth > 0 ? m_nWidth : kDefaultWidth;
+    const int h = m_nHeight > 0 ? m_nHeight : kDefaultHeight;
+    const CPoint origin = CentredOrigin(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), w, h);
+    CWnd topMost;
+    topMost.m_hWnd = HWND_TOPMOST;
+    SetWindowPos(&topMost, origin.x, origin.y, w, h, SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    topMost.m_hWnd = nullptr;
+    if (m_pLayout && (!m_pLayout->m_controls.empty() || !m_pLayout->m_statics.empty()))
+        CDlgTemplate::BuildControls();
 }
 
-CRect CDlgTrainingAbout::CloseBox() const {
-    return CRect(kWidth - 30, 6, kWidth - 8, 28);
+CRect CDlgTrainingAbout::VersionBox() const {
+    return CRect(m_rcClient.left + 30, m_rcClient.top + 60, m_rcClient.right, m_rcClient.top + 76);
 }
 
-void CDlgTrainingAbout::OnPaint() {
-    CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    dc.FillSolidRect(&rc, ElementColour(CommonColor::uniDlgTemplateBK));
-    CBrush border(ElementColour(CommonColor::uniDlgTemplateBORDER));
-    dc.FrameRect(&rc, &border);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SelectObject(CommonFont(3));
-    dc.SetTextColor(ElementColour(CommonColor::uniText));
-    CRect title(16, 6, rc.right - 40, 30);
-    dc.DrawText("关于 Tarrow", &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    CRect close = CloseBox();
-    dc.SetTextColor(ElementColour(CommonColor::uniDlgTemplateClose));
-    dc.DrawText("×", &close, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    dc.SelectObject(CommonFont(1));
-    dc.SetTextColor(RGB(255, 255, 255));
-    CRect line(rc.left + 30, 60, rc.right, 76);
-    dc.DrawText("当前版本号：" + m_strVersion, &line, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-}
-
-void CDlgTrainingAbout::OnLButtonUp(UINT flags, CPoint pt) {
-    if (CloseBox().PtInRect(pt)) {
-        EndDialog(IDCANCEL);
-        return;
-    }
-    CDialog::OnLButtonUp(flags, pt);
+void CDlgTrainingAbout::DrawTitle(CDC* dc) {
+    CDlgTemplate::DrawTitle(dc);
+    CFont* old = dc->SelectObject(CommonFont(1));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(255, 255, 255));
+    CRect line = VersionBox();
+    dc->DrawText("当前版本号：" + m_strVersion, &line, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc->SelectObject(old);
 }
 
 BOOL CTestWnd::Create(CWnd* parent) {

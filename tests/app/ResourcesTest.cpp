@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ResGen.h"
 #include "common/ScratchDir.h"
@@ -86,6 +90,33 @@ TEST(Resources, TheSkinHasEveryColourTheWindowsRead) {
     EXPECT_GT(GetGValue(v->GetColor(CommonColor::uniFall)), 150);
     EXPECT_GT(ChannelDistance(v->GetColor(CommonColor::uniText), v->GetColor(CommonColor::uniBackGround)),
               150);
+}
+
+// Every grid look of the dialogs names the face of its cells: a grid node without
+// "gridfontName" would leave its text to the face the grid happens to start with.
+TEST(Resources, EveryDialogGridNamesItsFont) {
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile((kSource / "resources/DlgConfig.xml").c_str()), tinyxml2::XML_SUCCESS);
+    int grids = 0;
+    std::vector<std::string> owners;
+    std::function<void(const tinyxml2::XMLElement*, const std::string&)> walk =
+        [&](const tinyxml2::XMLElement* e, const std::string& dialog) {
+            for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+                const std::string owner = dialog.empty() ? c->Name() : dialog;
+                const std::string name = c->Name();
+                if (name == "Grid" || name == "GridUI" || name == "grid") {
+                    ++grids;
+                    owners.push_back(owner);
+                    const char* face = c->Attribute("gridfontName");
+                    EXPECT_TRUE(face && *face) << owner << " has a grid without gridfontName";
+                }
+                walk(c, owner);
+            }
+        };
+    walk(doc.RootElement(), "");
+    for (const char* dialog : {"NetHost", "ConfigHost", "FormulaParam", "insertfunc", "texttool"})
+        EXPECT_NE(std::find(owners.begin(), owners.end(), dialog), owners.end()) << dialog;
+    EXPECT_GE(grids, 5);
 }
 
 TEST(Resources, CommonResourcesFindEveryIdTheyNeed) {
