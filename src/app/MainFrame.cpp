@@ -106,18 +106,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     }
     m_pTestWnd1 = std::make_unique<CTestWnd>();
     m_pTestWnd2 = std::make_unique<CTestWnd>();
-    MapCommand(ID_VISIT_SITE, [] {
-        std::string url = GetHomePageUrl();
-        if (!url.empty()) platform::ShellOpen(url);
-    });
+    MapCommand(ID_VISIT_SITE, [this] { OpenWebPage(GetHomePageUrl(), "访问官网", m_hWnd); });
     MapCommand(ID_APP_ABOUT_DLG, [this] {
         CDlgTrainingAbout dlg(this);
         dlg.DoModal();
     });
-    MapCommand(ID_HELP_PAGE, [] {
-        std::string url = GetHelpPageUrl();
-        if (!url.empty()) platform::ShellOpen(url);
-    });
+    MapCommand(ID_HELP_PAGE, [this] { OpenWebPage(GetHelpPageUrl(), "使用说明", m_hWnd); });
     ApplyShellSkin("skin");
     SetTimer(kClockTimer, 1000);
     return 0;

@@ -485,11 +485,11 @@ void CStockMenuBar::OnLButtonUp(UINT flags, CPoint pt) {
         return;
     }
     if (m_rcTraining.PtInRect(pt)) {
-        platform::ShellOpen(GetHomePageUrl());
+        OpenWebPage(GetHomePageUrl(), "培训", OwnerHandle());
         return;
     }
     if (m_rcHelp.PtInRect(pt)) {
-        platform::ShellOpen(GetHelpPageUrl());
+        OpenWebPage(GetHelpPageUrl(), "使用说明", OwnerHandle());
         return;
     }
     const int code = HitTestCode(pt);
@@ -529,6 +529,10 @@ void CStockMenuBar::OnMenuButton(CPoint pt) {
 void CStockMenuBar::OnInviteLink() {
     std::string account = m_hooks.accountName ? m_hooks.accountName() : GetAccountName();
     std::string link = GetInviteLink(account);
+    if (link.empty()) {
+        OpenWebPage(link, "邀请好友赢好礼", OwnerHandle());
+        return;
+    }
     if (m_hooks.shareDialog)
         m_hooks.shareDialog(link);
     else

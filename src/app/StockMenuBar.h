@@ -105,6 +105,10 @@ public:
 
 private:
     CWnd* MainFrame() const;
+    HWND OwnerHandle() const {
+        CWnd* main = MainFrame();
+        return main ? main->m_hWnd : nullptr;
+    }
     int TabAtCode(int code) const { return code >= kHitTab && code < kHitTab + m_nTabCount ? code - kHitTab : -1; }
     void ActivateTab(int index, bool analysisFollowsTraining);
     void RedrawTab(int index);

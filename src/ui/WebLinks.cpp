@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "foundation/Config.h"
+#include "platform/CommonDialogs.h"
+#include "platform/Services.h"
 
 namespace {
 constexpr const char* kHome = "https://tarrow.example/";
@@ -35,6 +37,18 @@ std::string GetHelpPageUrl() {
 
 std::string GetInviteLink(const std::string& accountName) {
     std::string link = GetConfigString("system", "web", "invite", kInvite);
-    if (!accountName.empty()) link += "?from=" + PercentEncode(accountName);
+    if (!link.empty() && !accountName.empty()) link += "?from=" + PercentEncode(accountName);
     return link;
+}
+
+std::string NoWebPageText(const std::string& linkName) {
+    return "“" + linkName + "”没有可打开的网页：本机未设置它的网址（appconfig.xml 中 system/web 一项）。";
+}
+
+bool OpenWebPage(const std::string& url, const std::string& linkName, HWND owner) {
+    if (url.empty()) {
+        ::MessageBox(owner, NoWebPageText(linkName).c_str(), "提示", MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return platform::ShellOpen(url) != FALSE;
 }

@@ -8,6 +8,9 @@
 
 #include "common/MenuSteps.h"
 #include "common/ScratchDir.h"
+#include "foundation/Config.h"
+#include "platform/CommonDialogs.h"
+#include "ui/WebLinks.h"
 #include "marketdata/AppInfo.h"
 #include "platform/App.h"
 #include "platform/Services.h"
@@ -275,6 +278,39 @@ TEST_F(MenuBarTest, TheLinksOpenTheirPagesAndTheInviteLinkTheShareHook) {
     CRect before = bar.GetInviteLinkRect();
     for (int i = 0; i < 3; ++i) bar.AddTab("t" + std::to_string(i), NewFrame());
     EXPECT_EQ(bar.GetInviteLinkRect(), before);
+}
+
+TEST_F(MenuBarTest, ALinkWithoutAPageSaysSoAndOpensNothing) {
+    // The settings of a local installation name no web pages.
+    WriteFile(dir.Path() / "appconfig.xml",
+              "<config><system><web home=\"\" help=\"\" invite=\"\"/></system></config>");
+    ASSERT_TRUE(LoadConfig((dir.Path() / "appconfig.xml").string()));
+    std::vector<std::string> urls, shared, messages;
+    platform::SetShellOpenHook([&](const std::string& url) { urls.push_back(url); });
+    SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        messages.push_back(text);
+        return IDOK;
+    });
+    bar.GetHooks().shareDialog = [&](const std::string& link) { shared.push_back(link); };
+    bar.GetHooks().accountName = [] { return std::string("trader"); };
+    const struct {
+        CRect rc;
+        const char* name;
+    } links[] = {{bar.GetHelpLinkRect(), "使用说明"},
+                 {bar.GetTrainingLinkRect(), "培训"},
+                 {bar.GetInviteLinkRect(), "邀请好友赢好礼"}};
+    for (const auto& l : links) {
+        messages.clear();
+        Click(l.rc.CenterPoint());
+        ASSERT_EQ(messages.size(), 1u) << l.name;
+        EXPECT_EQ(messages[0], NoWebPageText(l.name));
+        EXPECT_NE(messages[0].find(l.name), std::string::npos);
+    }
+    platform::SetShellOpenHook(nullptr);
+    SetMessageBoxHook(nullptr);
+    ResetConfig();
+    EXPECT_TRUE(urls.empty());
+    EXPECT_TRUE(shared.empty()) << "no share dialog for an invitation that leads nowhere";
 }
 
 TEST_F(MenuBarTest, TheMenuButtonOffersSiteAboutAndHelpToTheFrame) {

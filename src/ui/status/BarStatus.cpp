@@ -188,7 +188,7 @@ void CTitleWnd::OnElementMouseLeave() {
 
 LRESULT CTitleWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_LBUTTONUP) {
-        platform::ShellOpen(GetHomePageUrl());
+        OpenWebPage(GetHomePageUrl(), "访问官网", m_hWnd);
         return 0;
     }
     return CElementWnd::WindowProc(msg, wParam, lParam);
