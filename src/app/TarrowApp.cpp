@@ -15,6 +15,7 @@
 #include "app/DlgHostInfo.h"
 #include "app/DlgLogin.h"
 #include "chart/KlineChartWnd.h"
+#include "chart/PriceMarkSource.h"
 #include "drawtools/KlineDrawTools.h"
 #include "platform/Services.h"
 #include "training/TotalTrainingRecord.h"
@@ -205,6 +206,7 @@ int C_Tarrow_App::ExitInstance() {
         RestoreElementTypes(std::move(m_elementTypesBefore));
         m_elementTypesBefore.clear();
         chart::SetDrawToolOverlayFactory(nullptr);
+        chart::SetPriceMarkSourceFactory(nullptr);
         m_bStarted = false;
     }
     m_instance.Release();
