@@ -105,7 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 size_t avail = m.Available();
                 size_t len = 0;
                 if (avail >= 2) len = m.At(0) | (m.At(1) << 8);
-                if (avail < 2 || avail - 2 < len) {
+                if (avail >= 2 && len > CBuffer::kMaxStringBytes) {
+                    // Outside the string form: refused whatever follows, nothing consumed.
+                    try {
+                        b.ReadString(s);
+                        Check(false);
+                    } catch (const CParseError& e) {
+                        Check(e.Problem().find("0x8000") != std::string::npos);
+                    }
+                } else if (avail < 2 || avail - 2 < len) {
                     try {
                         b.ReadString(s);
                         Check(false);
