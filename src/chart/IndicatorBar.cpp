@@ -5,6 +5,22 @@
 #include "chart/ChartActions.h"
 #include "marketdata/DataCenter.h"
 
+std::vector<std::string> BarIndicatorNames(const std::vector<std::string>& kept) {
+    static const char* const kOrder[] = {"MA",   "VOL",  "BBI", "MACD", "BOLL", "CDP",
+                                         "BIAS", "SAR",  "KDJ", "PVT",  "EMV",  "RC"};
+    std::vector<std::string> names;
+    for (const char* name : kOrder)
+        if (std::find(kept.begin(), kept.end(), name) != kept.end()) names.emplace_back(name);
+    for (const std::string& name : kept)
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> BarIndicatorNames() {
+    const auto& list = GetDataCenter()->GetDefaultIndicatorNames();
+    return BarIndicatorNames(std::vector<std::string>(list.begin(), list.end()));
+}
+
 ElementBarInd::ElementBarInd() {
     m_nPosition = 3;
     m_nHeight = 24;
@@ -27,12 +43,7 @@ void ElementBarInd::OnItemClick(int index) {
     SendOwner(item->m_bPressed ? WM_COMMAND : kBarMsgReleased, item->m_nCommandId);
 }
 
-void ElementBarInd::AddIndicatorItems() {
-    const auto& list = GetDataCenter()->GetDefaultIndicatorNames();
-    std::vector<std::string> names;
-    for (int i = 0; i < list.GetSize(); ++i) names.push_back(list[static_cast<size_t>(i)]);
-    AddIndicatorItems(names);
-}
+void ElementBarInd::AddIndicatorItems() { AddIndicatorItems(BarIndicatorNames()); }
 
 void ElementBarInd::AddIndicatorItems(const std::vector<std::string>& names) {
     RemoveAllItems();

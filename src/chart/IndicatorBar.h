@@ -10,6 +10,12 @@
 
 #include "ui/element/ElementBar.h"
 
+// The bar's indicator names, command 45000 + i naming entry i: the data centre keeps its list
+// sorted by name, the bar shows the usual names in their customary order (MA, VOL, BBI,
+// MACD, BOLL, CDP, BIAS, SAR, KDJ, PVT, EMV, RC) and any others after them as kept.
+std::vector<std::string> BarIndicatorNames();
+std::vector<std::string> BarIndicatorNames(const std::vector<std::string>& kept);
+
 class ElementBarIndMenuItem : public CElementMenuItem {
 public:
     using CElementMenuItem::CElementMenuItem;

@@ -398,6 +398,24 @@ TEST_F(ChartBarsFixture, IndicatorButtonsFollowThePanes) {
     EXPECT_EQ(wnd.SendMessage(kBarMsgState, bar.GetItem(kdj)->m_nCommandId, 0), 3);
 }
 
+// The data centre keeps its names sorted; the bar shows them in the customary order, and a
+// button's command names the indicator the button shows.
+TEST_F(ChartBarsFixture, IndicatorButtonsInTheirCustomaryOrder) {
+    const std::vector<std::string> usual = {"MA",  "VOL", "BBI", "MACD", "BOLL", "CDP",
+                                            "BIAS", "SAR", "KDJ", "PVT",  "EMV",  "RC"};
+    EXPECT_EQ(BarIndicatorNames(), usual);
+    ElementBarInd& bar = wnd.m_indicatorBar;
+    ASSERT_EQ(bar.m_aItems.size(), 14u);
+    for (size_t i = 0; i < usual.size(); ++i) EXPECT_EQ(bar.m_aItems[i + 2]->m_strText, usual[i]);
+    // Names outside the usual ones follow in the kept order; missing usual ones leave no gap.
+    EXPECT_EQ(BarIndicatorNames({"ASI", "KDJ", "MA", "WR"}), (std::vector<std::string>{"MA", "KDJ", "ASI", "WR"}));
+    // 45000 + i binds entry i: KDJ is the ninth, 45008.
+    EXPECT_EQ(wnd.OnLayoutCommand(45008, 0), 1);
+    EXPECT_GE(wnd.Chart().FindPaneByName("KDJ"), 0);
+    EXPECT_EQ(wnd.SendMessage(kBarMsgState, 45008, 0), 3);
+    EXPECT_EQ(wnd.SendMessage(kBarMsgState, 45004, 0), 1);  // BOLL is shown nowhere
+}
+
 TEST_F(ChartBarsFixture, ScreenshotOfAChartWithItsBars) {
     ASSERT_TRUE(ElementBarDrawTool::LoadImageList());
     wnd.SendMessage(WM_COMMAND, chart::kCmdDrawLine, 0);  // the picker shows in draw-line mode
