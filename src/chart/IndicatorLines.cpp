@@ -21,23 +21,38 @@ struct Point {
 };
 
 // Polyline styles 1, 10 and 11: a trading day of intraday data is a segment of its own.
+// The lines go to the context in one batch, as MoveTo and LineTo would draw them one by
+// one.
 void DrawPolyline(CDC& dc, const IBarSource& bars, const IndicatorPane& pane,
                   const std::vector<Point>& pts, int32_t lastVisible, int topShift,
                   COLORREF color) {
     const bool intraday = IsIntradayType(bars.GetDataType());
+    std::vector<POINT> ends;
+    ends.reserve(pts.size() * 2);
+    POINT cur = dc.GetCurrentPosition();
+    auto flush = [&] {
+        if (!ends.empty()) dc.DrawSegments(ends.data(), static_cast<int>(ends.size() / 2));
+        ends.clear();
+    };
     for (size_t k = 0; k < pts.size(); ++k) {
         Point p = pts[k];
         if (p.y <= pane.map.rect.top) p.y += topShift;
         bool start = k == 0 ||
                      (intraday && bars.GetDayKey(p.bar) != bars.GetDayKey(pts[k - 1].bar));
+        const POINT at{p.x, p.y};
         if (!start) {
-            dc.LineTo(p.x, p.y);
+            ends.push_back(cur);
+            ends.push_back(at);
+            cur = at;
         } else if (p.bar == lastVisible) {
+            flush();
             dc.SetPixel(p.x, p.y, color);
         } else {
-            dc.MoveTo(p.x, p.y);
+            cur = at;
         }
     }
+    flush();
+    dc.MoveTo(cur.x, cur.y);
 }
 
 void DrawLine(CDC& dc, const IBarSource& bars, const IndicatorPane& pane, const PriceStyle& st,

@@ -1,7 +1,9 @@
 // Indicator output lines in their styles, checked in pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "chart/IndicatorLines.h"
 #include "ChartCanvas.h"
@@ -167,3 +169,72 @@ TEST(IndicatorLines, SticksReachThePriceAxisZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a style drawn by hand, one MoveTo and LineTo each, as the pane draws them.
+void HandDrawn(CDC& dc, const std::vector<POINT>& pts, const std::vector<bool>& starts, int width, int style,
+               COLORREF ink) {
+    CPen pen(style, width, ink);
+    CPen* old = dc.SelectObject(&pen);
+    for (size_t k = 0; k < pts.size(); ++k) {
+        if (starts[k])
+            dc.MoveTo(pts[k].x, pts[k].y);
+        else
+            dc.LineTo(pts[k].x, pts[k].y);
+    }
+    dc.SelectObject(old);
+}
+
+}  // namespace
+
+// Polylines go to the context as one batch of segments: the pixels are those of drawing
+// each segment with MoveTo and LineTo, for thin, thick and dotted lines and for intraday
+// data whose days are separate runs.
+TEST(IndicatorLines, BatchedPolylinesEqualSegmentBySegment) {
+    Palette pal;
+    CommonColorTable colors{};
+    chart::PriceStyle st{&colors, 1};
+    const std::vector<double> values = {10, 80, 35, 60, 5, 95, 50, 50, 20, 70};
+    struct Case {
+        int16_t style;
+        int thick;
+        bool intraday;
+        int penStyle;
+    };
+    const Case cases[] = {{1, 1, false, PS_SOLID},
+                          {1, 3, false, PS_SOLID},
+                          {1, 1, true, PS_SOLID},
+                          {CIndicatorExp::kDotLine, 1, false, PS_DOT},
+                          {CIndicatorExp::kDashLine, 1, true, PS_DASH}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.style * 100 + k.thick * 10 + k.intraday);
+        FlatBars bars;
+        if (k.intraday) {
+            bars.type = chart::kTypeHistoryIntraday;
+            for (int i = 0; i < 10; ++i) bars.times.push_back((i < 6 ? 2401020931.0 : 2401030931.0) + i);
+        }
+        auto line = Line(k.style, values);
+        line.m_nThick = static_cast<int16_t>(k.thick);
+        Canvas batched;
+        chart::DrawIndicatorLines(batched.dc, bars, Pane(), st, {line});
+        std::vector<POINT> pts;
+        std::vector<bool> starts;
+        for (int i = 0; i < 10; ++i) {
+            int y = std::clamp(static_cast<int>(100 - values[size_t(i)]), 0, 99);
+            if (y <= 0) y += k.style == 1 ? k.thick / 2 + 1 : 1;
+            pts.push_back(POINT{10 + 20 * i, y});
+            starts.push_back(i == 0 || (k.intraday && i == 6));
+        }
+        Canvas hand;
+        HandDrawn(hand.dc, pts, starts, k.style == 1 ? k.thick : 1, k.penStyle, pal.table[39]);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                differ += batched.At(x, y) != hand.At(x, y);
+                inked += hand.At(x, y) != 0;
+            }
+        EXPECT_GT(inked, 100);  // the lines are there
+        EXPECT_EQ(differ, 0);
+    }
+}
