@@ -5,6 +5,7 @@
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
 #include "chart/DlgMostUsedPeriod.h"
+#include "chart/IndicatorBar.h"
 #include "chart/KlineChartWnd.h"
 #include "formula/YBIndClass.h"
 #include "formula_ui/DlgFormula.h"
@@ -13,6 +14,7 @@
 #include "foundation/Format.h"
 #include "marketdata/DataCenter.h"
 #include "platform/Input.h"
+#include "platform/SkinMenu.h"
 #include "ui/CommonResouce.h"
 #include "ui/CommonVar.h"
 
@@ -68,6 +70,32 @@ void RedrawTitles(ChartOverlay& c) {
         CClientDC dc(c.m_pWindow);
         c.DrawPaneTitles(&dc);
     }
+}
+
+// The pane menu: the formula editor and the parameters of the pane's indicator, and the
+// most-used indicators. The pane becomes the selected one first, so the commands work on
+// it; the chosen command comes back to the chart as WM_COMMAND.
+void ShowPaneMenu(ChartOverlay& c, ChartPic& pane, CPoint client) {
+    CKlineChartWnd* wnd = Window(c);
+    if (!wnd || !wnd->m_hWnd) return;
+    c.m_nSelectedPane = pane.m_nIndex;
+    RedrawTitles(c);
+    CSkinMenu menu;
+    if (!menu.CreatePopupMenu()) return;
+    const UINT withIndicator = pane.Prop().m_pIndicator ? MF_STRING : MF_STRING | MF_GRAYED;
+    menu.AppendMenu(withIndicator, kCmdFormula, kPaneMenuFormula);
+    menu.AppendMenu(withIndicator, kCmdIndicatorParams, kPaneMenuParams);
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, kCmdMostUsedInd, kPaneMenuMostUsed);
+    wnd->ClientToScreen(&client);
+    menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, client.x, client.y, wnd);
+}
+
+// The visible pane under pt whose hit code passes want; null when none.
+ChartPic* PaneAt(ChartOverlay& c, CPoint pt, bool (*want)(const ChartPicProp&, CPoint)) {
+    for (const auto& pane : c.m_aPanes)
+        if (pane->m_bVisible && want(pane->Prop(), pt)) return pane.get();
+    return nullptr;
 }
 
 }  // namespace
@@ -153,7 +181,16 @@ int ChartOverlayAction1::OnMsg(int type, OverlayMsgArgs& args) {
             }
         return 0;
     case kMsgLButtonUp: {
-        if (c.m_nDragSplit < 0 || c.m_nDragSplit >= static_cast<int>(c.m_aSplitBars.size())) return 0;
+        if (c.m_nDragSplit < 0 || c.m_nDragSplit >= static_cast<int>(c.m_aSplitBars.size())) {
+            // A click on the title's indicator name drops its menu down under the name.
+            ChartPic* pane = PaneAt(c, CPoint(args.x, args.y), [](const ChartPicProp& p, CPoint pt) {
+                return !p.m_rcTitleName.IsRectEmpty() && p.m_rcTitleName.PtInRect(pt) != 0;
+            });
+            if (!pane) return 0;
+            const CRect name = pane->Prop().m_rcTitleName;
+            ShowPaneMenu(c, *pane, CPoint(name.left, name.bottom));
+            return 1;
+        }
         CSplitBar& bar = c.m_aSplitBars[static_cast<size_t>(c.m_nDragSplit)];
         if (bar.IsDragging() && wnd) bar.EndDrag(wnd);
         if (wnd) wnd->m_nSplitDragState = 1;
@@ -199,6 +236,13 @@ int ChartOverlayAction1::OnMsg(int type, OverlayMsgArgs& args) {
         }
         return 0;
     }
+    case kMsgRButtonUp: {
+        ChartPic* pane = PaneAt(c, CPoint(args.x, args.y),
+                                [](const ChartPicProp& p, CPoint pt) { return p.HitTest(pt) > 0; });
+        if (!pane) return 0;
+        ShowPaneMenu(c, *pane, CPoint(args.x, args.y));
+        return 1;
+    }
     case kMsgKeyDown: return OnKey(c, args);
     case kMsgTypedText: return OnText(c, args);
     case kMsgCommand: return OnCommand(c, args);
@@ -218,7 +262,10 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
     };
     if ((key == kVkUp || key == kVkDown) && c.GetOwner()) {
         auto tools = c.GetOwner()->GetDrawToolOverlay();
-        if (tools && tools->GetMode() > 4) return claim();
+        if (tools && tools->GetMode() > 4) {
+            c.SnapPointer(key == kVkUp);
+            return claim();
+        }
     }
     if ((args.modifiers & kModCtrl) && m_bPanKeys &&
         (key == kVkPgUp || key == kVkPgDn || key == kVkEnd || key == kVkHome || key == kVkLeft ||
@@ -477,10 +524,10 @@ int ChartOverlayAction1::OnCommand(ChartOverlay& c, OverlayMsgArgs& args) {
         return result(1);
     }
     if (id >= kCmdIndicatorFirst && id <= kCmdIndicatorFirst + 11) {
-        const auto& names = GetDataCenter()->GetDefaultIndicatorNames();
-        const int k = id - kCmdIndicatorFirst;
-        if (k >= names.GetSize()) return result(0);
-        const std::string name = names[static_cast<size_t>(k)];
+        const std::vector<std::string> names = BarIndicatorNames();
+        const size_t k = static_cast<size_t>(id - kCmdIndicatorFirst);
+        if (k >= names.size()) return result(0);
+        const std::string name = names[k];
         CYBIndClass* catalogue = GetYBIndClass();
         const int at = catalogue->Find(name);
         if (at < 0) return result(0);
@@ -525,10 +572,10 @@ int ChartOverlayAction1::OnUser(ChartOverlay& c, OverlayMsgArgs& args) {
     const uint32_t msg = args.message;
     const int id = static_cast<int>(args.wParam);
     if (msg == kMsgButtonReleased && id >= kCmdIndicatorFirst && id <= kCmdIndicatorFirst + 11) {
-        const auto& names = GetDataCenter()->GetDefaultIndicatorNames();
-        const int k = id - kCmdIndicatorFirst;
-        if (k >= names.GetSize()) return 0;
-        const int pane = c.FindPaneByName(names[static_cast<size_t>(k)]);
+        const std::vector<std::string> names = BarIndicatorNames();
+        const size_t k = static_cast<size_t>(id - kCmdIndicatorFirst);
+        if (k >= names.size()) return 0;
+        const int pane = c.FindPaneByName(names[k]);
         if (pane < 0) return 0;
         ChartPic& p = *c.m_aPanes[static_cast<size_t>(pane)];
         if (p.IsMainPane()) {
@@ -565,9 +612,9 @@ int ChartOverlayAction1::OnUser(ChartOverlay& c, OverlayMsgArgs& args) {
             return answer(c.m_aPanes.front()->Prop().m_nAxisType == id - kCmdAxisFirst);
         }
         if (id >= kCmdIndicatorFirst && id <= kCmdIndicatorFirst + 11) {
-            const auto& names = GetDataCenter()->GetDefaultIndicatorNames();
-            const int k = id - kCmdIndicatorFirst;
-            return answer(k < names.GetSize() && c.FindPaneByName(names[static_cast<size_t>(k)]) >= 0);
+            const std::vector<std::string> names = BarIndicatorNames();
+            const size_t k = static_cast<size_t>(id - kCmdIndicatorFirst);
+            return answer(k < names.size() && c.FindPaneByName(names[k]) >= 0);
         }
         return 0;
     }

@@ -38,6 +38,12 @@ inline constexpr int kCmdIndicatorParams = 45603;
 inline constexpr int kCmdRightsFirst = 50122;  // .. 50124
 inline constexpr int kCmdAxisFirst = 50125;    // .. 50129
 
+// The pane menu's entries (right button over a pane, or a click on the title's indicator
+// name): 45018, 45603, then 39938.
+inline constexpr const char* kPaneMenuFormula = "修改指标公式";
+inline constexpr const char* kPaneMenuParams = "设置指标参数";
+inline constexpr const char* kPaneMenuMostUsed = "常用指标";
+
 // Every modal dialog the chart's commands open (most-used indicators, formula editor,
 // indicator parameters, common periods) is handed to this observer right before it runs;
 // tests drive the dialog from there. Null: nobody is told.

@@ -7,9 +7,12 @@
 
 #include "chart/ChartActions.h"
 #include "chart/ChartPic.h"
+#include "chart/KlineChartWnd.h"
+#include "chart/PicTipOverlay.h"
 #include "chart/PriceMarkSource.h"
 #include "foundation/Format.h"
 #include "marketdata/Security.h"
+#include "platform/Input.h"
 #include "platform/Wnd.h"
 #include "ui/CommonVar.h"
 
@@ -281,6 +284,54 @@ void ChartOverlay::LayoutPanes() {
     m_nDragSplit = -1;
 }
 
+CPoint ValuePanelAnchor(const CRect& plot, int panelWidth) {
+    // Just inside the plot, clear of the price axis; a plot narrower than the panel keeps
+    // its left edge.
+    const int x = std::max(plot.left, std::min(plot.left + 2, plot.right - panelWidth));
+    return CPoint(x, plot.top + 10);
+}
+
+int NearestSnapRow(const int rows[4], int from, bool up, int& kind) {
+    int best = -1;
+    kind = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int y = rows[k];
+        if (y < 0 || (up ? y >= from : y <= from)) continue;
+        if (best < 0 || (up ? y > best : y < best)) best = y, kind = k + 1;
+    }
+    return best;
+}
+
+bool ChartOverlay::SnapPointer(bool up) {
+    CKlineChartWnd* wnd = GetOwner();
+    const IBarSource* bars = GetBars();
+    if (!wnd || !wnd->m_hWnd || !bars || m_aPanes.empty()) return false;
+    auto tools = wnd->GetDrawToolOverlay();
+    if (!tools || tools->GetMode() < 4) return false;
+    CPoint pt;
+    if (!GetCursorPos(&pt)) return false;
+    wnd->ScreenToClient(&pt);
+    const ChartPicProp& price = m_aPanes.front()->Prop();
+    if (!price.m_rcPlot.PtInRect(pt)) return false;
+    const int32_t bar = XToIndex(pt.x);
+    if (bar < bars->GetFirst() || bar >= bars->GetLast()) return false;
+    const int rows[4] = {price.PriceToY(bars->GetClose(bar), false), price.PriceToY(bars->GetHigh(bar), false),
+                         price.PriceToY(bars->GetLow(bar), false), price.PriceToY(bars->GetOpen(bar), false)};
+    // A snap the pointer has since left counts no more: the walk starts from the pointer.
+    const int from = tools->m_nSnapY >= 0 && tools->m_nSnapY == pt.y ? tools->m_nSnapY : pt.y;
+    int kind = 0;
+    const int y = NearestSnapRow(rows, from, up, kind);
+    if (y < 0) return false;
+    tools->m_nSnapY = y;
+    tools->m_nSnapKind = kind;
+    tools->SetPendingSnap(kind);
+    CPoint screen(IndexToX(bar), y);
+    wnd->ClientToScreen(&screen);
+    platform::MovePointer(screen.x, screen.y);
+    m_bPointerMoved = 1;
+    return true;
+}
+
 void ChartOverlay::CalcAxisRects() {
     if (m_rcChart.IsRectEmpty()) return;
     const int16_t type = GetDataType();
@@ -335,7 +386,7 @@ void ChartOverlay::CalcRects() {
     m_rcRightAxis.bottom = std::min(m_rcRightAxis.bottom, m_rcPlot.bottom);
     LayoutPanes();
     FitAxisWidth();
-    m_ptValueBarAnchor = CPoint(m_rcChart.left - 5, m_rcPlot.top + 10);
+    m_ptValueBarAnchor = ValuePanelAnchor(m_rcPlot, kValuePanelWidth);
 }
 
 void ChartOverlay::RelayoutAxes() {
@@ -558,11 +609,17 @@ bool ChartOverlay::MoveCursor(int32_t index, int y, CDC* dc) {
 void ChartOverlay::ExitCursorMode(bool hideValueBar) {
     m_bCursorMode = 0;
     m_bValuePanel = 1;
-    MoveCursor(-1, -1);
-    if (m_pWindow && m_pWindow->m_hWnd) {
-        CClientDC dc(m_pWindow);
-        DrawPaneTitles(&dc);
+    if (!m_pWindow || !m_pWindow->m_hWnd) {
+        MoveCursor(-1, -1);
+        return;
     }
+    CClientDC dc(m_pWindow);
+    // The time and price labels come off first: they saved the pixels under them with the
+    // crosshair in, and put back after the crosshair's erase they would leave pieces of it.
+    CKlineChartWnd* wnd = GetOwner();
+    if (auto tip = wnd ? wnd->TipOverlay() : nullptr) tip->HideLabels(&dc);
+    MoveCursor(-1, -1, &dc);
+    DrawPaneTitles(&dc);
 }
 
 // ---- IChartView over panes ----

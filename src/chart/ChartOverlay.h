@@ -32,6 +32,16 @@ namespace chart {
 class ChartPic;
 class PriceMarkSource;
 
+// The floating value panel's width and where a chart first shows it (client coordinates):
+// inside the plot, right of the price axis, near its top.
+inline constexpr int kValuePanelWidth = 64;
+CPoint ValuePanelAnchor(const CRect& plot, int panelWidth);
+
+// The snap among the rows of a bar's prices (index 0 close, 1 high, 2 low, 3 open; -1 when
+// absent): the nearest row above from (up) or below it. The price kind (1 close, 2 high,
+// 3 low, 4 open) goes to kind; -1 when none lies that way.
+int NearestSnapRow(const int rows[4], int from, bool up, int& kind);
+
 class ChartOverlay : public PicOverlay, public IChartOverlay, public IChartView {
 public:
     explicit ChartOverlay(CKlineChartWnd* owner);
@@ -93,6 +103,12 @@ public:
     // XOR, so the chart under them comes back unchanged). dc null: the window's.
     bool MoveCursor(int32_t index, int y, CDC* dc = nullptr);
     void ExitCursorMode(bool hideValueBar);
+    // Up (true) or Down while a drawing tool is being placed: the pointer jumps to the
+    // nearest price row of the bar under it above or below the last snap (close, high, low
+    // or open in the price pane); the drawing-tool overlay keeps the row and the price
+    // kind, and the tool being placed takes the kind with the pointer's move. False when
+    // nothing was snapped.
+    bool SnapPointer(bool up);
     void DrawCrosshairs(CDC* dc);
 
     // --- IChartOverlay (the data layer's view of the range) ---

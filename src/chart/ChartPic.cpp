@@ -445,6 +445,7 @@ void ChartPic::DrawTitle(CDC* dc, int32_t index, bool erase) {
     // The floating value panel reads the bar the price pane's title shows.
     if (IsMainPane()) FeedValuePanel(*m_pOverlay, index);
     ChartPicProp& p = *m_prop;
+    p.m_rcTitleName.SetRectEmpty();
     if (!dc || p.m_nTitleHeight <= 0) return;
     const IBarSource* bars = m_pOverlay->GetBars();
     if (!bars) return;
@@ -496,6 +497,7 @@ void ChartPic::DrawTitle(CDC* dc, int32_t index, bool erase) {
         text(name, c);
         CRect mark(x + 2, band.top, x + 10, band.bottom);
         if (mark.right < right) DrawTriangleLines(dc, c, 1, 4, mark);
+        p.m_rcTitleName = box;
         x = box.left + w + 14;
     }
     if (usable) {

@@ -93,6 +93,8 @@ public:
     std::string m_strIndicatorName;
     IndicatorTextLists m_texts;
     int m_nHover = 0;  // the pane's last hit code under the mouse
+    // The title's indicator name with its drop-down mark, as last drawn (empty: none shown).
+    CRect m_rcTitleName;
 
 private:
     // What the cached results were computed over.

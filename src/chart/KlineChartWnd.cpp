@@ -417,6 +417,11 @@ void CKlineChartWnd::ResetSeries() {
 void CKlineChartWnd::Repaint(bool updateNow) {
     if (!m_hWnd) return;
     Invalidate(FALSE);
+    // The bars draw their pressed buttons from the chart's answers: a period, style or
+    // indicator chosen from a list shows on its button with the chart's next paint.
+    for (CWnd* bar : {static_cast<CWnd*>(&m_elementBar), static_cast<CWnd*>(&m_drawToolBar),
+                      static_cast<CWnd*>(&m_indicatorBar)})
+        if (bar->m_hWnd) bar->Invalidate(FALSE);
     if (updateNow) UpdateWindow();
 }
 
@@ -517,8 +522,7 @@ void CKlineChartWnd::SaveToXml(tinyxml2::XMLElement* element) {
     CElementWnd::SaveToXml(element);
     if (!element) return;
     element->SetAttribute("ShowPicMenuBar", m_bShowPicMenuBar);
-    // Written too: a chart saved as following the shared period must keep following it.
-    element->SetAttribute("IndependentBlock", m_bIndependentBlock);
+    // IndependentBlock is the layout file's to say; a saved window never writes it.
     element->SetAttribute("ShowBarInd", m_bShowBarInd);
     if (m_pDataLayer) {
         tinyxml2::XMLElement* data = element->InsertNewChildElement("DataLayer");

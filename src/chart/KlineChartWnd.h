@@ -43,6 +43,9 @@ public:
     virtual void LoadTools() {}
     // The placing mode (above 4 while a tool is being placed).
     virtual uint16_t GetMode() const { return 0; }
+    // The price kind (1 close, 2 high, 3 low, 4 open) the next mouse message gives the tool
+    // being placed or dragged.
+    virtual void SetPendingSnap(int kind) {}
     // Snap of the pointer to a price while a tool is placed (Up/Down keys).
     int m_nSnapY = -1;
     int m_nSnapKind = 0;  // 1 close, 2 high, 3 low, 4 open

@@ -244,6 +244,10 @@ uint16_t KlineDrawToolOverlay::GetMode() const {
     return m_pTools ? uint16_t(m_pTools->m_nMode & 0xFFFF) : 0;
 }
 
+void KlineDrawToolOverlay::SetPendingSnap(int kind) {
+    if (m_pTools) m_pTools->m_nPendingSnap = kind;
+}
+
 void KlineDrawToolOverlay::FollowWindow() {
     if (m_bLoaded && m_chart.GetSecurity() == m_loadedCode && m_chart.GetDataType() == m_nLoadedType &&
         m_chart.GetPeriod() == m_nLoadedPeriod)

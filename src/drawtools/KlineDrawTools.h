@@ -86,6 +86,7 @@ public:
     void DrawPane(CDC* dc, const std::string& paneName) override;
     void LoadTools() override;
     uint16_t GetMode() const override;
+    void SetPendingSnap(int kind) override;
 
     // The tools themselves (mode, tool list, file).
     ::DrawToolOverlay& Tools() { return *m_pTools; }

@@ -2,6 +2,7 @@
 #include "platform/Input.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -74,6 +75,8 @@ void InjectMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys, int wheelDelta) {
     QMouseEvent me(t, local, global, b, g_down, Mods(keys));
     QApplication::sendEvent(w, &me);
 }
+
+void MovePointer(int x, int y) { QCursor::setPos(x, y); }
 
 void InjectMouseLeave(CWnd* wnd) {
     if (!wnd || !wnd->d || !wnd->d->widget) return;

@@ -6,6 +6,9 @@
 #include "platform/Wnd.h"
 
 namespace platform {
+// Moves the pointer to a screen point as the user would (the chart's price snap); the
+// window under it gets the mouse move.
+void MovePointer(int x, int y);
 // msg: WM_MOUSEMOVE, WM_LBUTTONDOWN/UP/DBLCLK, WM_RBUTTONDOWN/UP, WM_MOUSEWHEEL
 // (delta in wheelDelta); x, y in wnd's client coordinates; keys: MK_SHIFT, MK_CONTROL.
 // The event reaches the widget of wnd under the point (inside a native control, a scroll

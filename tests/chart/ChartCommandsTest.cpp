@@ -3,6 +3,7 @@
 // a pane, and the marks of ex-rights events drawn from the pane's paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
+#include "common/MenuSteps.h"
 #include "common/TestPlatform.h"
 #include "formula_ui/DlgFormula.h"
 #include "formula_ui/DlgFormulaParam.h"
@@ -20,6 +22,7 @@
 #include "marketdata/DayData.h"
 #include "marketdata/Security.h"
 #include "platform/App.h"
+#include "platform/Input.h"
 #include "ui/dialog/DlgTemplate.h"
 #include "ui/dialog/SkinControls.h"
 #include "ui/draw/DrawHelpers.h"
@@ -168,6 +171,167 @@ TEST_F(ChartCommandsTest, FormulaEditorOpensWithThePanesIndicatorAndRecomputesIt
             EXPECT_NEAR(after[i], 2 * before[i], 1e-9) << i;
         }
     catalogue->Update(original);
+}
+
+// The pane menu, from a right click over a pane or a click on its title's indicator name:
+// each entry opens its dialog for that pane (the pane becomes the selected one).
+TEST_F(ChartCommandsTest, PaneMenuOpensTheFormulaDialogsForThatPane) {
+    ChartOverlay& c = wnd.Chart();
+    ASSERT_GE(c.GetPaneCount(), 3);
+    wnd.Invalidate(FALSE);
+    wnd.UpdateWindow();
+    platform::ProcessPendingEvents();
+    struct Case {
+        const char* what;
+        int pane;
+        bool onTitleName;
+        int downs;  // menu entries stepped through before Enter
+        const char* dialog;
+        const char* indicator;  // the editor's indicator, when the dialog is the editor
+    };
+    const Case cases[] = {
+        {"right click, first entry", 2, false, 1, "formula", "MACD"},
+        {"right click, second entry", 2, false, 2, "params", ""},
+        {"right click, third entry", 1, false, 3, "mostused", ""},
+        {"title name, first entry", 1, true, 1, "formula", "VOL"},
+        {"title name, third entry", 2, true, 3, "mostused", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        opened.clear();
+        c.m_nSelectedPane = -1;
+        std::string kind, name;
+        Answer([&](CDlgTemplate* d) {
+            if (auto* f = dynamic_cast<CDlgFormula*>(d)) kind = "formula", name = f->m_indicator.m_strName;
+            if (dynamic_cast<CDlgFormulaParam*>(d)) kind = "params";
+            if (dynamic_cast<CDlgMostUsedInd*>(d)) kind = "mostused";
+            d->EndDialog(IDCANCEL);
+        });
+        const chart::ChartPicProp& p = c.m_aPanes[static_cast<size_t>(k.pane)]->Prop();
+        CPoint at = p.m_rcPlot.CenterPoint();
+        if (k.onTitleName) {
+            ASSERT_FALSE(p.m_rcTitleName.IsRectEmpty());
+            at = p.m_rcTitleName.CenterPoint();
+        }
+        std::vector<std::function<void()>> steps;
+        for (int n = 0; n < k.downs; ++n) steps.push_back([] { MenuKey(VK_DOWN); });
+        steps.push_back([] { MenuKey(VK_RETURN); });
+        MenuSteps later;
+        later.Run(steps);
+        if (k.onTitleName) {
+            platform::InjectMouse(&wnd, WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+            platform::InjectMouse(&wnd, WM_LBUTTONUP, at.x, at.y);
+        } else {
+            platform::InjectMouse(&wnd, WM_RBUTTONDOWN, at.x, at.y, MK_RBUTTON);
+            platform::InjectMouse(&wnd, WM_RBUTTONUP, at.x, at.y);
+        }
+        platform::PumpUntil([&] { return !kind.empty(); }, 3000);
+        EXPECT_EQ(kind, k.dialog);
+        EXPECT_EQ(name, k.indicator);
+        EXPECT_EQ(c.m_nSelectedPane, k.pane);
+        EXPECT_EQ(GetOpenPopupMenuWindow(), nullptr);
+        chart::SetChartDialogObserver(nullptr);
+    }
+    // A right click outside every pane (the time band) opens nothing.
+    opened.clear();
+    Answer([&](CDlgTemplate* d) { d->EndDialog(IDCANCEL); });
+    const CRect band = c.m_rcTimeBand;
+    platform::InjectMouse(&wnd, WM_RBUTTONUP, band.CenterPoint().x, band.CenterPoint().y);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(GetOpenPopupMenuWindow(), nullptr);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST(ChartSnap, NearestRowAboveOrBelow) {
+    struct Case {
+        int rows[4];  // close, high, low, open
+        int from;
+        bool up;
+        int row, kind;
+    };
+    const Case cases[] = {
+        {{120, 100, 150, 130}, 125, true, 120, 1},    // the close is the nearest above
+        {{120, 100, 150, 130}, 120, true, 100, 2},    // from the close up: the high
+        {{120, 100, 150, 130}, 100, true, -1, 0},     // nothing above the high
+        {{120, 100, 150, 130}, 125, false, 130, 4},   // the open below
+        {{120, 100, 150, 130}, 130, false, 150, 3},   // then the low
+        {{120, 100, 150, 130}, 150, false, -1, 0},
+        {{120, 100, -1, 130}, 140, false, -1, 0},     // an absent row is never taken
+        {{120, 120, 150, 120}, 140, true, 120, 1},    // equal rows: the first kind
+    };
+    for (const Case& k : cases) {
+        int kind = -7;
+        EXPECT_EQ(chart::NearestSnapRow(k.rows, k.from, k.up, kind), k.row) << k.from << " " << k.up;
+        if (k.row >= 0) EXPECT_EQ(kind, k.kind) << k.from;
+    }
+}
+
+namespace {
+// The drawing tools' slot while a tool is being placed: it keeps the kind the tool gets.
+struct PlacingTools : chart::DrawToolOverlay {
+    using chart::DrawToolOverlay::DrawToolOverlay;
+    uint16_t GetMode() const override { return 5; }
+    void SetPendingSnap(int kind) override { pending.push_back(kind); }
+    std::vector<int> pending;
+};
+}  // namespace
+
+// Up and Down while a tool is placed walk the pointer over the bar's price rows, one row a
+// key, and the kind of each goes to the tool; the chart's zoom is left alone.
+TEST_F(ChartCommandsTest, UpAndDownSnapThePointerWhilePlacing) {
+    chart::SetDrawToolOverlayFactory([](CKlineChartWnd* w) { return std::make_shared<PlacingTools>(w); });
+    TestChartWnd placing;
+    ASSERT_TRUE(placing.Create(&host));
+    chart::SetDrawToolOverlayFactory(nullptr);
+    placing.Layer().FillBars(DayBars(300));
+    placing.OnDataChanged();
+    placing.MoveWindow(0, 0, 800, 500);
+    placing.ShowWindow(SW_SHOW);
+    platform::ProcessPendingEvents();
+    ChartOverlay& c = placing.Chart();
+    c.m_nEnd = 300;
+    c.Layout();
+    c.RecalcPanes();
+    auto* tools = dynamic_cast<PlacingTools*>(placing.GetDrawToolOverlay().get());
+    ASSERT_NE(tools, nullptr);
+    const chart::ChartPicProp& price = c.m_aPanes[0]->Prop();
+    const int32_t bar = c.m_nStart + 40;
+    const chart::IBarSource* bars = c.GetBars();
+    const int close = price.PriceToY(bars->GetClose(bar), false), high = price.PriceToY(bars->GetHigh(bar), false),
+              low = price.PriceToY(bars->GetLow(bar), false), open = price.PriceToY(bars->GetOpen(bar), false);
+    ASSERT_LT(high, low);
+    const int visible = c.m_nVisibleCount;
+    auto pointer = [&] {
+        CPoint pt;
+        GetCursorPos(&pt);
+        placing.ScreenToClient(&pt);
+        return pt;
+    };
+    CPoint start(c.IndexToX(bar), low + 3);
+    placing.ClientToScreen(&start);
+    platform::MovePointer(start.x, start.y);
+    platform::ProcessPendingEvents();
+    // From below the low, Up visits every row upward in order.
+    std::vector<std::pair<int, int>> rows = {{low, 3}, {open, 4}, {close, 1}, {high, 2}};
+    std::sort(rows.begin(), rows.end(), [](auto a, auto b) { return a.first > b.first; });
+    rows.erase(std::unique(rows.begin(), rows.end(), [](auto a, auto b) { return a.first == b.first; }), rows.end());
+    std::vector<int> kinds;
+    for (const auto& [row, kind] : rows) {
+        EXPECT_EQ(placing.OnElementKeyDown(0x26, 1, 0), 1);
+        EXPECT_EQ(pointer(), CPoint(c.IndexToX(bar), row));
+        EXPECT_EQ(tools->m_nSnapY, row);
+        EXPECT_EQ(tools->m_nSnapKind, kind);
+        kinds.push_back(kind);
+    }
+    EXPECT_EQ(tools->pending, kinds);
+    EXPECT_EQ(c.m_bPointerMoved, 1);
+    // Above the high Up finds nothing; Down goes back one row.
+    EXPECT_EQ(placing.OnElementKeyDown(0x26, 1, 0), 1);
+    EXPECT_EQ(pointer().y, rows.back().first);
+    EXPECT_EQ(placing.OnElementKeyDown(0x28, 1, 0), 1);
+    EXPECT_EQ(pointer().y, rows[rows.size() - 2].first);
+    EXPECT_EQ(c.m_nVisibleCount, visible);  // no zoom while placing
+    placing.DestroyWindow();
 }
 
 TEST_F(ChartCommandsTest, PageKeysStepThroughTheGroup) {

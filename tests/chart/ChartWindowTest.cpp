@@ -343,7 +343,7 @@ TEST_F(ChartWindowTest, SettingsRoundTrip) {
     tinyxml2::XMLElement* node = doc.NewElement("Element");
     doc.InsertEndChild(node);
     wnd.SaveToXml(node);
-    EXPECT_EQ(node->IntAttribute("IndependentBlock", -1), 0);  // written as well as read
+    EXPECT_EQ(node->Attribute("IndependentBlock"), nullptr);  // read from layouts, never written
     ASSERT_NE(node->FirstChildElement("ChartOverlay"), nullptr);
 
     TestChartWnd again;
@@ -374,16 +374,18 @@ TEST_F(ChartWindowTest, SettingsRoundTrip) {
     EXPECT_EQ(third.GetDataLayer()->GetDataType(), 4);
     EXPECT_LE(third.Chart().m_nKLineType, 6);
     EXPECT_EQ(third.Chart().m_aPanes[0]->Prop().m_nHeightPer, 200);
-    // A chart following the shared period keeps following it after a save.
+    // A layout's IndependentBlock is read; saving the window leaves it out.
     wnd.m_bIndependentBlock = 1;
+    tinyxml2::XMLElement* saved = doc.NewElement("Element");
+    wnd.SaveToXml(saved);
+    EXPECT_EQ(saved->Attribute("IndependentBlock"), nullptr);
     GetCommonVar()->m_nSharedDataType = 4;
     GetCommonVar()->m_nSharedPeriod = 3;
-    tinyxml2::XMLElement* follow = doc.NewElement("Element");
-    wnd.SaveToXml(follow);
-    EXPECT_EQ(follow->IntAttribute("IndependentBlock", -1), 1);
+    tinyxml2::XMLDocument layout;
+    layout.Parse("<Element IndependentBlock='1'><DataLayer DataType='4' Period='1'/></Element>");
     TestChartWnd fourth;
     ASSERT_TRUE(fourth.Create(&host));
-    fourth.LoadFromXml(follow);
+    fourth.LoadFromXml(layout.RootElement());
     EXPECT_EQ(fourth.m_bIndependentBlock, 1);
     EXPECT_EQ(fourth.GetDataLayer()->GetPeriod(), 3);  // the shared month period
     again.DestroyWindow();

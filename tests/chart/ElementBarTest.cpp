@@ -423,8 +423,11 @@ TEST(ChartTitleBar, TheChartAnswersTheBarAndAChosenMonthShowsOnTheLastButton) {
     auto last = bar.GetItem(4);
     EXPECT_EQ(day->m_bPressed, 1);  // a day chart
     EXPECT_EQ(last->m_bPressed, 0);
-    // "月线" chosen from the drop-down of the last button.
+    // "月线" chosen from the drop-down of the last button: the bar's own next paint shows it.
     wnd.SendMessage(WM_COMMAND, 39990, 0);
+    bar.UpdateWindow();
+    EXPECT_EQ(last->m_strText, "月线");
+    EXPECT_EQ(day->m_bPressed, 0);
     repaint();
     EXPECT_EQ(wnd.GetDataLayer()->GetPeriod(), 3);
     EXPECT_EQ(day->m_bPressed, 0);

@@ -442,6 +442,20 @@ TEST_F(TipsTest, PanelRowsFollowTheCursorBar) {
     (void)c;
 }
 
+TEST(ValuePanelPlace, InsideThePlotRightOfThePriceAxis) {
+    struct Case {
+        CRect plot;
+        CPoint anchor;
+    };
+    const Case cases[] = {
+        {CRect(60, 20, 800, 400), CPoint(62, 30)},  // price axis on the left, 60 wide
+        {CRect(1, 0, 700, 300), CPoint(3, 10)},     // axis on the right: the chart's left edge
+        {CRect(60, 20, 100, 400), CPoint(60, 30)},  // narrower than the panel: its left edge
+        {CRect(60, 20, 125, 400), CPoint(61, 30)},
+    };
+    for (const Case& k : cases) EXPECT_EQ(chart::ValuePanelAnchor(k.plot, 64), k.anchor) << k.plot.left;
+}
+
 TEST_F(TipsTest, CursorModeShowsThePanelBesideTheChartAndLeavingHidesIt) {
     ChartOverlay& c = wnd.Chart();
     Snapshot shot(800, 500);
@@ -465,6 +479,10 @@ TEST_F(TipsTest, CursorModeShowsThePanelBesideTheChartAndLeavingHidesIt) {
     CRect rc;
     panel->GetWindowRect(&rc);
     EXPECT_EQ(rc.TopLeft(), anchor);
+    // Inside the plot, clear of the price axis on its left.
+    EXPECT_TRUE(c.m_rcPlot.PtInRect(c.m_ptValueBarAnchor));
+    EXPECT_GE(c.m_ptValueBarAnchor.x, c.m_rcLeftAxis.right);
+    EXPECT_LE(c.m_ptValueBarAnchor.x + rc.Width(), c.m_rcPlot.right);
     // Leaving cursor mode (Esc) hides the panel; its close box takes the chart out of it.
     c.ExitCursorMode(true);
     c.DrawPaneTitles(&shot.dc);
