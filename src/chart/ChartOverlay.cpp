@@ -607,9 +607,9 @@ bool ChartOverlay::MoveCursor(int32_t index, int y, CDC* dc) {
 }
 
 void ChartOverlay::ExitCursorMode(bool hideValueBar) {
-    m_bCursorMode = 0;
     m_bValuePanel = 1;
     if (!m_pWindow || !m_pWindow->m_hWnd) {
+        m_bCursorMode = 0;
         MoveCursor(-1, -1);
         return;
     }
@@ -618,7 +618,10 @@ void ChartOverlay::ExitCursorMode(bool hideValueBar) {
     // crosshair in, and put back after the crosshair's erase they would leave pieces of it.
     CKlineChartWnd* wnd = GetOwner();
     if (auto tip = wnd ? wnd->TipOverlay() : nullptr) tip->HideLabels(&dc);
+    // Erased while still in cursor mode: a chart that is not the current one draws its
+    // crosshair only in that mode, so the erase would draw nothing.
     MoveCursor(-1, -1, &dc);
+    m_bCursorMode = 0;
     DrawPaneTitles(&dc);
 }
 

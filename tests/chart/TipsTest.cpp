@@ -177,6 +177,38 @@ TEST_F(TipsTest, CrosshairMovesUnderTheLabelsLeaveNoTrace) {
     if (CDlgValueBar* panel = GetValueBar(false)) panel->HidePanel(0);
 }
 
+// Escape in crosshair mode takes the crosshair and both labels away at once: the window
+// then holds the picture of a fresh paint without a cursor.
+TEST_F(TipsTest, EscapeLeavesNoCrosshairAndNoLabels) {
+    ChartOverlay& c = wnd.Chart();
+    wnd.Repaint(true);
+    CBitmap before;
+    ASSERT_TRUE(platform::CaptureWindow(&wnd, before));
+    ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);  // Left: cursor mode on the last bar
+    const int32_t bar = c.m_nStart + 40;
+    wnd.OnElementMouseMove(0, OverBar(bar).x, OverBar(bar).y);
+    platform::ProcessPendingEvents();
+    ASSERT_TRUE(tip->m_valueLayer.IsShown());
+    ASSERT_GE(c.m_nCursor, 0);
+    auto differing = [&](const CBitmap& a) {
+        CBitmap now;
+        EXPECT_TRUE(platform::CaptureWindow(&wnd, now));
+        const CSize size = now.GetSize();
+        int n = 0;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) n += (now.GetPixel(x, y) & 0xFFFFFF) != (a.GetPixel(x, y) & 0xFFFFFF);
+        return n;
+    };
+    ASSERT_GT(differing(before), 100);  // the crosshair and its labels are drawn
+    EXPECT_EQ(wnd.OnElementKeyDown(0x1B, 1, 0), 1);
+    EXPECT_EQ(c.m_bCursorMode, 0);
+    EXPECT_LT(c.m_nCursor, 0);
+    EXPECT_FALSE(tip->m_valueLayer.IsShown());
+    EXPECT_FALSE(tip->m_timeLayer.IsShown());
+    EXPECT_EQ(differing(before), 0);
+    if (CDlgValueBar* panel = GetValueBar(false)) panel->HidePanel(0);
+}
+
 // New data under the cursor bar repaints the chart, and the value panel, fed from the
 // paint, moves the labels in the middle of it: still nothing of an old picture comes back.
 TEST_F(TipsTest, ARepaintThatMovesTheLabelsLeavesNoGhost) {
