@@ -152,6 +152,65 @@ TEST(CsvMarket, ReadsBarsNamesAndEventsAndSkipsWhatDoesNotParse) {
     EXPECT_FALSE(empty.Open("/nonexistent-dir", error));
 }
 
+// Unsound rows are refused, each with a log line naming its file and line; blank lines,
+// comments and the header are not rows and say nothing.
+TEST(CsvMarket, RefusesUnsoundRowsWithALogLineNamingFileAndLine) {
+    struct Row {
+        const char* text;
+        const char* refusal;  // nullptr: served, "": skipped without a word
+    } rows[] = {
+        {"date,open,high,low,close,volume", ""},
+        {"20240102,10.00,10.50,9.90,10.20,12345", nullptr},
+        {"", ""},
+        {"# a comment", ""},
+        {"20240103,0,10.5,9.9,10.2,100", "a price of 0"},
+        {"20240104,10,10.5,9.9,0.0001,100", "a price of 0"},
+        {"20240105,10,9,11,10,1", "high below low"},
+        {"20240108,10,10.5,9.9,10.2,-5", "a volume that is not a number of 0 or more"},
+        {"20240109,12,10.5,9.9,10.2,100", "open or close outside high and low"},
+        {"20240110,10,10.5,9.9", "too few fields"},
+        {"2024011,10,10.5,9.9,10.2,100", "not a date"},
+        {"20240111,ten,10.5,9.9,10.2,100", "a price that is not a number"},
+        {"20240112,10.1,10.5,9.9,10.2,100", nullptr},
+    };
+    ScratchDir scratch;
+    const auto path = scratch.Path() / "1_600000.csv";
+    {
+        std::ofstream out(path);
+        for (const Row& r : rows) out << r.text << "\n";
+    }
+    CCsvMarket csv;
+    std::vector<std::string> log;
+    csv.m_log = [&](const std::string& line) { log.push_back(line); };
+    std::string error;
+    ASSERT_TRUE(csv.Open(scratch.Path().string(), error)) << error;
+    BarList days = csv.DayBars(csv.Securities()[0]);
+    ASSERT_EQ(days->size(), 2u);
+    EXPECT_EQ((*days)[1].m_nTime, 20240112);
+    size_t logged = 0;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (!rows[i].refusal || !*rows[i].refusal) continue;
+        ASSERT_LT(logged, log.size());
+        EXPECT_EQ(log[logged++], path.string() + ":" + std::to_string(i + 1) +
+                                     ": row refused: " + rows[i].refusal);
+    }
+    EXPECT_EQ(log.size(), logged);
+
+    // A file of bad rows logs a bounded number of lines, then a count.
+    std::ofstream(scratch.Path() / "1_600001.csv") << [] {
+        std::string text;
+        for (int i = 0; i < 500; ++i) text += "20240102,0,0,0,0,0\n";
+        return text;
+    }();
+    CCsvMarket many;
+    log.clear();
+    many.m_log = [&](const std::string& line) { log.push_back(line); };
+    ASSERT_TRUE(many.Open(scratch.Path().string(), error));
+    EXPECT_TRUE(many.DayBars(*many.Find(1, "600001"))->empty());
+    ASSERT_EQ(log.size(), CCsvMarket::kLoggedRowsPerFile + 1);
+    EXPECT_NE(log.back().find("480 more rows refused"), std::string::npos) << log.back();
+}
+
 TEST(ServerOptions, CommandLine) {
     ServerOptions o;
     std::string error;

@@ -124,6 +124,10 @@ bool CCsvMarket::Open(const std::string& directory, std::string& error) {
     return true;
 }
 
+void CCsvMarket::Log(const std::string& line) const {
+    if (m_log) m_log(line);
+}
+
 std::string CCsvMarket::FileOf(const ServedSecurity& security, const std::string& suffix) const {
     return (std::filesystem::path(m_strDirectory) /
             (std::to_string(security.m_nMarket) + "_" + security.m_strCode + suffix + ".csv"))
@@ -138,18 +142,43 @@ BarList CCsvMarket::Load(const ServedSecurity& security, const std::string& suff
     }
     auto bars = std::make_shared<std::vector<CDayItem>>();
     std::ifstream in(path);
-    size_t skipped = 0;
+    size_t skipped = 0, refused = 0;
+    size_t number = 0;
     for (std::string line; std::getline(in, line);) {
+        ++number;
         auto f = SplitLine(line);
-        size_t p = minutes ? 2 : 1;
+        const size_t p = minutes ? 2 : 1;
         uint64_t date = 0, time = 0;
-        double o, h, l, c, v;
-        if (f.size() < p + 5 || !ParseUnsigned(f[0], date) || date < 19900101 || date > 20991231 ||
-            (minutes && (!ParseUnsigned(f[1], time) || time > 2359)) || !ParseDecimal(f[p], o) ||
-            !ParseDecimal(f[p + 1], h) || !ParseDecimal(f[p + 2], l) ||
-            !ParseDecimal(f[p + 3], c) || !ParseDecimal(f[p + 4], v) || h < std::max({o, c, l}) ||
-            l > std::min(o, c)) {
+        double o = 0, h = 0, l = 0, c = 0, v = 0;
+        // Blank lines, comments and a header line are not rows.
+        if (line.find_first_not_of(" \r\t") == std::string::npos || f.empty() ||
+            f[0].starts_with('#') || (number == 1 && !ParseUnsigned(f[0], date))) {
             ++skipped;
+            continue;
+        }
+        const char* fault = nullptr;
+        if (f.size() < p + 5)
+            fault = "too few fields";
+        else if (!ParseUnsigned(f[0], date) || date < 19900101 || date > 20991231)
+            fault = "not a date";
+        else if (minutes && (!ParseUnsigned(f[1], time) || time > 2359 || time % 100 > 59))
+            fault = "not a time";
+        else if (!ParseDecimal(f[p], o) || !ParseDecimal(f[p + 1], h) ||
+                 !ParseDecimal(f[p + 2], l) || !ParseDecimal(f[p + 3], c))
+            fault = "a price that is not a number";
+        else if (Thousandths(o) <= 0 || Thousandths(h) <= 0 || Thousandths(l) <= 0 ||
+                 Thousandths(c) <= 0)
+            fault = "a price of 0";
+        else if (!ParseDecimal(f[p + 4], v))
+            fault = "a volume that is not a number of 0 or more";
+        else if (h < l)
+            fault = "high below low";
+        else if (h < std::max(o, c) || l > std::min(o, c))
+            fault = "open or close outside high and low";
+        if (fault) {
+            ++skipped;
+            if (++refused <= kLoggedRowsPerFile)
+                Log(path + ":" + std::to_string(number) + ": row refused: " + fault);
             continue;
         }
         CDayItem bar;
@@ -161,6 +190,8 @@ BarList CCsvMarket::Load(const ServedSecurity& security, const std::string& suff
         bar.m_nVolume = int64_t(v);
         bars->push_back(bar);
     }
+    if (refused > kLoggedRowsPerFile)
+        Log(path + ": " + std::to_string(refused - kLoggedRowsPerFile) + " more rows refused");
     std::stable_sort(bars->begin(), bars->end(),
                      [](const CDayItem& a, const CDayItem& b) { return a.m_nTime < b.m_nTime; });
     // One bar per key: the later line wins.

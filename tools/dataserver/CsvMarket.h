@@ -5,9 +5,12 @@
 //   <market>_<code>.5m.csv    5-minute bars (made from the 1-minute file when missing)
 //   names.csv                 optional:    market,code,name[,index]
 //   exrights.csv              optional:    market,code,date,cash,bonus,transfer,rights,rights_price
-// Dates are yyyymmdd or yyyy-mm-dd, times hh:mm or hhmm, prices in yuan. Lines that do not
-// parse (a header, a comment) are skipped and counted.
+// Dates are yyyymmdd or yyyy-mm-dd, times hh:mm or hhmm, prices in yuan. Blank lines,
+// comments (#) and a header line are skipped; a bar row that is malformed or unsound (a
+// price of 0, high below low, open or close outside them, a negative volume) is refused
+// with a log line naming the file and line (the first few of each file, then a count).
 
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -27,8 +30,13 @@ public:
 
     size_t GetSkippedLines() const { return m_nSkipped; }
 
+    // Where refused rows are reported; set before bars are read.
+    std::function<void(const std::string&)> m_log;
+    static constexpr size_t kLoggedRowsPerFile = 20;
+
 private:
     BarList Load(const ServedSecurity& security, const std::string& suffix, bool minutes);
+    void Log(const std::string& line) const;
     std::string FileOf(const ServedSecurity& security, const std::string& suffix) const;
 
     std::string m_strDirectory;

@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     };
+    if (auto* csv = dynamic_cast<CCsvMarket*>(source.get())) csv->m_log = server.m_log;
     if (!server.Listen(options.m_nPort, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return kExitCannotServe;
