@@ -261,6 +261,10 @@ void CSubscriber::OnConnection(uint64_t generation, const ConnectionPtr& connect
         if (m_pConnection == connection) m_pConnection.reset();
     }
     KillHeartbeat();
+    if (m_bLoggedInHere && std::chrono::steady_clock::now() - m_loggedInAt >=
+                               std::chrono::milliseconds(m_nProvenMs.load()))
+        m_nReconnects = 0;
+    m_bLoggedInHere = false;
     if (m_onStateChanged) m_onStateChanged(false);
     if (m_bConnectRequested && m_bFailOver) ScheduleReconnect();
 }
@@ -269,7 +273,7 @@ void CSubscriber::ScheduleReconnect() {
     HostAddress current = GetHost();
     HostAddress next = NextHost(current.m_strHost, current.m_nPort);
     SetHost(next.m_strHost, next.m_nPort);
-    // Doubles with each close in a row that no successful login interrupted.
+    // Doubles with each close in a row that no proven connection interrupted.
     int shift = std::clamp(m_nReconnects++, 0, 16);
     int delay = int(std::min<int64_t>(int64_t(2 * m_nRetryBaseMs) << shift, 2 * m_nRetryCapMs));
     uint64_t generation = m_nGeneration;
@@ -321,7 +325,8 @@ void CSubscriber::KillHeartbeat() {
 }
 
 void CSubscriber::OnLoggedIn() {
-    m_nReconnects = 0;
+    m_loggedInAt = std::chrono::steady_clock::now();
+    m_bLoggedInHere = true;
 }
 
 void CSubscriber::OnMessage(uint64_t generation, const ConnectionPtr& connection, evbuffer* input) {

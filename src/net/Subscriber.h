@@ -16,6 +16,7 @@
 // client is created with std::make_shared and may be released from any thread.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -47,6 +48,9 @@ public:
     // A proxy that accepts the connection but does not finish its handshake in this time
     // is given up (the connection closes and fail-over applies).
     static constexpr int kProxyHandshakeMs = 15000;
+    // A logged-in connection that stays up this long has proved itself: the reconnect
+    // back-off starts from the beginning after it closes.
+    static constexpr int kProvenMs = 30000;
 
     CSubscriber(std::vector<HostAddress> hosts, RunningLoop* loop);
     ~CSubscriber() override;
@@ -103,8 +107,13 @@ public:
     // Login state words, written by the start-of-connection requests.
     std::atomic<uint32_t> m_nLoggedIn{0};
     std::atomic<uint32_t> m_nLoginPending{0};
-    // A successful login: the connection is healthy again, reconnects start quick.
+    // A successful login. The reconnect back-off is kept until the connection has proved
+    // itself by staying up a while after it: a server that accepts the login and then
+    // breaks the connection (a bad frame, say) is not hammered with logins.
     void OnLoggedIn();
+    void SetProvenAfter(int ms) { m_nProvenMs = ms; }
+    // Closes in a row since the last connection that proved itself (or the last Connect).
+    int GetReconnectsInARow() const { return m_nReconnects.load(); }
 
     // Installed once at start-up, called on the network thread.
     ConnectHook m_onConnectHook;
@@ -161,7 +170,12 @@ private:
     // Advanced by every connect and by Stop (from any thread): a callback of an older
     // generation does nothing.
     std::atomic<uint64_t> m_nGeneration{0};
-    int m_nReconnects = 0;
+    // Closes in a row that no proven connection interrupted: the reconnect back-off.
+    std::atomic<int> m_nReconnects{0};
+    // When the present connection logged in; set while it has not proved itself yet.
+    std::chrono::steady_clock::time_point m_loggedInAt;
+    bool m_bLoggedInHere = false;
+    std::atomic<int> m_nProvenMs{kProvenMs};
     std::atomic<int> m_nHeartbeatMs{kHeartbeatMs};
     std::atomic<int> m_nProxyHandshakeMs{kProxyHandshakeMs};
     std::atomic<int> m_nRetryBaseMs{100};

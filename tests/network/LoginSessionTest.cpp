@@ -238,6 +238,31 @@ TEST(LoginSession, RecoversFromEveryBrokenStreamFault) {
     }
 }
 
+// A server that accepts the login and then sends a bad frame: the back-off keeps
+// doubling over the logins, until a connection has stayed up long enough to prove itself.
+TEST(LoginSession, BackOffIsKeptUntilAConnectionHasProvedItself) {
+    struct Case {
+        int provenMs;
+        bool growing;
+    } cases[] = {{60000, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.provenMs);
+        CServerProcess server({"--fault", "bad-marker"});
+        ASSERT_TRUE(server.Running());
+        CClientHarness harness({{"127.0.0.1", server.Port()}}, {"127.0.0.1", server.Port()});
+        harness.Client().SetRetryDelays(1, 50);
+        harness.Client().SetProvenAfter(c.provenMs);
+        harness.Connect();
+        ASSERT_TRUE(WaitUntil([&] { return harness.Record().Logins() >= 5; }));
+        const int inARow = harness.Client().GetReconnectsInARow();
+        if (c.growing)
+            EXPECT_GE(inARow, 4) << "each login that broke at once counts on";
+        else
+            EXPECT_LE(inARow, 1) << "a proven connection starts the back-off again";
+        harness.Client().Stop();
+    }
+}
+
 TEST(LoginSession, SlowAndSplitChunksStillAssembleTheSameTables) {
     std::vector<std::vector<uint8_t>> tables;
     for (const char* fault : {"", "slow-chunks", "split-chunks"}) {
