@@ -425,6 +425,8 @@ void ChartOverlay::FitAxisWidth() {
 }
 
 void ChartOverlay::RecalcPanes() {
+    // A start before the first loaded bar: the layer asks for the older bars.
+    if (m_pLayer && !m_pBarsOverride) m_pLayer->OnVisibleStart(m_nStart);
     ClearPaneComputed();
     const IBarSource* bars = GetBars();
     const int32_t first = bars ? bars->GetFirst() : 0;
@@ -574,6 +576,20 @@ void ChartOverlay::Paint(CDC* dc) {
             dc->LineTo(m_rcChart.right, pane->Prop().m_rcPane.top);
         }
         first = false;
+    }
+    // A chart without bars says so until they come (offline: after the next login).
+    const IBarSource* bars = GetBars();
+    if (m_pLayer && !m_pBarsOverride && !m_aPanes.empty() &&
+        (!bars || bars->GetLast() <= bars->GetFirst())) {
+        CRect rc = m_aPanes.front()->Prop().m_rcPlot;
+        if (!rc.IsRectEmpty()) {
+            CFont* oldFont = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
+            const int oldMode = dc->SetBkMode(TRANSPARENT);
+            dc->SetTextColor(colors[CommonColor::uniPic_Text]);
+            dc->DrawText(kWaitingForData, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            dc->SetBkMode(oldMode);
+            if (oldFont) dc->SelectObject(oldFont);
+        }
     }
     dc->SelectObject(old);
 }

@@ -42,6 +42,9 @@ CPoint ValuePanelAnchor(const CRect& plot, int panelWidth);
 // 3 low, 4 open) goes to kind; -1 when none lies that way.
 int NearestSnapRow(const int rows[4], int from, bool up, int& kind);
 
+// Shown in the price pane while a chart has no bars.
+inline constexpr const char* kWaitingForData = "正在等待数据…";
+
 class ChartOverlay : public PicOverlay, public IChartOverlay, public IChartView {
 public:
     explicit ChartOverlay(CKlineChartWnd* owner);

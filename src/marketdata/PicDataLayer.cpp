@@ -1,6 +1,7 @@
 #include "marketdata/PicDataLayer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
 #include "marketdata/DayDataPool.h"
+#include "marketdata/RequestChannel.h"
 #include "marketdata/Security.h"
 
 namespace {
@@ -69,7 +71,11 @@ void PicDataLayer::RequestData() {
     std::shared_ptr<CDayData> series = GetDayData(m_nDataType, m_code, m_nPeriod);
     if (!series) return;
     if (series == m_pSeries) {
-        if (series->Read().AdjustMode() == m_nAdjustMode) return;
+        if (series->Read().AdjustMode() == m_nAdjustMode) {
+            // Attached again after a new login: what was asked before went unanswered.
+            if (!AskedOnThisLink()) SendRequests();
+            return;
+        }
     } else {
         Detach();
         m_pSeries = series;
@@ -92,13 +98,34 @@ void PicDataLayer::SendRequests() {
     // Held by value: a callback run at once may detach the layer.
     std::shared_ptr<CDayData> series = m_pSeries;
     auto callback = [this] { NotifyOwner(); };
+    const int32_t wanted = std::max(0, GetStartIndex());
+    CRequestChannel* channel = GetConnectedChannel();
+    const uint32_t asked = uint32_t(std::min<int64_t>(int64_t(wanted) + m_nAhead, INT32_MAX));
+    m_nAskedBars = int32_t(asked);
+    m_bAskedOnline = channel != nullptr;
+    m_nAskedEpoch = channel ? channel->GetLinkEpoch() : 0;
     if (m_nDataType == kDay) {
-        series->RequestUpdate(uint32_t(std::max(0, GetStartIndex())), OwnerTag(this), callback);
+        series->RequestUpdate(asked, OwnerTag(this), callback);
     } else if (m_nDataType == kMinute) {
         const uint32_t year = GetAppInfo()->GetToday() / 10000;
-        series->RequestHistory(MinuteYears(year), uint32_t(std::max(0, GetStartIndex())),
-                               year * 10000 + 9999, false, OwnerTag(this), callback);
+        series->RequestHistory(MinuteYears(year), asked, year * 10000 + 9999, false,
+                               OwnerTag(this), callback);
     }
+}
+
+bool PicDataLayer::AskedOnThisLink() const {
+    CRequestChannel* channel = GetConnectedChannel();
+    return !channel || (m_bAskedOnline && m_nAskedEpoch == channel->GetLinkEpoch());
+}
+
+void PicDataLayer::OnVisibleStart(int32_t start) {
+    if (!m_pSeries || IsIntraday() || start >= m_nBegin || start < 0) return;
+    if (!GetConnectedChannel()) return;
+    if (GetStartIndex() <= m_nAskedBars && AskedOnThisLink()) return;
+    std::shared_ptr<IChartOverlay> overlay = m_pOwner ? m_pOwner->GetChartOverlay() : nullptr;
+    m_nAhead = overlay ? std::max(0, overlay->GetVisibleCount()) : 0;
+    RefreshData();
+    m_nAhead = 0;
 }
 
 void PicDataLayer::RefreshData() {
@@ -114,6 +141,8 @@ void PicDataLayer::Detach() {
         GetDataCenter()->GetPool().Release(OwnerTag(this), key);
     }
     m_nFirstLoad = 0;
+    m_nAskedBars = 0;
+    m_bAskedOnline = false;
 }
 
 int32_t PicDataLayer::GetStartIndex() {

@@ -119,6 +119,11 @@ public:
     virtual int32_t GetStartIndex();
     virtual void Reset();
     virtual void RefreshData();
+    // The chart now starts at item `start`. When that lies before the first loaded bar,
+    // the bars in front are asked for (RefreshData), a screen more than is shown so that
+    // scrolling on does not ask bar by bar; a count already asked on this connection is
+    // not asked again.
+    virtual void OnVisibleStart(int32_t start);
 
     bool IsIntraday() const { return m_nDataType == kIntraday || m_nDataType == kHistoryIntraday; }
     // Frees the items and allocates item count + 100 zeroed records of the type's size.
@@ -186,6 +191,10 @@ protected:
     // The year list and item count of a minute request for the current year.
     std::vector<uint32_t> MinuteYears(uint32_t year) const;
     void SendRequests();
+    // Whether the last request was sent on the present connection (offline: true, there
+    // is nothing to ask). A request sent offline or on an earlier connection was never
+    // answered: the disconnect dropped its reply.
+    bool AskedOnThisLink() const;
 
     std::vector<uint8_t> m_items;
     int32_t m_nItemCount = 0;
@@ -199,6 +208,12 @@ protected:
     double m_fRefPrice1 = 0;
     double m_fRefPrice2 = 0;
     int32_t m_nFirstLoad = 0;
+    // What the last request asked for, and on which connection when it went out online.
+    int32_t m_nAskedBars = 0;
+    bool m_bAskedOnline = false;
+    uint64_t m_nAskedEpoch = 0;
+    // Bars asked for beyond the visible start while scrolling.
+    int32_t m_nAhead = 0;
     IPicDataOwner* m_pOwner;
     std::shared_ptr<CDayData> m_pSeries;
     CIndSecuCode m_code;

@@ -64,6 +64,11 @@ public:
     // callbacks, further requests.
     virtual void Post(std::function<void()> task) = 0;
 
+    // Counts the connections that became ready, from 1 for the first; 0 before any.
+    // Requests sent under an earlier number (or offline) have not been answered by the
+    // present connection: a disconnect drops their handlers unanswered.
+    virtual uint64_t GetLinkEpoch() const { return 0; }
+
     // A fresh serial from the process-wide counter (CDataHead::NextSerial).
     static int64_t NewSerial();
 };

@@ -295,6 +295,7 @@ void CSubscriber::OnConnectFailed(uint64_t generation) {
 }
 
 void CSubscriber::OnReady(const ConnectionPtr& connection) {
+    ++m_nLinkEpoch;
     m_bReady = true;
     *m_pFailureCount = 0;
     KillHeartbeat();

@@ -92,6 +92,7 @@ public:
     void Send(const uint8_t* data, size_t length) override;
     void CancelPending(OwnerTag owner) override;
     void Post(std::function<void()> task) override;
+    uint64_t GetLinkEpoch() const override { return m_nLinkEpoch.load(); }
 
     void Send(const CBuffer& buffer) { Send(buffer.GetData(), buffer.GetLength()); }
     void ClearPending();
@@ -162,6 +163,7 @@ private:
     std::unique_ptr<CProxyHandshake> m_pHandshake;
     CBuffer m_scratch;
     std::atomic<bool> m_bReady{false};
+    std::atomic<uint64_t> m_nLinkEpoch{0};
     uint64_t m_nHeartbeat = 0;  // the running heartbeat's number; a new one stops the old
     struct evdns_base* m_pResolver = nullptr;
     std::string m_strNameServer;

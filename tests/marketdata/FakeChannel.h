@@ -24,6 +24,7 @@ public:
     ~FakeChannel() override { SetRequestChannel(nullptr); }
 
     bool IsConnected() const override { return m_bConnected; }
+    uint64_t GetLinkEpoch() const override { return m_nLinkEpoch; }
     void RegisterReply(int64_t serial, OwnerTag owner, ReplyHandler handler) override {
         m_pending[serial] = {owner, std::move(handler)};
     }
@@ -76,6 +77,12 @@ public:
     bool ReplyToLast(const CBuffer& body) { return Reply(m_sent.back().head.m_nSerial, body); }
 
     bool m_bConnected = true;
+    // A reconnect: the pending handlers are dropped and the connection number advances.
+    void Reconnect() {
+        m_pending.clear();
+        ++m_nLinkEpoch;
+    }
+    uint64_t m_nLinkEpoch = 1;
     std::vector<Sent> m_sent;
     std::map<int64_t, std::pair<OwnerTag, ReplyHandler>> m_pending;
 

@@ -319,6 +319,84 @@ TEST_F(LayerTest, SecondRequestSendsOnlyWhenTheModeChanged) {
     EXPECT_FALSE(GetDataCenter()->GetPool().IsListed(oldKey));
 }
 
+// After a reconnect (and its login) the layouts attach their charts again: a chart whose
+// request went out offline, or on the connection that went away, asks again; one already
+// asked on the present connection does not.
+TEST_F(LayerTest, AttachingAgainAsksWhatTheLastConnectionNeverAnswered) {
+    FakeChannel channel;
+    channel.m_bConnected = false;
+    m_layer->SetDataType(PicDataLayer::kDay, 1);
+    m_layer->RequestData();  // opened while the server is away
+    EXPECT_TRUE(channel.m_sent.empty());
+    struct Step {
+        const char* what;
+        bool connected;
+        bool reconnect;
+        size_t sends;
+    } steps[] = {
+        {"still away", false, false, 0},
+        {"back and logged in", true, false, 1},
+        {"attached again on the same connection", true, false, 1},
+        {"gone and back again", true, true, 2},
+        {"and once more attached", true, false, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        channel.m_bConnected = step.connected;
+        if (step.reconnect) channel.Reconnect();
+        m_layer->RequestData();
+        ASSERT_EQ(channel.m_sent.size(), step.sends);
+        if (step.sends) {
+            EXPECT_EQ(channel.m_sent.back().head.m_wCommand, wire::kUpdate);
+        }
+    }
+    EXPECT_TRUE(m_layer->GetSeries()->IsSubscribed(OwnerTag(m_layer.get())));
+}
+
+// Scrolling to before the first loaded bar asks for the bars in front, a screen ahead,
+// and not again for a count already asked.
+TEST_F(LayerTest, ScrollingBeforeTheFirstLoadedBarAsksForOlderBars) {
+    FakeChannel channel;
+    auto series = GetDayData(4, m_sec->GetCode(), 1);
+    AddDays(*series, 0, 300);
+    series->Write().SetTotalCount(1000);  // the server has 1000
+    m_owner.overlay->start = 900;
+    m_owner.overlay->end = 1000;
+    m_layer->SetDataType(PicDataLayer::kDay, 1);
+    m_layer->RequestData();
+    ASSERT_EQ(channel.m_sent.size(), 1u);
+    EXPECT_EQ(Decode(channel.m_sent[0]).barsWanted, 100u);
+    m_layer->OnDataNotify(0, 0);
+    ASSERT_EQ(m_layer->GetItemCount(), 1000);
+    ASSERT_EQ(m_layer->GetBegin(), 700);
+    channel.m_sent.clear();
+    m_owner.overlay->visible = 100;
+    struct Step {
+        int32_t start;
+        size_t sends;
+        uint32_t wanted;  // of the last request
+    } steps[] = {
+        {750, 0, 0},    // loaded: nothing to ask
+        {699, 1, 401},  // 1000 - 699 and a screen more
+        {650, 1, 401},  // within what was asked
+        {590, 2, 510},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.start);
+        m_owner.overlay->start = step.start;
+        m_layer->OnVisibleStart(step.start);
+        ASSERT_EQ(channel.m_sent.size(), step.sends);
+        if (step.sends) {
+            EXPECT_EQ(Decode(channel.m_sent.back()).barsWanted, step.wanted);
+        }
+    }
+    // Offline there is nobody to ask.
+    channel.m_bConnected = false;
+    m_owner.overlay->start = 100;
+    m_layer->OnVisibleStart(100);
+    EXPECT_EQ(channel.m_sent.size(), 2u);
+}
+
 TEST_F(LayerTest, DetachAndDestructionGiveTheSeriesBack) {
     m_layer->SetDataType(PicDataLayer::kDay, 1);
     m_layer->RequestData();

@@ -1,6 +1,7 @@
 #include "MarketService.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "foundation/Base64.h"
@@ -12,6 +13,8 @@
 #include "protocol/LoginLink.h"
 #include "protocol/Bodies.h"
 #include "protocol/Wire.h"
+
+#include "PeriodGroups.h"
 
 namespace {
 
@@ -27,10 +30,17 @@ HeldRun ShortSummary(const wire::HeldSummary& held) {
     return {held.count, held.firstKey, held.lastKey, held.check};
 }
 
-// Where the bars after the held run start, or -1 when the held run is not a run of these
-// bars (the client then gets them again, with its copy reset).
-long Continuation(const std::vector<CDayItem>& bars, const HeldRun& held, bool low32) {
-    if (held.m_nCount == 0) return 0;
+// Where the held run lies in the bars: [first, end), or first = -1 when it is not a run of
+// these bars (the client then gets them again, with its copy reset). An empty held run
+// lies nowhere and continues nothing: [0, 0).
+struct HeldPlace {
+    long first = -1;
+    long end = -1;
+    bool Found() const { return first >= 0; }
+};
+
+HeldPlace FindHeld(const std::vector<CDayItem>& bars, const HeldRun& held, bool low32) {
+    if (held.m_nCount == 0) return {0, 0};
     auto key = [low32](const CDayItem& b) {
         return low32 ? uint64_t(uint32_t(b.m_nTime)) : uint64_t(b.m_nTime);
     };
@@ -48,18 +58,28 @@ long Continuation(const std::vector<CDayItem>& bars, const HeldRun& held, bool l
         if (it != bars.end() && uint64_t(it->m_nTime) == held.m_nFirst)
             first = size_t(it - bars.begin());
     }
-    if (first == bars.size() || first + held.m_nCount > bars.size()) return -1;
+    if (first == bars.size() || first + held.m_nCount > bars.size()) return {};
     size_t last = first + held.m_nCount - 1;
-    if (key(bars[last]) != held.m_nLast) return -1;
-    if (wire::CheckByte(&bars[first], held.m_nCount * sizeof(CDayItem)) != held.m_nCheck) return -1;
-    return long(last + 1);
+    if (key(bars[last]) != held.m_nLast) return {};
+    if (wire::CheckByte(&bars[first], held.m_nCount * sizeof(CDayItem)) != held.m_nCheck) return {};
+    return {long(first), long(last + 1)};
 }
 
-// When there are bars: no reset, no front cut and bars [begin, end).
-wire::OptionalBars SomeBars(const std::vector<CDayItem>& bars, size_t begin, size_t end) {
+// Where the bars after the held run start, or -1 when the held run is not a run of
+// these bars.
+long Continuation(const std::vector<CDayItem>& bars, const HeldRun& held, bool low32) {
+    return FindHeld(bars, held, low32).end;
+}
+
+// The granularity of the stored bars a minute period is built from.
+int Granularity(int16_t period) {
+    return (period > 0 && period % 5 == 0) ? 5 : 1;
+}
+
+// When there are bars: no reset, no front cut, and a run of bars to follow.
+wire::OptionalBars SomeBars(size_t begin, size_t end) {
     wire::OptionalBars run;
     run.present = end > begin;
-    if (run.present) run.bars.assign(bars.begin() + long(begin), bars.begin() + long(end));
     return run;
 }
 
@@ -77,6 +97,20 @@ std::vector<uint8_t> Encoded(const Body& body) {
 template <class Body>
 std::vector<ReplyMessage> One(const Body& body) {
     return {ReplyMessage{Encoded(body), false}};
+}
+
+// The reply of a body whose bars are left empty: encoded, its bar count (the last field)
+// set to the bars of the runs, which follow it on the wire.
+template <class Body>
+BarReply MakeBarReply(const Body& body, std::vector<BarReply::Run> runs) {
+    BarReply reply;
+    reply.m_head = Encoded(body);
+    std::erase_if(runs, [](const BarReply::Run& r) { return r.m_nEnd <= r.m_nBegin; });
+    reply.m_runs = std::move(runs);
+    const uint32_t count = uint32_t(reply.BarCount());
+    if (count > 0 && reply.m_head.size() >= 4)
+        std::memcpy(reply.m_head.data() + reply.m_head.size() - 4, &count, 4);
+    return reply;
 }
 
 uint32_t DateOf(int64_t key) {
@@ -102,6 +136,23 @@ std::string QueryValue(const std::string& link, const std::string& name) {
 }
 
 }  // namespace
+
+size_t BarReply::BarCount() const {
+    size_t n = 0;
+    for (const Run& r : m_runs) n += r.m_nEnd - r.m_nBegin;
+    return n;
+}
+
+std::vector<uint8_t> BarReply::Body() const {
+    std::vector<uint8_t> body;
+    body.reserve(BodyLength());
+    body.insert(body.end(), m_head.begin(), m_head.end());
+    for (const Run& r : m_runs) {
+        const auto* from = reinterpret_cast<const uint8_t*>(r.m_list->data() + r.m_nBegin);
+        body.insert(body.end(), from, from + (r.m_nEnd - r.m_nBegin) * sizeof(CDayItem));
+    }
+    return body;
+}
 
 std::vector<uint8_t> PackTable(const std::vector<uint8_t>& plain) {
     return LzhufEncode(plain.data(), plain.size());
@@ -144,13 +195,13 @@ std::vector<ReplyMessage> CMarketService::Answer(uint16_t command, CBuffer& body
         case wire::kHistoryPlain:
             return History(body, false, log);
         case wire::kUpdate:
-            return Update(body, log);
         case wire::kRange:
-            return Window(body, false);
         case wire::kRandomWindow:
-            return Window(body, true);
-        case wire::kTrainingBars:
-            return TrainingBars(body);
+        case wire::kTrainingBars: {
+            BarReply reply;
+            AnswerBars(command, body, reply, log);
+            return {ReplyMessage{reply.Body(), false}};
+        }
         case wire::kSupportRange:
             return SupportRange(body);
         case wire::kDataRange:
@@ -160,6 +211,17 @@ std::vector<ReplyMessage> CMarketService::Answer(uint16_t command, CBuffer& body
         default:
             log = "unknown command " + std::to_string(command) + ", not answered";
             return {};
+    }
+}
+
+bool CMarketService::AnswerBars(uint16_t command, CBuffer& body, BarReply& reply,
+                                std::string& log) {
+    switch (command) {
+        case wire::kUpdate: reply = Update(body, log); return true;
+        case wire::kRange: reply = Window(body, false); return true;
+        case wire::kRandomWindow: reply = Window(body, true); return true;
+        case wire::kTrainingBars: reply = TrainingBars(body); return true;
+        default: return false;
     }
 }
 
@@ -253,20 +315,16 @@ std::vector<ReplyMessage> CMarketService::ExRights(CBuffer& body, std::string& l
     return Chunk(nullptr, m_exRightsTable, wire::kExRightsChunks);
 }
 
-std::vector<CDayItem> CMarketService::StoreBars(const ServedSecurity& security, uint16_t type,
-                                                int16_t period) {
-    if (type == 4) {
-        BarList days = m_source.DayBars(security);
-        return *days;
-    }
-    int granularity = (period > 0 && period % 5 == 0) ? 5 : 1;
-    std::vector<CDayItem> all;
+BarList CMarketService::StoreBars(const ServedSecurity& security, uint16_t type,
+                                  int16_t period) {
+    if (type == 4) return m_source.DayBars(security);
+    auto all = std::make_shared<std::vector<CDayItem>>();
     BarList days = m_source.DayBars(security);
     if (days->empty()) return all;
     int lastYear = int(DateOf(days->back().m_nTime) / 10000);
     for (int year = lastYear - 30; year <= lastYear; ++year) {
-        BarList bars = m_source.MinuteBars(security, granularity, year);
-        all.insert(all.end(), bars->begin(), bars->end());
+        BarList bars = m_source.MinuteBars(security, Granularity(period), year);
+        all->insert(all->end(), bars->begin(), bars->end());
     }
     return all;
 }
@@ -302,7 +360,8 @@ std::vector<ReplyMessage> CMarketService::History(CBuffer& body, bool chunked, s
     const int16_t period = int16_t(req.period);
     std::vector<wire::HistoryReply::Group> groups;
     const ServedSecurity* security = m_source.Find(market, code);
-    int granularity = (period > 0 && period % 5 == 0) ? 5 : 1;
+    const int granularity = Granularity(period);
+    const CPeriodGroups periods(type, period, 0, granularity);
     size_t sent = 0;
     for (const wire::YearSummary& asked : req.years) {
         HeldRun held{asked.count, uint64_t(asked.firstKey), uint64_t(asked.lastKey), asked.check};
@@ -318,7 +377,8 @@ std::vector<ReplyMessage> CMarketService::History(CBuffer& body, bool chunked, s
                 g.year.replace = 1;
                 from = 0;
             }
-            g.year.count = uint32_t(inYear.size());
+            // The client counts the bars of its chart's period.
+            g.year.count = uint32_t(periods.Count(inYear));
             size_t take = std::min(inYear.size() - size_t(from), cap - sent);
             g.bars.assign(inYear.begin() + from, inYear.begin() + from + long(take));
             sent += take;
@@ -351,46 +411,62 @@ std::vector<ReplyMessage> CMarketService::History(CBuffer& body, bool chunked, s
     return One(reply);
 }
 
-std::vector<ReplyMessage> CMarketService::Update(CBuffer& body, std::string& log) {
+BarReply CMarketService::Update(CBuffer& body, std::string& log) {
     wire::UpdateRequest req;
     req.Decode(body);
     const uint32_t market = req.security.market;
     const std::string& code = req.security.code;
     const uint16_t type = req.dataType;
     const int16_t period = int16_t(req.period);
-    // The n-day count is not used: the client builds its own periods from day bars.
+    // Bars wanted are bars of the asked period, counted back from the newest.
     const uint32_t wanted = req.barsWanted;
     HeldRun held = ShortSummary(req.held);
 
     const ServedSecurity* security = m_source.Find(market, code);
-    std::vector<CDayItem> bars;
-    if (security && (type == 3 || type == 4)) bars = StoreBars(*security, type, period);
-    long from = Continuation(bars, held, true);
+    BarList list = security && (type == 3 || type == 4)
+                       ? StoreBars(*security, type, period)
+                       : std::make_shared<const std::vector<CDayItem>>();
+    const std::vector<CDayItem>& bars = *list;
+    const CPeriodGroups periods(type, period, req.nDayCount, Granularity(period));
+    const size_t size = bars.size();
+    // The first stored bar the client needs; all of them when it did not say.
+    const size_t needed = wanted ? periods.StartOfNewest(bars, size, wanted) : 0;
+
+    const HeldPlace place = FindHeld(bars, held, true);
     uint8_t reset = 0;
-    if (from < 0) {
+    std::vector<BarReply::Run> runs;
+    auto newest = [&](size_t count) {
+        count = std::min({count, size, kMaxBarsPerReply});
+        runs.push_back({list, size - count, size});
+    };
+    if (held.m_nCount == 0) {
+        newest(size - needed);
+    } else if (!place.Found() || size - size_t(place.end) > kMaxBarsPerReply) {
+        // The held run cannot be continued (or not in one reply): the newest bars again,
+        // as many as wanted and no fewer than were held.
         reset = 1;
-        from = 0;
-    }
-    if (from == 0) {
-        // A fresh start: the newest bars the client asked for (all when it did not say).
-        size_t want = wanted ? std::max<size_t>(wanted, held.m_nCount) : bars.size();
-        want = std::min(want, kMaxBarsPerReply);
-        if (bars.size() > want) from = long(bars.size() - want);
+        newest(std::max(size - needed, size_t(held.m_nCount)));
+    } else {
+        // Older bars the client lacks in front of its run, then the bars after it.
+        const size_t first = size_t(place.first), end = size_t(place.end);
+        const size_t room = kMaxBarsPerReply - (size - end);
+        const size_t older = std::min(needed < first ? first - needed : 0, room);
+        runs.push_back({list, first - older, first});
+        runs.push_back({list, end, size});
     }
     wire::UpdateReply reply;
     reply.security = req.security;
     reply.reset = reset;
-    reply.total = uint32_t(bars.size());
+    reply.total = uint32_t(periods.Count(bars));
     reply.quote = QuoteBlock(bars);
     reply.cut = 0;  // no front cut
-    size_t n = std::min(bars.size() - size_t(from), kMaxBarsPerReply);
-    reply.bars.assign(bars.begin() + from, bars.begin() + from + long(n));
-    log = "10901 " + std::to_string(market) + ":" + code + ": " + std::to_string(n) + " bars" +
-          (reset ? " (reset)" : "");
-    return One(reply);
+    BarReply out = MakeBarReply(reply, std::move(runs));
+    log = "10901 " + std::to_string(market) + ":" + code + ": " +
+          std::to_string(out.BarCount()) + " bars" + (reset ? " (reset)" : "");
+    return out;
 }
 
-std::vector<ReplyMessage> CMarketService::Window(CBuffer& body, bool random) {
+BarReply CMarketService::Window(CBuffer& body, bool random) {
     wire::SecurityRef asked;
     uint32_t from = 0, to = 0, count = 0;
     if (random) {
@@ -409,7 +485,9 @@ std::vector<ReplyMessage> CMarketService::Window(CBuffer& body, bool random) {
     const std::string& code = asked.code;
 
     const ServedSecurity* security = m_source.Find(market, code);
-    std::vector<CDayItem> bars = security ? *m_source.DayBars(*security) : std::vector<CDayItem>();
+    BarList list = security ? m_source.DayBars(*security)
+                            : std::make_shared<const std::vector<CDayItem>>();
+    const std::vector<CDayItem>& bars = *list;
     size_t begin = 0, end = 0;
     if (random) {
         if (count > 0 && count <= bars.size()) {
@@ -435,11 +513,11 @@ std::vector<ReplyMessage> CMarketService::Window(CBuffer& body, bool random) {
     reply.from = end > begin ? uint32_t(bars[begin].m_nTime) : from;
     reply.to = end > begin ? uint32_t(bars[end - 1].m_nTime) : to;
     reply.total = uint32_t(bars.size());
-    reply.run = SomeBars(bars, begin, end);
-    return One(reply);
+    reply.run = SomeBars(begin, end);
+    return MakeBarReply(reply, {{list, begin, end}});
 }
 
-std::vector<ReplyMessage> CMarketService::TrainingBars(CBuffer& body) {
+BarReply CMarketService::TrainingBars(CBuffer& body) {
     wire::TrainingBarsRequest req;
     req.Decode(body);
     const uint32_t market = req.security.market;
@@ -450,8 +528,10 @@ std::vector<ReplyMessage> CMarketService::TrainingBars(CBuffer& body) {
     const uint32_t count = req.param2;
 
     const ServedSecurity* security = m_source.Find(market, code);
-    std::vector<CDayItem> bars;
-    if (security && (type == 3 || type == 4)) bars = StoreBars(*security, type, period);
+    BarList list = security && (type == 3 || type == 4)
+                       ? StoreBars(*security, type, period)
+                       : std::make_shared<const std::vector<CDayItem>>();
+    const std::vector<CDayItem>& bars = *list;
     size_t end = size_t(
         std::upper_bound(bars.begin(), bars.end(), date,
                          [](uint32_t d, const CDayItem& b) { return d < DateOf(b.m_nTime); }) -
@@ -462,8 +542,8 @@ std::vector<ReplyMessage> CMarketService::TrainingBars(CBuffer& body) {
     reply.security = req.security;
     reply.quote = QuoteBlock(bars);
     reply.total = uint32_t(bars.size());
-    reply.run = SomeBars(bars, begin, end);
-    return One(reply);
+    reply.run = SomeBars(begin, end);
+    return MakeBarReply(reply, {{list, begin, end}});
 }
 
 std::vector<ReplyMessage> CMarketService::SupportRange(CBuffer& body) {

@@ -22,6 +22,24 @@ struct ReplyMessage {
     bool m_bChunk = false;  // one chunk of a chunked reply (paced by the slow-chunks fault)
 };
 
+// A reply that carries bars, as it goes out: the body up to and including its bar count
+// (the last field before the bars), then the bars, each run a range of a shared bar list
+// that no one changes. A connection writes the runs without copying them.
+struct BarReply {
+    struct Run {
+        BarList m_list;
+        size_t m_nBegin = 0;
+        size_t m_nEnd = 0;
+    };
+    std::vector<uint8_t> m_head;
+    std::vector<Run> m_runs;
+
+    size_t BarCount() const;
+    size_t BodyLength() const { return m_head.size() + BarCount() * sizeof(CDayItem); }
+    // The whole body in one piece.
+    std::vector<uint8_t> Body() const;
+};
+
 class CMarketService {
 public:
     // Largest number of bars one plain reply carries (it must stay below the body bound),
@@ -34,6 +52,10 @@ public:
     // Replies to one request, in order; empty when the command has no reply (keep-alive)
     // or is unknown. Throws CParseError on a short or malformed request.
     std::vector<ReplyMessage> Answer(uint16_t command, CBuffer& body, std::string& log);
+    // The one reply of a bar request (update, range, random window, training bars) with
+    // its bars uncopied; false, with nothing read, for any other command. Throws as
+    // Answer does.
+    bool AnswerBars(uint16_t command, CBuffer& body, BarReply& reply, std::string& log);
 
     // The compressed tables as served, and their versions.
     const std::vector<uint8_t>& GetCodeTable() const { return m_codeTable; }
@@ -47,16 +69,16 @@ private:
     std::vector<ReplyMessage> CodeTable(CBuffer& body, std::string& log);
     std::vector<ReplyMessage> ExRights(CBuffer& body, std::string& log);
     std::vector<ReplyMessage> History(CBuffer& body, bool chunked, std::string& log);
-    std::vector<ReplyMessage> Update(CBuffer& body, std::string& log);
-    std::vector<ReplyMessage> Window(CBuffer& body, bool random);
-    std::vector<ReplyMessage> TrainingBars(CBuffer& body);
+    BarReply Update(CBuffer& body, std::string& log);
+    BarReply Window(CBuffer& body, bool random);
+    BarReply TrainingBars(CBuffer& body);
     std::vector<ReplyMessage> SupportRange(CBuffer& body);
     std::vector<ReplyMessage> DataRange(CBuffer& body);
     std::vector<ReplyMessage> Candidates(CBuffer& body);
 
     // Bars of the store the client keeps for (data type, period): day bars, or 1- or
     // 5-minute bars of every year that has them.
-    std::vector<CDayItem> StoreBars(const ServedSecurity& security, uint16_t type, int16_t period);
+    BarList StoreBars(const ServedSecurity& security, uint16_t type, int16_t period);
     wire::QuoteBlock QuoteBlock(const std::vector<CDayItem>& bars);
     // Splits a compressed stream into chunk messages. A security opens every message of
     // bar history; the scheme names the first and last chunk.
