@@ -120,12 +120,19 @@ bool PicDataLayer::AskedOnThisLink() const {
 
 void PicDataLayer::OnVisibleStart(int32_t start) {
     if (!m_pSeries || IsIntraday() || start >= m_nBegin || start < 0) return;
-    if (!GetConnectedChannel()) return;
-    if (GetStartIndex() <= m_nAskedBars && AskedOnThisLink()) return;
+    CRequestChannel* channel = GetConnectedChannel();
+    if (!channel) return;
+    const int32_t wanted = std::max(0, GetStartIndex());
+    if (wanted <= m_nAskedBars && AskedOnThisLink()) return;
     std::shared_ptr<IChartOverlay> overlay = m_pOwner ? m_pOwner->GetChartOverlay() : nullptr;
-    m_nAhead = overlay ? std::max(0, overlay->GetVisibleCount()) : 0;
+    const int32_t ahead = overlay ? std::max(0, overlay->GetVisibleCount()) : 0;
+    m_nAhead = ahead;
     RefreshData();
     m_nAhead = 0;
+    // A layer that asks in its own way (training) is not asked again for as much either.
+    m_nAskedBars = int32_t(std::min<int64_t>(int64_t(wanted) + ahead, INT32_MAX));
+    m_bAskedOnline = true;
+    m_nAskedEpoch = channel->GetLinkEpoch();
 }
 
 void PicDataLayer::RefreshData() {
