@@ -39,6 +39,19 @@ public:
     // One line per event worth knowing (logins, reports, faults, dropped clients).
     std::function<void(const std::string&)> m_log;
 
+    // How replies go out. Bar replies are encoded once, straight into the connection's
+    // output buffer, their bars referenced there rather than copied (off: every reply is
+    // copied out of a message buffer, as the byte-changing faults need anyway). A
+    // connection whose unsent output passes the bound reads no further request until it
+    // has drained to half of it (0: no bound), so a client that asks faster than it reads
+    // costs the server a bounded amount of memory.
+    static constexpr size_t kMaxUnsentOutput = 4u << 20;
+    struct ReplyPath {
+        bool m_bEncodeOnce = true;
+        size_t m_nMaxUnsent = kMaxUnsentOutput;
+    };
+    ReplyPath m_replyPath;
+
     const ServerFaults& GetFaults() const { return m_faults; }
     const ServerLimits& GetLimits() const { return m_limits; }
     CMarketService& GetService() { return m_service; }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DataServer.h"
+#include "MarketService.h"
 #include "foundation/ParseError.h"
 #include "protocol/DataHead.h"
 #include "net/WireProtocol.h"
@@ -67,7 +68,32 @@ void CServerSession::OnRead(bufferevent*, void* arg) {
 
 void CServerSession::OnWrite(bufferevent*, void* arg) {
     auto* self = static_cast<CServerSession*>(arg);
-    if (self->m_bClosing && self->m_queue.empty()) self->Close();
+    if (self->m_bClosing && self->m_queue.empty()) {
+        self->Close();
+        return;
+    }
+    const size_t bound = self->m_server.m_replyPath.m_nMaxUnsent;
+    if (self->m_bPaused && self->Unsent() <= bound / 2) {
+        self->m_bPaused = false;
+        bufferevent_setwatermark(self->m_pEvent, EV_WRITE, 0, 0);
+        bufferevent_enable(self->m_pEvent, EV_READ);
+        self->ReadWire();  // the requests that arrived meanwhile
+    }
+}
+
+size_t CServerSession::Unsent() const {
+    return evbuffer_get_length(bufferevent_get_output(m_pEvent)) + m_nQueuedBytes;
+}
+
+bool CServerSession::PauseWhenFull() {
+    const size_t bound = m_server.m_replyPath.m_nMaxUnsent;
+    if (bound == 0 || Unsent() <= bound) return false;
+    // The client reads slower than it asks: leave its requests in the socket until half
+    // the output has gone; OnWrite is called at that mark.
+    m_bPaused = true;
+    bufferevent_disable(m_pEvent, EV_READ);
+    bufferevent_setwatermark(m_pEvent, EV_WRITE, bound / 2, 0);
+    return true;
 }
 
 void CServerSession::OnEvent(bufferevent*, short what, void* arg) {
@@ -110,6 +136,7 @@ void CServerSession::ReadWire() {
     evbuffer* input = bufferevent_get_input(m_pEvent);
     CDataHead head;
     while (!m_bClosing) {
+        if (m_bPaused || PauseWhenFull()) return;
         wire::FrameResult result =
             wire::TakeMessage(input, head, m_body, CDataServer::kMaxRequestBody);
         if (result == wire::FrameResult::kNeedMore) {
@@ -138,11 +165,46 @@ void CServerSession::ReadWire() {
     }
 }
 
+bool CServerSession::WritesDirectly() const {
+    const ServerFaults& faults = m_server.GetFaults();
+    return m_server.m_replyPath.m_bEncodeOnce && !faults.m_bBadMarker && !faults.m_bOversized &&
+           !faults.m_bSplitChunks && m_queue.empty();
+}
+
+bool CServerSession::WriteBars(uint16_t command, int64_t serial, const BarReply& reply) {
+    evbuffer* out = bufferevent_get_output(m_pEvent);
+    CDataHead head;
+    head.m_wCommand = command;
+    head.m_wSubtype = CDataHead::kRequestSubtype;
+    head.m_nSerial = serial;
+    head.m_nBodyLength = uint32_t(reply.BodyLength());
+    uint8_t bytes[CDataHead::kSize];
+    head.Encode(bytes);
+    if (evbuffer_add(out, bytes, sizeof bytes) != 0 ||
+        evbuffer_add(out, reply.m_head.data(), reply.m_head.size()) != 0)
+        return false;
+    for (const BarReply::Run& run : reply.m_runs) {
+        // The output holds a reference to the bar list until the bytes have gone.
+        auto* keep = new BarList(run.m_list);
+        auto release = [](const void*, size_t, void* extra) { delete static_cast<BarList*>(extra); };
+        if (evbuffer_add_reference(out, run.m_list->data() + run.m_nBegin,
+                                   (run.m_nEnd - run.m_nBegin) * sizeof(CDayItem), release,
+                                   keep) != 0) {
+            delete keep;
+            return false;
+        }
+    }
+    return true;
+}
+
 void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
     std::vector<ReplyMessage> replies;
+    BarReply bars;
+    bool direct = false;
     std::string log;
     try {
-        replies = m_server.GetService().Answer(command, body, log);
+        direct = WritesDirectly() && m_server.GetService().AnswerBars(command, body, bars, log);
+        if (!direct) replies = m_server.GetService().Answer(command, body, log);
     } catch (const CParseError& e) {
         m_server.Log(m_strPeer + ": malformed request, not answered: " + e.what());
         return;
@@ -151,6 +213,23 @@ void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
         return;
     }
     if (!log.empty()) m_server.Log(m_strPeer + ": " + log);
+    if (direct) {
+        if (!WriteBars(command, serial, bars)) {
+            // A part of a message went out: the stream has lost its place. What is
+            // buffered is dropped and the connection closes from the loop (the caller
+            // still runs on this session).
+            m_server.Log(m_strPeer + ": reply " + std::to_string(command) +
+                         " could not be buffered, connection closed");
+            evbuffer* out = bufferevent_get_output(m_pEvent);
+            evbuffer_drain(out, evbuffer_get_length(out));
+            m_bClosing = true;
+            bufferevent_disable(m_pEvent, EV_READ);
+            timeval now{0, 0};
+            evtimer_add(m_pTimer, &now);
+            m_bTimerArmed = true;
+        }
+        return;
+    }
     const bool login = command == wire::kLogin || command == wire::kGuestLogin;
     if (login && !replies.empty() && !replies[0].m_body.empty()) {
         m_bLoggedIn = replies[0].m_body[0] == 1;
@@ -196,6 +275,7 @@ void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
 }
 
 void CServerSession::Queue(std::vector<uint8_t> bytes, int delayMs) {
+    m_nQueuedBytes += bytes.size();
     m_queue.push_back({std::move(bytes), delayMs});
     Pump();
 }
@@ -212,6 +292,7 @@ void CServerSession::Pump() {
             return;
         }
         bufferevent_write(m_pEvent, front.m_bytes.data(), front.m_bytes.size());
+        m_nQueuedBytes -= front.m_bytes.size();
         m_queue.pop_front();
     }
     if (m_bClosing && evbuffer_get_length(bufferevent_get_output(m_pEvent)) == 0) Close();

@@ -8,6 +8,8 @@
 
 #include "foundation/Buffer.h"
 
+struct BarReply;
+
 struct bufferevent;
 struct event;
 class CDataServer;
@@ -35,6 +37,16 @@ private:
     void ReadWire();
     void ReadHttp();
     void Handle(uint16_t command, int64_t serial, CBuffer& body);
+    // Whether bar replies may go straight into the output buffer: the encode-once path is
+    // on, no fault changes the bytes, and nothing waits in the delayed queue before them.
+    bool WritesDirectly() const;
+    // Header, head and the bar runs (by reference) of one reply; false when the output
+    // buffer cannot take them (the stream is then broken and must close).
+    bool WriteBars(uint16_t command, int64_t serial, const BarReply& reply);
+    // Output not yet handed to the socket: the output buffer and the delayed queue.
+    size_t Unsent() const;
+    // Stops reading requests while the unsent output is above the bound; OnWrite resumes.
+    bool PauseWhenFull();
     void Queue(std::vector<uint8_t> bytes, int delayMs);
     void Pump();
     void CloseWhenFlushed();
@@ -52,6 +64,8 @@ private:
     Mode m_mode = Mode::kUnknown;
     std::string m_strPeer;
     std::deque<Pending> m_queue;
+    size_t m_nQueuedBytes = 0;
+    bool m_bPaused = false;  // reading stopped until the output drains
     bool m_bTimerArmed = false;
     bool m_bLoggedIn = false;
     bool m_bClosing = false;
