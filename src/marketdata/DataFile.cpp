@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -127,6 +128,7 @@ bool CDataFile::Open(const std::string& path) {
     }
     m_strPath = path;
     m_strKeptAside.clear();
+    m_nRepairs = 0;
     m_index.clear();
 
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -189,6 +191,8 @@ bool CDataFile::LoadIndex() {
     if (!ReadFully(m_fd, m_header.get(), kCounterSize, 0)) return false;
     if (memcmp(m_header.get(), kName, 8) != 0 || Counter(kOffBlockSize) != m_nBlockSize)
         return false;
+    uint8_t countersOnDisk[kCounterSize];
+    memcpy(countersOnDisk, m_header.get(), kCounterSize);
     const uint32_t used = std::min(Counter(kOffEntries), kMaxEntries);
     if (used > 0 && !ReadFully(m_fd, m_header.get() + kCounterSize, size_t(used) * kEntrySize, kCounterSize))
         return false;
@@ -212,21 +216,10 @@ bool CDataFile::LoadIndex() {
     }
     SetCounter(kOffEntries, entries);
 
-    uint32_t nextFree = std::clamp(Counter(kOffNextFree), m_nHeaderBlocks, blocksInFile);
     std::vector<CSecusIndex> index;
     index.reserve(entries);
     for (uint32_t slot = 0; slot < entries; ++slot) {
         Entry e = GetEntry(slot);  // also terminates the code
-        if (e.first == 0 || !IsDataBlock(e.first)) {
-            // A chain that starts outside the data area holds nothing usable.
-            e.total = 0;
-            e.first = e.last = 0;
-        } else if (!IsDataBlock(e.last)) {
-            // It ends outside: keep the sound front of the chain and end it there, so the
-            // next append neither loses those records nor writes outside the data area.
-            TrimChain(e);
-        }
-        if (e.first != 0) nextFree = std::max(nextFree, std::max(e.first, e.last) + 1);
         PutEntry(slot, e);
         CSecusIndex item;
         item.m_nMarket = e.market;
@@ -234,8 +227,11 @@ bool CDataFile::LoadIndex() {
         item.m_nSlot = slot;
         index.push_back(item);
     }
-    if (nextFree > blocksInFile) SetCounter(kOffBlocksInFile, nextFree);
-    SetCounter(kOffNextFree, nextFree);
+    CheckChains(entries);
+    if (memcmp(countersOnDisk, m_header.get(), kCounterSize) != 0) {
+        ++m_nRepairs;
+        WriteCounters();
+    }
 
     // Entries arrive in slot order; sort once instead of inserting one by one. A repeated
     // key keeps its first slot, as an ordered insert would.
@@ -280,7 +276,16 @@ int CDataFile::FindOrAddEntry(uint32_t market, const std::string& code) {
     return int(entries);
 }
 
+namespace {
+std::atomic<void (*)()> g_writeHook{nullptr};
+}
+
+void data_file_testing::SetWriteHook(void (*hook)()) {
+    g_writeHook = hook;
+}
+
 bool CDataFile::WriteAt(uint64_t offset, const void* data, size_t n) {
+    if (auto hook = g_writeHook.load(std::memory_order_relaxed)) hook();
     return TransferFully(
         static_cast<const uint8_t*>(data), n, offset,
         [fd = m_fd](const uint8_t* p, size_t len, off_t at) { return pwrite(fd, p, len, at); });
@@ -342,26 +347,89 @@ uint32_t CDataFile::ReadChain(const Entry& e, uint8_t* out, uint32_t records) {
     return got;
 }
 
-void CDataFile::TrimChain(Entry& e) {
-    uint32_t got = 0, block = e.first, last = e.first;
-    std::vector<uint32_t> visited;
-    while (got < e.total && std::find(visited.begin(), visited.end(), block) == visited.end()) {
-        visited.push_back(block);
-        uint32_t next, count;
-        if (!ReadBlockHeader(block, next, count) || count == 0 || count > m_nRecordsPerBlock) break;
-        uint32_t n = std::min(e.total - got, count);
-        uint64_t end =
-            uint64_t(block) * m_nBlockSize + kBlockHeaderSize + uint64_t(n) * m_nRecordSize;
-        struct stat st;
-        if (fstat(m_fd, &st) != 0 || uint64_t(st.st_size) < end) break;
-        got += n;
-        last = block;
-        if (n < count || got % m_nRecordsPerBlock != 0)
-            break;  // only full blocks may be followed by more
-        block = next;
+void CDataFile::CheckChains(uint32_t entries) {
+    // Every chain is walked through its links to the end, past its last counted block as
+    // well: an append links its new blocks before its entry counts them, and the blocks
+    // after a cleared chain's first stay linked for reuse. Whatever a chain reaches is
+    // its own; the free counter goes past all of it, so no block any chain reaches is
+    // handed out again, whatever the counters on disk said.
+    const uint32_t blocksInFile = Counter(kOffBlocksInFile);
+    const uint32_t dataBlocks = blocksInFile - m_nHeaderBlocks;
+    uint32_t nextFree = std::clamp(Counter(kOffNextFree), m_nHeaderBlocks, blocksInFile);
+    struct Link {
+        uint32_t block, next, count;
+    };
+    std::vector<std::vector<Link>> chains(entries);
+    std::vector<size_t> countedBlocks(entries, 0);  // how many of a chain's blocks its entry counts
+    std::vector<uint32_t> walkedBy(dataBlocks, 0);  // slot + 1 of the chain walking it now
+    // Chains that reach a block among their counted blocks, and after them (at most 2).
+    std::vector<uint8_t> counted(dataBlocks, 0), tail(dataBlocks, 0);
+    for (uint32_t slot = 0; slot < entries; ++slot) {
+        const Entry e = GetEntry(slot);
+        std::vector<Link>& chain = chains[slot];
+        for (uint32_t b = e.first; IsDataBlock(b) && walkedBy[b - m_nHeaderBlocks] != slot + 1;) {
+            walkedBy[b - m_nHeaderBlocks] = slot + 1;
+            nextFree = std::max(nextFree, b + 1);
+            uint32_t next, count;
+            if (!ReadBlockHeader(b, next, count)) break;
+            chain.push_back({b, next, count});
+            b = next;
+        }
+        const size_t k = e.total == 0 ? 1 : (e.total - 1) / m_nRecordsPerBlock + 1;
+        countedBlocks[slot] = std::min(k, chain.size());
+        for (size_t i = 0; i < chain.size(); ++i) {
+            uint8_t& n =
+                (i < countedBlocks[slot] ? counted : tail)[chain[i].block - m_nHeaderBlocks];
+            n = uint8_t(std::min(n + 1, 2));
+        }
     }
-    e.total = got;
-    e.last = last;
+    SetCounter(kOffNextFree, nextFree);
+
+    for (uint32_t slot = 0; slot < entries; ++slot) {
+        const std::vector<Link>& chain = chains[slot];
+        // A block counted by two chains belongs to neither for sure; a block after the
+        // counted ones belongs to the chain only when no other chain reaches it.
+        auto own = [&](size_t i) {
+            const uint32_t b = chain[i].block - m_nHeaderBlocks;
+            return i < countedBlocks[slot] ? counted[b] == 1 : counted[b] == 0 && tail[b] == 1;
+        };
+        const Entry was = GetEntry(slot);
+        Entry e = was;
+        // The counted records: full blocks, then the last one's share.
+        uint32_t got = 0;
+        size_t kept = 0;  // blocks kept, counted ones first
+        if (!chain.empty() && own(0) && e.total == 0) kept = 1;
+        while (got < e.total && kept < chain.size() && own(kept)) {
+            const Link& l = chain[kept];
+            if (l.count == 0 || l.count > m_nRecordsPerBlock) break;
+            got += std::min(e.total - got, l.count);
+            ++kept;
+            if (got < e.total && l.count < m_nRecordsPerBlock) break;  // only a full block goes on
+        }
+        const size_t lastCounted = kept;  // one past the block of the last counted record
+        while (kept > 0 && kept < chain.size() && own(kept)) ++kept;
+        if (kept == 0) {
+            e.first = e.last = e.total = 0;
+        } else {
+            e.total = got;
+            e.last = chain[lastCounted - 1].block;
+            // The chain ends where its own blocks end: a link on from there (to another
+            // chain's block, back into this chain, or outside the data area) is cut, so
+            // no append follows it.
+            const Link& end = chain[kept - 1];
+            if (end.next != 0) {
+                uint8_t h[kBlockHeaderSize] = {};
+                StoreU32(h + 4, end.count);
+                WriteAt(uint64_t(end.block) * m_nBlockSize, h, sizeof h);
+                ++m_nRepairs;
+            }
+        }
+        if (memcmp(&e, &was, sizeof e) != 0) {
+            PutEntry(slot, e);
+            WriteEntry(slot);
+            ++m_nRepairs;
+        }
+    }
 }
 
 uint32_t CDataFile::ReadableRecords(const Entry& e) const {
@@ -442,10 +510,18 @@ bool CDataFile::AppendLocked(uint32_t count, uint32_t market, const std::string&
     uint32_t entriesBefore = Counter(kOffEntries);
     int slot = FindOrAddEntry(market, code);
     if (slot < 0) return false;
-    bool countersDirty = Counter(kOffEntries) != entriesBefore;
+    const bool newEntry = Counter(kOffEntries) != entriesBefore;
+    bool countersDirty = newEntry;
     Entry e = GetEntry(uint32_t(slot));
     if (uint64_t(e.total) + count > UINT32_MAX) return false;
 
+    // First the plan: which block takes which records, with the link each block header
+    // gets. Blocks the chain needs beyond its links are taken from the free counter here,
+    // in memory only.
+    struct Piece {
+        uint32_t block, from, n, next;
+    };
+    std::vector<Piece> pieces;
     bool lastIsFresh = false;  // allocated in this call: its old bytes mean nothing
     if (e.first == 0) {
         if (!AllocateBlock(e.first)) return false;
@@ -454,61 +530,59 @@ bool CDataFile::AppendLocked(uint32_t count, uint32_t market, const std::string&
         lastIsFresh = true;
         countersDirty = true;
     }
-
-    const auto* src = static_cast<const uint8_t*>(records);
     uint32_t remaining = count;
+    // A full last block takes no records but its link: the chain goes on after it, never
+    // over it.
     uint32_t p = e.total % m_nRecordsPerBlock;
-    if (e.total > 0 && p == 0) {
-        // The last block is full: go on in the block after it, never over it.
+    if (e.total > 0 && p == 0) p = m_nRecordsPerBlock;
+    uint32_t block = e.last;
+    for (;;) {
         uint32_t next = 0, cnt = 0;
-        bool known = ReadBlockHeader(e.last, next, cnt);
-        if (!known || !IsDataBlock(next) || next == e.last || next == e.first) {
-            if (!AllocateBlock(next)) return false;
-            countersDirty = true;
-            lastIsFresh = true;
-            uint8_t h[kBlockHeaderSize] = {};
-            StoreU32(h, next);
-            StoreU32(h + 4, m_nRecordsPerBlock);
-            if (!WriteAt(uint64_t(e.last) * m_nBlockSize, h, sizeof h)) return false;
-        }
-        e.last = next;
-    }
-
-    while (remaining > 0) {
-        uint32_t next = 0, cnt = 0;
-        if (lastIsFresh || !ReadBlockHeader(e.last, next, cnt)) next = 0;
+        if (lastIsFresh || !ReadBlockHeader(block, next, cnt)) next = 0;
+        // A zero or damaged link never leads into the header or back into the chain.
+        if (!IsDataBlock(next) || next == block || next == e.first) next = 0;
         uint32_t room = m_nRecordsPerBlock - p;
         uint32_t n = std::min(remaining, room);
         bool more = remaining > room;
         bool nextIsFresh = false;
-        if (!IsDataBlock(next) || next == e.last || next == e.first) next = 0;
         if (more && next == 0) {
-            // The chain continues in a new block: a zero or damaged link never leads into
-            // the header or back into the chain.
             if (!AllocateBlock(next)) return false;
             countersDirty = true;
             nextIsFresh = true;
         }
-        uint8_t h[kBlockHeaderSize] = {};
-        StoreU32(h, next);
-        StoreU32(h + 4, p + n);
-        uint64_t base = uint64_t(e.last) * m_nBlockSize;
-        if (!WriteAt(base + kBlockHeaderSize + uint64_t(p) * m_nRecordSize, src,
-                     size_t(n) * m_nRecordSize) ||
-            !WriteAt(base, h, sizeof h))
-            return false;
-        src += size_t(n) * m_nRecordSize;
+        pieces.push_back({block, p, n, next});
         remaining -= n;
+        if (!more) break;
+        block = next;
+        lastIsFresh = nextIsFresh;
         p = 0;
-        if (more) {
-            e.last = next;
-            lastIsFresh = nextIsFresh;
-        }
     }
+
+    // Then the writes, in an order that leaves a sound file wherever a kill stops them:
+    // the counters first, so that every block this append links in is already taken when
+    // a link to it reaches the file; the blocks from the end of the chain backwards, so a
+    // link never leads to a block not yet written; the entry last, which makes the records
+    // count. Until then the chain may run on past its last counted block: such links are
+    // the chain's own, and the next append goes on through them.
+    if (newEntry && !WriteEntry(uint32_t(slot))) return false;
+    if (countersDirty && !WriteCounters()) return false;
+    size_t offset = size_t(count) * m_nRecordSize;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        offset -= size_t(it->n) * m_nRecordSize;
+        uint8_t h[kBlockHeaderSize] = {};
+        StoreU32(h, it->next);
+        StoreU32(h + 4, it->from + it->n);
+        uint64_t base = uint64_t(it->block) * m_nBlockSize;
+        if (it->n > 0 &&
+            !WriteAt(base + kBlockHeaderSize + uint64_t(it->from) * m_nRecordSize,
+                     static_cast<const uint8_t*>(records) + offset, size_t(it->n) * m_nRecordSize))
+            return false;
+        if (!WriteAt(base, h, sizeof h)) return false;
+    }
+    e.last = pieces.back().block;
     e.total += count;
     e.flag = 0;
     PutEntry(uint32_t(slot), e);
-    if (countersDirty && !WriteCounters()) return false;
     return WriteEntry(uint32_t(slot));
 }
 

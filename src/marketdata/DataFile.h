@@ -17,6 +17,12 @@
 // The file is trusted only as far as it checks out: block numbers outside the data area,
 // record counts beyond a block, and loops end a chain's read with the records already
 // read; a header that does not describe this store is kept aside and a new file started.
+//
+// A process killed in the middle of an append leaves a sound file: the counters are
+// written before any link to a newly taken block, and the entry, which makes the records
+// count, last. Open walks every chain to its end and moves the free counter past every
+// block a chain reaches; a link into another chain's blocks, back into its own chain or
+// out of the data area is cut there.
 
 #include <cstdint>
 #include <memory>
@@ -86,6 +92,8 @@ public:
     // The header counters as held in memory (for tests and diagnostics).
     uint32_t GetBlocksInFile();
     uint32_t GetNextFreeBlock();
+    // What the last Open had to mend: links cut, entries corrected, counters rewritten.
+    uint32_t GetRepairsAtOpen() const { return m_nRepairs; }
     // Path the last Open renamed a damaged file to; empty when none.
     const std::string& GetKeptAsidePath() const { return m_strKeptAside; }
 
@@ -111,7 +119,7 @@ private:
     bool IsDataBlock(uint32_t block) const;
     bool ReadBlockHeader(uint32_t block, uint32_t& next, uint32_t& count);
     uint32_t ReadableRecords(const Entry& e) const;
-    void TrimChain(Entry& e);
+    void CheckChains(uint32_t entries);
     uint32_t ReadChain(const Entry& e, uint8_t* out, uint32_t records);
     bool WriteAt(uint64_t offset, const void* data, size_t n);
     bool WriteCounters();
@@ -127,6 +135,7 @@ private:
     int m_fd = -1;
     std::string m_strPath;
     std::string m_strKeptAside;
+    uint32_t m_nRepairs = 0;
     // Image of the whole header. Zeroed memory from calloc, so the 3 MB cost nothing until
     // used: only the counters and the slots in use are ever read or written.
     struct FreeBytes {
@@ -137,3 +146,9 @@ private:
     CSortArray<CSecusIndex> m_index;
     std::mutex m_lock;
 };
+
+namespace data_file_testing {
+// Called before every write any store makes to its file, on the writing thread; null for
+// none. Tests stop a process there to see what a kill at that point leaves behind.
+void SetWriteHook(void (*hook)());
+}  // namespace data_file_testing

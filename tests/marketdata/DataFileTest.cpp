@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -356,4 +360,212 @@ TEST(DataFile, IndexFullRefusesNewSecurities) {
     EXPECT_EQ(Read(f, 1, "21839").size(), 1u);
     // A code that does not fit its field is refused.
     EXPECT_FALSE(f.AppendItems(1, 1, std::string(128, 'x'), bar.data()));
+}
+
+namespace {
+// Records that say whose they are: security number and place in its series.
+CDayItem Owned(int security, int seq) {
+    return Bar(int64_t(security) * 1000000 + seq);
+}
+
+std::vector<CDayItem> OwnedRun(int security, int from, int n) {
+    std::vector<CDayItem> v;
+    for (int i = 0; i < n; ++i) v.push_back(Owned(security, from + i));
+    return v;
+}
+
+struct Op {
+    int security;
+    int n;  // records appended; 0 clears
+};
+
+// A store with room for four records per block, so that an append crosses blocks, and
+// small blocks, so that the file grows within a few appends.
+constexpr uint16_t kTinyRecords = 4;
+constexpr uint32_t kTinyBlock = 12 + 4 * 32;
+std::unique_ptr<CDataFile> OpenTiny(const std::string& path) {
+    auto f = std::make_unique<CDataFile>(32, kTinyRecords, kTinyBlock);
+    EXPECT_TRUE(f->Open(path));
+    return f;
+}
+
+std::string CodeOf(int security) {
+    return "60000" + std::to_string(security);
+}
+
+// The model: each security's records after the given operations.
+using Held = std::map<int, std::vector<int64_t>>;
+void Apply(Held& held, std::map<int, int>& nextSeq, const Op& op) {
+    auto& keys = held[op.security];
+    if (op.n == 0) {
+        keys.clear();
+        return;
+    }
+    for (auto& b : OwnedRun(op.security, nextSeq[op.security], op.n)) keys.push_back(b.m_nTime);
+    nextSeq[op.security] += op.n;
+}
+
+bool RunOp(CDataFile& f, const Op& op, std::map<int, int>& nextSeq) {
+    if (op.n == 0) return f.ClearItems(1, CodeOf(op.security));
+    auto bars = OwnedRun(op.security, nextSeq[op.security], op.n);
+    nextSeq[op.security] += op.n;
+    return f.AppendItems(uint32_t(op.n), 1, CodeOf(op.security), bars.data());
+}
+
+Held ReadAll(CDataFile& f, const std::vector<int>& securities) {
+    Held h;
+    for (int s : securities) h[s] = Keys(Read(f, 1, CodeOf(s)));
+    return h;
+}
+
+std::atomic<int> g_writesLeft{0};
+void KillAtCountedWrite() {
+    if (--g_writesLeft == 0) raise(SIGKILL);
+}
+}  // namespace
+
+TEST(DataFile, AKillAtAnyWriteOfAnAppendLeavesEverySecurityItsOwnBars) {
+    ScratchDir dir;
+    const std::string base = dir.File("base.dat"), work = dir.File("work.dat");
+    const std::vector<int> securities = {1, 2, 3, 4, 5, 6, 7};
+    // Before: 1 holds six records (a block and a half), 2 three, 3 a cleared chain of
+    // three blocks, 7 enough blocks to bring the file near its end.
+    const std::vector<Op> before = {{1, 6}, {2, 3}, {3, 9}, {3, 0}, {7, 4 * 52}};
+    // The appends a kill interrupts: across a block boundary into new blocks, a new
+    // security, reuse of a cleared chain, a block filled exactly, an append after a full
+    // block, and one that grows the file.
+    const std::vector<Op> killed = {{1, 7}, {4, 5}, {3, 6}, {2, 1}, {2, 2}, {5, 4 * 3}};
+    // After the reopen every security appends again, and a new one takes fresh blocks.
+    const std::vector<Op> after = {{6, 9}, {1, 5}, {2, 6}, {3, 3}, {4, 4}, {5, 2}, {7, 1}};
+
+    std::map<int, int> seq;
+    {
+        auto f = OpenTiny(base);
+        for (const Op& op : before) ASSERT_TRUE(RunOp(*f, op, seq));
+    }
+    // The states a kill may leave: the first m killed appends done, for each m.
+    std::vector<Held> states;
+    std::vector<std::map<int, int>> seqs;
+    {
+        Held held;
+        std::map<int, int> s;
+        for (const Op& op : before) Apply(held, s, op);
+        for (int id : securities) held[id];
+        states.push_back(held);
+        seqs.push_back(s);
+        for (const Op& op : killed) {
+            Apply(held, s, op);
+            states.push_back(held);
+            seqs.push_back(s);
+        }
+    }
+
+    int killedAt = 0;
+    for (int writes = 1;; ++writes) {
+        SCOPED_TRACE("killed before write " + std::to_string(writes));
+        std::filesystem::remove(work);
+        std::filesystem::copy_file(base, work);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto f = std::make_unique<CDataFile>(32, kTinyRecords, kTinyBlock);
+            if (!f->Open(work)) _exit(2);
+            std::map<int, int> s = seq;
+            g_writesLeft = writes;
+            data_file_testing::SetWriteHook(KillAtCountedWrite);
+            for (const Op& op : killed)
+                if (!RunOp(*f, op, s)) _exit(3);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const bool wasKilled = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(wasKilled || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+        auto f = OpenTiny(work);
+        Held found = ReadAll(*f, securities);
+        size_t m = 0;
+        while (m < states.size() && states[m] != found) ++m;
+        ASSERT_LT(m, states.size())
+            << "the reopened store holds no state the appends passed through";
+        if (!wasKilled) {
+            ASSERT_EQ(m, killed.size());
+        }
+
+        // Going on from there: every security gets exactly its own records, in this
+        // session and after the next reopen.
+        Held expected = states[m];
+        std::map<int, int> s = seqs[m];
+        for (const Op& op : after) {
+            std::map<int, int> runSeq = s;
+            ASSERT_TRUE(RunOp(*f, op, runSeq));
+            Apply(expected, s, op);
+        }
+        EXPECT_EQ(ReadAll(*f, securities), expected);
+        f.reset();
+        f = OpenTiny(work);
+        EXPECT_EQ(ReadAll(*f, securities), expected);
+        if (!wasKilled) break;
+        ++killedAt;
+    }
+    // Every write of the appends was a place to stop, the file's growth among them.
+    EXPECT_GT(killedAt, int(killed.size()) * 3);
+    EXPECT_GT(OpenTiny(work)->GetBlocksInFile(),
+              (kTinyBlock + CDataFile::kHeaderSize - 1) / kTinyBlock + CDataFile::kGrowBlocks);
+}
+
+TEST(DataFile, OpenTakesBackBlocksLinkedPastTheFreeCounter) {
+    // Files an interrupted append of an earlier writer could leave: a chain that links on
+    // to blocks the free counter still offers, or into blocks another chain counts.
+    ScratchDir dir;
+    const uint32_t h = (kTinyBlock + CDataFile::kHeaderSize - 1) / kTinyBlock;
+    auto blockAt = [&](uint32_t n) { return uint64_t(n) * kTinyBlock; };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    };
+    // Security 1: six records in blocks h and h+1; security 2: three in block h+2.
+    // The free counter stands at h+3.
+    const std::vector<Case> cases = {
+        {"a link from the last block to the next free one",
+         [&](const std::string& p) {
+             PutU32At(p, blockAt(h + 1), h + 3);
+             PutU32At(p, blockAt(h + 1) + 4, 4);
+         }},
+        {"a link further on, beyond the free counter",
+         [&](const std::string& p) { PutU32At(p, blockAt(h + 1), h + 9); }},
+        {"a link into the block security 2 counts",
+         [&](const std::string& p) { PutU32At(p, blockAt(h + 1), h + 2); }},
+        {"a link past the end of the file, which a growth would bring in",
+         [&](const std::string& p) { PutU32At(p, blockAt(h + 1), h + 64 + 5); }},
+        {"the free counter behind the chains", [&](const std::string& p) { PutU32At(p, 40, h); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("repair.dat");
+        std::filesystem::remove(path);
+        std::map<int, int> seq;
+        {
+            auto f = OpenTiny(path);
+            ASSERT_TRUE(RunOp(*f, {1, 6}, seq));
+            ASSERT_TRUE(RunOp(*f, {2, 3}, seq));
+            ASSERT_EQ(f->GetNextFreeBlock(), h + 3);
+        }
+        c.damage(path);
+        auto f = OpenTiny(path);
+        Held held;
+        std::map<int, int> model;
+        Apply(held, model, {1, 6});
+        Apply(held, model, {2, 3});
+        ASSERT_EQ(ReadAll(*f, {1, 2}), (Held{{1, held[1]}, {2, held[2]}}));
+        // New securities and both old ones append: nobody writes into another's blocks.
+        for (const Op& op : std::vector<Op>{{3, 5}, {4, 9}, {1, 10}, {2, 6}, {5, 3}}) {
+            ASSERT_TRUE(RunOp(*f, op, seq));
+            Apply(held, model, op);
+        }
+        EXPECT_EQ(ReadAll(*f, {1, 2, 3, 4, 5}), held);
+        f.reset();
+        f = OpenTiny(path);
+        EXPECT_EQ(ReadAll(*f, {1, 2, 3, 4, 5}), held);
+    }
 }
