@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "foundation/FileName.h"
 #include "foundation/Format.h"
 #include "ui/draw/DrawHelpers.h"
 
@@ -18,8 +19,7 @@ struct Args {
 
 // Bitmap names come from the formula: they must stay inside the bitmap folder.
 bool SafeBitmapName(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find("..") == std::string::npos;
+    return !MakeFileName("%s.BMP", {name}).empty();
 }
 
 bool Holds(const CIndicatorExp& cond, int32_t i) {

@@ -11,6 +11,7 @@
 #include "drawtools/ToolXml.h"
 #include "drawtools/TriangleLines.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/FileName.h"
 #include "foundation/MyLog.h"
 #include "foundation/TextCodec.h"
 #include "foundation/WriteBehind.h"
@@ -92,9 +93,12 @@ XmlLoadResult LoadOwnFile(tinyxml2::XMLDocument& doc, const std::string& path) {
 }  // namespace
 
 std::string ToolFileName(int market, const std::string& code, int dataType, int period) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "%d_%s_%d.xml", market, code.c_str(), dataType * 1000 + period);
-    return buf;
+    std::string why;
+    std::string name = MakeFileName("%d_%s_%d.xml", {market, code, dataType * 1000 + period}, &why);
+    if (name.empty())
+        GetAppLog().WriteLog("%s %d no drawing file for security %d: %s", "ToolFileName", 1, market,
+                             why.c_str());
+    return name;
 }
 
 ToolFileLoad LoadToolFile(const std::string& path, std::vector<std::shared_ptr<CRecRgnLines>>& tools,

@@ -17,7 +17,9 @@ struct ToolFileInfo {
     int period = 0;
 };
 
-// "%d_%s_%d.xml" of market, code and dataType * 1000 + period.
+// "%d_%s_%d.xml" of market, code and dataType * 1000 + period; empty (and a log line)
+// when the code cannot be part of a file name (MakeFileName): such a chart keeps no
+// drawings.
 std::string ToolFileName(int market, const std::string& code, int dataType, int period);
 
 enum class ToolFileLoad { Ok, Missing, Damaged };

@@ -9,12 +9,14 @@
 #include "foundation/Buffer.h"
 #include "foundation/Crc16.h"
 #include "foundation/DateTime.h"
+#include "foundation/FileName.h"
 #include "foundation/MyLog.h"
 #include "foundation/ParseError.h"
 #include "foundation/TextCodec.h"
+#include "home/ProgramDir.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Lzhuf.h"
-#include "home/ProgramDir.h"
+#include "marketdata/Security.h"
 #include "protocol/Bodies.h"
 
 void CAppInfo::Init() {
@@ -188,9 +190,21 @@ bool ParseCodeTable(const std::vector<uint8_t>& compressed, bool forWorker, uint
         GetAppLog().WriteLog("code table cut short: %s", e.what());
     }
     CDataCenter* centre = GetDataCenter();
+    // Refused entries are logged, the first few one by one and then as a count, so that a
+    // table full of them cannot flood the log.
+    constexpr uint32_t kLoggedRefusals = 10;
+    uint32_t refused = 0, position = 0;
     for (const wire::CodeTableContent::Entry& entry : table.entries) {
         const std::string& code = entry.code;
-        if (code.empty() || code.size() > 127) continue;  // not a code any store or table can hold
+        ++position;
+        std::string why;
+        if (!IsValidSecurityCode(code, &why)) {
+            if (++refused <= kLoggedRefusals)
+                GetAppLog().WriteLog("code table entry %u refused: market %u, code %s: %s",
+                                     position, entry.market, QuoteForLog(code).c_str(),
+                                     why.c_str());
+            continue;
+        }
         CIndSecuCode id(int32_t(entry.market), code);
         CSecurity* security = centre->FindSecurity(id);
         if (!security) {
@@ -217,5 +231,7 @@ bool ParseCodeTable(const std::vector<uint8_t>& compressed, bool forWorker, uint
         }
         if (entries) ++*entries;
     }
+    if (refused > kLoggedRefusals)
+        GetAppLog().WriteLog("code table: %u entries refused in all", refused);
     return true;
 }

@@ -4,11 +4,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/FileName.h"
+
 namespace {
 int Minutes(int from, int to) {
     return (to / 100 - from / 100) * 60 + to % 100 - from % 100;
 }
 }  // namespace
+
+bool IsValidSecurityCode(std::string_view code, std::string* why) {
+    if (code.empty() || code.size() > 127) {
+        if (why) *why = code.empty() ? "empty" : "longer than 127 bytes";
+        return false;
+    }
+    for (unsigned char c : code) {
+        if (c <= 0x20 || c >= 0x7F) {
+            if (why) *why = "holds a byte other than printable ASCII";
+            return false;
+        }
+    }
+    return IsFileNameText(code, why);
+}
 
 bool IsIndexSecurity(const CIndSecuCode& code) {
     int n = atoi(code.m_strCode.c_str());

@@ -11,12 +11,13 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "marketdata/SecurityIndParam.h"
 #include "foundation/DateTime.h"
 #include "foundation/IndSecuCode.h"
 #include "marketdata/IndValueArray.h"
+#include "marketdata/SecurityIndParam.h"
 
 // Value ids of the quote block that this module gives a meaning.
 enum : int {
@@ -30,6 +31,13 @@ enum : int {
 };
 
 bool IsIndexSecurity(const CIndSecuCode& code);
+
+// A code the table may hold: 1 to 127 bytes (the block files keep it in 128 with its
+// terminator), printable ASCII without spaces, and fit to be part of a file name
+// (IsFileNameText): no folder separators, no "..". Codes name files of drawings and
+// indicator parameters, so one from the server is taken only when it passes. False, with
+// `why` (when given), otherwise.
+bool IsValidSecurityCode(std::string_view code, std::string* why = nullptr);
 
 class CSecurity {
 public:

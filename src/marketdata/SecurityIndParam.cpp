@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/FileName.h"
+#include "foundation/MyLog.h"
 #include "foundation/XmlAttr.h"
 #include "foundation/XmlFile.h"
 
@@ -43,9 +45,18 @@ SecurityIndParam::~SecurityIndParam() {
 }
 
 namespace {
-std::string BasePath(const std::string& dir, const CIndSecuCode& code) {
+// The file of the security with the extension, or empty (and a log line) when its code
+// cannot be part of a file name: such a security's parameters live for the session only.
+std::string OwnFilePath(const std::string& dir, const CIndSecuCode& code, const char* extension) {
     const char* market = code.m_nMarket == 1 ? "sh" : code.m_nMarket == 2 ? "sz" : "";
-    return dir + "Self/" + market + "/Tool/" + code.m_strCode;
+    std::string why;
+    const std::string name = MakeFileName("%s", {code.m_strCode}, &why);
+    if (name.empty()) {
+        GetAppLog().WriteLog("%s %d no %s file for security %d: %s", "SecurityIndParam", 1,
+                             extension, code.m_nMarket, why.c_str());
+        return {};
+    }
+    return dir + "Self/" + market + "/Tool/" + name + extension;
 }
 
 // Numbers of the files: a missing or non-numeric attribute reads 0.
@@ -62,11 +73,11 @@ std::string FormatG(double v) {
 }  // namespace
 
 std::string SecurityIndParam::ParamFilePath() const {
-    return BasePath(s_strProgramDir, m_Owner) + ".par";
+    return OwnFilePath(s_strProgramDir, m_Owner, ".par");
 }
 
 std::string SecurityIndParam::ExpFilePath() const {
-    return BasePath(s_strProgramDir, m_Owner) + ".exp";
+    return OwnFilePath(s_strProgramDir, m_Owner, ".exp");
 }
 
 void SecurityIndParam::AcquireParams() {
@@ -106,10 +117,12 @@ void SecurityIndParam::ReleaseExps() {
 }
 
 void SecurityIndParam::LoadParams() {
+    const std::string path = ParamFilePath();
+    if (path.empty()) return;
     tinyxml2::XMLDocument doc;
-    XmlLoadResult loaded = LoadXmlFile(doc, ParamFilePath());
+    XmlLoadResult loaded = LoadXmlFile(doc, path);
     if (loaded == XmlLoadResult::Damaged)
-        KeepAside(ParamFilePath());  // a later save must not overwrite what may still be recovered
+        KeepAside(path);  // a later save must not overwrite what may still be recovered
     if (loaded != XmlLoadResult::Ok || !doc.RootElement()) return;
     for (auto* e = doc.RootElement()->FirstChildElement("Parv"); e;
          e = e->NextSiblingElement("Parv")) {
@@ -126,10 +139,12 @@ void SecurityIndParam::LoadParams() {
 }
 
 void SecurityIndParam::LoadExps() {
+    const std::string path = ExpFilePath();
+    if (path.empty()) return;
     tinyxml2::XMLDocument doc;
-    XmlLoadResult loaded = LoadXmlFile(doc, ExpFilePath());
+    XmlLoadResult loaded = LoadXmlFile(doc, path);
     if (loaded == XmlLoadResult::Damaged)
-        KeepAside(ExpFilePath());  // a later save must not overwrite what may still be recovered
+        KeepAside(path);  // a later save must not overwrite what may still be recovered
     if (loaded != XmlLoadResult::Ok || !doc.RootElement()) return;
     for (auto* e = doc.RootElement()->FirstChildElement("ExpPar"); e;
          e = e->NextSiblingElement("ExpPar")) {
@@ -150,6 +165,8 @@ void SecurityIndParam::LoadExps() {
 }
 
 bool SecurityIndParam::SaveParams() const {
+    const std::string path = ParamFilePath();
+    if (path.empty()) return false;
     tinyxml2::XMLDocument doc;
     AddXmlDeclaration(doc);
     auto* root = doc.NewElement("IndPar");
@@ -165,10 +182,12 @@ bool SecurityIndParam::SaveParams() const {
         e->SetAttribute("fParam", FormatG(v.m_fParam).c_str());
         root->InsertEndChild(e);
     }
-    return SaveXmlFile(doc, ParamFilePath());
+    return SaveXmlFile(doc, path);
 }
 
 bool SecurityIndParam::SaveExps() const {
+    const std::string path = ExpFilePath();
+    if (path.empty()) return false;
     tinyxml2::XMLDocument doc;
     AddXmlDeclaration(doc);
     auto* root = doc.NewElement("IndExpPar");
@@ -185,7 +204,7 @@ bool SecurityIndParam::SaveExps() const {
         e->SetAttribute("SelfColor", v.m_bSelfColor);
         root->InsertEndChild(e);
     }
-    return SaveXmlFile(doc, ExpFilePath());
+    return SaveXmlFile(doc, path);
 }
 
 void SecurityIndParam::SetParamValue(const CParamValue& value) {

@@ -48,7 +48,9 @@ public:
     virtual ~SecurityIndParam();
 
     // "Self/" + market part ("sh", "sz" or empty) + "/Tool/" + code + ".par" / ".exp",
-    // under the program directory (a prefix ending in '/', empty for the current directory).
+    // under the program directory (a prefix ending in '/', empty for the current directory);
+    // empty when the code cannot be part of a file name (MakeFileName), and then nothing is
+    // loaded or saved.
     std::string ParamFilePath() const;
     std::string ExpFilePath() const;
 

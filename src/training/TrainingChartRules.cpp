@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/FileName.h"
 #include "training/TrainingPicData.h"
 #include "training/TrainingRecord.h"
 #include "training/TrainingStepping.h"
@@ -9,10 +10,10 @@
 std::string TrainingToolFilePath(const CTrainingRecord* record, int32_t market,
                                  const std::string& code, int16_t dataType, int16_t period) {
     if (!record || record->TrainStatus == kTrainStatusEnded) return "toolerr.xml";
-    char name[320];
-    std::snprintf(name, sizeof name, "trainRecord_%d_%d_%d_%s_%d.xml", record->TrainingDate,
-                  record->TrainingTime, market, code.c_str(), dataType * 1000 + period);
-    return std::string("Data/Tools/") + name;
+    const std::string name = MakeFileName(
+        "trainRecord_%d_%d_%d_%s_%d.xml",
+        {record->TrainingDate, record->TrainingTime, market, code, dataType * 1000 + period});
+    return name.empty() ? name : "Data/Tools/" + name;
 }
 
 bool IsTrainingTipEnabled(const CTrainingRecord* record) {

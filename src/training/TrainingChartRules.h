@@ -16,7 +16,8 @@ inline constexpr uint32_t kHoverRepaintTimerId = 10000;  // one shot, 200 ms
 
 // The drawing file of the chart, relative to the application directory: one per running
 // session and chart period ("Data/Tools/trainRecord_<created date>_<created time>_<market>_
-// <code>_<type × 1000 + period>.xml"), "toolerr.xml" without a session or once it ended.
+// <code>_<type × 1000 + period>.xml"), "toolerr.xml" without a session or once it ended;
+// empty (no drawings are kept) when the code cannot be part of a file name.
 std::string TrainingToolFilePath(const CTrainingRecord* record, int32_t market,
                                  const std::string& code, int16_t dataType, int16_t period);
 // Hover tips show dates: on only with a session whose dates are not hidden, or ended.

@@ -319,7 +319,7 @@ std::string TrainingKlineWnd::GetToolFilePath() const {
     const std::string name = TrainingToolFilePath(layer->GetRecord(), code.m_nMarket,
                                                   code.m_strCode, layer->GetDataType(),
                                                   layer->GetPeriod());
-    if (name == "toolerr.xml") return name;
+    if (name.empty() || name == "toolerr.xml") return name;
     return GetAppInfo()->GetProgramDir() + name;
 }
 
@@ -327,7 +327,7 @@ std::string TrainingKlineWnd::GetDrawingFilePath() const {
     const std::string path = GetToolFilePath();
     // The file of ended sessions is named bare: it lives in the program's directory, not
     // wherever the program happened to be started from.
-    if (path == "toolerr.xml") return GetAppInfo()->GetProgramDir() + path;
+    if (path == "toolerr.xml") return GetAppInfo()->GetProgramDir() + path;  // empty: none
     return path;
 }
 

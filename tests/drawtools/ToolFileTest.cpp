@@ -24,6 +24,9 @@ TEST(ToolFile, NamesFollowMarketCodeAndPeriod) {
     EXPECT_EQ(ToolFileName(1, "600000", 4, 1), "1_600000_4001.xml");
     EXPECT_EQ(ToolFileName(2, "000001", 3, 5), "2_000001_3005.xml");
     EXPECT_EQ(ToolFileName(1, "600000", 4, -1), "1_600000_3999.xml");
+    // A code that would lead the file out of its folder gives no file at all.
+    for (const char* code : {"../../../../OUTSIDE", "a/b", "..", "a\\b", "60\n0000", ""})
+        EXPECT_EQ(ToolFileName(1, code, 4, 1), "") << code;
 }
 
 TEST(ToolFile, EveryRegisteredTypeRoundTrips) {

@@ -239,6 +239,46 @@ TEST(ParameterFiles, LoadingKeepsTheFirstOfEqualEntriesAndReadsMissingNumbersAsZ
     SecurityIndParam::s_strProgramDir.clear();
 }
 
+TEST(ParameterFiles, ACodeThatWouldLeaveItsFolderKeepsNoFile) {
+    // The home sits two folders down, so "Self/sh/Tool/../../../../OUTSIDE.par" would land
+    // in the scratch folder beside it.
+    ScratchDir dir;
+    const fs::path home = dir.Path() / "a" / "home";
+    fs::create_directories(home);
+    SecurityIndParam::s_strProgramDir = home.string() + "/";
+    WriteFile((dir.Path() / "a" / "OUTSIDE.par").string(),
+              "<?xml version=\"1.0\" encoding=\"gb2312\"?><IndPar>"
+              "<Parv Class=\"0\" Ind=\"MA\" Param=\"M1\" DataType=\"4\" pe=\"1\" fParam=\"7\"/>"
+              "</IndPar>");
+    for (const char* code : {"../../../../OUTSIDE", "../../../OUTSIDE", "sh/../../x", ".."}) {
+        SCOPED_TRACE(code);
+        SecurityIndParam set(CIndSecuCode(1, code));
+        EXPECT_EQ(set.ParamFilePath(), "");
+        EXPECT_EQ(set.ExpFilePath(), "");
+        set.AcquireParams();
+        EXPECT_EQ(set.m_aParams.GetSize(), 0);  // nothing read from outside either
+        CParamValue v;
+        v.m_strInd = "MA";
+        v.m_strParam = "M1";
+        v.m_fParam = 9;
+        set.SetParamValue(v);
+        set.ReleaseParams();
+        set.AcquireExps();
+        CExpParam e;
+        e.m_strInd = "MA";
+        e.m_strSearchName = "MA1";
+        set.SetExpParam(e);
+        set.ReleaseExps();
+    }
+    std::vector<std::string> files;
+    for (const auto& f : fs::recursive_directory_iterator(dir.Path()))
+        if (f.is_regular_file()) files.push_back(fs::relative(f.path(), dir.Path()).string());
+    EXPECT_EQ(files, std::vector<std::string>{"a/OUTSIDE.par"});
+    EXPECT_NE(ReadFile((dir.Path() / "a" / "OUTSIDE.par").string()).find("fParam=\"7\""),
+              std::string::npos);
+    SecurityIndParam::s_strProgramDir.clear();
+}
+
 }  // namespace
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include "MarketFixture.h"
 #include "foundation/Crc16.h"
 #include "foundation/LzhufEncoder.h"
+#include "foundation/MyLog.h"
 #include "foundation/TextCodec.h"
 #include "marketdata/DealCodeThread.h"
 
@@ -23,6 +25,30 @@ std::vector<uint8_t> Table(const std::vector<Entry>& entries, uint32_t declared 
     for (auto& e : entries) b.u32(e.market).str(e.code).str(Utf8ToAnsi(e.name));
     return LzhufEncode(b.v.data(), b.v.size());
 }
+
+// The process log, written to a file of the test's own while this lives.
+class LogCapture {
+public:
+    explicit LogCapture(const std::filesystem::path& dir) : m_dir(dir) {
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "log.dat").put('\n');  // logging is on while the marker is there
+        SetLogDirectory(dir.string());
+        GetAppLog().Open(LogFilePath("log.txt"));
+    }
+    ~LogCapture() { Stop(); }
+    std::string Text() {
+        Stop();
+        std::ifstream in(m_dir / "log.txt");
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
+private:
+    void Stop() {
+        GetAppLog().Close();
+        SetLogDirectory("");
+    }
+    std::filesystem::path m_dir;
+};
 
 class CodeTableTest : public MarketTest {
 protected:
@@ -192,4 +218,56 @@ TEST_F(CodeTableTest, DownloadReplacesTheHeldBlockOnlyWhenComplete) {
     EXPECT_TRUE(info->CommitCodeTableDownload());
     EXPECT_EQ(info->GetCodeTable(), fresh);
     EXPECT_EQ(info->GetCodeTableChecksum(), Crc16(fresh.size(), fresh.data()));
+}
+
+TEST_F(CodeTableTest, CodesUnfitForTheTableAreRefusedWithALogLineAndTheRestKept) {
+    LogCapture capture(GetAppInfo()->GetDataPath() + "codelog");
+
+    const std::vector<Entry> entries = {
+        {1, "600000", "a"},
+        {1, "../../../../OUTSIDE", "b"},
+        {1, "sh/600001", "c"},
+        {2, "..", "d"},
+        {2, "0000\\01", "e"},
+        {2, "000 002", "f"},
+        {2,
+         std::string("00\x01"
+                     "003"),
+         "g"},
+        {2, "\xE4\xB8\xAD", "h"},  // not ASCII
+        {1, std::string(128, '6'), "i"},
+        {1, "", "j"},
+        {2, "300750", "k"},
+        {7, "AAPL", "l"},
+    };
+    uint32_t applied = 0;
+    ASSERT_TRUE(ParseCodeTable(Table(entries), true, &applied));
+    const std::string log = capture.Text();
+
+    EXPECT_EQ(applied, 3u);
+    CDataCenter* dc = GetDataCenter();
+    EXPECT_EQ(dc->GetSecurityCount(), 3u);
+    for (const Entry& e : entries) {
+        const bool good = e.code == "600000" || e.code == "300750" || e.code == "AAPL";
+        EXPECT_EQ(dc->FindSecurity(CIndSecuCode(int32_t(e.market), e.code)) != nullptr, good)
+            << e.code;
+    }
+    EXPECT_NE(log.find("\"../../../../OUTSIDE\""), std::string::npos) << log;
+    EXPECT_NE(log.find("\"00\\x01003\""), std::string::npos) << log;  // shown, not written raw
+    size_t lines = 0;
+    for (size_t at = log.find("refused"); at != std::string::npos; at = log.find("refused", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 9u);
+}
+
+TEST_F(CodeTableTest, ATableOfBadCodesCannotFloodTheLog) {
+    LogCapture capture(GetAppInfo()->GetDataPath() + "codelog");
+    std::vector<Entry> entries;
+    for (int i = 0; i < 5000; ++i) entries.push_back({1, "../" + std::to_string(i), "x"});
+    uint32_t applied = 0;
+    ASSERT_TRUE(ParseCodeTable(Table(entries), true, &applied));
+    const std::string log = capture.Text();
+    EXPECT_EQ(applied, 0u);
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 20) << log;
+    EXPECT_NE(log.find("5000 entries refused"), std::string::npos) << log;
 }

@@ -16,6 +16,9 @@ TEST(TrainingChartRules, EachRunningSessionAndPeriodHasItsDrawingFile) {
               "Data/Tools/trainRecord_20240315_93012_1_600000_4001.xml");
     EXPECT_EQ(TrainingToolFilePath(&record, 2, "000001", 3, 5),
               "Data/Tools/trainRecord_20240315_93012_2_000001_3005.xml");
+    // A code that would lead the file out of its folder gives no file at all.
+    for (const char* code : {"../../../../OUTSIDE", "a/b", "..", "a\\b", "60\n0000", ""})
+        EXPECT_EQ(TrainingToolFilePath(&record, 1, code, 4, 1), "") << code;
     record.TrainStatus = kTrainStatusEnded;
     EXPECT_EQ(TrainingToolFilePath(&record, 1, "600000", 4, 1), "toolerr.xml");
     EXPECT_EQ(TrainingToolFilePath(nullptr, 1, "600000", 4, 1), "toolerr.xml");
