@@ -24,6 +24,7 @@ bool RunStartup(CAppServices& s) {
     const bool config = s.LoadConfig();
     s.InitAppInfo();
     s.OpenLog();
+    s.RemoveStaleTemporaryFiles();
     s.InitDataCenter();
     s.InitCommon();
     s.LoadExRights();
@@ -77,6 +78,15 @@ void CDefaultAppServices::InitAppInfo() {
 void CDefaultAppServices::OpenLog() {
     SetLogDirectory(GetAppInfo()->GetProgramDir());
     GetAppLog().Open(LogFilePath("log.txt"));
+}
+
+void CDefaultAppServices::RemoveStaleTemporaryFiles() {
+    // Only files no running save holds are taken: another program on the same home, or a
+    // save already started on another thread, keeps its file.
+    const int removed = RemoveStaleAtomicTemps(GetAppInfo()->GetProgramDir());
+    if (removed > 0)
+        GetAppLog().WriteLog("%s %d removed %d temporary files of interrupted saves",
+                             "RemoveStaleTemporaryFiles", 1, removed);
 }
 
 void CDefaultAppServices::InitDataCenter() {

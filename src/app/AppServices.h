@@ -16,6 +16,8 @@ public:
     // Program directory, clock and "code.dat".
     virtual void InitAppInfo() = 0;
     virtual void OpenLog() = 0;
+    // Temporary files that saves of an earlier run left when it was killed (logged).
+    virtual void RemoveStaleTemporaryFiles() = 0;
     virtual void InitDataCenter() = 0;
     virtual void InitCommon() = 0;            // common resources, then common variables
     virtual void LoadExRights() = 0;          // "cq.dat"
@@ -57,6 +59,7 @@ public:
     bool LoadConfig() override;
     void InitAppInfo() override;
     void OpenLog() override;
+    void RemoveStaleTemporaryFiles() override;
     void InitDataCenter() override;
     void InitCommon() override;
     void LoadExRights() override;

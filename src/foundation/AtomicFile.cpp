@@ -1,21 +1,22 @@
 #include "foundation/AtomicFile.h"
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
-#include <system_error>
-#include <thread>
-
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,61 @@ void SyncDirectory(const fs::path& dir) {
 }
 
 thread_local CAtomicWriteBatch* t_batch = nullptr;
+
+// Temporary files are ".<target name>.tmp-" and six characters of mkstemp's.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr size_t kTempRandom = 6;
+
+std::atomic<void (*)(const std::string&, bool)> g_tempHook{nullptr};
+
+void CallTempHook(const std::string& temp, bool locked) {
+    if (auto hook = g_tempHook.load()) hook(temp, locked);
+}
+
+int LockWaiting(int fd) {
+    int r;
+    do r = ::flock(fd, LOCK_EX);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// A new temporary file from `tmpl`, held under an exclusive lock until its descriptor is
+// closed: the start-up clean-up removes only temporary files nobody holds. Between the
+// creation and the lock a clean-up may take the file away; it is then made anew. -1 (and
+// errno) on failure.
+int CreateLockedTemp(const std::string& tmpl, std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = tmpl;
+        int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        CallTempHook(path, false);
+        struct stat st {};
+        if (LockWaiting(fd) != 0 || ::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            errno = err;
+            return -1;
+        }
+        if (st.st_nlink > 0) {
+            CallTempHook(path, true);
+            return fd;
+        }
+        ::close(fd);  // removed before we held it
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+bool IsTempName(std::string_view name) {
+    const size_t at = name.rfind(kTempInfix);
+    if (name.size() < 2 || name[0] != '.' || at == std::string_view::npos || at < 2 ||
+        name.size() - at - kTempInfix.size() != kTempRandom)
+        return false;
+    for (char c : name.substr(at + kTempInfix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -190,14 +246,14 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
         }
     }
 
-    std::string tmpl = (dir.empty() ? fs::path(".") : dir).string() + "/." +
-                       target.filename().string() + ".tmp-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
+    std::string tmpl;
+    int fd = CreateLockedTemp((dir.empty() ? fs::path(".") : dir).string() + "/." +
+                                  target.filename().string() + std::string(kTempInfix) + "XXXXXX",
+                              tmpl);
     if (fd < 0) {
         SetError(error, "cannot create temporary file for", path, errno);
         return false;
     }
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 
     // Keep the mode of the file being replaced; a new file gets the usual 0644 less umask.
     struct stat st {};
@@ -216,10 +272,11 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
         err = errno;
     else if (::fsync(fd) != 0)
         err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
+    // The lock goes with the descriptor: it is closed only once the file has its name.
     if (err == 0 && ::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(tmpl.c_str());
+    if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-        ::unlink(tmpl.c_str());
         SetError(error, "cannot write", path, err);
         return false;
     }
@@ -274,6 +331,36 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
     }
     ::close(fd);
     return true;
+}
+
+int RemoveStaleAtomicTemps(const std::string& dir) {
+    int removed = 0;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir.empty() ? "." : dir,
+                                        fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        if (!IsTempName(entry.path().filename().string())) continue;
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
+        const std::string path = entry.path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A writer holds its file locked until it has its name; whatever is not held is
+        // left over from a writer that died.
+        struct stat held {
+        }, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino && ::unlink(path.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+void atomic_file_testing::SetTempFileHook(void (*hook)(const std::string& temp, bool locked)) {
+    g_tempHook = hook;
 }
 
 int atomic_file_testing::DirectorySyncCount() {

@@ -2,6 +2,10 @@
 // Crash-safe file replacement. Every file the program rewrites goes through here: the new
 // bytes land in a temporary file beside the target, are flushed to disk and then renamed
 // over it, so a failed or interrupted write never destroys the previous contents.
+//
+// The temporary file is ".<target name>.tmp-XXXXXX" (six characters of mkstemp's) and is
+// held under an exclusive flock from its creation until it has been renamed; a process
+// killed in between leaves it unheld, and RemoveStaleAtomicTemps takes it away.
 
 #include <functional>
 #include <mutex>
@@ -66,10 +70,18 @@ bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path,
 // exist or could not be renamed.
 std::string KeepAside(const std::string& path);
 
+// Removes what interrupted atomic writes left under `dir` (sub-folders included, symbolic
+// links not followed): files with the temporary name that no writer holds. A temporary file
+// another thread or process is writing is held, and stays. Returns the number removed.
+int RemoveStaleAtomicTemps(const std::string& dir);
+
 // Reads a whole file. False (and `error`) when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);
 
 namespace atomic_file_testing {
+// Called with each temporary file's path right after it is made (locked false) and once
+// it is held (locked true); null for none.
+void SetTempFileHook(void (*hook)(const std::string& temp, bool locked));
 // Directory flushes made so far by this process.
 int DirectorySyncCount();
 }  // namespace atomic_file_testing

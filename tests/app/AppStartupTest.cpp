@@ -13,6 +13,7 @@
 
 #include "common/LayoutTestHost.h"
 #include "app/AppNetwork.h"
+#include "app/AppServices.h"
 #include "app/DlgLogin.h"
 #include "app/MainFrame.h"
 #include "app/TarrowApp.h"
@@ -26,8 +27,9 @@
 #include "foundation/Config.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
-#include "platform/CommonDialogs.h"
+#include "net/HostInfo.h"
 #include "platform/App.h"
+#include "platform/CommonDialogs.h"
 #include "ui/dialog/DlgTemplate.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +50,7 @@ public:
         GetAppInfo()->SetProgramDir(m_dir);
     }
     void OpenLog() override { calls.push_back("OpenLog"); }
+    void RemoveStaleTemporaryFiles() override { calls.push_back("RemoveStaleTemporaryFiles"); }
     void InitDataCenter() override { calls.push_back("InitDataCenter"); }
     void InitCommon() override { calls.push_back("InitCommon"); }
     void LoadExRights() override { calls.push_back("LoadExRights"); }
@@ -125,9 +128,9 @@ TEST(AppStartup, StartAndExitRunEveryStepInOrder) {
     RunStartup(rec);
     RunShutdown(rec);
     const std::vector<std::string> expected = {
-        "LoadConfig", "InitAppInfo", "OpenLog", "InitDataCenter", "InitCommon", "LoadExRights",
-        "LoadDrawToolImages", "ReadIndicators", "LoadDlgConfig", "LoadHostInfo",
-        "CreateSkinManager", "LoadDrawToolSettings", "StartNetwork",
+        "LoadConfig", "InitAppInfo", "OpenLog", "RemoveStaleTemporaryFiles", "InitDataCenter",
+        "InitCommon", "LoadExRights", "LoadDrawToolImages", "ReadIndicators", "LoadDlgConfig",
+        "LoadHostInfo", "CreateSkinManager", "LoadDrawToolSettings", "StartNetwork",
         // exit: the network stops before anything is saved, the log closes last
         "FreeSkinManager", "StopNetwork", "SaveCodeTable", "SaveExRights", "SaveFreqPeriods",
         "SaveHostInfo", "SaveTrainingRecords", "WriteIndicators", "CloseLog"};
@@ -135,6 +138,24 @@ TEST(AppStartup, StartAndExitRunEveryStepInOrder) {
     // The saves between the two come in any order.
     std::sort(rec.calls.end() - 7, rec.calls.end() - 1);
     EXPECT_EQ(rec.calls, expected);
+}
+
+TEST(AppStartup, StartRemovesTheTemporaryFilesOfSavesAKillInterrupted) {
+    ScratchDir home;
+    const std::string before = GetAppInfo()->GetProgramDir();
+    GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+    const fs::path training = home.Path() / "Data" / "training";
+    fs::create_directories(training);
+    std::ofstream(training / ".totalRecord.xml.tmp-a1B2c3") << "<TrainingRecord";
+    std::ofstream(home.Path() / ".appconfig.xml.tmp-Zz9Yy8") << "<system";
+    std::ofstream(training / "totalRecord.xml") << "<TrainingRecord/>";
+    CHostInfo hosts;
+    CDefaultAppServices services(hosts);
+    services.RemoveStaleTemporaryFiles();
+    GetAppInfo()->SetProgramDir(before);
+    EXPECT_FALSE(fs::exists(training / ".totalRecord.xml.tmp-a1B2c3"));
+    EXPECT_FALSE(fs::exists(home.Path() / ".appconfig.xml.tmp-Zz9Yy8"));
+    EXPECT_EQ(ReadText(training / "totalRecord.xml"), "<TrainingRecord/>");
 }
 
 TEST(AppStartup, WithoutSettingsTheFrameComesUpAndAsksToLogIn) {

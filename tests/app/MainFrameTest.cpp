@@ -45,6 +45,7 @@ public:
     bool LoadConfig() override { return false; }
     void InitAppInfo() override { GetAppInfo()->SetProgramDir(m_dir); }
     void OpenLog() override {}
+    void RemoveStaleTemporaryFiles() override {}
     void InitDataCenter() override {}
     void InitCommon() override {}
     void LoadExRights() override {}
