@@ -1,5 +1,4 @@
 #include "training_ui/SelStockTraining.h"
-#include "training_ui/PageScroll.h"
 
 #include <climits>
 #include <cmath>
@@ -149,15 +148,7 @@ int SelStockSetWnd::OnCreate(LPCREATESTRUCT cs) {
 void SelStockSetWnd::RecalcLayout() {
     ScrollElementWnd::RecalcLayout();
     RepositionControls();
-    SyncPageScroll(*this);
-}
-
-void SelStockSetWnd::OnVScroll(UINT code, UINT pos, CWnd*) {
-    ScrollPage(*this, code, pos);
-}
-
-int SelStockSetWnd::OnElementMouseWheel(UINT, int delta, int, int) {
-    return WheelPage(*this, delta) ? 1 : 0;
+    SyncScroll();
 }
 
 void SelStockSetWnd::RepositionControls() {

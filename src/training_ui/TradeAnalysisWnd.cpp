@@ -1,5 +1,4 @@
 #include "training_ui/TradeAnalysisWnd.h"
-#include "training_ui/PageScroll.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -173,27 +172,8 @@ int TradeAnalysisWnd::TextWidth(CDC* dc, const std::string& text, CFont* font) c
 
 void TradeAnalysisWnd::RecalcLayout() {
     ScrollElementWnd::RecalcLayout();
-    if (m_hWnd) {
-        // The scroll frame around the page mirrors this range.
-        SCROLLINFO si{};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-        si.nMin = 0;
-        si.nMax = m_nContentHeight - 1;
-        si.nPage = UINT(std::max(0, m_rcContent.Height()));
-        m_nScrollPos = std::clamp(m_nScrollPos, 0, std::max(0, m_nContentHeight - m_rcContent.Height()));
-        si.nPos = m_nScrollPos;
-        SetScrollInfo(SB_VERT, &si, TRUE);
-    }
+    SyncScroll();
     LayoutAll();
-}
-
-void TradeAnalysisWnd::OnVScroll(UINT code, UINT pos, CWnd*) {
-    ScrollPage(*this, code, pos);
-}
-
-int TradeAnalysisWnd::OnElementMouseWheel(UINT, int delta, int, int) {
-    return WheelPage(*this, delta) ? 1 : 0;
 }
 
 void TradeAnalysisWnd::RepositionControls() {

@@ -50,8 +50,6 @@ public:
     void DrawClient(CDC* dc) override;
     void RecalcLayout() override;
     void RepositionControls() override;
-    void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
-    int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
     int SetContextObject(void* object) override;
     void DetachData() override;
     void AttachData() override;

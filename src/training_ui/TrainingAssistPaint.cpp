@@ -11,7 +11,6 @@
 #include "marketdata/Security.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/BackTraceWnd.h"
-#include "training_ui/PageScroll.h"
 #include "training_ui/TradeDetailWnd.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "ui/CommonVar.h"
@@ -154,7 +153,7 @@ void CTrainingAssistWnd::RecalcLayout() {
     ScrollElementWnd::RecalcLayout();
     LayoutButtons();
     RepositionControls();
-    SyncPageScroll(*this);
+    SyncScroll();
 }
 
 void CTrainingAssistWnd::LayoutButtons() {
@@ -510,9 +509,5 @@ int CTrainingAssistWnd::OnElementMouseWheel(UINT flags, int delta, int x, int y)
         if (journal.PtInRect(CPoint(x, y)) && m_pJournal->OnElementMouseWheel(flags, delta, x, y))
             return 1;
     }
-    return WheelPage(*this, delta) ? 1 : 0;
-}
-
-void CTrainingAssistWnd::OnVScroll(UINT code, UINT pos, CWnd*) {
-    ScrollPage(*this, code, pos);
+    return ScrollElementWnd::OnElementMouseWheel(flags, delta, x, y);
 }

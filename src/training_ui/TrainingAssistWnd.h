@@ -80,7 +80,6 @@ public:
     void OnElementLButtonUp(UINT flags, int x, int y) override;
     int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
     int OnElementKeyDown(UINT key, UINT count, UINT flags) override;
-    void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // --- what the chart hands over ---

@@ -1,5 +1,4 @@
 #include "training_ui/TrendTrainingSetWnd.h"
-#include "training_ui/PageScroll.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -261,15 +260,7 @@ void TrendTrainingSetWnd::RecalcLayout() {
     if (!m_hWnd || !m_labels[0]) return;
     LayoutLabels();
     MoveControls();
-    SyncPageScroll(*this);
-}
-
-void TrendTrainingSetWnd::OnVScroll(UINT code, UINT pos, CWnd*) {
-    ScrollPage(*this, code, pos);
-}
-
-int TrendTrainingSetWnd::OnElementMouseWheel(UINT, int delta, int, int) {
-    return WheelPage(*this, delta) ? 1 : 0;
+    SyncScroll();
 }
 
 void TrendTrainingSetWnd::RepositionControls() {

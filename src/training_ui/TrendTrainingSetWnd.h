@@ -64,8 +64,6 @@ public:
     int OnCreate(LPCREATESTRUCT cs) override;
     void DrawClient(CDC* dc) override;
     void RecalcLayout() override;
-    void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
-    int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
     void RepositionControls() override;
     void OnElementLButtonUp(UINT flags, int x, int y) override;
     void OnElementMouseMove(UINT, int, int) override {}

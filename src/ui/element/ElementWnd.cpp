@@ -8,6 +8,7 @@
 
 #include "foundation/XmlAttr.h"
 #include "platform/App.h"
+#include "platform/ControlMessages.h"
 #include "platform/SkinMenu.h"
 #include "ui/CommonVar.h"
 #include "ui/SkinResManager.h"
@@ -639,26 +640,57 @@ void ScrollElementWnd::UpdateScrollBar() {
     m_nScrollPos = 0;
 }
 
+int ScrollElementWnd::MaxScroll() const {
+    return std::max(0, m_nContentHeight - m_rcContent.Height());
+}
+
+void ScrollElementWnd::SyncScroll() {
+    const int pos = std::clamp(m_nScrollPos, 0, MaxScroll());
+    const bool moved = pos != m_nScrollPos;
+    m_nScrollPos = pos;
+    if (m_hWnd) {
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.nMin = 0;
+        si.nMax = std::max(0, m_nContentHeight - 1);
+        si.nPage = UINT(std::max(0, m_rcContent.Height()));
+        si.nPos = pos;
+        SetScrollInfo(SB_VERT, &si, TRUE);
+    }
+    if (moved) RepositionControls();
+}
+
 void ScrollElementWnd::OnVScroll(UINT code, UINT pos, CWnd* scrollBar) {
-    const int page = m_rcContent.Height();
-    const int max = m_nContentHeight > page ? m_nContentHeight - page : 0;
+    constexpr int kLine = 16;
+    const int page = std::max(kLine, m_rcContent.Height() - kLine);
     int p = m_nScrollPos;
     switch (code) {
-        case SB_LINEUP: p -= 1; break;
-        case SB_LINEDOWN: p += 1; break;
+        case SB_LINEUP: p -= kLine; break;
+        case SB_LINEDOWN: p += kLine; break;
         case SB_PAGEUP: p -= page; break;
         case SB_PAGEDOWN: p += page; break;
         case SB_TOP: p = 0; break;
-        case SB_BOTTOM: p = max; break;
+        case SB_BOTTOM: p = MaxScroll(); break;
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK: p = (int)pos; break;
         default: break;
     }
-    p = std::clamp(p, 0, max);
+    p = std::clamp(p, 0, MaxScroll());
     if (p != m_nScrollPos) {
         m_nScrollPos = p;
         RepositionControls();
     }
+    SyncScroll();
+}
+
+int ScrollElementWnd::OnElementMouseWheel(UINT, int delta, int, int) {
+    constexpr int kNotch = 48;  // three lines per notch of 120
+    const int before = m_nScrollPos;
+    const int p = std::clamp(before - delta * kNotch / 120, 0, MaxScroll());
+    if (p == before) return MaxScroll() > 0 ? 1 : 0;
+    OnVScroll(SB_THUMBPOSITION, UINT(p), nullptr);
+    return 1;
 }
 
 // ---- placeholder ----

@@ -180,14 +180,26 @@ private:
 };
 
 // A vertical scroll bar for pages taller than their window.
+// A page taller than its place: its scroll range is its content height, the scroll frame
+// around it mirrors that range into its skinned bar, the bar (lines of 16 px) and the wheel
+// (three lines a notch) move the page, and every move lays its controls out again.
 class ScrollElementWnd : public CElementWnd {
 public:
     BOOL Create(CWnd* parent) override;
     virtual void RepositionControls() = 0;
     void UpdateScrollBar();
+    // Publishes the content height, the visible height and the position (kept within the
+    // range) as the window's vertical scroll state; lays the controls out when the position
+    // had to move. Subclasses call it once their layout knows the content height.
+    void SyncScroll();
     void OnVScroll(UINT code, UINT pos, CWnd* scrollBar) override;
+    // Moves the page; 1 when it can scroll at all.
+    int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
     int m_nContentHeight = 0;
     int m_nScrollPos = 0;
+
+private:
+    int MaxScroll() const;
 };
 
 // Stands in for an element whose type is not built into this program yet: it keeps its
