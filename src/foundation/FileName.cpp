@@ -2,39 +2,13 @@
 
 #include <cstdint>
 
+#include "foundation/TextCodec.h"
+
 namespace {
 
 bool Refuse(std::string* why, std::string text) {
     if (why) *why = std::move(text);
     return false;
-}
-
-// Length of the UTF-8 sequence at `s[i]` and its code point; 0 when it is not one
-// (overlong forms, surrogates and values past U+10FFFF included).
-size_t Utf8At(std::string_view s, size_t i, uint32_t& cp) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char c = b(0);
-    size_t n;
-    uint32_t min;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        n = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (b(k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
 }
 
 }  // namespace
@@ -61,14 +35,16 @@ bool IsFileNameText(std::string_view text, std::string* why) {
         return Refuse(why, "longer than " + std::to_string(kMaxFileNameBytes) + " bytes");
     if (text == ".") return Refuse(why, "\".\" names the folder itself");
     if (text.find("..") != std::string_view::npos) return Refuse(why, "holds \"..\"");
-    for (size_t i = 0; i < text.size();) {
-        uint32_t cp = 0;
-        const size_t n = Utf8At(text, i, cp);
-        if (n == 0) return Refuse(why, "not UTF-8 at byte " + std::to_string(i));
-        if (cp == '/' || cp == '\\') return Refuse(why, "holds a folder separator");
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+    if (const size_t valid = ValidUtf8Prefix(text); valid != text.size())
+        return Refuse(why, "not UTF-8 at byte " + std::to_string(valid));
+    // Well-formed UTF-8: a separator or a C0 control is its own byte, and a C1 control
+    // (U+0080..U+009F) is C2 80..C2 9F.
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '/' || c == '\\') return Refuse(why, "holds a folder separator");
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (c < 0x20 || c == 0x7F || c1)
             return Refuse(why, "holds a control character at byte " + std::to_string(i));
-        i += n;
     }
     return true;
 }

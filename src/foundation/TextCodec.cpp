@@ -42,31 +42,6 @@ size_t Utf8SequenceLength(unsigned char lead) {
     return 1;
 }
 
-size_t ValidUtf8Prefix(std::string_view s) {
-    size_t i = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    size_t n = s.size();
-    while (i < n) {
-        unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len = Utf8SequenceLength(c);
-        if (len == 1 || i + len > n) return i;
-        unsigned char c1 = p[i + 1];
-        if ((c1 & 0xC0) != 0x80) return i;
-        if (c == 0xE0 && c1 < 0xA0) return i;  // overlong
-        if (c == 0xED && c1 > 0x9F) return i;  // surrogate
-        if (c == 0xF0 && c1 < 0x90) return i;  // overlong
-        if (c == 0xF4 && c1 > 0x8F) return i;  // beyond U+10FFFF
-        for (size_t k = 2; k < len; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return i;
-        i += len;
-    }
-    return n;
-}
-
 // Runs iconv over the whole input. At an input position iconv refuses, `replace` says how
 // many bytes to drop and what to write in their place.
 template <typename Replace>
@@ -133,6 +108,31 @@ std::string Utf8ToGbk(std::string_view utf8, bool xmlReferences) {
 }
 
 }  // namespace
+
+size_t ValidUtf8Prefix(std::string_view s) {
+    size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    while (i < n) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = Utf8SequenceLength(c);
+        if (len == 1 || i + len > n) return i;
+        unsigned char c1 = p[i + 1];
+        if ((c1 & 0xC0) != 0x80) return i;
+        if (c == 0xE0 && c1 < 0xA0) return i;  // overlong
+        if (c == 0xED && c1 > 0x9F) return i;  // surrogate
+        if (c == 0xF0 && c1 < 0x90) return i;  // overlong
+        if (c == 0xF4 && c1 > 0x8F) return i;  // beyond U+10FFFF
+        for (size_t k = 2; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return i;
+        i += len;
+    }
+    return n;
+}
 
 std::string Utf8ToAnsi(std::string_view utf8) {
     return Utf8ToGbk(utf8, false);

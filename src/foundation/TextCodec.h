@@ -30,6 +30,8 @@ void AppendXmlAttrText(std::string& out, std::string_view utf8);
 
 // True when the text is well-formed UTF-8 (no NUL check).
 bool IsValidUtf8(std::string_view text);
+// Length of the text's longest well-formed UTF-8 prefix: the byte where it stops being UTF-8.
+size_t ValidUtf8Prefix(std::string_view text);
 
 // The attribute's value (UTF-8 in the parsed document) converted to GBK; empty when the
 // element or attribute is missing.
