@@ -96,3 +96,15 @@ size_t CScratchHome::Count(uint32_t msg) {
     std::lock_guard lock(m_mutex);
     return size_t(std::count(m_messages.begin(), m_messages.end(), msg));
 }
+
+COnlineClient::COnlineClient() {
+    TestLoop();
+    link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}},
+                                         TestLoop());
+    link->Connect("127.0.0.1", server.Port());
+    WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; });
+}
+
+COnlineClient::~COnlineClient() {
+    link->Stop();
+}

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "common/ScratchDir.h"
+#include "common/ServerHarness.h"
 #include "net/EventLoopThread.h"
 #include "net/LoginSession.h"
+#include "net/MarketLink.h"
 #include "net/Subscriber.h"
 
 struct ClientRecord {
@@ -80,4 +82,15 @@ private:
     ScratchDir m_dir;
     std::mutex m_mutex;
     std::vector<uint32_t> m_messages;
+};
+
+// The program's market link in a scratch home, logged in to the real data server on
+// loopback: constructed once the security list has arrived.
+class COnlineClient {
+public:
+    COnlineClient();
+    ~COnlineClient();
+    CScratchHome home;
+    CServerProcess server;
+    std::unique_ptr<CMarketLink> link;
 };

@@ -21,20 +21,7 @@
 
 namespace {
 
-struct Online {
-    CScratchHome home;
-    CServerProcess server;
-    std::unique_ptr<CMarketLink> link;
-
-    Online() {
-        TestLoop();
-        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}},
-                                             TestLoop());
-        link->Connect("127.0.0.1", server.Port());
-        WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; });
-    }
-    ~Online() { link->Stop(); }
-
+struct Online : COnlineClient {
     // Sends one hand-built request and returns its reply body.
     std::vector<uint8_t> Ask(uint16_t command, const std::function<void(CBuffer&)>& body) {
         CBuffer message;

@@ -267,20 +267,7 @@ TEST(ServerHistory, YearCountsAreBarsOfTheAskedPeriod) {
 
 // Against the real server: a day series that asks for more bars each time, as a chart
 // zooming out does, ends up holding the newest bars it asked for, older ones inserted.
-struct Online {
-    CScratchHome home;
-    CServerProcess server;
-    std::unique_ptr<CMarketLink> link;
-
-    Online() {
-        TestLoop();
-        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}},
-                                             TestLoop());
-        link->Connect("127.0.0.1", server.Port());
-        WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; });
-    }
-    ~Online() { link->Stop(); }
-};
+using Online = COnlineClient;
 
 bool AwaitUpdate(CDayData& series, uint32_t wanted) {
     auto calls = std::make_shared<std::atomic<int>>(0);

@@ -34,19 +34,7 @@
 
 namespace {
 
-struct Online {
-    CScratchHome home;
-    CServerProcess server;
-    std::unique_ptr<CMarketLink> link;
-
-    Online() {
-        TestLoop();
-        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
-        link->Connect("127.0.0.1", server.Port());
-        WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; });
-    }
-    ~Online() { link->Stop(); }
-};
+using Online = COnlineClient;
 
 // The security's day bars of the period, as the server sends them.
 std::vector<CFloatDayItem> FetchBars(const CIndSecuCode& code, uint32_t from, uint32_t to) {
