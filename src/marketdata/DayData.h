@@ -313,6 +313,8 @@ public:
     }
     // Folds one more bar into the newest chart bar or appends it.
     void MergeBar(const CFloatDayItem& bar) { Series().MergeBar(bar); }
+    // Puts a raw bar in its place: replaces the bar of its key or inserts it.
+    void Upsert(const CDayItem& bar) { Series().Upsert(bar); }
 
 private:
     friend class CDayData;

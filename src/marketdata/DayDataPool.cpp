@@ -108,10 +108,6 @@ std::shared_ptr<CDayData> CreatePrivateDayData(int16_t dataType, const CIndSecuC
     return NewPrivate(dataType, code, period, true);
 }
 
-bool IsPrivateDayData(const CDayData& series) {
-    return series.IsPrivate();
-}
-
 void ReleasePrivateDayData(OwnerTag owner, std::shared_ptr<CDayData>& series) {
     std::shared_ptr<CDayData> held = std::move(series);
     if (!held) return;
@@ -135,14 +131,7 @@ std::shared_ptr<CDayData> CreateStoreDayData(int16_t dataType, const CIndSecuCod
             bars.assign(view.RawBars().begin(), view.RawBars().end());
         }
         auto view = series->Write();
-        CSortArray<CDayItem>& raw = view.RawBars();
-        for (const CDayItem& bar : bars) {
-            const int i = FindKey(raw, bar.m_nTime);
-            if (i >= 0)
-                raw[i] = bar;
-            else
-                raw.Insert(bar);
-        }
+        for (const CDayItem& bar : bars) view.Upsert(bar);
     }
     return series;
 }

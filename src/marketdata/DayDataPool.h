@@ -56,7 +56,6 @@ std::shared_ptr<CDayData> GetDayData(int16_t dataType, const CIndSecuCode& code,
 // Empty for a security the data centre does not know and for data types other than 3 and 4.
 std::shared_ptr<CDayData> CreatePrivateDayData(int16_t dataType, const CIndSecuCode& code,
                                                int16_t period);
-bool IsPrivateDayData(const CDayData& series);
 // Gives a private series up: unsubscribes the owner (waiting for a call of it still running),
 // cancels the series' pending replies and drops the reference.
 void ReleasePrivateDayData(OwnerTag owner, std::shared_ptr<CDayData>& series);

@@ -140,7 +140,7 @@ void PicDataLayer::RefreshData() {
 }
 
 void PicDataLayer::Detach() {
-    if (m_pSeries && IsPrivateDayData(*m_pSeries)) {
+    if (m_pSeries && m_pSeries->IsPrivate()) {
         ReleasePrivateDayData(OwnerTag(this), m_pSeries);
     } else if (m_pSeries) {
         const std::string key = m_pSeries->GetName();
