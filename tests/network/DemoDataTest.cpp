@@ -12,6 +12,7 @@
 #include "ServerOptions.h"
 #include "TradingCalendar.h"
 #include "common/ScratchDir.h"
+#include "foundation/DateTime.h"
 
 namespace {
 
@@ -65,6 +66,84 @@ TEST(DemoMarket, DayBarsRunFrom2005OnTradingDaysOnlyWithSoundPrices) {
     }
     EXPECT_FALSE(IsTradingDay(20241001));
     EXPECT_FALSE(IsTradingDay(20240210));
+}
+
+// Weekdays the exchanges closed, one or more of each holiday, with the festival's own day
+// where it fell on a weekday and the days joined to a weekend around it.
+TEST(TradingCalendar, ClosesOnThePublicHolidays) {
+    const struct {
+        uint32_t date;
+        const char* holiday;
+    } closed[] = {
+        {20050103, "New Year 2005, three days"},      {20050502, "Labour Day week 2005"},
+        {20050506, "Labour Day week 2005"},           {20051007, "National Day 2005"},
+        {20060130, "Spring Festival 2006"},           {20071231, "New Year 2008, the Monday before"},
+        {20080101, "New Year 2008"},                  {20080206, "Spring Festival 2008, its eve"},
+        {20080212, "Spring Festival 2008"},           {20080404, "Qingming 2008"},
+        {20080502, "Labour Day 2008, the Friday after"}, {20080609, "Dragon Boat 2008, on a Sunday"},
+        {20080915, "Mid-Autumn 2008, on a Sunday"},   {20090406, "Qingming 2009, on a Saturday"},
+        {20090528, "Dragon Boat 2009"},               {20090529, "Dragon Boat 2009, the Friday after"},
+        {20091008, "National Day 2009 with Mid-Autumn"}, {20100405, "Qingming 2010"},
+        {20100614, "Dragon Boat 2010"},               {20100615, "Dragon Boat 2010"},
+        {20100616, "Dragon Boat 2010, the day itself"}, {20100922, "Mid-Autumn 2010"},
+        {20100924, "Mid-Autumn 2010"},                {20110404, "Qingming 2011, the Monday before"},
+        {20110606, "Dragon Boat 2011"},               {20110912, "Mid-Autumn 2011"},
+        {20120103, "New Year 2012"},                  {20120402, "Qingming 2012"},
+        {20120622, "Dragon Boat 2012, the Friday before"}, {20130103, "New Year 2013"},
+        {20130430, "Labour Day 2013"},                {20130612, "Dragon Boat 2013"},
+        {20130920, "Mid-Autumn 2013, the Friday after"}, {20140131, "Spring Festival 2014"},
+        {20140206, "Spring Festival 2014"},           {20140407, "Qingming 2014, on a Saturday"},
+        {20140602, "Dragon Boat 2014"},               {20140908, "Mid-Autumn 2014"},
+        {20150406, "Qingming 2015, on a Sunday"},     {20150622, "Dragon Boat 2015, on a Saturday"},
+        {20160609, "Dragon Boat 2016"},               {20160916, "Mid-Autumn 2016, the Friday after"},
+        {20170529, "Dragon Boat 2017, the Monday before"}, {20180618, "Dragon Boat 2018"},
+        {20180924, "Mid-Autumn 2018"},                {20181231, "New Year 2019, the Monday before"},
+        {20190503, "Labour Day 2019"},                {20190607, "Dragon Boat 2019"},
+        {20190913, "Mid-Autumn 2019"},                {20200131, "Spring Festival 2020"},
+        {20200505, "Labour Day 2020, five days"},     {20200626, "Dragon Boat 2020, the Friday after"},
+        {20201008, "National Day 2020 with Mid-Autumn"}, {20210405, "Qingming 2021, on a Sunday"},
+        {20210614, "Dragon Boat 2021"},               {20210920, "Mid-Autumn 2021, the Monday before"},
+        {20220103, "New Year 2022, on a Saturday"},   {20220603, "Dragon Boat 2022"},
+        {20220912, "Mid-Autumn 2022, on a Saturday"}, {20230102, "New Year 2023, on a Sunday"},
+        {20230405, "Qingming 2023"},                  {20230622, "Dragon Boat 2023"},
+        {20230929, "Mid-Autumn 2023"},                {20231006, "National Day 2023"},
+        {20240209, "Spring Festival 2024, its eve"},  {20240216, "Spring Festival 2024"},
+        {20240405, "Qingming 2024, the Friday after"}, {20240610, "Dragon Boat 2024"},
+        {20240916, "Mid-Autumn 2024, the Monday before"}, {20240917, "Mid-Autumn 2024"},
+        {20241001, "National Day 2024"},              {20250204, "Spring Festival 2025"},
+        {20250505, "Labour Day 2025"},                {20250602, "Dragon Boat 2025, on a Saturday"},
+        {20251008, "National Day 2025 with Mid-Autumn"},
+    };
+    for (const auto& c : closed) {
+        ASSERT_GE(DayOfWeek(c.date), 2) << c.date << " is meant to be a weekday";
+        ASSERT_LE(DayOfWeek(c.date), 6) << c.date << " is meant to be a weekday";
+        EXPECT_FALSE(IsTradingDay(c.date)) << c.date << " " << c.holiday;
+    }
+}
+
+// Weekdays the exchanges traded next to a holiday, and the festivals' days before 2008,
+// when only New Year, the Spring Festival, Labour Day and National Day were holidays.
+TEST(TradingCalendar, TradesOnTheWeekdaysAroundThem) {
+    const uint32_t open[] = {
+        20070405, 20070619, 20070925,  // Qingming, Dragon Boat, Mid-Autumn of 2007
+        20080407, 20080610, 20100611, 20100617, 20100921, 20100927, 20120625, 20121231,
+        20130104, 20140130, 20140207, 20150407, 20150928, 20160613, 20170531, 20180619,
+        20190506, 20190610, 20191008, 20200506, 20210406, 20220606, 20230403, 20230925,
+        20231009, 20240208, 20240219, 20240408, 20240918, 20241008, 20250506, 20250603,
+        20251009,
+    };
+    for (uint32_t date : open) EXPECT_TRUE(IsTradingDay(date)) << date;
+    EXPECT_FALSE(IsTradingDay(20100612)) << "a weekend worked in lieu is no trading day";
+}
+
+TEST(DemoMarket, DemoBarsSkipTheHolidaysAndKeepTheDaysAround) {
+    BarList bars = Demo().DayBars(*Demo().Find(1, "600000"));
+    std::set<uint32_t> dates;
+    for (const CDayItem& bar : *bars) dates.insert(uint32_t(bar.m_nTime));
+    for (uint32_t holiday : {20100614u, 20100616u, 20100922u, 20180618u, 20240917u})
+        EXPECT_FALSE(dates.contains(holiday)) << holiday;
+    for (uint32_t day : {20100611u, 20100617u, 20100921u, 20180619u, 20240918u})
+        EXPECT_TRUE(dates.contains(day)) << day;
 }
 
 TEST(DemoMarket, MinuteBarsAddUpToTheirDay) {

@@ -1,7 +1,9 @@
 #pragma once
-// Trading days of the Shanghai and Shenzhen exchanges, close enough for demo data:
-// weekdays less New Year, the Spring Festival week, Qingming, Labour Day and the National
-// Day week.
+// Trading days of the Shanghai and Shenzhen exchanges, close enough for demo data: weekdays
+// less the public holidays (New Year, the Spring Festival week, Qingming, Labour Day, the
+// Dragon Boat Festival, the Mid-Autumn Festival and the National Day week). The lunar and
+// solar-term festivals come from a table of their dates for 2005 to 2029 (the server keeps
+// no calendar arithmetic of its own); outside those years only the fixed-date holidays close.
 
 #include <cstdint>
 #include <vector>
