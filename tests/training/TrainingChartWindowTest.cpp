@@ -11,6 +11,10 @@
 
 #include "TrainingChartHarness.h"
 #include "chart/ChartPic.h"
+#include "chart/KlineChartWnd.h"
+#include "chart/PicTipOverlay.h"
+#include "chart/TipPopups.h"
+#include "chart/ValuePanel.h"
 #include "common/TestPlatform.h"
 #include "drawtools/KlineDrawTools.h"
 #include "drawtools/ToolFile.h"
@@ -28,6 +32,11 @@
 #include "chart/ChartTestSupport.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "training_ui/TrainingKlineWnd.h"
+#include "training_ui/MultiItemKlinePicData.h"
+#include "training_ui/MultiTrainingKlineWnd.h"
+#include "training_ui/SelStockTraining.h"
+#include "foundation/Random.h"
+#include "protocol/Bodies.h"
 #include "ui/CommonVar.h"
 
 namespace {
@@ -95,9 +104,10 @@ protected:
 
     // Every indicator value of every pane over the visible bars, against the same
     // indicator run over a buffer that holds the revealed bars and nothing else.
-    void ExpectOnlyRevealedBarsComputed() {
-        auto overlay = m_wnd->GetTrainingOverlay();
-        TrainingPicData* layer = m_wnd->GetTrainingLayer();
+    void ExpectOnlyRevealedBarsComputed() { ExpectOnlyRevealedBarsComputed(*m_wnd, 5); }
+    void ExpectOnlyRevealedBarsComputed(TrainingKlineWnd& wnd, int expectedPanes) {
+        auto overlay = wnd.GetTrainingOverlay();
+        TrainingPicData* layer = wnd.GetTrainingLayer();
         const int32_t revealed = overlay->m_reveal.revealedCount;
         ASSERT_GT(revealed, 0);
         EXPECT_EQ(layer->GetEnd(), revealed);
@@ -146,8 +156,16 @@ protected:
             };
             compare(p.m_pIndicator->m_aExps, ref.m_aExps, "line ");
             compare(p.m_pIndicator->m_aDrawExps, ref.m_aDrawExps, "draw ");
+            // The pane title writes these values as text at every bar it may show.
+            for (int32_t i = overlay->m_nStart; i < overlay->m_nEnd; ++i) {
+                const auto shown = chart::TitleValues(*p.m_pIndicator, i, 39);
+                const auto expected = chart::TitleValues(ref, i, 39);
+                ASSERT_EQ(shown.size(), expected.size()) << p.m_strIndicatorName << " title at " << i;
+                for (size_t k = 0; k < shown.size(); ++k)
+                    ASSERT_EQ(shown[k].text, expected[k].text) << p.m_strIndicatorName << " title at " << i;
+            }
         }
-        EXPECT_EQ(panes, 5) << "MA, VOL, MACD, KDJ and BIAS";
+        EXPECT_EQ(panes, expectedPanes);
     }
 
     std::vector<std::string> m_boxes;
@@ -189,21 +207,96 @@ int DifferentPixels(const CBitmap& a, const CBitmap& b) {
     return differ;
 }
 
-TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNoPixelWithAnAnalysisChartOpen) {
+// What a chart shows at one moment: its pixels, the value panel's pixels and lines, each
+// pane's title values and the tip lines of the price pane at the point looked at.
+struct Screen {
+    std::unique_ptr<CBitmap> chart;
+    std::unique_ptr<CBitmap> panel;
+    std::vector<std::string> panelLines;
+    std::vector<std::string> titles;
+    std::vector<std::string> tips;
+};
+
+Screen TakeScreen(CKlineChartWnd& wnd, CPoint at) {
+    wnd.RedrawWindow();
+    platform::ProcessPendingEvents();
+    Screen s;
+    s.chart = std::make_unique<CBitmap>();
+    EXPECT_TRUE(platform::CaptureWindow(&wnd, *s.chart));
+    chart::ChartOverlay& overlay = *wnd.GetChartOverlayPtr();
+    if (chart::CDlgValueBar* panel = chart::GetValueBar(false);
+        panel && panel->GetOwnerChart() == &wnd && panel->IsWindowVisible()) {
+        panel->RedrawWindow();
+        platform::ProcessPendingEvents();
+        s.panel = std::make_unique<CBitmap>();
+        EXPECT_TRUE(platform::CaptureWindow(panel, *s.panel));
+        for (const auto& line : panel->Lines()) s.panelLines.push_back(line.text);
+    }
+    // The title shows the cursor's bar in cursor mode, else the last bar.
+    const int32_t bar = overlay.m_bCursorMode ? overlay.m_nCursor : overlay.GetBars()->GetLast() - 1;
+    for (const auto& pane : overlay.m_aPanes) {
+        const chart::ChartPicProp& p = pane->Prop();
+        std::string line = p.m_strIndicatorName + ":";
+        if (p.m_pIndicator && bar >= overlay.GetBars()->GetFirst() && bar < overlay.GetBars()->GetLast())
+            for (const chart::TitleValue& v : chart::TitleValues(*p.m_pIndicator, bar, 39)) line += v.text;
+        s.titles.push_back(line);
+    }
+    chart::CTipArray tips;
+    if (chart::GetPaneTipText(overlay, 0, tips, at))
+        for (const chart::CTipItem& t : tips) s.tips.push_back(t.text);
+    return s;
+}
+
+// Every capture of two runs alike: pixels, panel lines, titles and tips.
+void ExpectSameScreens(const std::vector<Screen>& plain, const std::vector<Screen>& planted) {
+    ASSERT_EQ(plain.size(), planted.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "capture " << i);
+        EXPECT_EQ(DifferentPixels(*plain[i].chart, *planted[i].chart), 0);
+        ASSERT_EQ(plain[i].panel != nullptr, planted[i].panel != nullptr);
+        if (plain[i].panel) EXPECT_EQ(DifferentPixels(*plain[i].panel, *planted[i].panel), 0);
+        EXPECT_EQ(plain[i].panelLines, planted[i].panelLines);
+        EXPECT_EQ(plain[i].titles, planted[i].titles);
+        EXPECT_EQ(plain[i].tips, planted[i].tips);
+    }
+}
+
+// An analysis chart ("分析走势") of a security on day bars beside the training windows: it
+// holds every stored bar, the planted future too.
+std::unique_ptr<CKlineChartWnd> OpenAnalysisChart(CWnd& host, const CIndSecuCode& code) {
+    auto wnd = std::make_unique<CKlineChartWnd>();
+    EXPECT_TRUE(wnd->Create(&host));
+    wnd->MoveWindow(0, 0, 300, 300);
+    wnd->SetPeriod(4, 1);
+    wnd->SetSecurity(code, nullptr);
+    wnd->OnDataChanged();  // the default panes: MA over the price, VOL, MACD
+    wnd->AttachData();
+    platform::ProcessPendingEvents();
+    wnd->GetChartOverlayPtr()->Layout();
+    wnd->GetChartOverlayPtr()->RecalcPanes();
+    wnd->RedrawWindow();
+    platform::ProcessPendingEvents();
+    return wnd;
+}
+
+double PriceMax(CKlineChartWnd& wnd) {
+    auto overlay = wnd.GetChartOverlayPtr();
+    return overlay && !overlay->m_aPanes.empty() ? overlay->m_aPanes.front()->Prop().m_fMax : 0;
+}
+
+TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNothingShownWithAnAnalysisChartOpen) {
     const std::vector<uint32_t> days = Weekdays(20230102, 220);
     const CIndSecuCode code(1, "600000");
-    // Per step: the chart as drawn, hovered over the clock's bar (tip, title, value panel),
-    // and hovered over the empty place after it.
-    std::vector<std::vector<std::unique_ptr<CBitmap>>> shots(2);
+    // Per step: the chart as drawn; hovered over the clock's bar (hover labels, tips) and
+    // over the empty place after it; then in cursor mode (titles at the cursor, the value
+    // panel) on the clock's bar and pushed past it by the mouse and the right key.
+    std::vector<std::vector<Screen>> screens(2);
     std::vector<std::vector<double>> references(2);
     for (int planted = 0; planted < 2; ++planted) {
         SCOPED_TRACE(planted ? "a jump planted ten bars past the clock" : "a plain future");
         WriteSpikedDays(days, planted ? 131 : days.size());
-        // An analysis chart of the same security and period holds every stored bar, the jump
-        // too.
-        std::shared_ptr<CDayData> analysis = GetDayData(4, code, 1);
-        ASSERT_NE(analysis, nullptr);
-        analysis->Write().MakeFloatItems(0, 0, 0);
+        std::unique_ptr<CKlineChartWnd> analysis = OpenAnalysisChart(m_host, code);
+        if (planted) EXPECT_GT(PriceMax(*analysis), 39.0) << "the analysis chart shows the jump";
         CTrainingRecord record = MakeRecord(int32_t(days[120]), int32_t(days[200]));
         TrainingKlineWnd& wnd = OpenChart(record);
         ASSERT_EQ(Shown(), 121);
@@ -213,28 +306,143 @@ TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNoPixelWithAnAna
             references[size_t(planted)].push_back(wnd.GetTrainingLayer()->GetReferencePrice1());
             const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
             const int y = (price.m_rcPlot.top + price.m_rcPlot.bottom) / 2;
-            for (int x : {-1, overlay->IndexToX(clock), overlay->IndexToX(clock) + 40}) {
-                if (x >= 0) wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-                wnd.RedrawWindow();
-                platform::ProcessPendingEvents();
-                auto shot = std::make_unique<CBitmap>();
-                ASSERT_TRUE(platform::CaptureWindow(&wnd, *shot));
-                shots[size_t(planted)].push_back(std::move(shot));
+            const int onClock = overlay->IndexToX(clock), after = onClock + 40;
+            std::vector<Screen>& out = screens[size_t(planted)];
+            out.push_back(TakeScreen(wnd, CPoint(onClock, y)));
+            for (int x : {onClock, after}) {
+                wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+                out.push_back(TakeScreen(wnd, CPoint(x, y)));
             }
+            // Cursor mode on the clock's bar; the mouse and the right key cannot pass it.
+            wnd.OnElementKeyDown(VK_LEFT, 1, 0);
+            ASSERT_TRUE(overlay->m_bCursorMode);
+            ASSERT_NE(chart::GetValueBar(false), nullptr);
+            EXPECT_TRUE(chart::GetValueBar(false)->IsWindowVisible());
+            out.push_back(TakeScreen(wnd, CPoint(onClock, y)));
+            wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(after, y));
+            out.push_back(TakeScreen(wnd, CPoint(after, y)));
+            wnd.OnElementKeyDown(VK_RIGHT, 3, 0);
+            EXPECT_LT(overlay->m_nCursor, Shown());
+            out.push_back(TakeScreen(wnd, CPoint(after, y)));
+            wnd.OnElementKeyDown(VK_ESCAPE, 1, 0);
             wnd.SendMessage(WM_MOUSELEAVE, 0, 0);
             ASSERT_TRUE(wnd.StepNextBar(false));
         }
+        if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
         m_wnd->DestroyWindow();
         m_wnd.reset();
-        analysis.reset();
-        GetDataCenter()->GetPool().Release(OwnerTag(this), CDayDataPool::MakeKey(4, code, 1));
+        analysis->DestroyWindow();
     }
-    ASSERT_EQ(shots[0].size(), shots[1].size());
-    for (size_t i = 0; i < shots[0].size(); ++i)
-        EXPECT_EQ(DifferentPixels(*shots[0][i], *shots[1][i]), 0) << "capture " << i;
+    ExpectSameScreens(screens[0], screens[1]);
     EXPECT_EQ(references[0], references[1]);
     // The dashed price line sits at the close before the clock's bar: a fixture close.
     for (double r : references[0]) EXPECT_LT(r, 39.0);
+    // The value panel showed the clock's bar: a fixture price, never the jump.
+    size_t panels = 0;
+    for (const Screen& s : screens[1]) {
+        panels += !s.panelLines.empty();
+        for (const std::string& line : s.panelLines) EXPECT_EQ(line.find("40."), std::string::npos) << line;
+    }
+    EXPECT_GE(panels, 15u);
+}
+
+// Day bars of a board's candidate: the fixture's from bar 0 on; with `planted`, from bar
+// `from` on the bars jump far above everything before them and are dated a week later, so
+// that a range, an indicator, a label or a date that saw one of them would show it.
+void WriteCandidateDays(const std::string& code, const std::vector<uint32_t>& dates, size_t count,
+                        size_t from, bool planted) {
+    std::vector<CDayItem> bars;
+    for (size_t k = 0; k < count; ++k) {
+        const int32_t open = 10000 + 10 * int32_t(k);
+        if (!planted || k < from) {
+            bars.push_back(MakeBar(dates[k], open, open + 25, open - 20, open + 5, 1000 + int32_t(k)));
+        } else {
+            const int32_t high = 40000 + 37 * int32_t(k % 7);
+            bars.push_back(MakeBar(dates[k + 5], high, high + 900, high - 900, high + 500, 90000));
+        }
+    }
+    ASSERT_TRUE(GetDataCenter()->GetStore(CDataCenter::kDayFile)
+                    .ReplaceItems(uint32_t(bars.size()), 1, code, bars.data()));
+}
+
+TEST_F(TrainingChartWindow, ABoardsCellsShowNothingOfTheirHiddenDaysBeforeTheChoiceWithAnAnalysisChartOpen) {
+    const std::vector<uint32_t> days = Weekdays(20230102, 230);
+    const size_t count = 220;
+    const std::vector<std::string> codes = {"600000", "600036", "600104", "600519", "600585", "600887"};
+    for (size_t i = 1; i < codes.size(); ++i) Add(1, codes[i], "股票" + std::to_string(i));
+    GetSelStockSettings() = {};
+    GetSelStockSettings().periods = 10;
+    GetSelStockSettings().riseTenths = 25;
+    wire::CandidatesReply page;
+    page.total = 6;
+    for (const std::string& code : codes) page.entries.push_back({1, code});
+    // The first hidden bar of each cell's window, found on the plain run; the planted run
+    // draws the same windows (the same seed over the same number of bars) and jumps there.
+    std::vector<size_t> hiddenFrom(codes.size(), count);
+    std::vector<std::vector<Screen>> screens(2);
+    for (int planted = 0; planted < 2; ++planted) {
+        SCOPED_TRACE(planted ? "each candidate jumps at its window's first day" : "plain futures");
+        for (size_t i = 0; i < codes.size(); ++i)
+            WriteCandidateDays(codes[i], days, count, hiddenFrom[i], planted != 0);
+        std::unique_ptr<CKlineChartWnd> analysis = OpenAnalysisChart(m_host, CIndSecuCode(1, "600000"));
+        if (planted) EXPECT_GT(PriceMax(*analysis), 39.0) << "the analysis chart shows the jump";
+        MultiTrainingKlineWnd board;
+        ASSERT_TRUE(board.Create(&m_host));
+        board.MoveWindow(0, 0, 880, 620);
+        ThreadRandomEngine().seed(20240607);
+        board.OnCandidates(page);
+        platform::ProcessPendingEvents();
+        for (int c = 0; c < MultiTrainingKlineWnd::kCells; ++c) {
+            SCOPED_TRACE(codes[size_t(c)]);
+            MultiKlineItemWnd& cell = *board.Cell(c);
+            ASSERT_EQ(cell.Layer()->GetCode().m_strCode, codes[size_t(c)]);
+            const int32_t shown = cell.GetTrainingOverlay()->m_reveal.revealedCount;
+            ASSERT_GT(shown, 0);
+            ASSERT_LT(size_t(shown), count) << "a window is hidden";
+            if (!planted) hiddenFrom[size_t(c)] = size_t(shown);
+            ASSERT_EQ(size_t(shown), hiddenFrom[size_t(c)]) << "the same window both times";
+            ExpectOnlyRevealedBarsComputed(cell, 2);
+            // The dashed price line and the value panel's base: the close before the last
+            // bar shown.
+            EXPECT_NEAR(cell.GetTrainingLayer()->GetReferencePrice1(), 10.005 + (shown - 2) / 100.0, 1e-9);
+            auto overlay = cell.GetTrainingOverlay();
+            const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
+            EXPECT_LT(price.m_fMax, 39.0);
+            const int y = (price.m_rcPlot.top + price.m_rcPlot.bottom) / 2;
+            const int onLast = overlay->IndexToX(shown - 1), after = onLast + 30;
+            std::vector<Screen>& out = screens[size_t(planted)];
+            out.push_back(TakeScreen(cell, CPoint(onLast, y)));
+            for (int x : {onLast, after}) {
+                cell.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+                out.push_back(TakeScreen(cell, CPoint(x, y)));
+            }
+            cell.OnElementKeyDown(VK_LEFT, 1, 0);
+            out.push_back(TakeScreen(cell, CPoint(onLast, y)));
+            EXPECT_FALSE(out.back().panelLines.empty()) << "the value panel beside the cell";
+            cell.OnElementKeyDown(VK_RIGHT, 3, 0);
+            EXPECT_LT(overlay->m_nCursor, shown);
+            out.push_back(TakeScreen(cell, CPoint(after, y)));
+            cell.OnElementKeyDown(VK_ESCAPE, 1, 0);
+            cell.SendMessage(WM_MOUSELEAVE, 0, 0);
+        }
+        if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
+        board.RedrawWindow();
+        platform::ProcessPendingEvents();
+        auto whole = std::make_unique<CBitmap>();
+        ASSERT_TRUE(platform::CaptureWindow(&board, *whole));
+        screens[size_t(planted)].push_back(Screen{std::move(whole)});
+        // Chosen and revealed, the planted cells show their jump.
+        board.OnCellNotify(MultiKlineItemWnd::kReleased, 0);
+        board.OnBoardCommand(MultiTrainingKlineWnd::kRevealId);
+        if (planted)
+            for (int c = 0; c < MultiTrainingKlineWnd::kCells; ++c)
+                EXPECT_GT(board.Cell(c)->GetTrainingOverlay()->m_aPanes.front()->Prop().m_fMax, 39.0) << c;
+        board.DetachData();
+        board.DestroyWindow();
+        analysis->DestroyWindow();
+    }
+    ExpectSameScreens(screens[0], screens[1]);
+    GetSelStockSettings() = {};
 }
 
 // The pixels of a colour in one bar's column of the price pane, from above its high to below

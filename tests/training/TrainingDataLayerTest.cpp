@@ -305,6 +305,22 @@ TEST_F(TrainingExRights, ARightsIssueAsksBothQuestionsAndAStopSettlesNothingTwic
     EXPECT_NEAR(record.leftCapital, cashAfter, 1e-6);
 }
 
+// The ex-rights table gives the rights price in thousandths of a yuan for every security;
+// the divisor of a security's quotes has nothing to do with it.
+TEST_F(TrainingExRights, TheRightsPriceIsInThousandthsWhateverTheQuotesDivisor) {
+    AddEvent(m_days[62], 0, 0, 3000000, 5000);  // 0.3 rights shares per share at 5.000
+    m_pSecurity->GetValues().SetValue(kQuotePriceDivisor, 10000);  // quotes in tenths of a fen
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[80]));
+    TrainingPicData& layer = OpenHolding(record);
+    ASSERT_TRUE(StepNextBar(layer, false));
+    const double before = record.leftCapital;
+    m_chart.answers = {true, false};  // subscribe, play on
+    ASSERT_TRUE(StepNextBar(layer, false));
+    ASSERT_EQ(m_chart.prompts.size(), 2u);
+    EXPECT_EQ(record.GetPositionVolume(true), 1300);
+    EXPECT_NEAR(before - record.leftCapital, 300 * 5.0, 1e-6) << "300 rights shares at 5 yuan";
+}
+
 TEST_F(TrainingExRights, DecliningTheRightsStillAsksAboutStopping) {
     AddEvent(m_days[62], 0, 0, 3000000, 5000);
     CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[80]));

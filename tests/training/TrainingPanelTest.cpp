@@ -451,3 +451,14 @@ TEST_F(TrainingPanel, TheVolumeFitsItsPlaceAndKeepsItsLeadingDigits) {
     panel.SetQuote(10, 11, 9, 10.5, 10, 123456, 4, 1, m_days[61]);
     EXPECT_EQ(panel.Item(17).text, "123456") << "whole shares while they fit";
 }
+
+// A workspace layout may name the panel itself as well as its scrolling wrapper.
+TEST(TrainingPanelLayoutTypes, ThePanelAndItsWrapperAreMadeByTheLayoutFactory) {
+    RegisterTrainingPanelTypes();
+    std::unique_ptr<CElementWnd> panel = CreateElementByType("CTrainingAssistWnd");
+    ASSERT_NE(dynamic_cast<CTrainingAssistWnd*>(panel.get()), nullptr);
+    EXPECT_EQ(panel->GetTypeName(), "CTrainingAssistWnd");
+    std::unique_ptr<CElementWnd> wrapper = CreateElementByType("TraningAssitWrapper");
+    ASSERT_NE(dynamic_cast<TraningAssitWrapper*>(wrapper.get()), nullptr);
+    EXPECT_EQ(wrapper->GetTypeName(), "TraningAssitWrapper");
+}
