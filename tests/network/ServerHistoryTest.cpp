@@ -226,8 +226,12 @@ TEST(ServerUpdate, CountsAndSendsInBarsOfTheAskedPeriod) {
         EXPECT_EQ(groups.Count(reply.bars), std::min<size_t>(c.wanted, groups.Count(all)));
         EXPECT_EQ(reply.bars.back().m_nTime, all.back().m_nTime);
     }
-    // Twenty years of weeks.
-    EXPECT_GT(e.Update(1, "000001", 4, 2, 0, {}).total, 20u * 52u - 20u);
+    // Twenty years of weeks: every week with a trading day, counted from Monday 2005-01-03
+    // (whole weeks of holidays, a Spring Festival or a National Day, have no bar).
+    std::set<int> weeks;
+    for (const CDayItem& bar : all) weeks.insert(DaysBetween(20050103, uint32_t(bar.m_nTime)) / 7);
+    EXPECT_GT(weeks.size(), 20u * 52u - 2u * 20u);
+    EXPECT_EQ(e.Update(1, "000001", 4, 2, 0, {}).total, weeks.size());
 
     // 60-minute bars from 5-minute ones: 4 a day.
     const std::vector<CDayItem>& minutes = *e.demo.MinuteBars(*e.demo.Find(1, "600000"), 5, 2024);
