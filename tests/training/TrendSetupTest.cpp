@@ -26,6 +26,7 @@
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/DateTimeCtrl.h"
 #include "ui/dialog/SkinControls.h"
+#include "platform/Input.h"
 #include "ui/input/InputCodeWnd.h"
 
 namespace {
@@ -312,6 +313,21 @@ TEST_F(TrendPageTest, ChangingTheSecurityForgetsTheRangeAndTheStartSaysSo) {
     EXPECT_EQ(page->GetCurrentSecurity(), nullptr);
     page->Start();
     EXPECT_EQ(boxes.back(), "提示:请先指定股票代码!!!");
+}
+
+TEST_F(TrendPageTest, ACodeTypedIntoThePagesInputIsListedAndChosenWithEnter) {
+    Click(TrendTrainingSetWnd::kChosenSecurityId);
+    CKeyBoardEdit& edit = page->m_pCode->m_edit;
+    ASSERT_TRUE(edit.IsWindowEnabled());
+    platform::InjectMouse(&edit, WM_LBUTTONDOWN, 5, 5);
+    platform::InjectMouse(&edit, WM_LBUTTONUP, 5, 5);
+    platform::InjectText("600036", &edit);
+    platform::ProcessPendingEvents();
+    EXPECT_TRUE(page->m_pCode->IsListShown()) << "the candidates under the typed code";
+    platform::InjectKey(VK_RETURN, "\r", 0, false, &edit);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(page->GetCurrentSecurity(), m_b);
+    EXPECT_EQ(page->m_pCode->GetEditText(), "600036 招商银行");
 }
 
 TEST_F(TrendPageTest, AnIncompleteRangeIsAskedForAgainOnlySoOften) {

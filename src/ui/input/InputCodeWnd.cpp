@@ -176,6 +176,19 @@ void CKeyBoardEdit::ShowPrompt() {
 }
 
 LRESULT CKeyBoardEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Characters typed into the box itself (the input embedded in a page, or the status
+    // bar's once clicked into) reach the edit as WM_CHAR, never through pre-translation:
+    // the input takes them as it takes those the frame diverts to it, and lists the matches.
+    if (msg == WM_CHAR) {
+        if (auto* input = dynamic_cast<InputCodeWnd*>(GetParent())) {
+            MSG m{};
+            m.hwnd = m_hWnd;
+            m.message = msg;
+            m.wParam = wParam;
+            m.lParam = lParam;
+            if (input->PreTranslateMessage(&m)) return 0;
+        }
+    }
     if (msg != WM_LBUTTONUP) return CMyEditCtrl::WindowProc(msg, wParam, lParam);
     LRESULT r = CMyEditCtrl::WindowProc(msg, wParam, lParam);
     if (m_bShowingPrompt) {
