@@ -18,6 +18,9 @@
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/TradeAnalysisWnd.h"
+#include "marketdata/Security.h"
+#include "training_ui/TradeAnyalysisData.h"
+#include "training_ui/TradeAnalysisCharts.h"
 #include "training_ui/TrainingCentre.h"
 #include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
@@ -189,6 +192,66 @@ TEST_F(AnalysisPageTest, DetailsOpenTheSessionsWorkspace) {
     page.SendMessage(WM_COMMAND, TradeAnalysisWnd::kDetailsId, 0);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], record);
+}
+
+// The same-period panel's axis spans both lines: an account that falls or climbs out of the
+// index's range keeps every point of its line on the plot, and so does the index.
+TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLeavesTheOther) {
+    CSecurity security, index;
+    security.SetCode(CIndSecuCode(1, "600036"));
+    security.SetName("招商银行");
+    index.SetCode(CIndSecuCode(1, "000001"));
+    index.SetName("上证指数");
+    const struct {
+        const char* name;
+        std::vector<double> asset, index;
+    } cases[] = {
+        // The account loses 4.6 % while the index moves within 2 %.
+        {"account below", {1.0, 0.99, 0.975, 0.962, 0.954, 0.958}, {1.0, 1.012, 0.985, 1.02, 0.99, 1.004}},
+        {"account above", {1.0, 1.03, 1.061, 1.09, 1.12, 1.1}, {0.99, 1.01, 0.98, 1.015, 1.0, 0.995}},
+        // The index swings past an account that barely moves.
+        {"index outside", {1.0, 1.001, 1.0, 0.999, 1.0, 1.0}, {0.95, 1.04, 0.97, 1.06, 0.93, 1.01}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(Session({Closing(20150210, -460, -0.046)}));
+        TradeAnyalysisData& data = *page.m_pData;
+        data.m_pSecurity = &security;
+        data.m_pIndex = &index;
+        data.m_ratios.asset = c.asset;
+        data.m_ratios.index = c.index;
+        data.m_ratios.dates.assign(c.asset.size(), 20150105);
+        page.OnIndexRatios();
+        page.RedrawWindow();
+        platform::ProcessPendingEvents();
+        const SamePeriodAnalysisOverlay& panel = *page.m_pSamePeriod;
+        const CRect plot = panel.m_rcPlot;
+        ASSERT_GT(plot.Height(), 100);
+        CClientDC dc(&page);
+        for (const auto* line : {&c.asset, &c.index}) {
+            const COLORREF colour = line == &c.asset ? SamePeriodAnalysisOverlay::kAssetColour
+                                                     : SamePeriodAnalysisOverlay::kIndexColour;
+            for (size_t i = 0; i < line->size(); ++i) {
+                const int x = panel.IndexToX(i);
+                const int y = panel.m_axis.ValueToPixel((*line)[i], false);
+                EXPECT_GE(y, plot.top) << "point " << i << " above the plot";
+                EXPECT_LE(y, plot.bottom) << "point " << i << " below the plot";
+                // The line passes the point (a segment's last pixel is left to the next one).
+                bool drawn = false;
+                for (int dx = -2; dx <= 2 && line == &c.asset; ++dx)
+                    for (int dy = -2; dy <= 2; ++dy) drawn |= dc.GetPixel(x + dx, y + dy) == colour;
+                if (line == &c.asset) EXPECT_TRUE(drawn) << "asset point " << i;
+            }
+        }
+        // Each extreme of the two lines takes an edge of the plot.
+        double lo = 1e9, hi = -1e9;
+        for (const auto* line : {&c.asset, &c.index})
+            for (double v : *line) lo = std::min(lo, v), hi = std::max(hi, v);
+        EXPECT_NEAR(panel.m_axis.ValueToPixel(lo, false), plot.bottom, 1);
+        EXPECT_NEAR(panel.m_axis.ValueToPixel(hi, false), plot.top, 1);
+    }
+    page.m_pData->m_pSecurity = nullptr;
+    page.m_pData->m_pIndex = nullptr;
 }
 
 TEST(AnalysisPageInCentre, AgainTurnsTheCentreToTheTrendTab) {
