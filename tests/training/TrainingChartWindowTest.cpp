@@ -300,6 +300,8 @@ TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNothingShownWith
         CTrainingRecord record = MakeRecord(int32_t(days[120]), int32_t(days[200]));
         TrainingKlineWnd& wnd = OpenChart(record);
         ASSERT_EQ(Shown(), 121);
+        // The chart under the mouse is the one that draws its crosshair and hover labels.
+        GetCommonVar()->SetCurrentElement(&wnd);
         auto overlay = wnd.GetTrainingOverlay();
         for (int step = 0; step < 5; ++step) {
             const int32_t clock = Shown() - 1;
@@ -329,6 +331,7 @@ TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNothingShownWith
             ASSERT_TRUE(wnd.StepNextBar(false));
         }
         if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
+        GetCommonVar()->SetCurrentElement(nullptr);
         m_wnd->DestroyWindow();
         m_wnd.reset();
         analysis->DestroyWindow();
@@ -344,6 +347,59 @@ TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNothingShownWith
         for (const std::string& line : s.panelLines) EXPECT_EQ(line.find("40."), std::string::npos) << line;
     }
     EXPECT_GE(panels, 15u);
+}
+
+// A weekly chart whose clock stands on a Tuesday shows that week built from Monday and
+// Tuesday only: a jump planted on the Wednesday of the same week changes nothing shown
+// (bars, ranges, titles, tips, value panel) until the next step completes the week.
+TEST_F(TrainingChartWindow, AWeekCutAtTheClockShowsNothingOfTheRestOfItsWeek) {
+    const std::vector<uint32_t> days = Weekdays(20230102, 220);  // day k is weekday k % 5
+    const CIndSecuCode code(1, "600000");
+    std::vector<std::vector<Screen>> screens(2);
+    for (int planted = 0; planted < 2; ++planted) {
+        SCOPED_TRACE(planted ? "a jump planted on the Wednesday after the clock" : "a plain future");
+        WriteSpikedDays(days, planted ? 122 : days.size());
+        std::unique_ptr<CKlineChartWnd> analysis = OpenAnalysisChart(m_host, code);
+        CTrainingRecord record = MakeRecord(int32_t(days[120]), int32_t(days[200]));
+        TrainingKlineWnd& wnd = OpenChart(record);
+        GetCommonVar()->SetCurrentElement(&wnd);
+        ASSERT_TRUE(wnd.StepNextBar(false));
+        ASSERT_EQ(record.EndTrainDate, int32_t(days[121])) << "the clock on a Tuesday";
+        wnd.SetPeriod(4, 2);
+        platform::ProcessPendingEvents();
+        auto overlay = wnd.GetTrainingOverlay();
+        ASSERT_EQ(wnd.GetTrainingLayer()->GetPeriod(), 2);
+        const int32_t week = overlay->m_reveal.revealedCount - 1;
+        CFloatDayItem shown;
+        ASSERT_TRUE(wnd.GetTrainingLayer()->LoadedBar(week, shown));
+        EXPECT_LT(shown.m_fHigh, 39.0) << "the week holds Monday and Tuesday only";
+        const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
+        EXPECT_LT(price.m_fMax, 39.0);
+        const int y = (price.m_rcPlot.top + price.m_rcPlot.bottom) / 2;
+        const int onClock = overlay->IndexToX(week);
+        std::vector<Screen>& out = screens[size_t(planted)];
+        out.push_back(TakeScreen(wnd, CPoint(onClock, y)));
+        wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(onClock, y));
+        out.push_back(TakeScreen(wnd, CPoint(onClock, y)));
+        wnd.OnElementKeyDown(VK_LEFT, 1, 0);
+        // Whether the hover labels come back on top in cursor mode here depends on the
+        // order of paints, not on the bars (the daily test above checks them): they are
+        // taken off before the capture.
+        wnd.TipOverlay()->HideLabels();
+        out.push_back(TakeScreen(wnd, CPoint(onClock, y)));
+        wnd.OnElementKeyDown(VK_ESCAPE, 1, 0);
+        wnd.SendMessage(WM_MOUSELEAVE, 0, 0);
+        // The next step completes the week, the jump with it.
+        ASSERT_TRUE(wnd.StepNextBar(false));
+        ASSERT_TRUE(wnd.GetTrainingLayer()->LoadedBar(week, shown));
+        if (planted) EXPECT_GT(shown.m_fHigh, 39.0) << "the whole week, once the clock has passed it";
+        if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
+        GetCommonVar()->SetCurrentElement(nullptr);
+        m_wnd->DestroyWindow();
+        m_wnd.reset();
+        analysis->DestroyWindow();
+    }
+    ExpectSameScreens(screens[0], screens[1]);
 }
 
 // Day bars of a board's candidate: the fixture's from bar 0 on; with `planted`, from bar
@@ -395,6 +451,7 @@ TEST_F(TrainingChartWindow, ABoardsCellsShowNothingOfTheirHiddenDaysBeforeTheCho
         for (int c = 0; c < MultiTrainingKlineWnd::kCells; ++c) {
             SCOPED_TRACE(codes[size_t(c)]);
             MultiKlineItemWnd& cell = *board.Cell(c);
+            GetCommonVar()->SetCurrentElement(&cell);
             ASSERT_EQ(cell.Layer()->GetCode().m_strCode, codes[size_t(c)]);
             const int32_t shown = cell.GetTrainingOverlay()->m_reveal.revealedCount;
             ASSERT_GT(shown, 0);
@@ -426,6 +483,7 @@ TEST_F(TrainingChartWindow, ABoardsCellsShowNothingOfTheirHiddenDaysBeforeTheCho
             cell.SendMessage(WM_MOUSELEAVE, 0, 0);
         }
         if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
+        GetCommonVar()->SetCurrentElement(nullptr);
         board.RedrawWindow();
         platform::ProcessPendingEvents();
         auto whole = std::make_unique<CBitmap>();
