@@ -372,7 +372,8 @@ TEST_F(TrainingChartWindow, AWeekCutAtTheClockShowsNothingOfTheRestOfItsWeek) {
         const int32_t week = overlay->m_reveal.revealedCount - 1;
         CFloatDayItem shown;
         ASSERT_TRUE(wnd.GetTrainingLayer()->LoadedBar(week, shown));
-        EXPECT_LT(shown.m_fHigh, 39.0) << "the week holds Monday and Tuesday only";
+        const double high = shown.m_fHigh;  // a packed record: read it out first
+        EXPECT_LT(high, 39.0) << "the week holds Monday and Tuesday only";
         const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
         EXPECT_LT(price.m_fMax, 39.0);
         const int y = (price.m_rcPlot.top + price.m_rcPlot.bottom) / 2;
@@ -392,7 +393,8 @@ TEST_F(TrainingChartWindow, AWeekCutAtTheClockShowsNothingOfTheRestOfItsWeek) {
         // The next step completes the week, the jump with it.
         ASSERT_TRUE(wnd.StepNextBar(false));
         ASSERT_TRUE(wnd.GetTrainingLayer()->LoadedBar(week, shown));
-        if (planted) EXPECT_GT(shown.m_fHigh, 39.0) << "the whole week, once the clock has passed it";
+        const double wholeHigh = shown.m_fHigh;
+        if (planted) EXPECT_GT(wholeHigh, 39.0) << "the whole week, once the clock has passed it";
         if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
         GetCommonVar()->SetCurrentElement(nullptr);
         m_wnd->DestroyWindow();
