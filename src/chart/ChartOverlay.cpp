@@ -545,10 +545,6 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
             dc->SelectObject(&border);
             dc->SetTextColor(colors[CommonColor::uniPic_Text]);
             for (const TimeLabel& label : m_lastAxis.labels) {
-                if (label.erase) {
-                    CRect erase(label.eraseX, band.top + 1, label.eraseX + label.eraseWidth, band.bottom);
-                    dc->FillSolidRect(&erase, colors[CommonColor::uniBackGround]);
-                }
                 CRect rc(label.x + 1, band.top + 1, labelRight, band.bottom);
                 if (rc.left >= labelRight) continue;
                 dc->DrawText(label.text, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);

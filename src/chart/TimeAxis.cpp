@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace chart {
 
@@ -26,7 +28,9 @@ std::string Fmt(const char* f, long a, long b) {
     return buf;
 }
 
-// Places labels left to right, keeping the next free x.
+// Places labels left to right, keeping the next free x. A label's room is its text and
+// one character's blank after it: labels that merely do not touch still read as one run
+// of digits ("11/1311/21").
 class Placer {
 public:
     Placer(const TimeAxisSource& s, TimeAxisResult& r) : src(s), out(r) {}
@@ -34,18 +38,46 @@ public:
     int Width(const std::string& text) const {
         return src.showX ? src.textWidth(text) : 4 * src.charWidth;
     }
+    int Gap() const { return src.showX ? std::max(1, src.charWidth) : 0; }
+    // Where the next label may start after one at x.
+    int FreeAfter(int x, const std::string& text) const { return x + 1 + Width(text) + Gap(); }
     // Records the mark and (when wanted) the label; returns the label's right end.
     int Place(int x, int kind, const std::string& text, bool drawLabel, bool tick = true) {
+        before = nextFree;
         out.grid.push_back({x, kind});
         if (src.showX && tick) out.ticks.push_back(x);
         const int right = x + 1 + Width(text);
         if (src.showX && drawLabel) out.labels.push_back({x, text});
-        nextFree = right;
+        nextFree = FreeAfter(x, text);
+        last = Placed{x, kind, text, drawLabel && src.showX, out.grid.size() - 1,
+                      out.ticks.empty() ? SIZE_MAX : out.ticks.size() - 1, tick && src.showX};
         return right;
     }
+    // Takes back the label placed last, with its mark and tick (a year label takes its
+    // place); the free x goes back to where it was before it.
+    void Withdraw() {
+        if (!last) return;
+        if (last->drawn && !out.labels.empty()) out.labels.pop_back();
+        if (last->mark < out.grid.size()) out.grid.erase(out.grid.begin() + static_cast<long>(last->mark));
+        if (last->ticked && last->tick < out.ticks.size())
+            out.ticks.erase(out.ticks.begin() + static_cast<long>(last->tick));
+        nextFree = before;
+        last.reset();
+    }
+    struct Placed {
+        int x;
+        int kind;
+        std::string text;
+        bool drawn;
+        size_t mark;
+        size_t tick;
+        bool ticked;
+    };
     const TimeAxisSource& src;
     TimeAxisResult& out;
     int nextFree = INT_MIN;
+    int before = INT_MIN;  // the free x before the last label
+    std::optional<Placed> last;
 };
 
 int32_t ScanEnd(const TimeAxisSource& s) { return std::min(s.end, s.count); }
@@ -54,6 +86,7 @@ void ScanDays(const TimeAxisSource& s, TimeAxisResult& r) {
     Placer p(s, r);
     int prevYear = -1, prevMonth = -1;
     bool firstBar = true;
+    bool lastGivesWay = false;  // the label placed last was a month's or the first bar's
     const int32_t last = ScanEnd(s);
     for (int32_t i = std::max(s.start, s.first); i < last;) {
         const int64_t key = s.timeAt(i);
@@ -67,8 +100,19 @@ void ScanDays(const TimeAxisSource& s, TimeAxisResult& r) {
         int32_t next = i + 1;
         if (firstBar || year != prevYear) {
             const std::string text = Fmt("%ld/%ld", year, month % 100);
-            const int right = p.Place(x, firstBar ? 1 : 0, text, s.drawLabels);
-            next = std::max(next, s.xToIndex(right));
+            // Every year is marked. Where the label before leaves its label no room, a month
+            // label (or the first bar's) gives way to it; behind another year's label it
+            // stays unlabelled.
+            if (!firstBar && !p.Free(x) && lastGivesWay) p.Withdraw();
+            if (firstBar || p.Free(x)) {
+                const int right = p.Place(x, firstBar ? 1 : 0, text, s.drawLabels);
+                next = std::max(next, s.xToIndex(right));
+            } else {
+                r.grid.push_back({x, 0});
+                if (s.showX) r.ticks.push_back(x);
+                p.last.reset();
+            }
+            lastGivesWay = firstBar;
         } else if (month != prevMonth && p.Free(x)) {
             const std::string text = Fmt("%ld", month % 100, 0);
             const int right = x + 1 + p.Width(text);
@@ -78,6 +122,7 @@ void ScanDays(const TimeAxisSource& s, TimeAxisResult& r) {
             if (!otherYear) {
                 p.Place(x, 1, text, s.drawLabels);
                 next = std::max(next, j);
+                lastGivesWay = true;
             }
         }
         firstBar = false;
@@ -156,8 +201,9 @@ void ScanIntraday(const TimeAxisSource& s, TimeAxisResult& r) {
     bool firstDay = true;
     int lastTime = -1;
     int boundaryMark = -1;  // index in grid of the latest boundary mark
-    int lastLabel = -1;     // index in labels of the latest time label
+    int lastLabel = -1;     // index in labels of the latest time label since the last date
     bool lastLabelBoundary = false;
+    int prevFree = INT_MIN;  // the free x before that label
     for (int32_t i = s.start; i < blockEnd && i < s.start + s.visibleCount; ++i) {
         int64_t day;
         int time;
@@ -182,19 +228,22 @@ void ScanIntraday(const TimeAxisSource& s, TimeAxisResult& r) {
                 const std::string text =
                     Fmt("%ld/%02ld", static_cast<long>(day / 100 % 100), static_cast<long>(day % 100));
                 if (s.showX) {
-                    TimeLabel label{x, text};
+                    // The date takes the place of the day's closing label, and of a time
+                    // label it would run into; that label is not drawn at all.
+                    int at = x;
                     if (lastLabel >= 0) {
-                        const TimeLabel& prev = r.labels[static_cast<size_t>(lastLabel)];
-                        const int prevRight = prev.x + 1 + p.Width(prev.text);
-                        if (x >= prev.x && x < prevRight) {
-                            label.erase = true;
-                            label.eraseX = prev.x;
-                            label.eraseWidth = prevRight - prev.x;
+                        const TimeLabel prev = r.labels[static_cast<size_t>(lastLabel)];
+                        if (lastLabelBoundary || x < p.FreeAfter(prev.x, prev.text)) {
+                            if (lastLabelBoundary) at = prev.x;
+                            r.labels.erase(r.labels.begin() + lastLabel);
+                            p.nextFree = prevFree;
                         }
-                        if (lastLabelBoundary) label.x = prev.x;
                     }
-                    r.labels.push_back(label);
-                    p.nextFree = label.x + 1 + p.Width(text);
+                    if (p.Free(at)) {
+                        r.labels.push_back({at, text});
+                        p.nextFree = p.FreeAfter(at, text);
+                    }
+                    lastLabel = -1;
                 }
             }
             curDay = day;
@@ -211,7 +260,8 @@ void ScanIntraday(const TimeAxisSource& s, TimeAxisResult& r) {
                 r.labels.push_back({x, Fmt("%ld:%02ld", time / 100, time % 100)});
                 lastLabel = static_cast<int>(r.labels.size()) - 1;
                 lastLabelBoundary = boundary;
-                p.nextFree = x + 1 + p.Width(r.labels.back().text);
+                prevFree = p.nextFree;
+                p.nextFree = p.FreeAfter(x, r.labels.back().text);
             } else if (!s.showX && p.Free(x)) {
                 p.nextFree = x + 1 + p.Width({});
             }

@@ -22,14 +22,11 @@ struct CAxeGrid {
     friend bool operator==(const CAxeGrid&, const CAxeGrid&) = default;
 };
 
-// A label placed by the scan: drawn at x + 1, left-aligned. `erase` asks the drawing to
-// blank the rectangle [x, x + width) first (an intraday date over a time label).
+// A label placed by the scan: drawn at x + 1, left-aligned. Labels never overlap: each
+// starts at least one character's width after the end of the one before.
 struct TimeLabel {
     int x = 0;
     std::string text;
-    bool erase = false;
-    int eraseX = 0;
-    int eraseWidth = 0;
 };
 
 struct TimeAxisSource {

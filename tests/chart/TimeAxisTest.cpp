@@ -67,13 +67,32 @@ TEST(TimeAxisDays, MonthReachingIntoNextYearGivesWayToTheYear) {
     EXPECT_EQ(Texts(r), (std::vector<std::string>{"2023/11", "2024/1"}));
 }
 
-TEST(TimeAxisDays, YearLabelIsDrawnEvenWhereTheXIsTaken) {
-    // Three November bars: the scan resumes under the end of "2023/11" (bar 5), where the
-    // new year is marked although the label before reaches that far.
+TEST(TimeAxisDays, YearTakesThePlaceOfTheFirstBarsLabel) {
+    // Three November bars: the scan resumes under the end of "2023/11" (bar 5, x 56), short
+    // of the blank after it; the new year's label takes the place of the first bar's.
     const Series s = Days({{202311, 3}, {202401, 10}});
     const auto r = chart::ScanTimeAxis(s.Source(4));
-    EXPECT_EQ(Texts(r), (std::vector<std::string>{"2023/11", "2024/1"}));
-    EXPECT_EQ(r.grid.back(), (CAxeGrid{56, 0}));
+    EXPECT_EQ(Texts(r), (std::vector<std::string>{"2024/1"}));
+    EXPECT_EQ(r.grid, (std::vector<CAxeGrid>{{56, 0}}));
+}
+
+TEST(TimeAxisDays, YearBehindAnotherYearIsMarkedWithoutALabel) {
+    // Month bars 10 px apart (x = 10 i + 6): eight of 2021, one of 2022, eight of 2023.
+    // June is labelled at x 56; "2022/1" at x 86 and its blank reach 136; the scan resumes at bar 12 (2023/4, x 126),
+    // where 2023 is marked with no room for its label.
+    Series s;
+    s.barWidth = 10;
+    for (auto [y, months] : {std::pair{2021, 8}, {2022, 1}, {2023, 8}})
+        for (int m = 1; m <= months; ++m) s.times.push_back(int64_t(y) * 10000 + m * 100 + 28);
+    const auto r = chart::ScanTimeAxis(s.Source(4));
+    ASSERT_GE(r.labels.size(), 3u);
+    EXPECT_EQ(Texts(r)[0], "2021/1");
+    EXPECT_EQ(Texts(r)[1], "6");
+    EXPECT_EQ(Texts(r)[2], "2022/1");
+    for (const auto& l : r.labels) EXPECT_EQ(l.text.find("2023"), std::string::npos) << l.text;
+    ASSERT_GE(r.grid.size(), 4u);
+    EXPECT_EQ(r.grid[2], (CAxeGrid{86, 0}));
+    EXPECT_EQ(r.grid[3], (CAxeGrid{126, 0}));
 }
 
 TEST(TimeAxisDays, HiddenAxisKeepsGridSpacedByFourCharacters) {
@@ -90,8 +109,8 @@ TEST(TimeAxisDays, HiddenAxisKeepsGridSpacedByFourCharacters) {
     src.drawLabels = false;
     const auto quiet = chart::ScanTimeAxis(src);
     EXPECT_TRUE(quiet.labels.empty());
-    // With real text widths December is marked under the end of "2023/11" instead.
-    EXPECT_EQ(quiet.grid, (std::vector<CAxeGrid>{{6, 1}, {56, 1}, {86, 0}}));
+    // With real text widths December's first bar (x 56) lies in the blank after "2023/11".
+    EXPECT_EQ(quiet.grid, (std::vector<CAxeGrid>{{6, 1}, {86, 0}}));
 }
 
 TEST(TimeAxisMinutes, DatesAndHalfHours) {
@@ -102,10 +121,9 @@ TEST(TimeAxisMinutes, DatesAndHalfHours) {
     for (int64_t date : {20240102LL, 20240103LL})
         for (int t : times) s.times.push_back(date * 10000 + t);
     const auto r = chart::ScanTimeAxis(s.Source(3, 30));
-    EXPECT_EQ(Texts(r), (std::vector<std::string>{"1/02", "11:00", "13:30", "1/03", "11:00",
-                                                  "13:30", "14:30"}));
-    EXPECT_EQ(r.grid, (std::vector<CAxeGrid>{{11, 1}, {51, 1}, {91, 1}, {171, 0}, {211, 1},
-                                             {251, 1}, {291, 1}}));
+    // "11:00" at 51 with its blank reaches 94: 13:30 (x 91) gives way to 14:00.
+    EXPECT_EQ(Texts(r), (std::vector<std::string>{"1/02", "11:00", "14:00", "1/03", "11:00", "14:00"}));
+    EXPECT_EQ(r.grid, (std::vector<CAxeGrid>{{11, 1}, {51, 1}, {111, 1}, {171, 0}, {211, 1}, {271, 1}}));
 }
 
 TEST(TimeAxisMinutes, EmptySlotsAfterTheNewestBarTakeSessionTimes) {
@@ -115,8 +133,8 @@ TEST(TimeAxisMinutes, EmptySlotsAfterTheNewestBarTakeSessionTimes) {
     auto src = s.Source(3, 30);
     src.visibleCount = 8;  // six empty slots to the day's end
     const auto r = chart::ScanTimeAxis(src);
-    // Slot 4 is the fifth 30-minute bar of the day (13:30).
-    EXPECT_EQ(Texts(r), (std::vector<std::string>{"1/02", "11:00", "13:30", "14:30"}));
+    // Slot 5 is the sixth 30-minute bar of the day (14:00).
+    EXPECT_EQ(Texts(r), (std::vector<std::string>{"1/02", "11:00", "14:00"}));
 }
 
 TEST(TimeAxisIntraday, SessionBoundariesAndDays) {
@@ -152,6 +170,123 @@ TEST(TimeAxisTicks, MinuteLabelsWithinAndAcrossHours) {
     EXPECT_EQ(r.grid[0].kind, 0);
     EXPECT_EQ(r.grid[1].kind, 1);
     EXPECT_EQ(r.grid[2].kind, 0);
+}
+
+// ---- labels never run into one another ----
+
+// Bars of one period over a span long enough to zoom out on: day keys of trading days,
+// week and month keys, minute keys of whole trading days, intraday minutes and ticks.
+std::vector<int64_t> BarsOf(int16_t type, int16_t period, int count) {
+    std::vector<int64_t> keys;
+    if (type == 4) {
+        // Trading days from 2010-01-04 (a Monday), five a week, 21 a month.
+        int y = 2010, m = 1, d = 4, weekday = 1;
+        auto advance = [&] {
+            weekday = weekday % 7 + 1;
+            if (++d > 28) {
+                d = 1;
+                if (++m > 12) m = 1, ++y;
+            }
+        };
+        while (static_cast<int>(keys.size()) < count) {
+            const int64_t key = int64_t(y) * 10000 + m * 100 + d;
+            if (period == 1 && weekday <= 5) keys.push_back(key);
+            if (period == 2 && weekday == 5) keys.push_back(key);
+            if (period == 3 && d == 28) keys.push_back(key);
+            advance();
+        }
+        return keys;
+    }
+    if (type == 3) {
+        const int perDay = chart::BarsPerDay(period, 3);
+        const int step = 240 / perDay;
+        for (int day = 0; static_cast<int>(keys.size()) < count; ++day) {
+            const int64_t date = 20240101 + (day / 28) * 100 + day % 28;
+            for (int b = 0; b < perDay && static_cast<int>(keys.size()) < count; ++b)
+                keys.push_back(date * 10000 + chart::SessionMinuteTime({}, std::min(239, (b + 1) * step - 1)));
+        }
+        return keys;
+    }
+    if (type == 2) {
+        for (int day = 0; static_cast<int>(keys.size()) < count; ++day)
+            for (int m = 0; m < 240 && static_cast<int>(keys.size()) < count; ++m)
+                keys.push_back((2401010000LL + day * 10000) + chart::SessionMinuteTime({}, m));
+        return keys;
+    }
+    for (int t = 0; static_cast<int>(keys.size()) < count; ++t)  // a tick every 20 s
+        keys.push_back(93000 + (t * 20 / 3600) * 10000 + (t * 20 / 60 % 60) * 100 + t * 20 % 60);
+    return keys;
+}
+
+TEST(TimeAxisSpacing, LabelsNeverOverlapAtAnyZoom) {
+    struct Case {
+        const char* name;
+        int16_t type, period;
+        int count;
+    };
+    const Case cases[] = {
+        {"day", 4, 1, 2500},     {"week", 4, 2, 900},      {"month", 4, 3, 400},
+        {"1 minute", 3, 1, 4000}, {"5 minutes", 3, 5, 4000}, {"15 minutes", 3, 15, 3000},
+        {"30 minutes", 3, 30, 2000}, {"60 minutes", 3, 60, 1500}, {"intraday", 2, 1, 1200},
+        {"ticks", 13, 1, 3000},
+    };
+    // The chart's narrow digits: six pixels a character, as the small axis font.
+    const int charWidth = 6;
+    for (const Case& c : cases) {
+        const std::vector<int64_t> keys = BarsOf(c.type, c.period, c.count);
+        for (double width : {0.25, 0.5, 0.9, 1.3, 1.85, 2.5, 3.0, 4.4, 6.0, 9.0, 14.0}) {
+            const int32_t n = static_cast<int32_t>(keys.size());
+            const int32_t visible = std::min<int32_t>(n, static_cast<int32_t>(1200 / width));
+            chart::TimeAxisSource s;
+            s.dataType = c.type;
+            s.period = c.period;
+            s.count = n;
+            s.end = n;
+            s.start = n - visible;
+            s.visibleCount = visible;
+            const int32_t start = s.start;
+            s.indexToX = [=](int32_t i) { return 1 + static_cast<int>(width * (i - start + 0.5)); };
+            s.xToIndex = [=](int x) {
+                return std::clamp<int32_t>(static_cast<int32_t>((x - 1) / width) + start, 0, n - 1);
+            };
+            s.timeAt = [&keys](int32_t i) { return i >= 0 && i < int32_t(keys.size()) ? keys[size_t(i)] : 0; };
+            s.textWidth = [=](const std::string& t) { return static_cast<int>(t.size()) * charWidth; };
+            s.charWidth = charWidth;
+            const auto r = chart::ScanTimeAxis(s);
+            ASSERT_FALSE(r.labels.empty()) << c.name << " at " << width;
+            // Every pair of drawn rectangles [x + 1, x + 1 + w) lies apart, a character's
+            // blank between them.
+            for (size_t i = 0; i < r.labels.size(); ++i)
+                for (size_t j = 0; j < r.labels.size(); ++j) {
+                    if (i == j) continue;
+                    const auto& a = r.labels[i];
+                    const auto& b = r.labels[j];
+                    const int aLeft = a.x + 1, aRight = aLeft + static_cast<int>(a.text.size()) * charWidth;
+                    const int bLeft = b.x + 1, bRight = bLeft + static_cast<int>(b.text.size()) * charWidth;
+                    const bool apart = bLeft >= aRight + charWidth || aLeft >= bRight + charWidth;
+                    EXPECT_TRUE(apart) << c.name << " at " << width << " px a bar: \"" << a.text << "\" at "
+                                       << a.x << " and \"" << b.text << "\" at " << b.x;
+                    if (!apart) goto next_width;
+                }
+        next_width:;
+        }
+    }
+}
+
+TEST(TimeAxisDays, YearLabelTakesThePlaceOfAMonthThatLeavesItNoRoom) {
+    // 4 px a bar, x = 4 i + 3. "2023/10" at bar 0; "11" at bar 30 (x 123) ends at 138 and
+    // keeps a 7-px blank after it, so the next label may start at 145.
+    Series s = Days({{202310, 30}, {202311, 14}, {202401, 10}});
+    s.barWidth = 4;
+    const auto r = chart::ScanTimeAxis(s.Source(4));
+    EXPECT_EQ(Texts(r), (std::vector<std::string>{"2023/10", "11", "2024/1"}));  // January at 179
+    // Five November bars: January's first bar (35) is at x 143, inside the blank after "11":
+    // the month gives way, with its mark, and the year keeps its label.
+    s.times.erase(s.times.begin() + 35, s.times.begin() + 44);
+    const auto tight = chart::ScanTimeAxis(s.Source(4));
+    EXPECT_EQ(Texts(tight), (std::vector<std::string>{"2023/10", "2024/1"}));
+    EXPECT_EQ(tight.grid, (std::vector<CAxeGrid>{{3, 1}, {143, 0}}));
+    EXPECT_EQ(tight.ticks, (std::vector<int>{3, 143}));
 }
 
 TEST(TimeAxis, NoBarsNoMarks) {
