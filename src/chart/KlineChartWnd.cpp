@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "chart/ChartActions.h"
 #include "chart/ChartElementBar.h"
@@ -13,6 +14,7 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "ui/CommonVar.h"
+#include "ui/element/ElementHost.h"
 
 namespace chart {
 
@@ -193,6 +195,39 @@ void CKlineChartWnd::RecalcLayout() {
     }
 }
 
+// Around a user action: when what the chart keeps in the layout file changed (a pane added
+// or removed, another indicator, period, style, the drawing-tool bar), the workspace's
+// layout is marked changed. Only the outermost action compares.
+class CKlineChartWnd::SavedStateWatch {
+public:
+    explicit SavedStateWatch(CKlineChartWnd& wnd) : m_wnd(wnd), m_outer(wnd.m_nWatchDepth++ == 0) {
+        if (m_outer && wnd.GetHost()) m_before = wnd.SavedState();
+    }
+    ~SavedStateWatch() {
+        --m_wnd.m_nWatchDepth;
+        if (!m_outer || !m_wnd.m_hWnd) return;
+        CElementHost* host = m_wnd.GetHost();
+        if (host && m_wnd.SavedState() != m_before) host->SetLayoutModified();
+    }
+    SavedStateWatch(const SavedStateWatch&) = delete;
+    SavedStateWatch& operator=(const SavedStateWatch&) = delete;
+
+private:
+    CKlineChartWnd& m_wnd;
+    bool m_outer;
+    std::string m_before;
+};
+
+std::string CKlineChartWnd::SavedState() {
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* e = doc.NewElement("Window");
+    doc.InsertEndChild(e);
+    SaveToXml(e);
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    doc.Print(&printer);
+    return printer.CStr();
+}
+
 bool CKlineChartWnd::Dispatch(int type, OverlayMsgArgs& args) {
     // Actions may destroy nothing but may replace overlays; hold them for the call.
     const std::vector<std::shared_ptr<PicOverlay>> overlays = m_aOverlays;
@@ -221,11 +256,13 @@ void CKlineChartWnd::OnElementLButtonDown(UINT flags, int x, int y) {
 }
 
 void CKlineChartWnd::OnElementLButtonDblClk(UINT flags, int x, int y) {
+    SavedStateWatch watch(*this);
     OverlayMsgArgs a = Mouse(flags, x, y);
     Dispatch(kMsgLButtonDblClk, a);
 }
 
 void CKlineChartWnd::OnElementLButtonUp(UINT flags, int x, int y) {
+    SavedStateWatch watch(*this);
     OverlayMsgArgs a = Mouse(flags, x, y);
     Dispatch(kMsgLButtonUp, a);
 }
@@ -261,6 +298,7 @@ void CKlineChartWnd::OnElementMouseLeave() {
 }
 
 void CKlineChartWnd::OnElementRButtonUp(UINT flags, int x, int y) {
+    SavedStateWatch watch(*this);
     OverlayMsgArgs a = Mouse(flags, x, y);
     Dispatch(kMsgRButtonUp, a);
 }
@@ -272,6 +310,7 @@ int CKlineChartWnd::OnElementMouseWheel(UINT flags, int delta, int x, int y) {
 }
 
 int CKlineChartWnd::OnTypedText(int kind, const std::string& text) {
+    SavedStateWatch watch(*this);
     if (m_aOverlays.empty()) return CElementWnd::OnTypedText(kind, text);
     OverlayMsgArgs a;
     a.value = kind;
@@ -281,6 +320,7 @@ int CKlineChartWnd::OnTypedText(int kind, const std::string& text) {
 }
 
 int CKlineChartWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
+    SavedStateWatch watch(*this);
     OverlayMsgArgs a;
     a.key = static_cast<int>(key);
     a.count = std::max<int>(1, static_cast<int>(count));
@@ -291,6 +331,7 @@ int CKlineChartWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
 }
 
 int CKlineChartWnd::OnLayoutCommand(UINT id, UINT code) {
+    SavedStateWatch watch(*this);
     OverlayMsgArgs a;
     a.commandId = static_cast<int>(id);
     a.commandArg = static_cast<int>(code);
@@ -312,6 +353,9 @@ int CKlineChartWnd::OnUpdateLayoutCommand(CCmdUI* cmdUI) {
 }
 
 LRESULT CKlineChartWnd::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // A button of the bars let go (an indicator's pane removed, the drawing-tool bar closed).
+    std::optional<SavedStateWatch> watch;
+    if (msg == kMsgButtonReleased) watch.emplace(*this);
     OverlayMsgArgs a;
     a.message = msg;
     a.wParam = wParam;
@@ -500,6 +544,7 @@ int CKlineChartWnd::LoadFromXml(const tinyxml2::XMLElement* element) {
     m_bShowPicMenuBar = element->IntAttribute("ShowPicMenuBar", m_bShowPicMenuBar);
     m_bIndependentBlock = element->IntAttribute("IndependentBlock", m_bIndependentBlock);
     m_bShowBarInd = element->IntAttribute("ShowBarInd", m_bShowBarInd);
+    m_bDrawLineMode = element->IntAttribute("DrawLineMode", m_bDrawLineMode) != 0;
     if (const tinyxml2::XMLElement* data = element->FirstChildElement("DataLayer"); data && m_pDataLayer) {
         int type = data->IntAttribute("DataType", m_pDataLayer->GetDataType());
         int period = data->IntAttribute("Period", m_pDataLayer->GetPeriod());
@@ -524,6 +569,7 @@ void CKlineChartWnd::SaveToXml(tinyxml2::XMLElement* element) {
     element->SetAttribute("ShowPicMenuBar", m_bShowPicMenuBar);
     // IndependentBlock is the layout file's to say; a saved window never writes it.
     element->SetAttribute("ShowBarInd", m_bShowBarInd);
+    element->SetAttribute("DrawLineMode", m_bDrawLineMode);
     if (m_pDataLayer) {
         tinyxml2::XMLElement* data = element->InsertNewChildElement("DataLayer");
         data->SetAttribute("DataType", static_cast<int>(m_pDataLayer->GetDataType()));

@@ -123,14 +123,20 @@ public:
     void CreateOverlays();
     // Offers a message to the overlays; true when claimed (args.result is the answer).
     bool Dispatch(int type, chart::OverlayMsgArgs& args);
+    class SavedStateWatch;
+    int m_nWatchDepth = 0;
     // The price, volume and MACD panes of a chart without settings.
     void AddDefaultPanes();
+    // What SaveToXml writes, as text: a user action that changes it changes the workspace's
+    // layout, which is then saved before it is loaded again (a security chosen in the
+    // workspace reloads it) and when the workspace closes.
+    std::string SavedState();
 
     // --- fields ---
     int m_nSplitDragState = 0;
     int m_bShowPicMenuBar = 0;
     int m_bShowBarInd = 0;
-    int m_bDrawLineMode = 0;
+    int m_bDrawLineMode = 0;  // the drawing-tool bar is shown; kept with the layout
     ElementBarDrawTool m_drawToolBar;
     ElementBarInd m_indicatorBar;
     int m_nHoverTimer = -1;

@@ -18,7 +18,13 @@
 #include "app/MainFrame.h"
 #include "app/TarrowApp.h"
 #include "app/TarrowView.h"
+#include "chart/ChartActions.h"
+#include "chart/ChartOverlay.h"
+#include "chart/ChartPic.h"
+#include "chart/IndicatorBar.h"
 #include "chart/KlineChartWnd.h"
+#include "formula/YBIndClass.h"
+#include "foundation/Format.h"
 #include "home/ProgramDir.h"
 #include "platform/Resource.h"
 #include "platform/SingleInstance.h"
@@ -27,6 +33,7 @@
 #include "foundation/Config.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
+#include "marketdata/Security.h"
 #include "net/HostInfo.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
@@ -414,6 +421,78 @@ TEST(AppLayouts, ChangedLayoutsAreSavedWhenTheirFrameCloses) {
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("LeftSize=\"" + std::to_string(firstWidth + 100) + "\""), std::string::npos)
         << after;
+}
+
+// The indicators of a trend chart's panes, top to bottom.
+std::vector<std::string> PaneIndicators(CKlineChartWnd& chart) {
+    std::vector<std::string> names;
+    if (auto overlay = chart.GetChartOverlayPtr())
+        for (const auto& pane : overlay->m_aPanes) names.push_back(pane->Prop().m_strIndicatorName);
+    return names;
+}
+
+CKlineChartWnd* TrendChart(C_Tarrow_View* view) {
+    return view ? dynamic_cast<CKlineChartWnd*>(view->GetRoot()->FirstLeaf()->m_pWnd) : nullptr;
+}
+
+TEST(AppLayouts, WhatTheUserAddsToAChartOutlivesAnotherSecurityPeriodAndReload) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    // The program's indicator catalogue, as start-up reads it.
+    GetYBIndClass()->Read(std::string(TARROW_RESOURCES) + "/Sys.xml");
+    CYBIndClass::SetUp();
+    if (GetDataCenter()->GetDefaultIndicatorNames().GetSize() == 0) GetDataCenter()->AddDefaultIndicatorNames();
+    for (const char* code : {"600519", "600000"}) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(1, code));
+        GetDataCenter()->AddSecurity(security);
+    }
+    const CIndSecuCode first(1, "600000");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+    CKlineChartWnd* chart = TrendChart(trend);
+    ASSERT_NE(chart, nullptr);
+    const std::vector<std::string> bar = BarIndicatorNames();
+    const auto kdj = std::find(bar.begin(), bar.end(), "KDJ");
+    ASSERT_NE(kdj, bar.end());
+    // KDJ from the indicator bar, the drawing-tool bar opened.
+    const size_t before = PaneIndicators(*chart).size();
+    chart->SendMessage(WM_COMMAND, chart::kCmdIndicatorFirst + int(kdj - bar.begin()), 0);
+    chart->SendMessage(WM_COMMAND, chart::kCmdDrawLine, 0);
+    ASSERT_EQ(PaneIndicators(*chart).size(), before + 1);
+    ASSERT_EQ(PaneIndicators(*chart).back(), "KDJ");
+    EXPECT_EQ(trend->IsLayoutModified(), 1);
+    // Another security chosen in the workspace reloads its layout; then 60 minutes.
+    trend->OnViewNotify(3, "0001600519");
+    chart = TrendChart(t.app.FindViewByTitle("分析走势"));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->m_code.m_strCode, "600519");
+    chart->SendMessage(WM_COMMAND, PeriodToCommandId(DATATYPE_MINUTE, 60), 0);
+    EXPECT_EQ(chart->GetDataLayer()->GetPeriod(), 60);
+    EXPECT_EQ(PaneIndicators(*chart).back(), "KDJ");
+    EXPECT_EQ(chart->m_bDrawLineMode, 1);
+    CRect tools;
+    chart->m_drawToolBar.GetWindowRect(&tools);
+    EXPECT_GT(tools.Height(), 0) << "the drawing-tool bar stays shown";
+    const std::vector<std::string> shown = PaneIndicators(*chart);
+    // Closed and opened again from its file: the same panes, period and bars.
+    t.app.FindViewByTitle("分析走势")->GetParentFrame()->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(t.app.FindViewByTitle("分析走势"), nullptr);
+    EXPECT_NE(ReadText(t.Layout("trend.xlay")).find("KDJ"), std::string::npos);
+    chart = TrendChart(t.app.OpenLayoutFrame(t.Layout("trend.xlay")));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(PaneIndicators(*chart), shown);
+    EXPECT_EQ(chart->GetDataLayer()->GetDataType(), DATATYPE_MINUTE);
+    EXPECT_EQ(chart->GetDataLayer()->GetPeriod(), 60);
+    EXPECT_EQ(chart->m_bDrawLineMode, 1);
+    // Taken off again through the bar: gone after the next security too.
+    chart->SendMessage(chart::kMsgButtonReleased, chart::kCmdIndicatorFirst + int(kdj - bar.begin()), 0);
+    EXPECT_EQ(PaneIndicators(*chart).size(), shown.size() - 1);
+    t.app.FindViewByTitle("分析走势")->OnViewNotify(3, "0001600000");
+    chart = TrendChart(t.app.FindViewByTitle("分析走势"));
+    ASSERT_NE(chart, nullptr);
+    const std::vector<std::string> after = PaneIndicators(*chart);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "KDJ"), 0);
 }
 
 TEST(AppLayouts, ChangedLayoutsAreSavedAtExit) {
