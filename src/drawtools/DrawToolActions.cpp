@@ -1,6 +1,7 @@
 #include "drawtools/DrawToolActions.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "drawtools/TextTools.h"
@@ -86,7 +87,10 @@ void ApplyTextEdit(CTextAssistor& tool, const TextToolEdit& edit) {
     tool.m_strText = edit.text.empty() ? std::string(CTextAssistor::kDefaultText) : edit.text;
     tool.m_color = edit.textColor;
     tool.m_colorBK = edit.backColor;
-    tool.SetFont(edit.fontHeight, edit.face, edit.weight, edit.italic);
+    // The font is the dialog's: its LOGFONT height is the negative pixel size, so the note
+    // is drawn as large as the dialog showed it (a positive height would be the cell's, a
+    // fifth smaller).
+    tool.SetFont(-std::abs(edit.fontHeight), edit.face, edit.weight, edit.italic);
 }
 
 std::shared_ptr<CRecRgnLines> CreateToolForNumber(DrawToolOverlay& o, int number) {

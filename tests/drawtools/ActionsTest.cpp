@@ -365,7 +365,7 @@ TEST_F(Actions, TextToolAsksForItsTextAndIsDroppedOnCancel) {
     EXPECT_EQ(host.lastEdit.hint, "请输入文字");
     EXPECT_EQ(host.lastEdit.anchor, CPoint(1920 - 374, text->y2 + 200));  // kept on screen
     EXPECT_EQ(text->m_strText, "突破");
-    EXPECT_EQ(text->m_nFontHeight, 20);
+    EXPECT_EQ(text->m_nFontHeight, -20);  // the LOGFONT height of the dialog's 20-pixel font
     // Double-click edits it.
     host.newText = "回调";
     text->BuildFigure();

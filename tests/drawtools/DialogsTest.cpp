@@ -206,14 +206,14 @@ TEST_F(DialogTest, TextDialogRoundTripsTheNotesColourAndSize) {
         int pickEntry;       // what the user picks (-1 none)
         bool pickColour;
         const char* typed;   // null: the box is left as it is
-        int fontAfter;
+        int fontAfter;       // the note's LOGFONT height: the dialog font's
         COLORREF colourAfter;
         const char* textAfter;
     } cases[] = {
-        {"new note, size and colour picked", 14, 0, 3, true, "支撑位\n第二行", 24, RGB(0, 200, 255),
+        {"new note, size and colour picked", 14, 0, 3, true, "支撑位\n第二行", -24, RGB(0, 200, 255),
          "支撑位\n第二行"},
-        {"new note, OK at once", 14, 0, -1, false, nullptr, 14, yellow, "请输入文字"},
-        {"edited note keeps what it had", 20, 2, -1, false, nullptr, 20, yellow, "原有"},
+        {"new note, OK at once", 14, 0, -1, false, nullptr, -14, yellow, "请输入文字"},
+        {"edited note keeps what it had", -20, 2, -1, false, nullptr, -20, yellow, "原有"},
     };
     for (const Case& c : cases) {
         CTextAssistor note;
@@ -251,6 +251,8 @@ TEST_F(DialogTest, TextDialogRoundTripsTheNotesColourAndSize) {
         TakeTextDialog(dlg, edit);
         ApplyTextEdit(note, edit);
         EXPECT_EQ(note.m_nFontHeight, c.fontAfter) << c.what;
+        // Drawn in the font the dialog showed: the same pixel size, not its cell height.
+        EXPECT_EQ(note.GetLogFont().lfHeight, dlg.m_font.m_lf.lfHeight) << c.what;
         EXPECT_EQ(note.m_color, c.colourAfter) << c.what;
         EXPECT_EQ(note.m_colorBK, RGB(20, 20, 40)) << c.what;
         EXPECT_EQ(note.m_strText, c.textAfter) << c.what;
