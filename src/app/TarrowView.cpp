@@ -17,6 +17,7 @@
 #include "net/Report.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Print.h"
 #include "ui/element/ElementEnv.h"
 #include "ui/element/ElementWnd.h"
 
@@ -365,6 +366,15 @@ BOOL C_Tarrow_View::OnCmdMsg(UINT nID, int nCode, void* pExtra) {
         if (nCode == CN_UPDATE_COMMAND_UI && pExtra &&
             m_pActiveElement->OnUpdateLayoutCommand(static_cast<CCmdUI*>(pExtra)))
             return TRUE;
+    }
+    // The workspace prints as it is shown: the preview, or the print dialog and one page.
+    if (nCode == CN_COMMAND && (nID == ID_FILE_PRINT_PREVIEW || nID == ID_FILE_PRINT)) {
+        const std::string title = GetDocument() ? GetDocument()->GetTitle() : std::string();
+        if (nID == ID_FILE_PRINT_PREVIEW)
+            platform::ShowPrintPreview(this, title);
+        else
+            platform::PrintWithDialog(this, title);
+        return TRUE;
     }
     return CSplitView::OnCmdMsg(nID, nCode, pExtra);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "common/LayoutTestHost.h"
 #include "app/AppNetwork.h"
@@ -37,6 +38,7 @@
 #include "net/HostInfo.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Print.h"
 #include "ui/dialog/DlgTemplate.h"
 
 namespace fs = std::filesystem;
@@ -493,6 +495,32 @@ TEST(AppLayouts, WhatTheUserAddsToAChartOutlivesAnotherSecurityPeriodAndReload) 
     ASSERT_NE(chart, nullptr);
     const std::vector<std::string> after = PaneIndicators(*chart);
     EXPECT_EQ(std::count(after.begin(), after.end(), "KDJ"), 0);
+}
+
+// The print commands of the main frame reach the active workspace, which prints itself.
+TEST(AppLayouts, PrintCommandsPrintTheActiveWorkspace) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"));
+    ASSERT_NE(trend, nullptr);
+    std::vector<std::tuple<CWnd*, std::string, bool>> asked;
+    platform::SetPrintHook([&](CWnd* wnd, const std::string& title, bool preview) {
+        asked.emplace_back(wnd, title, preview);
+        return TRUE;
+    });
+    t.Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    t.Frame()->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    platform::SetPrintHook(nullptr);
+    using Asked = std::tuple<CWnd*, std::string, bool>;
+    EXPECT_EQ(asked, (std::vector<Asked>{{trend, "分析走势", true}, {trend, "分析走势", false}}));
+    // What the preview's pages show: the workspace's pixels.
+    CBitmap page;
+    ASSERT_TRUE(platform::RenderWindowPage(trend, CSize(800, 800), page));
+    CRect client;
+    trend->GetClientRect(&client);
+    const CRect placed = platform::FitOnPage(client.Size(), CRect(0, 0, 800, 800));
+    EXPECT_EQ(page.GetPixel(400, placed.bottom + 5), RGB(255, 255, 255));
+    EXPECT_NE(page.GetPixel(400, placed.top + placed.Height() / 2), RGB(255, 255, 255));
 }
 
 TEST(AppLayouts, ChangedLayoutsAreSavedAtExit) {
