@@ -30,17 +30,8 @@ int Against(double v, double reference) {
     return int(v > reference ? CommonColor::uniRise : CommonColor::uniFall);
 }
 
-std::string Price(double v, const PriceDigits& digits) {
-    if (!std::isfinite(v)) return "-";
-    const int64_t scaled = std::llround(v * static_cast<double>(DivisorOf(digits)));
-    return (scaled < 0 ? "-" : "") + FormatPriceText(scaled, digits);
-}
-
-std::string Quantity(double v) {
-    if (!std::isfinite(v)) return "-";
-    std::string number, unit;
-    FormatBigNumber(static_cast<int64_t>(std::llround(v)), number, unit);
-    return number + unit;
+CDlgCurPic::Row MakeRow(const char* label, const FigureValue& figure, int color) {
+    return CDlgCurPic::Row{label, figure.Shown(), color, figure};
 }
 
 // 0 Sunday .. 6 Saturday, -1 off the calendar.
@@ -173,21 +164,20 @@ std::vector<CDlgCurPic::Row> CDlgCurPic::DayRows() const {
     char buf[64] = "-";
     if (const int w = WeekdayOf(date); w >= 0)
         std::snprintf(buf, sizeof buf, kFormats[w], date / 10000 % 100, date % 10000 / 100, date % 100);
-    rows.push_back({"日期", buf, plain});
+    rows.push_back(MakeRow("日期", FigureValue::Text(buf), plain));
     const double ref = m_fReference;
-    rows.push_back({"开盘", Price(m_bar.m_fOpen, digits), Against(m_bar.m_fOpen, ref)});
-    rows.push_back({"最高", Price(m_bar.m_fHigh, digits), Against(m_bar.m_fHigh, ref)});
-    rows.push_back({"最低", Price(m_bar.m_fLow, digits), Against(m_bar.m_fLow, ref)});
-    rows.push_back({"收盘", Price(m_bar.m_fClose, digits), Against(m_bar.m_fClose, ref)});
-    rows.push_back({"涨跌", Price(m_bar.m_fClose - ref, digits), Against(m_bar.m_fClose, ref)});
-    if (ref != 0) {
-        std::snprintf(buf, sizeof buf, "%.2f%%", (m_bar.m_fClose / ref - 1) * 100);
-        rows.push_back({"涨跌幅", buf, Against(m_bar.m_fClose, ref)});
-    } else {
-        rows.push_back({"涨跌幅", "-", plain});
-    }
-    rows.push_back({"成交", Quantity(m_bar.m_fVolume), plain});
-    rows.push_back({"金额", Quantity(m_bar.m_fAmount), plain});
+    const struct {
+        const char* label;
+        double v;
+    } prices[] = {{"开盘", m_bar.m_fOpen}, {"最高", m_bar.m_fHigh}, {"最低", m_bar.m_fLow}, {"收盘", m_bar.m_fClose}};
+    for (const auto& p : prices) rows.push_back(MakeRow(p.label, FigureValue::Price(p.v, digits), Against(p.v, ref)));
+    rows.push_back(MakeRow("涨跌", FigureValue::Change(m_bar.m_fClose - ref, digits), Against(m_bar.m_fClose, ref)));
+    if (ref != 0)
+        rows.push_back(MakeRow("涨跌幅", FigureValue::Percent(m_bar.m_fClose / ref - 1), Against(m_bar.m_fClose, ref)));
+    else
+        rows.push_back(MakeRow("涨跌幅", FigureValue::Text("-"), plain));
+    rows.push_back(MakeRow("成交", FigureValue::Quantity(m_bar.m_fVolume), plain));
+    rows.push_back(MakeRow("金额", FigureValue::Quantity(m_bar.m_fAmount), plain));
     return rows;
 }
 
@@ -201,16 +191,15 @@ std::vector<CDlgCurPic::Row> CDlgCurPic::QueryRows() const {
     const double volume = ReadAt<double>(m_query, 20);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%02d:%02d", time % 10000 / 100, time % 100);
-    rows.push_back({"时间", buf, plain});
-    rows.push_back({"价格", Price(price, digits), Against(price, m_fReference)});
-    rows.push_back({"均价", Price(average, digits), Against(average, m_fReference)});
+    rows.push_back(MakeRow("时间", FigureValue::Text(buf), plain));
+    rows.push_back(MakeRow("价格", FigureValue::Price(price, digits), Against(price, m_fReference)));
+    rows.push_back(MakeRow("均价", FigureValue::Price(average, digits), Against(average, m_fReference)));
     if (m_fReference != 0) {
         const double change = price / m_fReference - 1;
-        std::snprintf(buf, sizeof buf, "%.2f%%", change * 100);
-        rows.push_back({"涨跌幅", buf, Against(change, 0)});
+        rows.push_back(MakeRow("涨跌幅", FigureValue::Percent(change), Against(change, 0)));
     }
-    std::snprintf(buf, sizeof buf, "%.0f", volume);
-    rows.push_back({"成交", buf, plain});
+    // The volume as a whole number in the chart's volume format.
+    rows.push_back(MakeRow("成交", FigureValue::Quantity(volume), plain));
     return rows;
 }
 
@@ -219,7 +208,8 @@ void CDlgCurPic::PaintPanel(CDC* dc) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     dc->FillSolidRect(&panel, colors[CommonColor::uniBackGround]);
-    CFont* old = dc->SelectObject(var->GetFont(CommonVar::kFontSong12));
+    CFont* font = var->GetFont(CommonVar::kFontSong12);
+    CFont* old = dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);
     auto drawRows = [&](const std::vector<Row>& rows, int top) {
         int y = top;
@@ -227,8 +217,7 @@ void CDlgCurPic::PaintPanel(CDC* dc) {
             CRect line(panel.left + 13, y, panel.right - 13, y + kRowPitch);
             dc->SetTextColor(colors[CommonColor::uniDate_Time]);
             dc->DrawText(r.label, &line, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-            dc->SetTextColor(colors[static_cast<size_t>(r.color)]);
-            dc->DrawText(r.value, &line, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+            DrawFigure(*dc, r.figure, colors[static_cast<size_t>(r.color)], line, DT_RIGHT, font, font);
             y += kRowPitch;
         }
     };

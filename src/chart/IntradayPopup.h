@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "chart/ChartFormats.h"
 #include "foundation/IndSecuCode.h"
 #include "marketdata/DayItem.h"
 #include "platform/Button.h"
@@ -31,10 +32,13 @@ public:
     static constexpr int kQueryHeight = 142;
     static constexpr int kRowPitch = 21;
 
+    // A label and its value: `figure` is drawn through the chart's number routines,
+    // `value` is what it reads as.
     struct Row {
         std::string label;
         std::string value;
         int color = 0;  // CommonColor index of the value
+        FigureValue figure;
     };
 
     CDlgCurPic();

@@ -35,24 +35,10 @@ T ReadAt(const uint8_t* p, size_t offset) {
     return v;
 }
 
-std::string Price(double v, const PriceDigits& digits) {
-    if (!std::isfinite(v)) return "-";
-    const int64_t scaled = std::llround(v * static_cast<double>(DivisorOf(digits)));
-    return (scaled < 0 ? "-" : "") + FormatPriceText(scaled, digits);
-}
-
-std::string Quantity(double v) {
-    if (!std::isfinite(v)) return "-";
-    std::string number, unit;
-    FormatBigNumber(static_cast<int64_t>(std::llround(v)), number, unit);
-    return number + unit;
-}
-
-std::string Ratio(double v, double reference) {
-    if (reference == 0 || !std::isfinite(v)) return "-";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f%%", (v / reference - 1) * 100);
-    return buf;
+// The change of a price against the reference, as a ratio; text "-" without a reference.
+FigureValue Ratio(double v, double reference) {
+    if (reference == 0) return FigureValue::Text("-");
+    return FigureValue::Percent(v / reference - 1);
 }
 
 int Against(double v, double reference) {
@@ -219,8 +205,11 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
     if (!m_pSecurity) return out;
     const PriceDigits digits = DigitsOf(m_pSecurity);
     const int text = int(CommonColor::uniText);
-    auto label = [&](const char* s) { out.push_back(Line{s, false, text}); };
-    auto value = [&](const std::string& s, int color) { out.push_back(Line{s, true, color}); };
+    auto label = [&](const char* s) { out.push_back(Line{s, false, text, FigureValue::Text(s)}); };
+    auto value = [&](const FigureValue& f, int color) { out.push_back(Line{f.Shown(), true, color, f}); };
+    auto Price = [](double v, const PriceDigits& d) { return FigureValue::Price(v, d); };
+    auto Quantity = [](double v) { return FigureValue::Quantity(v); };
+    auto Plain = [](const char* s) { return FigureValue::Text(s); };
     char buf[64];
     switch (m_nDataType) {
     case 13: {
@@ -229,7 +218,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const double volume = ReadAt<double>(m_tick, 16);
         label("时间");
         std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t / 10000 % 100, t % 10000 / 100, t % 100);
-        value(buf, text);
+        value(Plain(buf), text);
         label("价格");
         value(Price(price, digits), Against(price, m_fReference));
         label("涨跌幅");
@@ -260,7 +249,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         value(Quantity(amount), text);
         label("持仓量");
         std::snprintf(buf, sizeof buf, "%.0f", interest);
-        value(buf, text);
+        value(Plain(buf), text);
         break;
     }
     case 3:
@@ -283,20 +272,20 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
                 std::snprintf(buf, sizeof buf, "%d年", int(y));
                 label(buf);
                 std::snprintf(buf, sizeof buf, "%02d/%02d", int(m), int(d));
-                value(buf, text);
+                value(Plain(buf), text);
             } else {
                 label("-");
-                value("-/-", text);
+                value(Plain("-/-"), text);
             }
         } else {
             if (valid) {
                 std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", int(y % 100), int(m), int(d));
                 label(buf);
                 std::snprintf(buf, sizeof buf, "%02d:%02d", int(hhmm / 100), int(hhmm % 100));
-                value(buf, text);
+                value(Plain(buf), text);
             } else {
                 label("-/-/-/");
-                value("-:-", text);
+                value(Plain("-:-"), text);
             }
         }
         const double ref = m_fReference;
@@ -309,7 +298,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
             value(Price(p.v, digits), Against(p.v, ref));
         }
         label("涨跌");
-        value(Price(m_bar.m_fClose - ref, digits), BySign(m_bar.m_fClose - ref));
+        value(FigureValue::Change(m_bar.m_fClose - ref, digits), BySign(m_bar.m_fClose - ref));
         label("涨跌幅");
         value(Ratio(m_bar.m_fClose, ref), ref != 0 ? BySign(m_bar.m_fClose / ref - 1) : text);
         label("成交");
@@ -318,7 +307,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         value(Quantity(m_bar.m_fAmount), text);
         label("持仓量");
         std::snprintf(buf, sizeof buf, "%.0f", m_bar.m_fExtra[0]);
-        value(buf, text);
+        value(Plain(buf), text);
         break;
     }
     default:
@@ -335,7 +324,8 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
     CRect rc;
     GetClientRect(&rc);
     const int top = std::max(2, std::min(kTitleHeight, rc.Height() - static_cast<int>(lines.size()) * kRowPitch - 2));
-    CFont* old = dc->SelectObject(var->GetFont(CommonVar::kFontSong12));
+    CFont* font = var->GetFont(CommonVar::kFontSong12);
+    CFont* old = dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);
     int y = top;
     for (const Line& line : lines) {
@@ -345,8 +335,10 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
         if (bar != std::string::npos) {
             dc->DrawText(line.text.substr(0, bar), &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
             dc->DrawText(line.text.substr(bar + 1), &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        } else if (line.right) {
+            DrawFigure(*dc, line.figure, var->Colors()[static_cast<size_t>(line.color)], row, DT_RIGHT, font, font);
         } else {
-            dc->DrawText(line.text, &row, (line.right ? DT_RIGHT : DT_LEFT) | DT_VCENTER | DT_SINGLELINE);
+            dc->DrawText(line.text, &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
         y += kRowPitch;
     }

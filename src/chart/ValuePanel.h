@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/ChartFormats.h"
 #include "marketdata/DayItem.h"
 #include "ui/dialog/DlgTemplate.h"
 
@@ -29,11 +30,13 @@ public:
     static constexpr int kWidth = 64;
     static constexpr int kRowPitch = 16;
 
-    // One painted line: a label on the left, or a value on the right in a colour.
+    // One painted line: a label on the left, or a value on the right in a colour, drawn
+    // through the chart's number routines (`figure`); `text` is what it reads as.
     struct Line {
         std::string text;
         bool right = false;
         int color = 0;  // CommonColor index
+        FigureValue figure;
     };
 
     CDlgValueBar();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "foundation/FileName.h"
 
@@ -24,6 +25,27 @@ bool IsValidSecurityCode(std::string_view code, std::string* why) {
         }
     }
     return IsFileNameText(code, why);
+}
+
+std::string QuoteFieldName(int16_t id) {
+    // Section 1: the record's fixed values.
+    static const char* const kFirst[] = {
+        "最小价位", nullptr, nullptr, nullptr, nullptr, nullptr, "交易时段", "价格倍数", nullptr, nullptr,
+        "时区", nullptr, "所属行业", nullptr, "每手股数",
+    };
+    // Section 2: the quote of the day.
+    static const char* const kSecond[] = {
+        "现价", "开盘", "最高", "成交金额", "总手", "日期", "均价", "最低", "成交笔数", "现手",
+        "委比", "委差", "内盘", "外盘", "换手率", "总股本", "异动", "流通股本", "市盈率", "市净率",
+        "昨收", "涨停价", "跌停价",
+    };
+    const char* name = nullptr;
+    if (id >= 0 && id < 1000) {
+        if (static_cast<size_t>(id) < std::size(kFirst)) name = kFirst[id];
+    } else if (id >= 1000 && static_cast<size_t>(id - 1000) < std::size(kSecond)) {
+        name = kSecond[id - 1000];
+    }
+    return name ? name : "";
 }
 
 bool IsIndexSecurity(const CIndSecuCode& code) {

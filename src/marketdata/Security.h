@@ -32,6 +32,11 @@ enum : int {
 
 bool IsIndexSecurity(const CIndSecuCode& code);
 
+// The name the data centre keeps for a quote field id, as the quote windows label it: ids
+// below 1000 index the first section of the quote block, ids from 1000 the second (at
+// id - 1000). Empty for an id without one (the derived ids below 0 among them).
+std::string QuoteFieldName(int16_t id);
+
 // A code the table may hold: 1 to 127 bytes (the block files keep it in 128 with its
 // terminator), printable ASCII without spaces, and fit to be part of a file name
 // (IsFileNameText): no folder separators, no "..". Codes name files of drawings and

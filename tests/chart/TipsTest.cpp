@@ -417,7 +417,7 @@ TEST_F(TipsTest, PanelRowsFollowTheCursorBar) {
     std::vector<std::string> texts;
     for (const auto& l : lines) texts.push_back(l.text);
     const std::vector<std::string> expected = {"2013年", "12/05", "开盘", "10.00", "最高", "10.50", "最低", "9.80",
-                                               "收盘",  "10.20", "涨跌", "0.20",  "涨跌幅", "2.00%", "成交", "12.35万",
+                                               "收盘",  "10.20", "涨跌", "0.20",  "涨跌幅", "+2.00%", "成交", "12.35万",
                                                "金额",  "1.500亿", "持仓量", "0"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(lines[3].color, int(CommonColor::uniEqual));  // open at the reference
@@ -425,6 +425,13 @@ TEST_F(TipsTest, PanelRowsFollowTheCursorBar) {
     EXPECT_EQ(lines[7].color, int(CommonColor::uniFall));
     EXPECT_FALSE(lines[2].right);
     EXPECT_TRUE(lines[3].right);
+    // Drawn through the chart's number routines: prices, the change with its arrow, the
+    // percentage and the quantities in 万/亿.
+    EXPECT_EQ(lines[3].figure.kind, chart::FigureValue::kPrice);
+    EXPECT_EQ(lines[11].figure.kind, chart::FigureValue::kChange);
+    EXPECT_EQ(lines[13].figure.kind, chart::FigureValue::kPercent);
+    EXPECT_EQ(lines[15].figure.kind, chart::FigureValue::kQuantity);
+    EXPECT_EQ(lines[17].figure.kind, chart::FigureValue::kQuantity);
 
     // Minute bars keep yyyymmddhhmm keys; a key off the calendar shows dashes.
     bar.m_nTime = 201312051030;
