@@ -300,7 +300,9 @@ void CKlineChartWnd::OnElementMouseLeave() {
 void CKlineChartWnd::OnElementRButtonUp(UINT flags, int x, int y) {
     SavedStateWatch watch(*this);
     OverlayMsgArgs a = Mouse(flags, x, y);
-    Dispatch(kMsgRButtonUp, a);
+    // A release the chart answered with a menu of its own (the pane menu) asks for no other:
+    // the context-menu request that follows it is not passed up to the workspace.
+    m_bContextMenuShown = Dispatch(kMsgRButtonUp, a);
 }
 
 int CKlineChartWnd::OnElementMouseWheel(UINT flags, int delta, int x, int y) {
@@ -389,6 +391,15 @@ LRESULT CKlineChartWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case kMsgButtonReleased:
         return OnUserMessage(msg, wParam, lParam);
+    case WM_CONTEXTMENU:
+        if (m_bContextMenuShown) {
+            m_bContextMenuShown = false;
+            return 0;
+        }
+        break;
+    case WM_RBUTTONDOWN:
+        m_bContextMenuShown = false;
+        break;
     default:
         break;
     }

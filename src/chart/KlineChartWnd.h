@@ -125,6 +125,7 @@ public:
     bool Dispatch(int type, chart::OverlayMsgArgs& args);
     class SavedStateWatch;
     int m_nWatchDepth = 0;
+    bool m_bContextMenuShown = false;  // the last right-button release opened the chart's menu
     // The price, volume and MACD panes of a chart without settings.
     void AddDefaultPanes();
     // What SaveToXml writes, as text: a user action that changes it changes the workspace's

@@ -82,7 +82,15 @@ protected:
         }
         return v;
     }
-    HostWnd host;
+    // The workspace's place: it shows the edit menu for a context-menu request that comes up
+    // from a pane; counted here.
+    struct ViewHost : HostWnd {
+        int contextMenus = 0;
+        LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+            if (msg == WM_CONTEXTMENU) ++contextMenus;
+            return HostWnd::WindowProc(msg, wParam, lParam);
+        }
+    } host;
     TestChartWnd wnd;
     std::shared_ptr<bool> running;
     std::vector<CDlgTemplate*> opened;
@@ -230,6 +238,8 @@ TEST_F(ChartCommandsTest, PaneMenuOpensTheFormulaDialogsForThatPane) {
         EXPECT_EQ(name, k.indicator);
         EXPECT_EQ(c.m_nSelectedPane, k.pane);
         EXPECT_EQ(GetOpenPopupMenuWindow(), nullptr);
+        // The pane's menu is the only one: the workspace's edit menu does not follow it.
+        EXPECT_EQ(host.contextMenus, 0);
         chart::SetChartDialogObserver(nullptr);
     }
     // A right click outside every pane (the time band) opens nothing.
@@ -240,6 +250,7 @@ TEST_F(ChartCommandsTest, PaneMenuOpensTheFormulaDialogsForThatPane) {
     platform::ProcessPendingEvents();
     EXPECT_EQ(GetOpenPopupMenuWindow(), nullptr);
     EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(host.contextMenus, 1);  // there the workspace's menu is asked for
 }
 
 TEST(ChartSnap, NearestRowAboveOrBelow) {
