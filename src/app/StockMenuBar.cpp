@@ -517,13 +517,13 @@ void CStockMenuBar::OnLButtonUp(UINT flags, CPoint pt) {
 void CStockMenuBar::OnMenuButton(CPoint pt) {
     CSkinMenu menu;
     menu.CreatePopupMenu();
-    // Printing goes to the active workspace through the frame's command routing.
-    menu.AppendMenuA(MF_STRING, ID_FILE_PRINT_PREVIEW, "打印预览", -1);
-    menu.AppendMenuA(MF_STRING, ID_FILE_PRINT, "打印...", -1);
-    menu.AppendMenuA(MF_SEPARATOR, 0, "", -1);
     menu.AppendMenuA(MF_STRING, kCmdHomePage, "访问官网", -1);
     menu.AppendMenuA(MF_STRING, kCmdAbout, "关于", -1);
     menu.AppendMenuA(MF_STRING, kCmdHelp, "使用说明", -1);
+    // Printing goes to the active workspace through the frame's command routing.
+    menu.AppendMenuA(MF_SEPARATOR, 0, "", -1);
+    menu.AppendMenuA(MF_STRING, ID_FILE_PRINT_PREVIEW, "打印预览", -1);
+    menu.AppendMenuA(MF_STRING, ID_FILE_PRINT, "打印...", -1);
     CPoint screen = pt;
     ClientToScreen(&screen);
     CWnd* owner = MainFrame();

@@ -9,6 +9,7 @@
 #include "common/MenuSteps.h"
 #include "common/ScratchDir.h"
 #include "foundation/Config.h"
+#include "platform/Print.h"
 #include "platform/CommonDialogs.h"
 #include "ui/WebLinks.h"
 #include "marketdata/AppInfo.h"
@@ -322,6 +323,16 @@ TEST_F(MenuBarTest, TheMenuButtonOffersSiteAboutAndHelpToTheFrame) {
     ASSERT_EQ(host.commands.size(), 1u);
     EXPECT_EQ(host.commands[0], WPARAM(CStockMenuBar::kCmdAbout));
     EXPECT_EQ(GetOpenPopupMenuWindow(), nullptr);
+}
+
+// Under the separator, last but one: the print preview of the active workspace.
+TEST_F(MenuBarTest, TheMenuButtonOffersThePrintPreview) {
+    MenuSteps later;
+    later.Run({[] { MenuKey(VK_UP); }, [] { MenuKey(VK_UP); }, [] { MenuKey(VK_RETURN); }});
+    Click(bar.GetMenuButtonRect().CenterPoint());
+    platform::PumpUntil([&] { return !host.commands.empty(); }, 2000);
+    ASSERT_EQ(host.commands.size(), 1u);
+    EXPECT_EQ(host.commands[0], WPARAM(ID_FILE_PRINT_PREVIEW));
 }
 
 }  // namespace
