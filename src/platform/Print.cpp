@@ -87,7 +87,10 @@ BOOL ShowPrintPreview(CWnd* wnd, const std::string& title) {
     if (picture.isNull()) return FALSE;
     QPrinter printer(QPrinter::HighResolution);
     PreparePrinter(printer, title, picture);
-    QPrintPreviewDialog dialog(&printer, Owner(wnd));
+    QWidget* owner = Owner(wnd);
+    QPrintPreviewDialog dialog(&printer, owner);
+    // Large enough to read the page: most of the program's window.
+    if (owner) dialog.resize(owner->width() * 4 / 5, owner->height() * 4 / 5);
     dialog.setWindowTitle(ToQ(title.empty() ? std::string("打印预览") : "打印预览 - " + title));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                      [&picture](QPrinter* p) { PrintPage(p, picture); });
