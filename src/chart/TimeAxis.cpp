@@ -49,7 +49,7 @@ public:
         const int right = x + 1 + Width(text);
         if (src.showX && drawLabel) out.labels.push_back({x, text});
         nextFree = FreeAfter(x, text);
-        last = Placed{x, kind, text, drawLabel && src.showX, out.grid.size() - 1,
+        last = Placed{drawLabel && src.showX, out.grid.size() - 1,
                       out.ticks.empty() ? SIZE_MAX : out.ticks.size() - 1, tick && src.showX};
         return right;
     }
@@ -64,10 +64,8 @@ public:
         nextFree = before;
         last.reset();
     }
+    // Where the last label's pieces went.
     struct Placed {
-        int x;
-        int kind;
-        std::string text;
         bool drawn;
         size_t mark;
         size_t tick;
