@@ -225,8 +225,8 @@ struct PaintedChart {
         }
         wnd.MoveWindow(0, 0, kWidth, kHeight);
         platform::ProcessPendingEvents();
-        c.m_nVisibleCount = kVisible;
-        c.m_nEnd = static_cast<int32_t>(bars.size());
+        c.SetVisibleCount(kVisible);
+        c.SetEndIndex(static_cast<int32_t>(bars.size()));
         c.Layout();
         c.ResizePaneResults();
         c.CalcIndicators(wnd.Layer().GetBegin(), wnd.Layer().GetEnd());
@@ -260,7 +260,7 @@ PaintedChart& MillionMinuteChart() {
 
 void BM_ChartFullRepaint(benchmark::State& state) {
     PaintedChart& p = DailyChart();
-    if (p.wnd.Chart().m_nEnd - p.wnd.Chart().m_nStart < kVisible - 20)
+    if (p.wnd.Chart().GetEndIndex() - p.wnd.Chart().GetStartIndex() < kVisible - 20)
         state.SkipWithError("fewer bars shown than asked");
     for (auto _ : state) {
         p.wnd.DrawClient(&p.dc);
@@ -298,7 +298,7 @@ BareScene& Scene() {
         s.plot = c.m_rcPlot;
         s.w = std::max(1, int(c.GetBarWidth() / 2.75));
         const chart::ChartPicProp& price = c.m_aPanes[0]->Prop();
-        for (int32_t i = c.m_nStart; i < std::min(c.m_nEnd, layer.GetEnd()); ++i) {
+        for (int32_t i = c.GetStartIndex(); i < std::min(c.GetEndIndex(), layer.GetEnd()); ++i) {
             const double prev = i > 0 ? layer.GetClose(i - 1) : layer.GetOpen(i);
             s.candles.push_back({c.IndexToX(i), price.PriceToY(layer.GetOpen(i), true),
                                  price.PriceToY(layer.GetClose(i), true),
@@ -316,7 +316,7 @@ BareScene& Scene() {
                 if (line.m_nStyle <= 0) continue;
                 const bool stick = line.m_nStyle != CIndicatorExp::kLine;
                 std::vector<CPoint> pts;
-                for (int32_t i = c.m_nStart; i < std::min(c.m_nEnd, layer.GetEnd()); ++i) {
+                for (int32_t i = c.GetStartIndex(); i < std::min(c.GetEndIndex(), layer.GetEnd()); ++i) {
                     double v = 0;
                     if (!line.GetValue(i, v)) continue;
                     const int x = c.IndexToX(i), y = pp.IndicatorToY(v, true);
@@ -406,12 +406,12 @@ void BM_CrosshairOneBar(benchmark::State& state) {
     PaintedChart& p = DailyChart();
     chart::ChartOverlay& c = p.wnd.Chart();
     p.wnd.DrawClient(&p.dc);
-    const int32_t bar = (c.m_nStart + c.m_nEnd) / 2;
+    const int32_t bar = (c.GetStartIndex() + c.GetEndIndex()) / 2;
     const int y = c.m_aPanes[0]->Prop().m_rcPlot.CenterPoint().y;
     c.MoveCursor(bar, y, &p.dc);
     int step = 1;
     for (auto _ : state) {
-        c.MoveCursor(c.m_nCursor + step, y, &p.dc);
+        c.MoveCursor(c.GetCursorIndex() + step, y, &p.dc);
         step = -step;
     }
     c.MoveCursor(-1, -1, &p.dc);
@@ -440,9 +440,9 @@ void BM_ZoomStepMillionBars(benchmark::State& state) {
     for (auto _ : state) {
         // In while wide, out while narrow: the count stays between 166 and 250 however
         // often the loop is run.
-        p.wnd.OnElementKeyDown(c.m_nVisibleCount >= kVisible ? 0x26 : 0x28, 1, 0);
+        p.wnd.OnElementKeyDown(c.GetVisibleCount() >= kVisible ? 0x26 : 0x28, 1, 0);
     }
-    if (c.m_nVisibleCount < 100 || c.m_nVisibleCount > 400) state.SkipWithError("zoom left the range");
+    if (c.GetVisibleCount() < 100 || c.GetVisibleCount() > 400) state.SkipWithError("zoom left the range");
 }
 
 BENCHMARK(BM_LayerNotify)->Unit(benchmark::kMillisecond)->MinTime(1);

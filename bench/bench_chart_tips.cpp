@@ -77,7 +77,7 @@ struct Scene {
         wnd.MoveWindow(0, 0, 1300, 600);
         platform::ProcessPendingEvents();
         chart::ChartOverlay& c = *wnd.GetChartOverlayPtr();
-        c.m_nVisibleCount = kSteps + 10;
+        c.SetVisibleCount(kSteps + 10);
         c.Layout();
         c.RecalcPanes();
         tips = wnd.m_aOverlays[2];
@@ -93,7 +93,7 @@ struct Scene {
         c.m_bCursorMode = 1;
         const int y = c.m_aPanes[0]->Prop().m_rcPlot.CenterPoint().y;
         for (int k = 0; k < kSteps; ++k) {
-            const int32_t bar = c.m_nStart + k;
+            const int32_t bar = c.GetStartIndex() + k;
             wnd.OnElementMouseMove(0, c.IndexToX(bar), y + (k % 7));
             platform::ProcessPendingEvents();
         }

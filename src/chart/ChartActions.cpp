@@ -219,7 +219,7 @@ int ChartOverlayAction1::OnMsg(int type, OverlayMsgArgs& args) {
         for (const auto& pane : c.m_aPanes) pane->Prop().m_nHover = 0;
         return 1;
     case kMsgLButtonDblClk: {
-        if (c.m_nCursor >= 0) return 1;
+        if (c.GetCursorIndex() >= 0) return 1;
         for (const auto& pane : c.m_aPanes) {
             if (!pane->m_bVisible) continue;
             const int hit = pane->Prop().HitTest(CPoint(args.x, args.y));
@@ -227,7 +227,7 @@ int ChartOverlayAction1::OnMsg(int type, OverlayMsgArgs& args) {
             c.m_nSelectedPane = pane->m_nIndex;
             if (hit != kHitPlot) continue;
             const int32_t bar = c.XToIndex(args.x);
-            if (bar >= c.m_nStart && bar < c.m_nEnd) {
+            if (c.GetTimeScale().Shows(bar)) {
                 const bool was = c.m_bCursorMode != 0;
                 if (c.MoveCursor(bar, args.y) && !was) c.m_bCursorMode = 1;
             }
@@ -271,8 +271,8 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
         (key == kVkPgUp || key == kVkPgDn || key == kVkEnd || key == kVkHome || key == kVkLeft ||
          key == kVkRight)) {
         if (n > 0) {
-            const int32_t v = c.m_nVisibleCount, e = c.m_nEnd;
-            int32_t end = e, start = c.m_nStart;
+            const int32_t v = c.GetVisibleCount(), e = c.GetEndIndex();
+            int32_t end = e, start = c.GetStartIndex();
             switch (key) {
             case kVkPgUp: end = e - v * count; start = std::max(0, end - v); break;
             case kVkPgDn: end = e + v * count; break;
@@ -282,14 +282,14 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
             case kVkEnd: end = n; break;
             default: break;
             }
-            const int32_t cursor = c.m_nCursor;
-            c.m_nCursor = -1;
-            c.m_nStart = start;
-            c.m_nEnd = std::clamp(end, std::min(v, n), n);
+            TimeScale& scale = c.GetTimeScale();
+            const int32_t cursor = scale.GetCursor();
+            scale.SetCursor(-1);
+            scale.SetStart(start);
+            scale.SetEnd(std::clamp(end, std::min(v, n), n));
             c.Layout();
-            c.m_nCursor = cursor;
-            if (c.m_nCursor >= 0 && c.m_nEnd > c.m_nStart)
-                c.m_nCursor = std::clamp(c.m_nCursor, c.m_nStart, c.m_nEnd - 1);
+            scale.SetCursor(cursor);
+            scale.ClampCursor();
             c.RecalcPanes();
             Repaint(c);
         }
@@ -326,10 +326,10 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
             c.GetBars() && c.GetBars()->GetLast() == layer->GetEnd()) {
             layer->OnDataChanged(key == kVkUp, count);
         } else {
-            const int32_t before = c.m_nVisibleCount;
+            const int32_t before = c.GetVisibleCount();
             const int32_t v = ZoomedCount(before, key == kVkUp, count, n);
             if (v != before) {
-                c.m_nVisibleCount = v;
+                c.SetVisibleCount(v);
                 c.RelayoutKeepCursor();
                 c.RecalcPanes();
                 Repaint(c);
@@ -346,52 +346,54 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
         // charts have one (day bars of period 1).
         if (key == kVkReturn) {
             PicDataLayer* layer = c.GetDataLayer();
-            if (layer && c.m_nCursor >= 0 && layer->ShowIntradayPopup(c.m_nCursor)) return claim();
+            const int32_t cursor = c.GetCursorIndex();
+            if (layer && cursor >= 0 && layer->ShowIntradayPopup(cursor)) return claim();
             return 0;
         }
         if (key != kVkLeft && key != kVkRight && key != kVkHome && key != kVkEnd) return 0;
-        int32_t cursor = c.m_nCursor;
+        int32_t cursor = c.GetCursorIndex();
         bool scrolled = false;
-        const int32_t oldEnd = c.m_nEnd;
+        const int32_t oldEnd = c.GetEndIndex();
         for (int k = 0; k < (key == kVkLeft || key == kVkRight ? count : 1); ++k) {
             if (key == kVkLeft) {
-                if (cursor >= 0 && c.m_nStart >= cursor) {
-                    if (c.GetDataBegin() >= c.m_nStart) break;
-                    --c.m_nStart, --c.m_nEnd;
+                if (cursor >= 0 && c.GetStartIndex() >= cursor) {
+                    if (c.GetDataBegin() >= c.GetStartIndex()) break;
+                    c.GetTimeScale().Shift(-1);
                     scrolled = true;
                 }
-                cursor = cursor < 0 ? c.m_nEnd - 1 : std::max(cursor - 1, 0);
+                cursor = cursor < 0 ? c.GetEndIndex() - 1 : std::max(cursor - 1, 0);
             } else if (key == kVkRight) {
-                if (cursor < 0 || cursor >= c.m_nEnd - 1) {
-                    if (c.m_nEnd >= c.GetDataEnd()) {
-                        cursor = c.m_nEnd - 1;
+                if (cursor < 0 || cursor >= c.GetEndIndex() - 1) {
+                    if (c.GetEndIndex() >= c.GetDataEnd()) {
+                        cursor = c.GetEndIndex() - 1;
                         break;
                     }
-                    ++c.m_nEnd, ++c.m_nStart;
+                    c.GetTimeScale().Shift(1);
                     scrolled = true;
                 }
-                cursor = cursor < 0 ? c.m_nEnd - 1 : cursor + 1;
+                cursor = cursor < 0 ? c.GetEndIndex() - 1 : cursor + 1;
             } else if (key == kVkHome) {
-                cursor = c.m_nStart;
+                cursor = c.GetStartIndex();
             } else {
-                cursor = c.m_nEnd - 1;
+                cursor = c.GetEndIndex() - 1;
             }
         }
         if (!scrolled) {
             c.MoveCursor(cursor, CloseY(c, cursor));
             RedrawTitles(c);
         } else {
-            c.m_nCursor = cursor;
+            c.SetCursorIndex(cursor);
             c.RelayoutKeepCursor();
-            if (c.m_nEnd != oldEnd) c.RecalcPanes();
-            c.m_nCursor = std::clamp(cursor, c.m_nStart, std::max(c.m_nStart, c.m_nEnd - 1));
-            c.m_nCursorY = CloseY(c, c.m_nCursor);
+            if (c.GetEndIndex() != oldEnd) c.RecalcPanes();
+            const int32_t start = c.GetStartIndex();
+            c.SetCursorIndex(std::clamp(cursor, start, std::max(start, c.GetEndIndex() - 1)));
+            c.m_nCursorY = CloseY(c, c.GetCursorIndex());
             Repaint(c);
         }
         return claim();
     }
     if (key == kVkLeft) {
-        int32_t bar = c.m_nEnd - 1;
+        int32_t bar = c.GetEndIndex() - 1;
         if (bars && bars->GetLast() > bars->GetFirst())
             bar = std::clamp(bar, bars->GetFirst(), bars->GetLast() - 1);
         EnterCursorAt(c, bar);
@@ -694,7 +696,8 @@ int ChartOverlayAction3::OnMsg(int type, OverlayMsgArgs& args) {
         if (auto tools = c->GetOwner()->GetDrawToolOverlay()) cursor = tools->GetCursor(pt);
     if (plotHit && c->m_bCursorMode && !c->m_bCursorLock) {
         const int32_t bar = c->XToIndex(args.x);
-        if (bar >= c->m_nStart && bar < c->m_nEnd && (bar != c->m_nCursor || args.y != c->m_nCursorY)) {
+        if (c->GetTimeScale().Shows(bar) &&
+            (bar != c->GetCursorIndex() || args.y != c->m_nCursorY)) {
             c->MoveCursor(bar, args.y);
             c->m_nHoverFlags |= 1;
             RedrawTitles(*c);

@@ -74,36 +74,25 @@ void ChartOverlay::BindDataLayer() {
 
 // ---- mapping ----
 
-double ChartOverlay::GetBarWidth() const {
-    if (m_nVisibleCount <= 0) return 1.0;
-    const double w = static_cast<double>(m_rcPlot.Width() - 2) / m_nVisibleCount;
-    // A plot narrower than its frame still maps every bar somewhere, never by 0 or less.
-    return w > 0 ? w : 1.0 / m_nVisibleCount;
-}
+double ChartOverlay::GetBarWidth() const { return m_timeScale.GetBarWidth(m_rcPlot.Width()); }
 
 int ChartOverlay::IndexToX(int32_t i) const {
-    const double off = GetBarWidth() * (static_cast<double>(i) - m_nStart + 0.5);
-    return m_rcPlot.left + 1 + static_cast<int>(std::clamp(off, -1e9, 1e9));
+    return m_timeScale.IndexToX(i, m_rcPlot.left, m_rcPlot.Width());
 }
 
 int32_t ChartOverlay::XToIndexUnclamped(int x) const {
-    const double v = (x - m_rcPlot.left - 1) / GetBarWidth() + m_nStart;
-    return static_cast<int32_t>(std::clamp(std::floor(v), -2e9, 2e9));
+    return m_timeScale.XToIndexFloor(x, m_rcPlot.left, m_rcPlot.Width());
 }
 
 int32_t ChartOverlay::XToIndex(int x) const {
-    const double v = (x - m_rcPlot.left - 1) / GetBarWidth() + m_nStart;
-    int32_t i = static_cast<int32_t>(std::clamp(v, -2e9, 2e9));
+    const int32_t i = m_timeScale.XToIndex(x, m_rcPlot.left, m_rcPlot.Width());
     const IBarSource* bars = GetBars();
     if (!bars || bars->GetLast() <= bars->GetFirst()) return i;
     return std::clamp(i, bars->GetFirst(), bars->GetLast() - 1);
 }
 
 void ChartOverlay::SetVisibleRange(int32_t start, int32_t end) {
-    if (end < start) std::swap(start, end);
-    m_nStart = std::max(0, start);
-    m_nEnd = std::max(m_nStart, end);
-    if (m_nEnd > m_nStart) m_nVisibleCount = m_nEnd - m_nStart;
+    m_timeScale.Place(start, end);
     ClampRange();
     RecalcPanes();
     Invalidate();
@@ -142,38 +131,18 @@ void ChartOverlay::Invalidate() {
 
 void ChartOverlay::Layout() {
     const IBarSource* bars = GetBars();
-    const int32_t count = bars ? bars->GetLast() : 0;
-    const int32_t n = m_nVisibleCount;
-    if (IsIntradayType(GetDataType())) {
-        m_nStart = std::max(0, count - n);
-        m_nEnd = count;
-    } else {
-        const int32_t first = bars ? bars->GetFirst() : 0;
-        if (m_nCursor >= first && m_nCursor < count) m_nEnd = m_nCursor + n / 2;
-        m_nEnd = std::min(m_nEnd, count);
-        m_nStart = m_nEnd - n;
-        if (m_nEnd == count) m_nStart += n / 20 > 1 ? n / 20 : 2;
-        if (m_nStart < 0) {
-            m_nStart = 0;
-            m_nEnd = std::min(n, count);
-        }
-    }
-    if (m_nCursor >= 0 && m_nEnd > m_nStart) m_nCursor = std::clamp(m_nCursor, m_nStart, m_nEnd - 1);
+    m_timeScale.Layout(bars ? bars->GetFirst() : 0, bars ? bars->GetLast() : 0,
+                       IsIntradayType(GetDataType()));
 }
 
-void ChartOverlay::ClampRange() {
-    const int32_t count = GetDataEnd();
-    m_nStart = std::max(0, std::min(m_nStart, count - 2));
-    m_nEnd = std::min(m_nStart + m_nVisibleCount, count);
-    if (m_nCursor >= 0 && m_nEnd > m_nStart) m_nCursor = std::clamp(m_nCursor, m_nStart, m_nEnd - 1);
-}
+void ChartOverlay::ClampRange() { m_timeScale.Clamp(GetDataEnd()); }
 
 void ChartOverlay::RelayoutKeepCursor() {
-    const int32_t cursor = m_nCursor;
-    m_nCursor = -1;
+    const int32_t cursor = m_timeScale.GetCursor();
+    m_timeScale.SetCursor(-1);
     Layout();
-    m_nCursor = cursor;
-    if (m_nCursor >= 0 && m_nEnd > m_nStart) m_nCursor = std::clamp(m_nCursor, m_nStart, m_nEnd - 1);
+    m_timeScale.SetCursor(cursor);
+    m_timeScale.ClampCursor();
 }
 
 // ---- panes ----
@@ -426,7 +395,7 @@ void ChartOverlay::FitAxisWidth() {
 
 void ChartOverlay::RecalcPanes() {
     // A start before the first loaded bar: the layer asks for the older bars.
-    if (m_pLayer && !m_pBarsOverride) m_pLayer->OnVisibleStart(m_nStart);
+    if (m_pLayer && !m_pBarsOverride) m_pLayer->OnVisibleStart(m_timeScale.GetStart());
     ClearPaneComputed();
     const IBarSource* bars = GetBars();
     const int32_t first = bars ? bars->GetFirst() : 0;
@@ -461,7 +430,7 @@ void ChartOverlay::ClearPaneComputed() {
 }
 
 void ChartOverlay::Reset() {
-    m_nStart = m_nEnd = 0;
+    m_timeScale.Clear();
     for (const auto& pane : m_aPanes) {
         ChartPicProp& p = pane->Prop();
         p.ResetSecurity();
@@ -473,7 +442,7 @@ void ChartOverlay::Reset() {
         p.CalcRange();
     }
     m_bCursorMode = 0;
-    m_nCursor = -1;
+    m_timeScale.SetCursor(-1);
     m_nCursorY = -1;
 }
 
@@ -514,9 +483,9 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
         src.dataType = bars->GetDataType();
         src.period = GetPeriod();
         src.userMinutes = GetCommonVar()->m_nMinuteCount;
-        src.start = m_nStart;
-        src.end = m_nEnd;
-        src.visibleCount = m_nVisibleCount;
+        src.start = m_timeScale.GetStart();
+        src.end = m_timeScale.GetEnd();
+        src.visibleCount = m_timeScale.GetVisibleCount();
         src.count = bars->GetLast();
         src.first = bars->GetFirst();
         src.indexToX = [this](int32_t i) { return IndexToX(i); };
@@ -593,25 +562,26 @@ void ChartOverlay::Paint(CDC* dc) {
 void ChartOverlay::DrawPaneTitles(CDC* dc) {
     if (!dc) return;
     for (const auto& pane : m_aPanes)
-        if (pane->m_bVisible) pane->DrawTitle(dc, m_nCursor, true);
+        if (pane->m_bVisible) pane->DrawTitle(dc, m_timeScale.GetCursor(), true);
 }
 
 void ChartOverlay::DrawCrosshairs(CDC* dc) {
-    if (!dc || m_nCursor < 0) return;
+    const int32_t cursor = m_timeScale.GetCursor();
+    if (!dc || cursor < 0) return;
     for (const auto& pane : m_aPanes)
-        if (pane->m_bVisible) pane->DrawCrosshair(dc, m_nCursor, m_nCursorY);
+        if (pane->m_bVisible) pane->DrawCrosshair(dc, cursor, m_nCursorY);
 }
 
 bool ChartOverlay::MoveCursor(int32_t index, int y, CDC* dc) {
-    if (index == m_nCursor && y == m_nCursorY) return false;
+    if (index == m_timeScale.GetCursor() && y == m_nCursorY) return false;
     std::unique_ptr<CClientDC> own;
     if (!dc && m_pWindow && m_pWindow->m_hWnd) {
         own = std::make_unique<CClientDC>(m_pWindow);
         dc = own.get();
     }
     if (dc) DrawCrosshairs(dc);  // XOR: erases the old one
-    const bool changed = index != m_nCursor;
-    m_nCursor = index;
+    const bool changed = index != m_timeScale.GetCursor();
+    m_timeScale.SetCursor(index);
     m_nCursorY = y;
     if (dc) DrawCrosshairs(dc);
     (void)changed;

@@ -4,10 +4,10 @@
 // mapping, the crosshair cursor, the time labels with the vertical grid the panes draw,
 // and the chart part of the window's settings.
 //
-// Mapping (plot rectangle left L and width W, visible count n, start s):
-//   bar width w = (W - 2) / n (1 when n is 0), IndexToX(i) = L + 1 + (int)(w (i - s + 0.5)),
-//   XToIndex(x) = (int)((x - L - 1) / w + s) clamped into the valid bars.
-// A zero or negative width never divides: the bar width is then treated as 1.
+// The visible range, the cursor bar and the mapping live in the overlay's TimeScale
+// (chart/TimeScale.h), over the plot rectangle; XToIndex clamps its index into the valid
+// bars. ClampRange and Layout are the scale's rules over the data's bar count, slots a
+// training overlay fills with rules of its own.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +19,7 @@
 #include "chart/ChartView.h"
 #include "chart/PicOverlay.h"
 #include "chart/TimeAxis.h"
+#include "chart/TimeScale.h"
 #include "marketdata/PicDataLayer.h"
 #include "platform/Gdi.h"
 #include "ui/layout/LayoutCutter.h"
@@ -115,14 +116,22 @@ public:
     void DrawCrosshairs(CDC* dc);
 
     // --- IChartOverlay (the data layer's view of the range) ---
-    int32_t GetStartIndex() const override { return m_nStart; }
-    void SetStartIndex(int32_t index) override { m_nStart = index; }
-    int32_t GetEndIndex() const override { return m_nEnd; }
-    void SetEndIndex(int32_t index) override { m_nEnd = index; }
-    int32_t GetVisibleCount() const override { return m_nVisibleCount; }
-    void SetVisibleCount(int32_t count) override { m_nVisibleCount = count; }
+    // Placements: they hold until the next Layout or ClampRange.
+    int32_t GetStartIndex() const override { return m_timeScale.GetStart(); }
+    void SetStartIndex(int32_t index) override { m_timeScale.SetStart(index); }
+    int32_t GetEndIndex() const override { return m_timeScale.GetEnd(); }
+    void SetEndIndex(int32_t index) override { m_timeScale.SetEnd(index); }
+    int32_t GetVisibleCount() const override { return m_timeScale.GetVisibleCount(); }
+    void SetVisibleCount(int32_t count) override { m_timeScale.SetVisibleCount(count); }
     int32_t IndexAtX(int x) const override { return XToIndex(x); }
     int XOfIndex(int32_t index) const override { return IndexToX(index); }
+
+    // --- time scale ---
+    const TimeScale& GetTimeScale() const { return m_timeScale; }
+    TimeScale& GetTimeScale() { return m_timeScale; }
+    // The cursor bar (-1: none).
+    int32_t GetCursorIndex() const { return m_timeScale.GetCursor(); }
+    void SetCursorIndex(int32_t index) { m_timeScale.SetCursor(index); }
 
     // --- IChartView (what drawing tools use) ---
     int GetPaneCount() const override { return static_cast<int>(m_aPanes.size()); }
@@ -174,10 +183,6 @@ public:
     int m_nHeightAxeTime = 0;
     int m_nSelectedPane = -1;
     int m_nPaneCount = 0;
-    int32_t m_nStart = 0;
-    int32_t m_nEnd = 0;
-    int32_t m_nVisibleCount = 100;
-    int32_t m_nCursor = -1;
     int m_bCursorMode = 0;
     int m_bPointerMoved = 0;
     int m_nCursorY = -1;
@@ -210,6 +215,8 @@ public:
     int CharWidth() const;
 
 protected:
+    // Start, end, visible count (100 at first) and cursor.
+    TimeScale m_timeScale;
     PicDataLayer* m_pLayer = nullptr;
     std::shared_ptr<PriceMarkSource> m_pPriceMarks;
     const IBarSource* m_pBarsOverride = nullptr;

@@ -156,8 +156,8 @@ ChartPic::~ChartPic() = default;
 PaneMapping ChartPic::Mapping(bool indicatorAxis) const {
     PaneMapping m;
     m.rect = m_prop->m_rcPlot;
-    m.start = m_pOverlay->m_nStart;
-    m.end = m_pOverlay->m_nEnd;
+    m.start = m_pOverlay->GetStartIndex();
+    m.end = m_pOverlay->GetEndIndex();
     m.barWidth = m_pOverlay->GetBarWidth();
     const ChartOverlay* overlay = m_pOverlay;
     m.indexToX = [overlay](int32_t i) { return overlay->IndexToX(i); };
@@ -210,9 +210,10 @@ void ChartPic::Draw(CDC* dc) {
         DrawVolumeBars(*dc, *bars, Mapping(false), st);
     }
     // 10
-    if (overlay->m_nCursor >= 0) DrawCrosshair(dc, overlay->m_nCursor, overlay->m_nCursorY);
+    const int32_t cursor = overlay->GetCursorIndex();
+    if (cursor >= 0) DrawCrosshair(dc, cursor, overlay->m_nCursorY);
     // 11
-    DrawTitle(dc, overlay->m_nCursor, false);
+    DrawTitle(dc, cursor, false);
     // 12
     if (overlay->m_paneDrawHook)
         overlay->m_paneDrawHook(dc, IsMainPane() ? std::string() : p.m_strIndicatorName);
@@ -279,7 +280,7 @@ void ChartPic::DrawIndicator(CDC* dc) {
         PriceStyle st{&colors, std::max(1, GetCommonVar()->m_nLineWidth)};
         const int next = DrawIndicatorLines(*dc, *bars, pane, st, ind.m_aExps);
         DrawIndicatorFunctions(*dc, *bars, pane, ind.m_aDrawFuncs, ind.m_aDrawExps, next,
-                               m_pOverlay->m_nCursor, &st, &p.m_texts, &IndicatorArt());
+                               m_pOverlay->GetCursorIndex(), &st, &p.m_texts, &IndicatorArt());
     } else if (p.m_pIndicator && !IsMainPane()) {
         CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::ChartMedium));
         const int mode = dc->SetBkMode(TRANSPARENT);

@@ -156,8 +156,8 @@ ChartPicProp::CalcStamp ChartPicProp::CurrentStamp() const {
     s.end = layer->GetEnd();
     // Only a formula that reads the shown range depends on it.
     if (m_pIndicator && m_pIndicator->m_bShowDepend) {
-        s.showFirst = overlay->m_nStart;
-        s.showEnd = overlay->m_nEnd;
+        s.showFirst = overlay->GetStartIndex();
+        s.showEnd = overlay->GetEndIndex();
     }
     return s;
 }
@@ -174,8 +174,8 @@ int ChartPicProp::UpdateIndicator(int32_t first, int32_t last) {
     if (!m_pIndicator || !m_bIndicatorUsable || !ResultsCurrent()) return CalcIndicator(first, last);
     const double oldMax = m_fMax, oldMin = m_fMin;
     if (ChartOverlay* overlay = Overlay()) {
-        m_pIndicator->m_nShowFirst = overlay->m_nStart;
-        m_pIndicator->m_nShowEnd = overlay->m_nEnd;
+        m_pIndicator->m_nShowFirst = overlay->GetStartIndex();
+        m_pIndicator->m_nShowEnd = overlay->GetEndIndex();
     }
     CalcRange();
     return std::fabs(oldMax - m_fMax) > kEps || std::fabs(oldMin - m_fMin) > kEps ? 1 : 0;
@@ -191,8 +191,8 @@ int ChartPicProp::CalcIndicator(int32_t first, int32_t last) {
         ind.m_nBarCount = layer->GetEnd();
         ind.m_nCalcFirst = layer->GetBegin();
         ind.m_nCalcEnd = layer->GetEnd();
-        ind.m_nShowFirst = overlay->m_nStart;
-        ind.m_nShowEnd = overlay->m_nEnd;
+        ind.m_nShowFirst = overlay->GetStartIndex();
+        ind.m_nShowEnd = overlay->GetEndIndex();
         if (ind.m_pBars && ind.m_nBarCount > 0) {
             if (static_cast<int32_t>(ind.m_aExps.empty() ? 0 : ind.m_aExps[0].m_aValues.size()) <
                 ind.m_nBarCount)
@@ -227,8 +227,8 @@ void ChartPicProp::CalcRange() {
     // Prices seed the range only where prices are drawn: an oscillator pane seeded with
     // prices would squash its lines into a sliver.
     const bool overPrice = m_bPricePane || (ready && m_pIndicator->m_nMainChart);
-    const int32_t from = std::max(overlay->m_nStart, bars->GetFirst());
-    const int32_t to = std::min(overlay->m_nEnd, bars->GetLast());
+    const int32_t from = std::max(overlay->GetStartIndex(), bars->GetFirst());
+    const int32_t to = std::min(overlay->GetEndIndex(), bars->GetLast());
     bool any = false;
     if (overPrice) {
         double volume = 0;
@@ -453,8 +453,8 @@ int ChartPicProp::GetTipText(std::vector<std::string>& lines, CPoint pt) const {
     }
     const int16_t type = bars->GetDataType();
     if (type != kTypeDay && type != kTypeMinute) return added;
-    const int32_t from = std::max(overlay->m_nStart, bars->GetFirst());
-    const int32_t to = std::min(overlay->m_nEnd, bars->GetLast());
+    const int32_t from = std::max(overlay->GetStartIndex(), bars->GetFirst());
+    const int32_t to = std::min(overlay->GetEndIndex(), bars->GetLast());
     if (to <= from) return added;
     PicDataLayer* layer = overlay->GetDataLayer();
     if (layer && layer->GetSeries()) {

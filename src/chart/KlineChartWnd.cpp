@@ -188,7 +188,7 @@ void CKlineChartWnd::RecalcLayout() {
         chart->m_rcChart = rc;
         chart->m_rcOuter = rc;
         chart->CalcRects();
-        if (chart->m_nEnd <= chart->m_nStart) {
+        if (chart->GetEndIndex() <= chart->GetStartIndex()) {
             chart->Layout();
             chart->RecalcPanes();
         }
@@ -636,7 +636,7 @@ void CBlockPicCur::OnDataChanged() {
     auto chart = GetChartOverlayPtr();
     if (!chart) return;
     chart->SetDataLayer(m_pDataLayer.get());
-    chart->m_nVisibleCount = 240;
+    chart->SetVisibleCount(240);
     chart->m_aPanes.clear();
     ChartPic* main = chart->AddMainPane();
     main->Prop().m_nHeightPer = 500;

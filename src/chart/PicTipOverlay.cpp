@@ -281,10 +281,10 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         }
     CRect valueRect;
     if (!value.empty()) {
-        if (chart->m_bCursorMode && layer && chart->m_nCursor >= chart->m_nStart && chart->m_nCursor < chart->m_nEnd &&
-            LayerRecord(*layer, chart->m_nCursor)) {
+        if (chart->m_bCursorMode && layer && chart->GetTimeScale().Shows(chart->GetCursorIndex()) &&
+            LayerRecord(*layer, chart->GetCursorIndex())) {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.2f", layer->GetClose(chart->m_nCursor));
+            std::snprintf(buf, sizeof buf, "%.2f", layer->GetClose(chart->GetCursorIndex()));
             value = buf;
         }
         const int top = pt.y - bandHeight / 2;
@@ -341,8 +341,8 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
 
 void PicTipOverlay::OnCursorMoved() {
     ChartOverlay* chart = Chart();
-    if (!chart || !chart->m_bCursorMode || chart->m_nCursor < 0) return;
-    const CPoint pt(chart->IndexToX(chart->m_nCursor), chart->m_nCursorY);
+    if (!chart || !chart->m_bCursorMode || chart->GetCursorIndex() < 0) return;
+    const CPoint pt(chart->IndexToX(chart->GetCursorIndex()), chart->m_nCursorY);
     UpdateTip(true, pt);
     CollectTips(pt);
 }

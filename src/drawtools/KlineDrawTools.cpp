@@ -96,7 +96,7 @@ int32_t KlineDrawChart::GetVisibleCount() const {
 void KlineDrawChart::ScrollToFirstIndex(int32_t index) {
     ChartOverlay* c = Chart();
     if (!c) return;
-    c->m_nStart = index;
+    c->SetStartIndex(index);
     c->ClampRange();
     if (PicDataLayer* layer = c->GetDataLayer()) layer->RefreshData();
     c->RecalcPanes();

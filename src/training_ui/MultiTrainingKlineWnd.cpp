@@ -113,7 +113,7 @@ BOOL MultiKlineItemWnd::Create(CWnd* parent) {
             pane->Prop().SetIndicatorPeriod(PicDataLayer::kDay, 1);
         }
         chart->m_nSelectedPane = 0;
-        chart->m_nVisibleCount = kCellVisibleBars;
+        chart->SetVisibleCount(kCellVisibleBars);
     }
     return TRUE;
 }
@@ -208,7 +208,7 @@ void MultiKlineItemWnd::OnElementMouseLeave() {
 
 void MultiKlineItemWnd::ShowCandidate(const CIndSecuCode& code) {
     m_bRevealed = 0;
-    if (auto chart = m_aOverlays.size() > 1 ? GetChartOverlayPtr() : nullptr) chart->m_nVisibleCount = kCellVisibleBars;
+    if (auto chart = m_aOverlays.size() > 1 ? GetChartOverlayPtr() : nullptr) chart->SetVisibleCount(kCellVisibleBars);
     if (m_pDataLayer && code.m_nMarket == m_pDataLayer->GetCode().m_nMarket &&
         CompareSecuCode(code, m_pDataLayer->GetCode()) == 0) {
         // The same security again: the same window, hidden again.

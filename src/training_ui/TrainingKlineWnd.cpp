@@ -102,22 +102,24 @@ void TrainingChartOverlay::Draw(CDC* dc, bool fill) {
 }
 
 void TrainingChartOverlay::ClampRange() {
-    TrainingViewRange range{m_nStart, m_nEnd, m_nVisibleCount, m_nCursor};
+    chart::TimeScale& s = m_timeScale;
+    TrainingViewRange range{s.GetStart(), s.GetEnd(), s.GetVisibleCount(), s.GetCursor()};
     ClampTrainingRange(range, m_reveal);
-    m_nStart = range.start;
-    m_nEnd = range.end;
-    m_nCursor = range.cursor;
+    s.SetStart(range.start);
+    s.SetEnd(range.end);
+    s.SetCursor(range.cursor);
 }
 
 void TrainingChartOverlay::Layout() {
     const int32_t first = m_pLayer ? m_pLayer->GetBegin() : 0;
     const int32_t last = m_pLayer ? m_pLayer->GetEnd() : 0;
-    TrainingViewRange range{m_nStart, m_nEnd, m_nVisibleCount, m_nCursor};
+    chart::TimeScale& s = m_timeScale;
+    TrainingViewRange range{s.GetStart(), s.GetEnd(), s.GetVisibleCount(), s.GetCursor()};
     LayoutTrainingRange(range, m_reveal, first, last);
     // Before the first load there is no first bar to start at.
-    m_nStart = std::max(range.start, 0);
-    m_nEnd = std::max(range.end, m_nStart);
-    m_nCursor = range.cursor;
+    s.SetStart(std::max(range.start, 0));
+    s.SetEnd(std::max(range.end, s.GetStart()));
+    s.SetCursor(range.cursor);
 }
 
 bool TrainingChartOverlay::StepNextBar(bool autoPlay) {
@@ -281,9 +283,9 @@ void TrainingKlineWnd::ScrollToLastBar() {
     auto overlay = GetTrainingOverlay();
     TrainingPicData* layer = GetTrainingLayer();
     if (!overlay || !layer) return;
-    if (overlay->m_bCursorMode || overlay->m_nCursor >= 0) overlay->ExitCursorMode(false);
-    if (overlay->m_nEnd == overlay->m_reveal.revealedCount) return;
-    overlay->m_nEnd = overlay->m_reveal.revealedCount;
+    if (overlay->m_bCursorMode || overlay->GetCursorIndex() >= 0) overlay->ExitCursorMode(false);
+    if (overlay->GetEndIndex() == overlay->m_reveal.revealedCount) return;
+    overlay->SetEndIndex(overlay->m_reveal.revealedCount);
     overlay->Layout();
     if (overlay->CalcIndicators(layer->GetBegin(), layer->GetEnd())) Repaint(false);
     overlay->RecalcPanes();

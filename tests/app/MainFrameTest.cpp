@@ -649,9 +649,9 @@ TEST(MainFrame, TheAnalysisChartShowsThePanelTheLabelsAndADaysIntradayPopup) {
     EXPECT_TRUE(panel->IsWindowVisible()) << "beside the chart";
     EXPECT_EQ(panel->GetOwnerChart(), chartWnd);
     EXPECT_EQ(panel->m_pSecurity, layer->GetSecurity());
-    EXPECT_EQ(+panel->m_bar.m_nTime, int64_t(layer->GetTime(overlay.m_nCursor)));
+    EXPECT_EQ(+panel->m_bar.m_nTime, int64_t(layer->GetTime(overlay.GetCursorIndex())));
 
-    const auto date = uint32_t(layer->GetTime(overlay.m_nCursor));
+    const auto date = uint32_t(layer->GetTime(overlay.GetCursorIndex()));
     EXPECT_EQ(trend->GetActiveElement(), chartWnd) << "the click made the chart the active element";
     platform::InjectKey(0x0D);  // on the focused window; the view hands it to the active element
     ASSERT_TRUE(platform::PumpUntil(

@@ -56,7 +56,7 @@ protected:
         wnd.OnDataChanged();
         wnd.MoveWindow(0, 0, 800, 500);
         platform::ProcessPendingEvents();
-        wnd.Chart().m_nEnd = 300;  // the newest bars in view
+        wnd.Chart().SetEndIndex(300);  // the newest bars in view
         wnd.Chart().Layout();
         wnd.Chart().RecalcPanes();
         running = std::make_shared<bool>(true);
@@ -300,18 +300,18 @@ TEST_F(ChartCommandsTest, UpAndDownSnapThePointerWhilePlacing) {
     placing.ShowWindow(SW_SHOW);
     platform::ProcessPendingEvents();
     ChartOverlay& c = placing.Chart();
-    c.m_nEnd = 300;
+    c.SetEndIndex(300);
     c.Layout();
     c.RecalcPanes();
     auto* tools = dynamic_cast<PlacingTools*>(placing.GetDrawToolOverlay().get());
     ASSERT_NE(tools, nullptr);
     const chart::ChartPicProp& price = c.m_aPanes[0]->Prop();
-    const int32_t bar = c.m_nStart + 40;
+    const int32_t bar = c.GetStartIndex() + 40;
     const chart::IBarSource* bars = c.GetBars();
     const int close = price.PriceToY(bars->GetClose(bar), false), high = price.PriceToY(bars->GetHigh(bar), false),
               low = price.PriceToY(bars->GetLow(bar), false), open = price.PriceToY(bars->GetOpen(bar), false);
     ASSERT_LT(high, low);
-    const int visible = c.m_nVisibleCount;
+    const int visible = c.GetVisibleCount();
     auto pointer = [&] {
         CPoint pt;
         GetCursorPos(&pt);
@@ -341,7 +341,7 @@ TEST_F(ChartCommandsTest, UpAndDownSnapThePointerWhilePlacing) {
     EXPECT_EQ(pointer().y, rows.back().first);
     EXPECT_EQ(placing.OnElementKeyDown(0x28, 1, 0), 1);
     EXPECT_EQ(pointer().y, rows[rows.size() - 2].first);
-    EXPECT_EQ(c.m_nVisibleCount, visible);  // no zoom while placing
+    EXPECT_EQ(c.GetVisibleCount(), visible);  // no zoom while placing
     placing.DestroyWindow();
 }
 
@@ -380,13 +380,13 @@ TEST_P(ExRightsTest, MarkAndTipAtTheEventsFirstBar) {
         wnd.Layer().FillBars(FiveMinuteBars(6), PicDataLayer::kMinute, 5);
         c.Reset();
         c.CalcRects();
-        c.m_nEnd = 288;
+        c.SetEndIndex(288);
         c.Layout();
         c.RecalcPanes();
     }
     const int32_t bar = minutes ? 48 * 5 : 250;  // minutes: the first bar of the sixth day
-    ASSERT_GE(bar, c.m_nStart);
-    ASSERT_LT(bar, c.m_nEnd);
+    ASSERT_GE(bar, c.GetStartIndex());
+    ASSERT_LT(bar, c.GetEndIndex());
     const int64_t barKey = static_cast<int64_t>(wnd.Layer().GetTime(bar));
     CSingleCQDataPerSecu event;
     event.m_nDate = static_cast<uint32_t>(minutes ? barKey / 10000 : barKey);

@@ -135,8 +135,8 @@ protected:
 TEST_F(ChartWindowTest, MappingOfBarsAndPixels) {
     ChartOverlay& c = wnd.Chart();
     c.m_rcPlot = CRect(50, 0, 652, 300);  // width 602: w = 600 / 100 = 6
-    c.m_nVisibleCount = 100;
-    c.m_nStart = 200;
+    c.SetVisibleCount(100);
+    c.SetStartIndex(200);
     EXPECT_DOUBLE_EQ(c.GetBarWidth(), 6.0);
     const struct {
         int32_t i;
@@ -149,9 +149,9 @@ TEST_F(ChartWindowTest, MappingOfBarsAndPixels) {
     EXPECT_EQ(c.XToIndex(-5000), 0);     // clamped into the bars
     EXPECT_EQ(c.XToIndex(99999), 299);
     EXPECT_EQ(c.XToIndexUnclamped(40), 198);
-    c.m_nVisibleCount = 0;
+    c.SetVisibleCount(0);
     EXPECT_DOUBLE_EQ(c.GetBarWidth(), 1.0);
-    c.m_nVisibleCount = 100;
+    c.SetVisibleCount(100);
     c.m_rcPlot = CRect(50, 0, 51, 300);  // narrower than its frame: never 0 or negative
     EXPECT_GT(c.GetBarWidth(), 0);
     EXPECT_NO_THROW(c.XToIndex(60));
@@ -159,26 +159,26 @@ TEST_F(ChartWindowTest, MappingOfBarsAndPixels) {
 
 TEST_F(ChartWindowTest, LayoutCentresOnTheCursorAndKeepsARightMargin) {
     ChartOverlay& c = wnd.Chart();
-    c.m_nCursor = -1;
-    c.m_nVisibleCount = 100;
-    c.m_nEnd = 300;
+    c.SetCursorIndex(-1);
+    c.SetVisibleCount(100);
+    c.SetEndIndex(300);
     c.Layout();
-    EXPECT_EQ(c.m_nEnd, 300);
-    EXPECT_EQ(c.m_nStart, 205);  // 300 - 100 + 100 / 20
-    c.m_nVisibleCount = 30;       // 30 / 20 = 1: two empty slots
+    EXPECT_EQ(c.GetEndIndex(), 300);
+    EXPECT_EQ(c.GetStartIndex(), 205);  // 300 - 100 + 100 / 20
+    c.SetVisibleCount(30);       // 30 / 20 = 1: two empty slots
     c.Layout();
-    EXPECT_EQ(c.m_nStart, 272);
-    c.m_nCursor = 100;
-    c.m_nVisibleCount = 40;
+    EXPECT_EQ(c.GetStartIndex(), 272);
+    c.SetCursorIndex(100);
+    c.SetVisibleCount(40);
     c.Layout();
-    EXPECT_EQ(c.m_nEnd, 120);
-    EXPECT_EQ(c.m_nStart, 80);
-    c.m_nCursor = -1;
-    c.m_nVisibleCount = 500;  // more than the bars: from the left edge
-    c.m_nEnd = 300;
+    EXPECT_EQ(c.GetEndIndex(), 120);
+    EXPECT_EQ(c.GetStartIndex(), 80);
+    c.SetCursorIndex(-1);
+    c.SetVisibleCount(500);  // more than the bars: from the left edge
+    c.SetEndIndex(300);
     c.Layout();
-    EXPECT_EQ(c.m_nStart, 0);
-    EXPECT_EQ(c.m_nEnd, 300);
+    EXPECT_EQ(c.GetStartIndex(), 0);
+    EXPECT_EQ(c.GetEndIndex(), 300);
 }
 
 TEST_F(ChartWindowTest, PanesShareThePlotByHeight) {
@@ -215,24 +215,24 @@ TEST_F(ChartWindowTest, HitCodesOfPanes) {
 
 TEST_F(ChartWindowTest, KeysZoomAndMoveTheCursor) {
     ChartOverlay& c = wnd.Chart();
-    const int32_t before = c.m_nVisibleCount;
+    const int32_t before = c.GetVisibleCount();
     EXPECT_EQ(Key(0x26), 1);  // Up zooms in
-    EXPECT_EQ(c.m_nVisibleCount, before * 2 / 3);
+    EXPECT_EQ(c.GetVisibleCount(), before * 2 / 3);
     EXPECT_EQ(Key(0x28), 1);
-    EXPECT_EQ(c.m_nVisibleCount, before * 2 / 3 * 3 / 2);
-    EXPECT_EQ(c.m_nCursor, -1);
+    EXPECT_EQ(c.GetVisibleCount(), before * 2 / 3 * 3 / 2);
+    EXPECT_EQ(c.GetCursorIndex(), -1);
     EXPECT_EQ(Key(0x25), 1);  // Left enters cursor mode on the last visible bar
     EXPECT_TRUE(c.m_bCursorMode);
-    EXPECT_EQ(c.m_nCursor, c.m_nEnd - 1);
+    EXPECT_EQ(c.GetCursorIndex(), c.GetEndIndex() - 1);
     Key(0x25, 3);
-    EXPECT_EQ(c.m_nCursor, c.m_nEnd - 4);
+    EXPECT_EQ(c.GetCursorIndex(), c.GetEndIndex() - 4);
     Key(0x24);  // Home
-    EXPECT_EQ(c.m_nCursor, c.m_nStart);
+    EXPECT_EQ(c.GetCursorIndex(), c.GetStartIndex());
     Key(0x23);  // End
-    EXPECT_EQ(c.m_nCursor, c.m_nEnd - 1);
+    EXPECT_EQ(c.GetCursorIndex(), c.GetEndIndex() - 1);
     EXPECT_EQ(Key(0x1B), 1);  // Esc leaves
     EXPECT_FALSE(c.m_bCursorMode);
-    EXPECT_EQ(c.m_nCursor, -1);
+    EXPECT_EQ(c.GetCursorIndex(), -1);
     EXPECT_EQ(Key('Q'), 0);
     const int ma = c.m_bDrawMA;
     Key(0x20);
@@ -248,7 +248,7 @@ std::vector<double> Shown(ChartOverlay& c) {
         v.push_back(p.m_fMin);
         if (!p.m_pIndicator) continue;
         for (const CIndicatorExp& line : p.m_pIndicator->m_aExps)
-            for (int32_t i = c.m_nStart; i < c.m_nEnd; ++i) {
+            for (int32_t i = c.GetStartIndex(); i < c.GetEndIndex(); ++i) {
                 double x = -1e300;
                 line.GetValue(i, x);
                 v.push_back(x);
@@ -261,7 +261,7 @@ std::vector<double> Shown(ChartOverlay& c) {
 // they show equals a full computation. New data computes again.
 TEST_F(ChartWindowTest, ZoomAndPanReuseIndicatorResults) {
     ChartOverlay& c = wnd.Chart();
-    c.m_nEnd = 300;  // the newest bars in view
+    c.SetEndIndex(300);  // the newest bars in view
     c.Layout();
     c.RecalcPanes();
     chart::ChartPicProp& macd = c.m_aPanes[2]->Prop();
@@ -276,16 +276,16 @@ TEST_F(ChartWindowTest, ZoomAndPanReuseIndicatorResults) {
     };
     for (int key : {0x26, 0x26, 0x28, 0x28, 0x28}) {
         ASSERT_EQ(Key(key), 1);
-        ASSERT_GT(c.m_nStart, 40);
+        ASSERT_GT(c.GetStartIndex(), 40);
         EXPECT_EQ(first[40], planted) << "recomputed on a zoom step";
         const std::vector<double> shown = Shown(c);
         const double keep = first[40];
         full();
-        EXPECT_EQ(Shown(c), shown) << "visible " << c.m_nVisibleCount;
+        EXPECT_EQ(Shown(c), shown) << "visible " << c.GetVisibleCount();
         first[40] = keep;
     }
     // Panning through the drawing tools' seam.
-    c.SetVisibleRange(c.m_nStart - 30, c.m_nEnd - 30);
+    c.SetVisibleRange(c.GetStartIndex() - 30, c.GetEndIndex() - 30);
     EXPECT_EQ(first[40], planted);
     // New bars of the same count in the same buffer come with CalcIndicators: computed again.
     c.CalcIndicators(0, 300);
@@ -426,7 +426,7 @@ TEST_F(ChartWindowTest, DailyChartPaintsCandlesAxesAndAnErasableCrosshair) {
     EXPECT_GT(labelPixels, 30);
     // The crosshair is drawn over the chart and erased back to the identical image.
     const std::vector<COLORREF> before = shot.Pixels();
-    const int32_t bar = (c.m_nStart + c.m_nEnd) / 2;
+    const int32_t bar = (c.GetStartIndex() + c.GetEndIndex()) / 2;
     const int y = main.m_rcPlot.CenterPoint().y;
     c.m_bCursorMode = 1;
     c.MoveCursor(bar, y, &shot.dc);
@@ -479,8 +479,8 @@ TEST(ChartIntraday, OneDayWithPriceAndVolumePanes) {
     c.RecalcPanes();
     ASSERT_EQ(c.GetPaneCount(), 2);
     EXPECT_GT(c.m_aPanes[0]->Prop().m_nTitleHeight, 0);  // intraday panes show their titles
-    EXPECT_EQ(c.m_nStart, 0);
-    EXPECT_EQ(c.m_nEnd, 240);
+    EXPECT_EQ(c.GetStartIndex(), 0);
+    EXPECT_EQ(c.GetEndIndex(), 240);
     // Symmetric about the previous close.
     const chart::ChartPicProp& p = c.m_aPanes[0]->Prop();
     EXPECT_NEAR(p.m_fMax - 10.0, 10.0 - p.m_fMin, 1e-9);

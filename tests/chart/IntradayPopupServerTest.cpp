@@ -113,7 +113,7 @@ TEST(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtonsSt
         chartWnd.OnElementKeyDown(0x25, 5, 0);
         ChartOverlay& overlay = *chartWnd.GetChartOverlayPtr();
         ASSERT_TRUE(overlay.m_bCursorMode);
-        const int32_t bar = overlay.m_nCursor;
+        const int32_t bar = overlay.GetCursorIndex();
         ASSERT_GT(bar, layer->GetBegin());
         const auto date = uint32_t(layer->GetTime(bar));
         const double close = layer->GetClose(bar), high = layer->GetHigh(bar), low = layer->GetLow(bar);
@@ -143,7 +143,7 @@ TEST(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtonsSt
         EXPECT_EQ(minutes.back().time % 10000, 1500u);
         EXPECT_NEAR(minutes.back().price, close, 0.0051) << "the last minute closes the day";
         EXPECT_DOUBLE_EQ(day->GetReferencePrice1(), previousClose) << "measured against the day before";
-        EXPECT_EQ(popup->m_pChart->GetChartOverlayPtr()->m_nEnd, 240);
+        EXPECT_EQ(popup->m_pChart->GetChartOverlayPtr()->GetEndIndex(), 240);
 
         // What the user sees: the day's price line across the intraday chart.
         popup->RedrawWindow();

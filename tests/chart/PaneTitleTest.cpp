@@ -164,14 +164,14 @@ TEST_F(PaneTitleTest, KdjRangeHoldsItsLines) {
     }
     wnd.Layer().FillBars(bars);
     ChartOverlay& c = wnd.Chart();
-    c.m_nVisibleCount = 150;
+    c.SetVisibleCount(150);
     c.Layout();
     chart::ChartPicProp& p = Bind(2, "KDJ");
     c.RecalcPanes();
     ASSERT_EQ(p.m_pIndicator->m_aExps.size(), 3u);
     double hi = -1e9, lo = 1e9;
     int first = 1;
-    for (const CIndicatorExp& line : p.m_pIndicator->m_aExps) line.GetMaxMin(c.m_nStart, c.m_nEnd, hi, lo, first);
+    for (const CIndicatorExp& line : p.m_pIndicator->m_aExps) line.GetMaxMin(c.GetStartIndex(), c.GetEndIndex(), hi, lo, first);
     ASSERT_GT(hi, 100.0);  // the fixture does what it is for
     ASSERT_LT(lo, 0.0);
     EXPECT_LE(p.m_fMin, lo);
@@ -181,7 +181,7 @@ TEST_F(PaneTitleTest, KdjRangeHoldsItsLines) {
     // Every visible value maps inside the plot, not onto its edge.
     const CRect& plot = p.m_rcPlot;
     const CIndicatorExp& j = p.m_pIndicator->m_aExps[2];
-    for (int32_t i = c.m_nStart; i < c.m_nEnd; ++i) {
+    for (int32_t i = c.GetStartIndex(); i < c.GetEndIndex(); ++i) {
         double v = 0;
         if (!j.GetValue(i, v)) continue;
         const int y = p.IndicatorToY(v, false);
@@ -189,8 +189,8 @@ TEST_F(PaneTitleTest, KdjRangeHoldsItsLines) {
         EXPECT_LE(y, plot.bottom) << i << " " << v;
     }
     // Over a quiet stretch the declared 20..80 still shows at least that much.
-    c.m_nStart = 160;
-    c.m_nEnd = 200;
+    c.SetStartIndex(160);
+    c.SetEndIndex(200);
     p.CalcRange();
     EXPECT_LE(p.m_fIndMin, 20.0);
     EXPECT_GE(p.m_fIndMax, 80.0);

@@ -465,7 +465,7 @@ TEST_F(ChartBarsFixture, ScreenshotOfAChartWithItsBarsTheValuePanelAndAHoverTip)
     CSecurity security;  // the panel shows figures only for a security
     wnd.Layer().UseSecurity(&security);
     ChartOverlay& c = wnd.Chart();
-    const int32_t bar = c.m_nEnd - 20;
+    const int32_t bar = c.GetEndIndex() - 20;
     const ChartPicProp& price = c.m_aPanes[0]->Prop();
     c.m_bCursorMode = 1;
     c.MoveCursor(bar, price.m_axeMain.ValueToPixel(wnd.Layer().GetClose(bar), true));

@@ -104,7 +104,7 @@ TEST_F(TipsTest, LabelsSitOnTheAxesAndLeaveTheExactPixelsBehind) {
     wnd.DrawClient(&shot.dc);
     const std::vector<COLORREF> before = shot.Pixels();
 
-    const int32_t bar = c.m_nStart + 20;
+    const int32_t bar = c.GetStartIndex() + 20;
     const CPoint pt = OverBar(bar);
     tip->UpdateTip(true, pt, &shot.dc);
     shot.bmp.SavePng(ShotPath("chart_tips.png"));
@@ -152,7 +152,7 @@ TEST_F(TipsTest, CrosshairMovesUnderTheLabelsLeaveNoTrace) {
     ChartOverlay& c = wnd.Chart();
     wnd.Repaint(true);
     ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);  // Left: cursor mode on the last bar
-    const int32_t bar = c.m_nStart + 40;
+    const int32_t bar = c.GetStartIndex() + 40;
     wnd.OnElementMouseMove(0, OverBar(bar).x, OverBar(bar).y);
     ASSERT_TRUE(tip->m_valueLayer.IsShown());
     ASSERT_TRUE(tip->m_timeLayer.IsShown());
@@ -185,11 +185,11 @@ TEST_F(TipsTest, EscapeLeavesNoCrosshairAndNoLabels) {
     CBitmap before;
     ASSERT_TRUE(platform::CaptureWindow(&wnd, before));
     ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);  // Left: cursor mode on the last bar
-    const int32_t bar = c.m_nStart + 40;
+    const int32_t bar = c.GetStartIndex() + 40;
     wnd.OnElementMouseMove(0, OverBar(bar).x, OverBar(bar).y);
     platform::ProcessPendingEvents();
     ASSERT_TRUE(tip->m_valueLayer.IsShown());
-    ASSERT_GE(c.m_nCursor, 0);
+    ASSERT_GE(c.GetCursorIndex(), 0);
     auto differing = [&](const CBitmap& a) {
         CBitmap now;
         EXPECT_TRUE(platform::CaptureWindow(&wnd, now));
@@ -202,7 +202,7 @@ TEST_F(TipsTest, EscapeLeavesNoCrosshairAndNoLabels) {
     ASSERT_GT(differing(before), 100);  // the crosshair and its labels are drawn
     EXPECT_EQ(wnd.OnElementKeyDown(0x1B, 1, 0), 1);
     EXPECT_EQ(c.m_bCursorMode, 0);
-    EXPECT_LT(c.m_nCursor, 0);
+    EXPECT_LT(c.GetCursorIndex(), 0);
     EXPECT_FALSE(tip->m_valueLayer.IsShown());
     EXPECT_FALSE(tip->m_timeLayer.IsShown());
     EXPECT_EQ(differing(before), 0);
@@ -215,7 +215,7 @@ TEST_F(TipsTest, ARepaintThatMovesTheLabelsLeavesNoGhost) {
     ChartOverlay& c = wnd.Chart();
     wnd.Repaint(true);
     ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);
-    const int32_t bar = c.m_nStart + 50;
+    const int32_t bar = c.GetStartIndex() + 50;
     wnd.OnElementMouseMove(0, OverBar(bar).x, OverBar(bar).y);
     ASSERT_TRUE(tip->m_valueLayer.IsShown());
     std::vector<CFloatDayItem> bars = DayBars(300);
@@ -244,7 +244,7 @@ TEST_F(TipsTest, CursorModeShowsTheCloseAndTheLabelDodgesTheValuePanel) {
     ChartOverlay& c = wnd.Chart();
     Snapshot shot(800, 500);
     wnd.DrawClient(&shot.dc);
-    const int32_t bar = c.m_nStart + 30;
+    const int32_t bar = c.GetStartIndex() + 30;
     c.m_bCursorMode = 1;
     c.MoveCursor(bar, OverBar(bar).y, &shot.dc);
     tip->UpdateTip(true, OverBar(bar), &shot.dc);
@@ -274,7 +274,7 @@ TEST_F(TipsTest, CursorModeShowsTheCloseAndTheLabelDodgesTheValuePanel) {
 
 TEST_F(TipsTest, PaneTipLinesAreTheFlagTextsNearThePoint) {
     ChartOverlay& c = wnd.Chart();
-    const int32_t bar = c.m_nStart + 10;
+    const int32_t bar = c.GetStartIndex() + 10;
     const CPoint pt = OverBar(bar);
     ChartPicProp& p = c.m_aPanes[0]->Prop();
     p.m_texts.hoverTips.clear();
@@ -324,7 +324,7 @@ public:
 
 TEST_F(TipsTest, AnInstalledMarkSourceDrawsInThePricePaneAndAnswersItsTips) {
     ChartOverlay& c = wnd.Chart();
-    const int32_t bar = c.m_nStart + 12;
+    const int32_t bar = c.GetStartIndex() + 12;
     std::shared_ptr<SquareMarks> marks;
     SetPriceMarkSourceFactory([&](PicDataLayer* layer) -> std::shared_ptr<PriceMarkSource> {
         if (layer != wnd.m_pDataLayer.get()) return nullptr;
@@ -499,7 +499,7 @@ TEST_F(TipsTest, CursorModeShowsThePanelBesideTheChartAndLeavingHidesIt) {
     ChartOverlay& c = wnd.Chart();
     Snapshot shot(800, 500);
     wnd.DrawClient(&shot.dc);
-    const int32_t bar = c.m_nStart + 12;
+    const int32_t bar = c.GetStartIndex() + 12;
     c.m_bCursorMode = 1;
     c.MoveCursor(bar, OverBar(bar).y, &shot.dc);
     c.DrawPaneTitles(&shot.dc);

@@ -43,7 +43,7 @@ struct ChartOnScreen {
         wnd.OnDataChanged();
         wnd.MoveWindow(0, 0, 800, 500);
         platform::ProcessPendingEvents();
-        wnd.Chart().m_nVisibleCount = 80;
+        wnd.Chart().SetVisibleCount(80);
         wnd.Chart().Layout();
         wnd.Chart().RecalcPanes();
     }

@@ -111,8 +111,8 @@ protected:
         const int32_t revealed = overlay->m_reveal.revealedCount;
         ASSERT_GT(revealed, 0);
         EXPECT_EQ(layer->GetEnd(), revealed);
-        EXPECT_LE(overlay->m_nEnd, revealed);
-        EXPECT_GE(overlay->m_nStart, overlay->m_reveal.dataBegin);
+        EXPECT_LE(overlay->GetEndIndex(), revealed);
+        EXPECT_GE(overlay->GetStartIndex(), overlay->m_reveal.dataBegin);
         const size_t size = size_t(layer->RecordSize());
         std::vector<uint8_t> alone(size * size_t(revealed));
         std::memcpy(alone.data(), layer->GetRecords(), alone.size());
@@ -127,8 +127,8 @@ protected:
             ref.m_nBarCount = revealed;
             ref.m_nCalcFirst = layer->GetBegin();
             ref.m_nCalcEnd = revealed;
-            ref.m_nShowFirst = overlay->m_nStart;
-            ref.m_nShowEnd = overlay->m_nEnd;
+            ref.m_nShowFirst = overlay->GetStartIndex();
+            ref.m_nShowEnd = overlay->GetEndIndex();
             ref.MakeRoom(revealed);
             ref.Calc(layer->GetBegin(), revealed);
             auto compare = [&](const std::vector<CIndicatorExp>& shown,
@@ -144,8 +144,8 @@ protected:
                     EXPECT_LT(a.m_nLast, revealed)
                         << p.m_strIndicatorName << " computed a value after the clock";
                     EXPECT_EQ(a.m_nFirst, b.m_nFirst) << p.m_strIndicatorName << " " << kind << k;
-                    for (int32_t i = std::max(overlay->m_nStart, a.m_nFirst);
-                         i < overlay->m_nEnd && i <= a.m_nLast; ++i) {
+                    for (int32_t i = std::max(overlay->GetStartIndex(), a.m_nFirst);
+                         i < overlay->GetEndIndex() && i <= a.m_nLast; ++i) {
                         const double x = a.m_aValues[size_t(i)], y = b.m_aValues[size_t(i)];
                         if (std::isnan(x) && std::isnan(y)) continue;
                         ASSERT_NEAR(x, y, 1e-9 * std::max(1.0, std::fabs(y)))
@@ -565,7 +565,7 @@ TEST_F(TrainingChartWindow, AStepPutsOneMoreBarOnScreen) {
     EXPECT_EQ(PixelsInColumn(*m_wnd, before, candle), 0) << "the next bar is not drawn yet";
     ASSERT_TRUE(m_wnd->StepNextBar(false));
     EXPECT_EQ(Shown(), before + 1);
-    EXPECT_EQ(m_wnd->GetTrainingOverlay()->m_nEnd, before + 1);
+    EXPECT_EQ(m_wnd->GetTrainingOverlay()->GetEndIndex(), before + 1);
     EXPECT_GT(PixelsInColumn(*m_wnd, before, candle), 2) << "the revealed bar is drawn";
     EXPECT_EQ(PixelsInColumn(*m_wnd, before + 1, candle), 0) << "and nothing after it";
     EXPECT_EQ(record.EndTrainDate, int32_t(days[101]));
@@ -578,25 +578,24 @@ TEST_F(TrainingChartWindow, ScrolledBackTheStepWaitsUntilTheViewIsBackAtTheClock
     CTrainingRecord record = MakeRecord(int32_t(days[250]), int32_t(days[290]));
     OpenChart(record);
     auto overlay = m_wnd->GetTrainingOverlay();
-    overlay->m_nVisibleCount = 20;
+    overlay->SetVisibleCount(20);
     overlay->Layout();
     const int32_t revealed = Shown();
-    EXPECT_EQ(overlay->m_nEnd, revealed);
-    overlay->m_nStart -= 30;
-    overlay->m_nEnd -= 30;
+    EXPECT_EQ(overlay->GetEndIndex(), revealed);
+    overlay->GetTimeScale().Shift(-30);
     overlay->ClampRange();
-    EXPECT_LT(overlay->m_nEnd, revealed);
+    EXPECT_LT(overlay->GetEndIndex(), revealed);
     EXPECT_FALSE(m_wnd->StepNextBar(false));
     EXPECT_EQ(Shown(), revealed);
     m_wnd->ScrollToLastBar();
-    EXPECT_EQ(overlay->m_nEnd, revealed);
+    EXPECT_EQ(overlay->GetEndIndex(), revealed);
     EXPECT_TRUE(m_wnd->StepNextBar(false));
-    EXPECT_EQ(overlay->m_nEnd, revealed + 1);
+    EXPECT_EQ(overlay->GetEndIndex(), revealed + 1);
     // However far the range is pushed, it ends at the clock.
-    overlay->m_nStart = revealed + 50;
+    overlay->SetStartIndex(revealed + 50);
     overlay->ClampRange();
-    EXPECT_LE(overlay->m_nEnd, Shown());
-    EXPECT_EQ(overlay->m_nStart, Shown() - 2);
+    EXPECT_LE(overlay->GetEndIndex(), Shown());
+    EXPECT_EQ(overlay->GetStartIndex(), Shown() - 2);
 }
 
 TEST_F(TrainingChartWindow, AutoPlayTickStepsAndStopsAtTheEndWithOneMessage) {

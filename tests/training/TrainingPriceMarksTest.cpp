@@ -160,7 +160,7 @@ TEST_F(TradeMarkTips, ATradeMarkOffersTheTradeRecordLineWithItsKey) {
     auto layer = std::make_shared<RecordLayer>(&side);
     layer->CopyBars(wnd.Layer());
     CTrainingRecord record;
-    const int32_t bar = c.m_nStart + 15;
+    const int32_t bar = c.GetStartIndex() + 15;
     CFloatDayItem b;
     ASSERT_TRUE(LayerBar(*layer, bar, b));
     const int32_t date = static_cast<int32_t>(b.m_nTime);
@@ -215,7 +215,7 @@ TEST_F(TradeMarkTips, ATradeMarkOffersTheTradeRecordLineWithItsKey) {
     c.CalcRects();
     c.Layout();
     c.RecalcPanes();
-    const int32_t m = c.m_nStart + 9;
+    const int32_t m = c.GetStartIndex() + 9;
     ASSERT_TRUE(LayerBar(*layer, m, b));
     record.trades = {Trade(static_cast<int32_t>(b.m_nTime / 10000), static_cast<int32_t>(b.m_nTime % 10000), 1, -1,
                            b.m_fLow, 200)};
@@ -320,7 +320,7 @@ TEST(TrainingMarksOnTheChart, TradesStartMarkAndTradeTip) {
     wnd.MoveWindow(0, 0, 800, 500);
     platform::ProcessPendingEvents();
     ChartOverlay& c = *wnd.GetChartOverlayPtr();
-    c.m_nEnd = 300;
+    c.SetEndIndex(300);
     c.Layout();
     c.RecalcPanes();
     const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();

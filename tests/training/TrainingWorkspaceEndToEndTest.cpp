@@ -261,7 +261,7 @@ TEST_F(TrainingWorkspaceEndToEnd, ASessionPlayedInTheWorkspaceIsWhatTheRecordFil
             auto overlay = chart->GetTrainingOverlay();
             int32_t index = -1;
             const int x = overlay->TimeToX(buyDate, index);
-            ASSERT_GE(index, overlay->m_nStart);
+            ASSERT_GE(index, overlay->GetStartIndex());
             const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
             const int y = price.m_axeMain.ValueToPixel(chart->GetTrainingLayer()->GetLow(index), true) + 5;
             CClientDC dc(chart);
