@@ -89,7 +89,7 @@ struct Scene {
     void Sweep(bool on) {
         chart::ChartOverlay& c = *wnd.GetChartOverlayPtr();
         wnd.m_aOverlays[2] = on ? tips : none;
-        c.m_bValuePanel = on ? 1 : 0;
+        c.m_flags.valuePanel = on;
         c.m_bCursorMode = 1;
         const int y = c.m_aPanes[0]->Prop().m_rcPlot.CenterPoint().y;
         for (int k = 0; k < kSteps; ++k) {

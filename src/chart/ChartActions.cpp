@@ -297,7 +297,7 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
     }
     if (key == kVkSpace) {
         if (count % 2 == 1) {
-            c.m_bDrawMA = !c.m_bDrawMA;
+            c.m_flags.drawMA = !c.m_flags.drawMA;
             if (!c.m_aPanes.empty()) c.m_aPanes.front()->Prop().CalcRange();
             Repaint(c);
         }
@@ -621,7 +621,7 @@ int ChartOverlayAction1::OnUser(ChartOverlay& c, OverlayMsgArgs& args) {
         return 0;
     }
     if (msg == kMsgValueBarShown) {
-        c.m_bCursorMode = c.m_bValuePanel;
+        c.m_bCursorMode = c.m_flags.valuePanel;
         return 1;
     }
     if (msg == kMsgValueBarHiding) {
@@ -694,7 +694,7 @@ int ChartOverlayAction3::OnMsg(int type, OverlayMsgArgs& args) {
     // Over a plot the drawing tools choose (placing, erasing, moving a tool).
     if (plotHit && c->GetOwner())
         if (auto tools = c->GetOwner()->GetDrawToolOverlay()) cursor = tools->GetCursor(pt);
-    if (plotHit && c->m_bCursorMode && !c->m_bCursorLock) {
+    if (plotHit && c->m_bCursorMode && !c->m_flags.cursorLock) {
         const int32_t bar = c->XToIndex(args.x);
         if (c->GetTimeScale().Shows(bar) &&
             (bar != c->GetCursorIndex() || args.y != c->m_nCursorY)) {

@@ -22,6 +22,15 @@ namespace {
 
 bool IsIntradayType(int16_t t) { return t == kTypeIntraday || t == kTypeHistoryIntraday; }
 
+// A layout keeps a switch as 0 or 1; any other number reads as set.
+void SaveFlag(tinyxml2::XMLElement* node, const char* name, bool on) {
+    node->SetAttribute(name, on ? 1 : 0);
+}
+
+void LoadFlag(const tinyxml2::XMLElement* node, const char* name, bool& on) {
+    on = node->IntAttribute(name, on ? 1 : 0) != 0;
+}
+
 }  // namespace
 
 ChartOverlay::ChartOverlay(CKlineChartWnd* owner) : PicOverlay(owner, kOverlayChart) {}
@@ -304,29 +313,29 @@ bool ChartOverlay::SnapPointer(bool up) {
 void ChartOverlay::CalcAxisRects() {
     if (m_rcChart.IsRectEmpty()) return;
     const int16_t type = GetDataType();
-    m_bAxeShowPer = m_bAxeShowRight && IsIntradayType(type) ? 1 : 0;
+    m_flags.axeShowPer = m_flags.axeShowRight && IsIntradayType(type);
     m_rcPlot.left = m_rcChart.left;
     m_rcPlot.right = m_rcChart.right;
     m_rcLeftAxis = m_rcRightAxis = CRect();
     int c = 0;
-    if (m_bAxeShowY) {
+    if (m_flags.axeShowY) {
         if (m_nWidthAxeY <= 0) m_nWidthAxeY = 6 * CharWidth();
         c = m_nWidthAxeY;
     }
     const int top = m_rcPlot.top, bottom = m_rcPlot.bottom;
-    if (m_bAxeRight) {
+    if (m_flags.axeRight) {
         m_rcRightAxis = CRect(m_rcChart.right - c, top, m_rcChart.right, bottom);
         m_rcPlot.right -= c;
     } else {
         c = std::max(c, m_nValueBarWidth - 10);
-        if (!m_bAxeShowY) c = 0;
+        if (!m_flags.axeShowY) c = 0;
         m_rcLeftAxis = CRect(m_rcChart.left, top, m_rcChart.left + c, bottom);
         m_rcPlot.left += c;
         if (m_nWidthAxeRight <= 0) m_nWidthAxeRight = 6 * CharWidth();
     }
-    if (m_bAxeShowPer) {
+    if (m_flags.axeShowPer) {
         const int w = m_nPendingWidth > 0 ? m_nPendingWidth : 5 * CharWidth() + 10;
-        if (m_bAxeRight) {
+        if (m_flags.axeRight) {
             m_rcLeftAxis = CRect(m_rcChart.left, top, m_rcChart.left + w, bottom);
             m_rcPlot.left += w;
         } else {
@@ -339,7 +348,7 @@ void ChartOverlay::CalcAxisRects() {
 
 void ChartOverlay::CalcRects() {
     m_rcPlot = m_rcLeftAxis = m_rcRightAxis = m_rcTimeBand = m_rcChart;
-    if (m_bAxeShowX) {
+    if (m_flags.axeShowX) {
         if (m_nHeightAxeTime == 0) {
             const int h = GetCommonVar()->m_nTimeAxisHeight;
             m_nHeightAxeTime = (h > 0 ? h : 14) + 2;
@@ -348,9 +357,9 @@ void ChartOverlay::CalcRects() {
     } else {
         m_rcTimeBand = CRect();
     }
-    m_rcPlot.bottom = m_bAxeShowX ? m_rcTimeBand.top : m_rcChart.bottom;
+    m_rcPlot.bottom = m_flags.axeShowX ? m_rcTimeBand.top : m_rcChart.bottom;
     CalcAxisRects();
-    m_rcPlot.bottom = m_bAxeShowX ? m_rcTimeBand.top : m_rcChart.bottom;
+    m_rcPlot.bottom = m_flags.axeShowX ? m_rcTimeBand.top : m_rcChart.bottom;
     m_rcLeftAxis.bottom = std::min(m_rcLeftAxis.bottom, m_rcPlot.bottom);
     m_rcRightAxis.bottom = std::min(m_rcRightAxis.bottom, m_rcPlot.bottom);
     LayoutPanes();
@@ -372,7 +381,7 @@ void ChartOverlay::RelayoutAxes() {
 
 void ChartOverlay::FitAxisWidth() {
     int needed = 0;
-    if (m_bAxeShowX) {
+    if (m_flags.axeShowX) {
         const std::string name = GetPeriodName(GetPeriod(), GetDataType(), false, false);
         const int w = static_cast<int>(name.size()) / 3 * 2 * CharWidth() +
                       static_cast<int>(name.size()) % 3 * CharWidth();
@@ -450,7 +459,7 @@ void ChartOverlay::Reset() {
 
 void ChartOverlay::Draw(CDC* dc, bool fill) {
     const CommonColorTable& colors = GetCommonVar()->Colors();
-    if (m_bAxeShowX && fill && !m_rcTimeBand.IsRectEmpty())
+    if (m_flags.axeShowX && fill && !m_rcTimeBand.IsRectEmpty())
         dc->FillSolidRect(&m_rcTimeBand, colors[CommonColor::uniBackGround]);
     m_aGrid.clear();
     m_nNowX = m_nSessionX = -1;
@@ -459,19 +468,20 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
     CFont* oldFont = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const CRect band = m_rcTimeBand;
-    if (m_bAxeShowX && !band.IsRectEmpty()) {
+    if (m_flags.axeShowX && !band.IsRectEmpty()) {
         dc->MoveTo(band.left, band.top);
         dc->LineTo(band.right, band.top);
     }
-    if (m_bAxeShowX && m_bAxeShowY && !band.IsRectEmpty()) {
+    if (m_flags.axeShowX && m_flags.axeShowY && !band.IsRectEmpty()) {
         const std::string name = GetPeriodName(GetPeriod(), GetDataType(), false, false);
         const int w = static_cast<int>(dc->GetTextExtent(name).cx) + 4;
-        CRect corner = m_bAxeRight ? CRect(m_rcPlot.right, band.top + 1, m_rcPlot.right + w, band.bottom)
-                                   : CRect(band.left, band.top + 1, band.left + w, band.bottom);
-        if (m_bAxeRight) corner.OffsetRect(std::max(0, (m_rcRightAxis.Width() - w) / 2), 0);
+        CRect corner = m_flags.axeRight
+                           ? CRect(m_rcPlot.right, band.top + 1, m_rcPlot.right + w, band.bottom)
+                           : CRect(band.left, band.top + 1, band.left + w, band.bottom);
+        if (m_flags.axeRight) corner.OffsetRect(std::max(0, (m_rcRightAxis.Width() - w) / 2), 0);
         dc->SetTextColor(colors[CommonColor::uniTitle]);
         dc->DrawText(name, &corner, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        if (m_bAxeRight && m_bTickLines) {
+        if (m_flags.axeRight && m_flags.tickLines) {
             dc->MoveTo(m_rcPlot.right, band.top);
             dc->LineTo(m_rcPlot.right, band.bottom);
         }
@@ -495,17 +505,17 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
         };
         src.textWidth = [dc](const std::string& t) { return static_cast<int>(dc->GetTextExtent(t).cx); };
         src.charWidth = CharWidth();
-        src.showX = m_bAxeShowX != 0 && !band.IsRectEmpty();
-        src.drawLabels = m_bDrawLabels != 0;
+        src.showX = m_flags.axeShowX && !band.IsRectEmpty();
+        src.drawLabels = m_flags.drawLabels;
         if (m_pLayer && m_pLayer->GetSecurity()) src.sessions = m_pLayer->GetSecurity()->GetSessions();
         m_lastAxis = ScanTimeAxis(src);
         m_aGrid = m_lastAxis.grid;
         if (src.showX) {
-            const int labelRight = m_bAxeRight ? m_rcPlot.right : m_rcChart.right;
+            const int labelRight = m_flags.axeRight ? m_rcPlot.right : m_rcChart.right;
             const bool intraday = IsIntradayType(src.dataType);
             CPen grid(PS_SOLID, std::max(1, GetCommonVar()->m_nGridLineWidth), colors[CommonColor::uniPic_GridLine]);
             dc->SelectObject(&grid);
-            if (!intraday || m_bTickLines)
+            if (!intraday || m_flags.tickLines)
                 for (int x : m_lastAxis.ticks)
                     if (x < labelRight) {
                         dc->MoveTo(x, band.top);
@@ -589,7 +599,7 @@ bool ChartOverlay::MoveCursor(int32_t index, int y, CDC* dc) {
 }
 
 void ChartOverlay::ExitCursorMode(bool hideValueBar) {
-    m_bValuePanel = 1;
+    m_flags.valuePanel = true;
     if (!m_pWindow || !m_pWindow->m_hWnd) {
         m_bCursorMode = 0;
         MoveCursor(-1, -1);
@@ -657,14 +667,14 @@ void ChartOverlay::SaveXml(tinyxml2::XMLElement* node) const {
     node->SetAttribute("HeightAxeTime", m_nHeightAxeTime);
     node->SetAttribute("WidthAxeRight", m_nWidthAxeRight);
     node->SetAttribute("WidthAxeY", m_nWidthAxeY);
-    node->SetAttribute("AxeShowY", static_cast<int>(m_bAxeShowY));
-    node->SetAttribute("AxeShowRight", static_cast<int>(m_bAxeShowRight));
-    node->SetAttribute("AxeShowPer", static_cast<int>(m_bAxeShowPer));
-    node->SetAttribute("AxeShowX", static_cast<int>(m_bAxeShowX));
-    node->SetAttribute("AxeRight", static_cast<int>(m_bAxeRight));
+    SaveFlag(node, "AxeShowY", m_flags.axeShowY);
+    SaveFlag(node, "AxeShowRight", m_flags.axeShowRight);
+    SaveFlag(node, "AxeShowPer", m_flags.axeShowPer);
+    SaveFlag(node, "AxeShowX", m_flags.axeShowX);
+    SaveFlag(node, "AxeRight", m_flags.axeRight);
     node->SetAttribute("KLineType", m_nKLineType);
-    node->SetAttribute("ShowMaxMin", m_bShowMaxMin);
-    node->SetAttribute("DrawMA", m_bDrawMA);
+    SaveFlag(node, "ShowMaxMin", m_flags.showMaxMin);
+    SaveFlag(node, "DrawMA", m_flags.drawMA);
     if (m_aPanes.empty()) return;
     node->SetAttribute("AxeType", static_cast<int>(m_aPanes.front()->Prop().m_nAxisType));
     for (const auto& pane : m_aPanes) pane->Prop().Save(node->InsertNewChildElement("Chart"));
@@ -672,20 +682,17 @@ void ChartOverlay::SaveXml(tinyxml2::XMLElement* node) const {
 
 void ChartOverlay::LoadXml(const tinyxml2::XMLElement* node) {
     if (!node) return;
-    auto byte = [node](const char* name, uint8_t& v) {
-        v = static_cast<uint8_t>(node->IntAttribute(name, v) != 0);
-    };
     m_nHeightAxeTime = std::clamp(node->IntAttribute("HeightAxeTime", m_nHeightAxeTime), 0, 200);
     m_nWidthAxeRight = std::clamp(node->IntAttribute("WidthAxeRight", m_nWidthAxeRight), 0, 400);
     m_nWidthAxeY = std::clamp(node->IntAttribute("WidthAxeY", m_nWidthAxeY), 0, 400);
-    byte("AxeShowY", m_bAxeShowY);
-    byte("AxeShowRight", m_bAxeShowRight);
-    byte("AxeShowPer", m_bAxeShowPer);
-    byte("AxeShowX", m_bAxeShowX);
-    byte("AxeRight", m_bAxeRight);
+    LoadFlag(node, "AxeShowY", m_flags.axeShowY);
+    LoadFlag(node, "AxeShowRight", m_flags.axeShowRight);
+    LoadFlag(node, "AxeShowPer", m_flags.axeShowPer);
+    LoadFlag(node, "AxeShowX", m_flags.axeShowX);
+    LoadFlag(node, "AxeRight", m_flags.axeRight);
     m_nKLineType = std::clamp(node->IntAttribute("KLineType", m_nKLineType), 0, 6);
-    m_bShowMaxMin = node->IntAttribute("ShowMaxMin", m_bShowMaxMin);
-    m_bDrawMA = node->IntAttribute("DrawMA", m_bDrawMA);
+    LoadFlag(node, "ShowMaxMin", m_flags.showMaxMin);
+    LoadFlag(node, "DrawMA", m_flags.drawMA);
     const int16_t axisType = static_cast<int16_t>(std::clamp(node->IntAttribute("AxeType", 0), 0, 4));
     const tinyxml2::XMLElement* child = node->FirstChildElement("Chart");
     if (!child) return;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chart/ChartBars.h"
+#include "chart/ChartFlags.h"
 #include "chart/ChartView.h"
 #include "chart/PicOverlay.h"
 #include "chart/TimeAxis.h"
@@ -160,25 +161,13 @@ public:
     void SaveXml(tinyxml2::XMLElement* node) const;
 
     // --- fields ---
-    // Construction flags: gap boxes, grid, value panel (the last also records that the main
-    // window was not minimised at the last ExitCursorMode).
-    int m_bGapBoxes = 1;
-    int m_bGrid = 1;
-    int m_bValuePanel = 1;
-    int m_bDrawMA = 0;
-    int m_bShowMaxMin = 0;
-    int m_bTickLines = 0;
-    int m_bCursorLock = 0;
+    // The display switches; a layout keeps some of them (chart/ChartFlags.h).
+    ChartFlags m_flags;
     int m_nReserved1 = 0;  // non-zero: limit prices widen the price range
     int m_nReserved2 = 0;
     CRect m_rcLeftAxis, m_rcRightAxis, m_rcPlot, m_rcChart, m_rcOuter, m_rcTimeBand, m_rcValuePanel;
     int m_nWidthAxeY = 0;
     int m_nPendingWidth = 0;
-    uint8_t m_bAxeShowX = 1;
-    uint8_t m_bAxeShowPer = 0;
-    uint8_t m_bAxeShowRight = 0;
-    uint8_t m_bAxeShowY = 1;
-    uint8_t m_bAxeRight = 0;
     int m_nWidthAxeRight = 0;
     int m_nHeightAxeTime = 0;
     int m_nSelectedPane = -1;
@@ -194,7 +183,6 @@ public:
     std::vector<CAxeGrid> m_aGrid;
     int m_nNowX = -1;
     int m_nSessionX = -1;
-    uint8_t m_bDrawLabels = 1;
     // Set by the drawing tools while their pan tool moves the panes: ranges stay as they are.
     int m_bPanMode = 0;
     // The chart window painted on (not owned); null in tests without a window.

@@ -193,7 +193,7 @@ void ChartPic::Draw(CDC* dc) {
     if (p.m_rcPlot.Width() <= 2 || p.m_rcPlot.Height() <= 2) return;
     const int16_t type = bars->GetDataType();
     // 4
-    if (IsMainPane() && (type == kTypeMinute || type == kTypeDay) && overlay->m_bGapBoxes)
+    if (IsMainPane() && (type == kTypeMinute || type == kTypeDay) && overlay->m_flags.gapBoxes)
         DrawGapBoxes(*dc, *bars, Mapping(false), colors,
                      GetCommonVar()->GetFont(CommonVar::Font::ChartSmall));
     // 5
@@ -234,8 +234,8 @@ void ChartPic::DrawFrame(CDC* dc) {
         dc->MoveTo(p.m_rcPlot.left, p.m_rcPane.top);
         dc->LineTo(p.m_rcPlot.right, p.m_rcPane.top);
     }
-    if (overlay->m_bAxeShowY) p.m_axeMain.Draw(dc);
-    if (overlay->m_bAxeShowPer && IsMainPane()) p.m_axePercent.Draw(dc);
+    if (overlay->m_flags.axeShowY) p.m_axeMain.Draw(dc);
+    if (overlay->m_flags.axeShowPer && IsMainPane()) p.m_axePercent.Draw(dc);
     const int gridWidth = std::max(1, GetCommonVar()->m_nGridLineWidth);
     const bool usable = IsMainPane() || p.m_bVolumePane || p.IsIndicatorUsable();
     if (usable) {
@@ -247,7 +247,7 @@ void ChartPic::DrawFrame(CDC* dc) {
             DrawGridLine(dc, gridWidth, c, 1, 3, p.m_rcPlot.left, base, p.m_rcPlot.right, base);
             dc->SelectObject(&border);
         }
-        if (overlay->m_bGrid) {
+        if (overlay->m_flags.grid) {
             const COLORREF c = colors[CommonColor::uniPic_GridLine];
             CPen grid(PS_SOLID, gridWidth, c);
             dc->SelectObject(&grid);
@@ -276,7 +276,7 @@ void ChartPic::DrawIndicator(CDC* dc) {
         pane.priceZeroY = p.m_axeMain.ValueToPixel(0, true);
         pane.indicatorZeroY = p.m_axeInd.ValueToPixel(0, true);
         pane.mainPane = IsMainPane();
-        pane.drawMA = !IsMainPane() || m_pOverlay->m_bDrawMA;
+        pane.drawMA = !IsMainPane() || m_pOverlay->m_flags.drawMA;
         PriceStyle st{&colors, std::max(1, GetCommonVar()->m_nLineWidth)};
         const int next = DrawIndicatorLines(*dc, *bars, pane, st, ind.m_aExps);
         DrawIndicatorFunctions(*dc, *bars, pane, ind.m_aDrawFuncs, ind.m_aDrawExps, next,
@@ -335,7 +335,7 @@ void ChartPic::DrawMarks(CDC* dc) {
         PriceStyle st{&colors, 1};
         DrawExRightsMarks(*dc, *bars, Mapping(false), st, dates, layer->GetAdjustMode(), timeToX);
     }
-    if (m_pOverlay->m_bShowMaxMin && !IsIntradayType(type) && p.m_nMaxIndex >= 0) {
+    if (m_pOverlay->m_flags.showMaxMin && !IsIntradayType(type) && p.m_nMaxIndex >= 0) {
         PriceStyle st{&colors, 1};
         const PriceDigits digits = p.m_axeMain.m_pSecurity ? DigitsOf(p.m_axeMain.m_pSecurity)
                                                             : PriceDigits{};

@@ -274,7 +274,7 @@ void ChartPicProp::CalcRange() {
         m_fIndMax = m_fMax, m_fIndMin = m_fMin;
         fresh = 0;
     }
-    if (m_pIndicator && m_bIndicatorUsable && (!m_bPricePane || overlay->m_bDrawMA)) {
+    if (m_pIndicator && m_bIndicatorUsable && (!m_bPricePane || overlay->m_flags.drawMA)) {
         const CKlineLight& ind = *m_pIndicator;
         // Declared axis values give the range; a single value (a reference line such as
         // MACD's 0) would leave a range of nothing and every line clipped, so it does not.
@@ -397,7 +397,7 @@ void ChartPicProp::LayoutAxes() {
         const int16_t t = overlay->GetDataType();
         bottom = t == kTypeDay || t == kTypeMinute ? 9 : 2;
     }
-    const bool right = overlay->m_bAxeRight != 0;
+    const bool right = overlay->m_flags.axeRight;
     const CRect& column = right ? overlay->m_rcRightAxis : overlay->m_rcLeftAxis;
     const CRect labels(column.left, m_rcPlot.top, column.right, m_rcPlot.bottom);
     const CRect values(column.left, m_rcPlot.top + top, column.right, m_rcPlot.bottom - bottom);
@@ -406,7 +406,7 @@ void ChartPicProp::LayoutAxes() {
         a->m_rcValue = values;
         a->m_bLeftAligned = right ? 1 : 0;
     }
-    if (overlay->m_bAxeShowPer) {
+    if (overlay->m_flags.axeShowPer) {
         const CRect& other = right ? overlay->m_rcLeftAxis : overlay->m_rcRightAxis;
         m_axePercent.m_rcLabels = CRect(other.left, m_rcPlot.top, other.right, m_rcPlot.bottom);
         m_axePercent.m_rcValue = CRect(other.left, values.top, other.right, values.bottom);

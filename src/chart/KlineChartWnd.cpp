@@ -140,7 +140,7 @@ void CKlineChartWnd::AddDefaultPanes() {
     if (!chart || !chart->m_aPanes.empty()) return;
     ChartPic* main = chart->AddMainPane();
     main->Prop().BindIndicatorByName("MA");
-    chart->m_bDrawMA = 1;
+    chart->m_flags.drawMA = true;
     for (const char* name : {"VOL", "MACD"}) chart->AddPane()->Prop().BindIndicatorByName(name);
     for (const auto& pane : chart->m_aPanes) {
         pane->Prop().ResetSecurity();
@@ -623,11 +623,11 @@ void CBlockPicCur::DrawClient(CDC* dc) {
 
 void CBlockPicCur::CreateChartOverlay() {
     auto chart = std::make_shared<ChartOverlay>(this);
-    chart->m_bShowMaxMin = 0;
-    chart->m_bAxeShowX = 1;
-    chart->m_bAxeShowPer = 1;
-    chart->m_bAxeShowRight = 1;
-    chart->m_bAxeRight = 0;
+    chart->m_flags.showMaxMin = false;
+    chart->m_flags.axeShowX = true;
+    chart->m_flags.axeShowPer = true;
+    chart->m_flags.axeShowRight = true;
+    chart->m_flags.axeRight = false;
     m_aOverlays[1] = chart;
 }
 

@@ -288,7 +288,7 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
             value = buf;
         }
         const int top = pt.y - bandHeight / 2;
-        if (chart->m_bAxeRight)
+        if (chart->m_flags.axeRight)
             valueRect = CRect(chart->m_rcPlot.right, top, chart->m_rcChart.right, top + bandHeight);
         else
             valueRect = CRect(chart->m_rcChart.left, top, chart->m_rcPlot.left, top + bandHeight);

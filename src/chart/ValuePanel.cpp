@@ -367,7 +367,7 @@ void FeedValuePanel(ChartOverlay& chart, int32_t index) {
     if (!wnd || !wnd->m_hWnd || !layer) return;
     CDlgValueBar* current = GetValueBar(false);
     const bool following = current && current->GetOwnerChart() == wnd && current->IsWindowVisible();
-    if (!chart.m_bCursorMode || !chart.m_bValuePanel) {
+    if (!chart.m_bCursorMode || !chart.m_flags.valuePanel) {
         if (following) current->HidePanel(0);
         return;
     }

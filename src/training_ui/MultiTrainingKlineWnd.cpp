@@ -45,7 +45,7 @@ class CellChartOverlay : public TrainingChartOverlay {
 public:
     using TrainingChartOverlay::TrainingChartOverlay;
     void Draw(CDC* dc, bool fill) override {
-        if (GetSelStockSettings().hideDate) m_bDrawLabels = 0;
+        if (GetSelStockSettings().hideDate) m_flags.drawLabels = false;
         TrainingChartOverlay::Draw(dc, fill);
     }
 };
@@ -106,7 +106,7 @@ BOOL MultiKlineItemWnd::Create(CWnd* parent) {
     // A small chart: the prices with their averages over the volume.
     if (auto chart = GetChartOverlayPtr(); chart && chart->m_aPanes.empty()) {
         chart->AddMainPane()->Prop().BindIndicatorByName("MA");
-        chart->m_bDrawMA = 1;
+        chart->m_flags.drawMA = true;
         chart->AddPane()->Prop().BindIndicatorByName("VOL");
         for (const auto& pane : chart->m_aPanes) {
             pane->Prop().ResetSecurity();

@@ -97,7 +97,7 @@ void TrainingChartOverlay::BindDataLayer() {
 void TrainingChartOverlay::Draw(CDC* dc, bool fill) {
     // The labels of the time axis are dates: a session that hides them keeps them hidden
     // until it has ended. Nothing here turns them on again.
-    if (AreTrainingTimeLabelsHidden(RecordOf(m_pLayer))) m_bDrawLabels = 0;
+    if (AreTrainingTimeLabelsHidden(RecordOf(m_pLayer))) m_flags.drawLabels = false;
     ChartOverlay::Draw(dc, fill);
 }
 

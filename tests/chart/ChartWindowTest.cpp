@@ -234,9 +234,9 @@ TEST_F(ChartWindowTest, KeysZoomAndMoveTheCursor) {
     EXPECT_FALSE(c.m_bCursorMode);
     EXPECT_EQ(c.GetCursorIndex(), -1);
     EXPECT_EQ(Key('Q'), 0);
-    const int ma = c.m_bDrawMA;
+    const bool ma = c.m_flags.drawMA;
     Key(0x20);
-    EXPECT_NE(c.m_bDrawMA, ma);
+    EXPECT_NE(c.m_flags.drawMA, ma);
 }
 
 // What every pane shows over the visible bars: its range and each line's values.

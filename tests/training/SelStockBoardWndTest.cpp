@@ -228,7 +228,7 @@ TEST_F(BoardWindowTest, TheSetUpPagesFlagsHideNamesAndDates) {
     EXPECT_TRUE(tip->IsTipEnabled());
     cell.RedrawWindow();
     platform::ProcessPendingEvents();
-    EXPECT_EQ(chart->m_bDrawLabels, 1);
+    EXPECT_TRUE(chart->m_flags.drawLabels);
 
     GetSelStockSettings().hideName = true;
     GetSelStockSettings().hideDate = true;
@@ -237,7 +237,7 @@ TEST_F(BoardWindowTest, TheSetUpPagesFlagsHideNamesAndDates) {
     EXPECT_FALSE(tip->IsTipEnabled());
     cell.RedrawWindow();
     platform::ProcessPendingEvents();
-    EXPECT_EQ(chart->m_bDrawLabels, 0) << "no dates on the time axis";
+    EXPECT_FALSE(chart->m_flags.drawLabels) << "no dates on the time axis";
 }
 
 }  // namespace

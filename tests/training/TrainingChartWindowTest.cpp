@@ -636,7 +636,7 @@ TEST_F(TrainingChartWindow, HiddenDatesKeepTipsAndTimeLabelsOffUntilTheEnd) {
     EXPECT_FALSE(tip->IsTipEnabled());
     m_wnd->RedrawWindow();
     platform::ProcessPendingEvents();
-    EXPECT_EQ(overlay->m_bDrawLabels, 0);
+    EXPECT_FALSE(overlay->m_flags.drawLabels);
     EXPECT_EQ(m_wnd->GetToolFilePath(),
               GetAppInfo()->GetProgramDir() + "Data/Tools/trainRecord_20240305_93015_1_600000_4001.xml");
     ASSERT_TRUE(m_wnd->StepNextBar(false));
