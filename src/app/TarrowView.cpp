@@ -258,6 +258,7 @@ bool C_Tarrow_View::SaveLayout(const std::string& path) {
         m_pRoot->Save(view);
         return SaveXmlFile(doc, path);
     } catch (...) {
+        LogCaughtException("layout not saved: " + path);
         return false;
     }
 }

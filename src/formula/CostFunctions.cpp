@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formula/BuiltinEvaluators.h"
@@ -13,6 +14,7 @@
 #include "formula_engine/IndCommonSpace.h"
 #include "formula_engine/KlineLight.h"
 #include "formula_engine/SouceEditor.h"
+#include "foundation/MyLog.h"
 
 using namespace EngineStatus;
 using R = CValueRecord;
@@ -121,6 +123,8 @@ uint8_t EvalCostFunctions(const char* name, CSouceEditor* ctx) {
     try {
         items.resize(static_cast<size_t>(fm.m_nBarCount));
     } catch (...) {
+        LogCaughtException("cost distribution: no room for " + std::to_string(fm.m_nBarCount) +
+                           " bars");
         return kCalcFailed;
     }
     ToCostItems(fm.m_nDataType, fm.m_pBars, items.data(), fm.m_nBarCount);

@@ -15,6 +15,7 @@
 #include "formula_engine/IndCommonSpace.h"
 #include "formula_engine/KlineLight.h"
 #include "formula_engine/SouceEditor.h"
+#include "foundation/MyLog.h"
 
 using namespace EngineStatus;
 using R = CValueRecord;
@@ -223,6 +224,7 @@ uint8_t EvalIndicatorReference(const char* name, CSouceEditor* ctx) {
     try {
         return Reference(ctx, guard);
     } catch (...) {
+        LogCaughtException("indicator reference failed");
         return kCalcFailed;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "formula/BuiltinEvaluators.h"
@@ -11,6 +12,7 @@
 #include "formula_engine/IndCommonSpace.h"
 #include "formula_engine/KlineLight.h"
 #include "formula_engine/SouceEditor.h"
+#include "foundation/MyLog.h"
 
 using namespace EngineStatus;
 using R = CValueRecord;
@@ -27,6 +29,7 @@ bool FormulaBars(const CKlineLight& f, std::vector<CFloatDayItem>& bars) {
     try {
         bars.assign(static_cast<size_t>(f.m_nBarCount), CFloatDayItem{});
     } catch (...) {
+        LogCaughtException("zigzag/SAR: no room for " + std::to_string(f.m_nBarCount) + " bars");
         return false;
     }
     ToFloatDayItems(f.m_nBarCount, f.m_nDataType, bars.data(), f.m_pBars);

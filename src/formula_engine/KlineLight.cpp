@@ -19,6 +19,7 @@
 #include "formula_engine/FormulaProgram.h"
 #include "formula_engine/ProgramVerifier.h"
 #include "formula_engine/SouceEditor.h"
+#include "foundation/MyLog.h"
 
 CKlineLight::GetParValueFn CKlineLight::m_pfGetParValue = nullptr;
 
@@ -519,6 +520,7 @@ int CKlineLight::Run(int rf, int rl) {
                     try {
                         st = fn(&el, this, &ctx);
                     } catch (...) {
+                        LogCaughtException("formula: loading " + p.texts[in.name]);
                         st = EngineStatus::kNoMemory;
                     }
                     ctx.m_pElement = nullptr;
@@ -627,6 +629,7 @@ int CKlineLight::Run(int rf, int rl) {
                 try {
                     st = fn(name.c_str(), &ctx);
                 } catch (...) {
+                    LogCaughtException("formula: function " + name);
                     st = EngineStatus::kCalcFailed;
                 }
                 if (st != 0) return fail(st, in, "函数计算失败: " + name);

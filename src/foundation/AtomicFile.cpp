@@ -18,6 +18,8 @@
 #include <system_error>
 #include <thread>
 
+#include "foundation/MyLog.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -197,6 +199,7 @@ void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& 
                 threads.emplace_back(AtomicWriteBatchAccess::RunWith, this, std::cref(tasks[i]),
                                      std::ref(errors[i]));
             } catch (...) {
+                LogCaughtException("atomic writes: no thread for a task, run in place");
                 AtomicWriteBatchAccess::RunWith(this, tasks[i], errors[i]);
             }
         }
@@ -208,6 +211,8 @@ void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& 
         try {
             helper = std::thread(startTheRest);
         } catch (...) {
+            // The rest runs on this thread after the first task.
+            LogCaughtException("atomic writes: no helper thread");
         }
     }
     if (!tasks.empty()) AtomicWriteBatchAccess::RunWith(this, tasks[0], errors[0]);

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -107,4 +108,20 @@ bool CMyLog::IsOpen() {
 CMyLog& GetAppLog() {
     static CMyLog log;
     return log;
+}
+
+std::string CaughtExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        // Not a std::exception: nothing to say but that it was one; the caller logs this.
+        return "unknown exception";
+    }
+}
+
+void LogCaughtException(const std::string& where) {
+    const std::string what = CaughtExceptionText();
+    GetAppLog().WriteLog("%s: %s", where.c_str(), what.c_str());
 }

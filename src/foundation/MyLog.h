@@ -48,3 +48,10 @@ private:
 
 // The process log (opened by start-up with LogFilePath("log.txt")).
 CMyLog& GetAppLog();
+
+// What the exception being handled says: what() of a std::exception, else "unknown
+// exception". Only inside a catch block; a handler that goes on without rethrowing writes it
+// to a log, so no failure disappears without a line.
+std::string CaughtExceptionText();
+// Writes "<where>: <CaughtExceptionText()>" to the process log. Only inside a catch block.
+void LogCaughtException(const std::string& where);

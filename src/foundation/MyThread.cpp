@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <string>
 #include <system_error>
+
+#include "foundation/MyLog.h"
 
 CMyThread::~CMyThread() {
     std::thread thread;
@@ -86,11 +89,13 @@ void CMyThread::ThreadProc() {
         OnStart();
         rc = Run();
     } catch (...) {
+        LogCaughtException("thread " + std::to_string(m_nThreadId) + " ended by an exception");
         rc = -1;
     }
     try {
         OnEnd();
     } catch (...) {
+        LogCaughtException("thread " + std::to_string(m_nThreadId) + ": OnEnd failed");
     }
     m_nExitCode = rc;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/MyLog.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
@@ -133,5 +134,6 @@ void HistoryIntradayPicData::OnDataNotify(uint64_t, int64_t) {
         if (m_pOwner) m_pOwner->Repaint(false);
     } catch (...) {
         // A notification that fails leaves the chart as it was; the next one rebuilds it.
+        LogCaughtException("intraday chart of a past day: data notification failed");
     }
 }

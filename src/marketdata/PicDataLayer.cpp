@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/Format.h"
+#include "foundation/MyLog.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
@@ -262,6 +263,7 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
         }
     } catch (...) {
         // A notification that fails leaves the chart as it was; the next one rebuilds it.
+        LogCaughtException("chart data layer: data notification failed");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "foundation/MyLog.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
@@ -12,6 +13,7 @@
 #include "marketdata/IndValueArray.h"
 #include "marketdata/RequestChannel.h"
 #include "marketdata/Security.h"
+#include "training/TrainingLog.h"
 #include "training/TrainingRecord.h"
 
 namespace {
@@ -290,6 +292,7 @@ void TrainingPicData::OnDataNotify(uint64_t flag, int64_t code) {
         TakeRevealedReferences();
     } catch (...) {
         // A notification that fails leaves the chart as it was; the next one rebuilds it.
+        TrainingLog("training chart: data notification failed: " + CaughtExceptionText());
     }
 }
 

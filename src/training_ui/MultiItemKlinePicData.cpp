@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 
+#include "foundation/MyLog.h"
 #include "marketdata/DayData.h"
 #include "marketdata/DayDataPool.h"
 #include "marketdata/RequestChannel.h"
 #include "marketdata/Security.h"
+#include "training/TrainingLog.h"
 #include "training_ui/SelStockCellData.h"
 #include "training_ui/SelStockTraining.h"
 
@@ -107,6 +109,7 @@ void MultiItemKlinePicData::OnDataNotify(uint64_t flag, int64_t code) {
         if (overlay->CalcIndicators(m_nBegin, m_nEnd)) m_pOwner->Repaint(false);
     } catch (...) {
         // A notification that fails leaves the cell as it was; the next one rebuilds it.
+        TrainingLog("stock-selection cell: data notification failed: " + CaughtExceptionText());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "common/ScratchDir.h"
 #include "foundation/MyLog.h"
@@ -83,4 +84,25 @@ TEST_F(MyLogTest, BeforeOpenAndAfterCloseNothingHappens) {
     log.AppendLine("late", true);
     EXPECT_EQ(LogText(), "");
     EXPECT_FALSE(log.IsOpen());
+}
+
+TEST_F(MyLogTest, ASwallowedExceptionLeavesALineSayingWhatItWas) {
+    WriteFile(dir.File("log.dat"), "");
+    GetAppLog().Open(LogFilePath("log.txt"));
+    try {
+        throw std::runtime_error("disk full");
+    } catch (...) {
+        EXPECT_EQ(CaughtExceptionText(), "disk full");
+        LogCaughtException("layout not saved: trend.xlay");
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        EXPECT_EQ(CaughtExceptionText(), "unknown exception");
+        LogCaughtException("thread 7 ended by an exception");
+    }
+    GetAppLog().Close();
+    EXPECT_EQ(LogText(),
+              "layout not saved: trend.xlay: disk full\r\n"
+              "thread 7 ended by an exception: unknown exception\r\n");
 }

@@ -3,7 +3,11 @@
 #include <chrono>
 #include <future>
 #include <latch>
+#include <stdexcept>
+#include <string>
 
+#include "common/ScratchDir.h"
+#include "foundation/MyLog.h"
 #include "foundation/MyThread.h"
 
 using namespace std::chrono_literals;
@@ -61,7 +65,34 @@ private:
     std::promise<void>& m_deleted;
 };
 
+class Thrower : public CMyThread {
+public:
+    ~Thrower() override { Stop(); }
+
+protected:
+    int Run() override { throw std::runtime_error("no room"); }
+    void OnEnd() override { throw 3; }
+};
+
 }  // namespace
+
+TEST(MyThread, AnExceptionEndsTheRunWithMinusOneAndALogLine) {
+    ScratchDir dir;
+    SetLogDirectory(dir.Path().string());
+    WriteFile(dir.File("log.dat"), "");
+    GetAppLog().Open(LogFilePath("log.txt"));
+    Thrower t;
+    ASSERT_TRUE(t.Start());
+    t.Stop();
+    GetAppLog().Close();
+    SetLogDirectory("");
+    EXPECT_EQ(t.GetExitCode(), -1);
+    EXPECT_TRUE(t.IsEnded());
+    const std::string id = std::to_string(t.GetThreadId());
+    EXPECT_EQ(ReadFile(dir.File("log.txt")),
+              "thread " + id + " ended by an exception: no room\r\n"
+              "thread " + id + ": OnEnd failed: unknown exception\r\n");
+}
 
 TEST(MyThread, RunResultIsExitCodeAndEndsIdle) {
     ReturnsSeven t;

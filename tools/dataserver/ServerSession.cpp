@@ -11,6 +11,7 @@
 
 #include "DataServer.h"
 #include "MarketService.h"
+#include "foundation/MyLog.h"
 #include "foundation/ParseError.h"
 #include "protocol/DataHead.h"
 #include "net/WireProtocol.h"
@@ -332,6 +333,9 @@ void CServerSession::ReadHttp() {
             try {
                 contentLength = std::stoul(line.substr(15));
             } catch (...) {
+                // Refused below as too long.
+                m_server.Log(m_strPeer + ": unreadable Content-Length (" + CaughtExceptionText() +
+                             ")");
                 contentLength = kMaxHttpBody + 1;
             }
         }

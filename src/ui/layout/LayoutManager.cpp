@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/MyLog.h"
 #include "foundation/XmlAttr.h"
 #include "platform/Geometry.h"
 #include "ui/element/ElementEnv.h"
@@ -298,6 +299,7 @@ bool CLayoutManager::SetContextAll(void* context) {
         if (m_pWnd) any |= m_pWnd->SetContextObject(context) != 0;
         return any;
     } catch (...) {
+        LogCaughtException("layout: context not handed to every window");
         return false;
     }
 }
@@ -318,6 +320,7 @@ bool CLayoutManager::SetSecurityAll(const CIndSecuCode& code, const CGroup* grou
         }
         return any;
     } catch (...) {
+        LogCaughtException("layout: security " + code.m_strCode + " not handed to every window");
         return false;
     }
 }
