@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "chart/ChartBars.h"
 #include "chart/ChartFlags.h"
 #include "chart/ChartView.h"
+#include "chart/LayerBars.h"
 #include "chart/PicOverlay.h"
 #include "chart/TimeAxis.h"
 #include "chart/TimeScale.h"

@@ -9,7 +9,7 @@
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/MultiTrainingKlineWnd.h"
-#include "training_ui/TrainingCentre.h"
+#include "training_ui/AnalysisAndTrainingWnd.h"
 #include "training_ui/TrendTrainingSetWnd.h"
 #include "training_ui/TradeAnalysisWnd.h"
 #include "training_ui/TrainingDetailAndBenefitWnd.h"

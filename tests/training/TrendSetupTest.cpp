@@ -19,7 +19,7 @@
 #include "platform/Services.h"
 #include "protocol/Bodies.h"
 #include "training/TotalTrainingRecord.h"
-#include "training_ui/TrainingCentre.h"
+#include "training_ui/AnalysisAndTrainingWnd.h"
 #include "training_ui/TrainingReportWnd.h"
 #include "training_ui/TrendTrainingSetWnd.h"
 #include "ui/CommonVar.h"

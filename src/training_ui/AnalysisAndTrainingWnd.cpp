@@ -1,4 +1,4 @@
-#include "training_ui/TrainingCentre.h"
+#include "training_ui/AnalysisAndTrainingWnd.h"
 
 #include "foundation/CommonColors.h"
 #include "training/TrainingRecord.h"
