@@ -157,7 +157,7 @@ protected:
             compare(p.m_pIndicator->m_aExps, ref.m_aExps, "line ");
             compare(p.m_pIndicator->m_aDrawExps, ref.m_aDrawExps, "draw ");
             // The pane title writes these values as text at every bar it may show.
-            for (int32_t i = overlay->m_nStart; i < overlay->m_nEnd; ++i) {
+            for (int32_t i = overlay->GetStartIndex(); i < overlay->GetEndIndex(); ++i) {
                 const auto shown = chart::TitleValues(*p.m_pIndicator, i, 39);
                 const auto expected = chart::TitleValues(ref, i, 39);
                 ASSERT_EQ(shown.size(), expected.size()) << p.m_strIndicatorName << " title at " << i;
@@ -233,7 +233,7 @@ Screen TakeScreen(CKlineChartWnd& wnd, CPoint at) {
         for (const auto& line : panel->Lines()) s.panelLines.push_back(line.text);
     }
     // The title shows the cursor's bar in cursor mode, else the last bar.
-    const int32_t bar = overlay.m_bCursorMode ? overlay.m_nCursor : overlay.GetBars()->GetLast() - 1;
+    const int32_t bar = overlay.m_bCursorMode ? overlay.GetCursorIndex() : overlay.GetBars()->GetLast() - 1;
     for (const auto& pane : overlay.m_aPanes) {
         const chart::ChartPicProp& p = pane->Prop();
         std::string line = p.m_strIndicatorName + ":";
@@ -324,7 +324,7 @@ TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNothingShownWith
             wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(after, y));
             out.push_back(TakeScreen(wnd, CPoint(after, y)));
             wnd.OnElementKeyDown(VK_RIGHT, 3, 0);
-            EXPECT_LT(overlay->m_nCursor, Shown());
+            EXPECT_LT(overlay->GetCursorIndex(), Shown());
             out.push_back(TakeScreen(wnd, CPoint(after, y)));
             wnd.OnElementKeyDown(VK_ESCAPE, 1, 0);
             wnd.SendMessage(WM_MOUSELEAVE, 0, 0);
@@ -479,7 +479,7 @@ TEST_F(TrainingChartWindow, ABoardsCellsShowNothingOfTheirHiddenDaysBeforeTheCho
             out.push_back(TakeScreen(cell, CPoint(onLast, y)));
             EXPECT_FALSE(out.back().panelLines.empty()) << "the value panel beside the cell";
             cell.OnElementKeyDown(VK_RIGHT, 3, 0);
-            EXPECT_LT(overlay->m_nCursor, shown);
+            EXPECT_LT(overlay->GetCursorIndex(), shown);
             out.push_back(TakeScreen(cell, CPoint(after, y)));
             cell.OnElementKeyDown(VK_ESCAPE, 1, 0);
             cell.SendMessage(WM_MOUSELEAVE, 0, 0);
