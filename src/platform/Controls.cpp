@@ -3,6 +3,7 @@
 
 #include <QCalendarWidget>
 #include <functional>
+#include <map>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -10,6 +11,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QApplication>
+#include <QProxyStyle>
+#include <QSignalBlocker>
+#include <QStyleFactory>
 #include <QAbstractScrollArea>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -184,7 +189,8 @@ LRESULT CNativeCtrl::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
                 if (auto* le = qobject_cast<QLineEdit*>(w)) {
                     le->setReadOnly(now & ES_READONLY);
                     if (!!(now & ES_PASSWORD) != (le->echoMode() == QLineEdit::Password))
-                        le->setEchoMode((now & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+                        if (auto* e = dynamic_cast<CEdit*>(this))
+                            e->SetPasswordChar((now & ES_PASSWORD) ? '*' : 0);
                     if (!(now & ES_NUMBER))
                         le->setValidator(nullptr);
                     else if (!le->validator())
@@ -192,6 +198,8 @@ LRESULT CNativeCtrl::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
                             QRegularExpression(QStringLiteral("[0-9]*")), le));
                 } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
                     pe->setReadOnly(now & ES_READONLY);
+                    if ((now & ES_PASSWORD) && !(reinterpret_cast<const STYLESTRUCT*>(lp)->styleOld & ES_PASSWORD))
+                        if (auto* e = dynamic_cast<CEdit*>(this)) e->SetPasswordChar('*');
                 } else if (auto* te = qobject_cast<QTextEdit*>(w)) {
                     te->setReadOnly(now & ES_READONLY);
                 }
@@ -253,8 +261,58 @@ LRESULT CNativeCtrl::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // ---- CEdit ----
+namespace {
+// The character a password line edit shows for each of its characters: the toolkit asks
+// its style, so a password edit gets a style that answers the control's character. One
+// style per character, for the program's life.
+class MaskStyle : public QProxyStyle {
+public:
+    explicit MaskStyle(QChar mask)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_mask(mask) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return m_mask.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+
+private:
+    QChar m_mask;
+};
+
+QStyle* MaskStyleFor(char ch) {
+    static std::map<char, QStyle*> styles;
+    QStyle*& style = styles[ch];
+    if (!style) {
+        style = new MaskStyle(QChar(QLatin1Char(ch)));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+void ShowMasked(QLineEdit* le, char ch) {
+    le->setEchoMode(ch ? QLineEdit::Password : QLineEdit::Normal);
+    if (ch) le->setStyle(MaskStyleFor(ch));
+}
+
+QLineEdit* MakeLineEdit(DWORD style, std::function<void()> onChange) {
+    auto* le = new QLineEdit();
+    le->setFrame(style & WS_BORDER);
+    le->setReadOnly(style & ES_READONLY);
+    if (style & ES_CENTER)
+        le->setAlignment(Qt::AlignCenter);
+    else if (style & ES_RIGHT)
+        le->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (style & ES_NUMBER)
+        le->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), le));
+    QObject::connect(le, &QLineEdit::textChanged, le, std::move(onChange));
+    return le;
+}
+}  // namespace
+
 void CEdit::CreateNative(DWORD style) {
-    if (style & ES_MULTILINE) {
+    // a password shows masked whatever else the style asks: such an edit is a single line
+    if ((style & ES_MULTILINE) && !(style & ES_PASSWORD)) {
         auto* pe = new QPlainTextEdit();
         pe->setReadOnly(style & ES_READONLY);
         if (!(style & WS_VSCROLL)) pe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -262,21 +320,11 @@ void CEdit::CreateNative(DWORD style) {
         QObject::connect(pe, &QPlainTextEdit::textChanged, pe, [this] { NotifyTextChange(); });
         d->widget = pe;
     } else {
-        auto* le = new QLineEdit();
-        le->setFrame(style & WS_BORDER);
-        le->setReadOnly(style & ES_READONLY);
+        QLineEdit* le = MakeLineEdit(style, [this] { NotifyTextChange(); });
         if (style & ES_PASSWORD) {
-            le->setEchoMode(QLineEdit::Password);
             m_passwordChar = '*';
+            ShowMasked(le, m_passwordChar);
         }
-        if (style & ES_CENTER)
-            le->setAlignment(Qt::AlignCenter);
-        else if (style & ES_RIGHT)
-            le->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (style & ES_NUMBER)
-            le->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), le));
-        QObject::connect(le, &QLineEdit::textChanged, le, [this] { NotifyTextChange(); });
         d->widget = le;
     }
     d->widget->setFocusPolicy(Qt::StrongFocus);
@@ -342,8 +390,21 @@ BOOL CEdit::SetReadOnly(BOOL ro) {
 }
 void CEdit::SetPasswordChar(char ch) {
     m_passwordChar = ch;
-    if (auto* le = As<QLineEdit>(this))
-        le->setEchoMode(ch ? QLineEdit::Password : QLineEdit::Normal);
+    if (ch)
+        d->style |= ES_PASSWORD;
+    else
+        d->style &= ~ES_PASSWORD;
+    if (auto* pe = As<QPlainTextEdit>(this); pe && ch) {
+        // A multi-line box cannot mask its text: the control becomes a single line that
+        // does, with the same text, look and place.
+        QLineEdit* le = MakeLineEdit(d->style, [this] { NotifyTextChange(); });
+        {
+            const QSignalBlocker quiet(le);  // the text is not changing
+            le->setText(pe->toPlainText());
+        }
+        ReplaceNativeWidget(this, le);
+    }
+    if (auto* le = As<QLineEdit>(this)) ShowMasked(le, ch);
 }
 int CEdit::GetLineCount() const {
     if (auto* pe = As<QPlainTextEdit>(this)) return pe->document()->blockCount();

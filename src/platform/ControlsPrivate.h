@@ -17,3 +17,11 @@ UINT ScrollActionCode(int action);
 // is not one of ctl's.
 bool ControlMessage(CNativeCtrl* ctl, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 }  // namespace platform
+
+namespace platform {
+// Gives a native control another widget (of another kind) in place of its own: the new one
+// takes the old one's parent, geometry, stacking, visibility, enabled state, font,
+// palette, cursor, margins, event handling and focus; the old one is deleted later.
+// The caller puts the text and the control's own state into the new widget.
+void ReplaceNativeWidget(CWnd* ctl, QWidget* fresh);
+}  // namespace platform

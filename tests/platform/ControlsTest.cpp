@@ -203,6 +203,80 @@ TEST(NativeEdit, SkinnedFrameInsetsAndReflectedColours) {
     EXPECT_GT(edit.colourQueries, 0);
 }
 
+// The pixels of the control's own rectangle in a capture of its parent.
+std::vector<COLORREF> Pixels(CWnd& parent, CWnd& ctl) {
+    CBitmap shot;
+    EXPECT_TRUE(platform::CaptureWindow(&parent, shot));
+    CRect rc;
+    ctl.GetWindowRect(&rc);
+    parent.ScreenToClient(&rc);
+    std::vector<COLORREF> px;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) px.push_back(shot.GetPixel(x, y));
+    return px;
+}
+
+// A password character masks the text whatever kind of edit shows it: what is seen depends
+// on the number of characters only, and the program still reads the password.
+TEST(NativeEdit, APasswordCharMasksEveryKindOfEdit) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool byStyle;  // ES_PASSWORD set on the live control instead of EM_SETPASSWORDCHAR
+    };
+    const Case cases[] = {
+        {"single line", 0, false},
+        {"multi-line", ES_MULTILINE | ES_AUTOVSCROLL, false},
+        {"multi-line, style changed", ES_MULTILINE | ES_AUTOVSCROLL, true},
+    };
+    CFont font;
+    font.CreatePointFont(120, "Sans");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parent p;
+        CEdit other, edit;
+        ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, CRect(10, 60, 200, 88), &p, 2));
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | c.style, CRect(10, 20, 200, 48), &p, 1));
+        edit.SetFont(&font);
+        edit.SetWindowText("hunter2");
+        edit.SetFocus();
+        platform::ProcessPendingEvents();
+        const std::vector<COLORREF> clear = Pixels(p, edit);
+        if (c.byStyle)
+            edit.ModifyStyle(0, ES_PASSWORD);
+        else
+            edit.SendMessage(EM_SETPASSWORDCHAR, '*');
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(edit.SendMessage(EM_GETPASSWORDCHAR), '*');
+        EXPECT_TRUE(edit.GetStyle() & ES_PASSWORD);
+        EXPECT_EQ(edit.GetWindowText(), "hunter2");
+        // the control is where it was, with the focus and its font
+        CRect rc;
+        edit.GetWindowRect(&rc);
+        p.ScreenToClient(&rc);
+        EXPECT_EQ(rc, CRect(10, 20, 200, 48));
+        EXPECT_EQ(CWnd::GetFocus(), &edit);
+        EXPECT_EQ(edit.GetFont(), &font);
+        const std::vector<COLORREF> masked = Pixels(p, edit);
+        EXPECT_TRUE(masked != clear) << "the mask shows the same pixels as the text";
+        // another password of the same length looks the same
+        edit.SetWindowText("abcdefg");
+        platform::ProcessPendingEvents();
+        EXPECT_TRUE(Pixels(p, edit) == masked) << "another password of that length looks different";
+        // typing goes on into the masked control and is told to the parent
+        p.commands.clear();
+        platform::InjectText("x");
+        EXPECT_EQ(edit.GetWindowText(), "abcdefgx");
+        EXPECT_EQ(p.Count(EN_CHANGE), 1u);
+        // without the character the text shows again
+        edit.SetWindowText("abcdefg");
+        edit.SetPasswordChar(0);
+        platform::ProcessPendingEvents();
+        EXPECT_FALSE(edit.GetStyle() & ES_PASSWORD);
+        EXPECT_TRUE(Pixels(p, edit) != masked) << "the text stays masked";
+    }
+}
+
 TEST(NativeControls, ComboBoxItemsSelectionAndData) {
     Parent p;
     CComboBox combo;
