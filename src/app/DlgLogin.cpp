@@ -40,6 +40,8 @@ void CDlgLogin::BuildControls() {
         m_pPasswordEdit->SetPasswordChar('*');
     }
     if (m_pRemember && m_pRemember->m_hWnd) m_pRemember->SetCheck(m_nRemember ? 1 : 0);
+    // Return logs in (reading the boxes), wherever the focus is but on another button.
+    SetDefID(kLoginId);
     PlaceLinks();
     if (m_pUserEdit && m_pUserEdit->m_hWnd) m_pUserEdit->SetFocus();
     GetAppLog().WriteLog("%s %d", "CDlgLogin::Init", 105);

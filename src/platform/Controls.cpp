@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <functional>
 #include <map>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QTextEdit>
 
 #include "platform/ControlsPrivate.h"
+#include "platform/Dialog.h"
 #include "platform/NativeInput.h"
 #include "platform/PlatformPrivate.h"
 
@@ -163,6 +165,29 @@ LRESULT CNativeCtrl::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             memcpy(reinterpret_cast<char*>(lp), u.constData(), n);
             reinterpret_cast<char*>(lp)[n] = 0;
             return (LRESULT)n;
+        }
+        case WM_GETDLGCODE: {
+            // A text control takes characters and arrows; Tab, Escape and Return belong to
+            // the dialog, but Return stays with a multi-line box that asks for it
+            // (ES_WANTRETURN), and an open drop list keeps Return and Escape to close it.
+            const auto* key = reinterpret_cast<const MSG*>(lp);
+            const bool keyDown = key && (key->message == WM_KEYDOWN || key->message == WM_CHAR);
+            if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                qobject_cast<QTextEdit*>(w)) {
+                LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+                const bool lines = !qobject_cast<QLineEdit*>(w);
+                if (keyDown && key->wParam == VK_RETURN && lines && (d->style & ES_WANTRETURN))
+                    code |= DLGC_WANTMESSAGE;
+                return code;
+            }
+            if (auto* cb = qobject_cast<QComboBox*>(w)) {
+                LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+                const bool open = cb->view() && cb->view()->isVisible();
+                if (keyDown && open && (key->wParam == VK_RETURN || key->wParam == VK_ESCAPE))
+                    code |= DLGC_WANTMESSAGE;
+                return code;
+            }
+            return CWnd::DefWindowProc(msg, wp, lp);
         }
         case WM_SETFOCUS:
             if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||

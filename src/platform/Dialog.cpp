@@ -6,6 +6,10 @@
 
 #include "platform/PlatformPrivate.h"
 
+namespace {
+CWnd* FocusedChildOf(CWnd* dlg);
+}  // namespace
+
 CDialog::CDialog(UINT id, CWnd* parent) : m_nIDTemplate(id), m_pParentWnd(parent) {}
 CDialog::~CDialog() = default;
 
@@ -14,7 +18,7 @@ BOOL CDialog::CreateDialogWindow(CWnd* parent) {
     if (!CreateEx(m_exStyle, "#32770", "", m_style & ~WS_VISIBLE, rc, parent, 0)) return FALSE;
     CenterWindow(parent);
     auto alive = d->alive;
-    platform::Dispatch(this, WM_INITDIALOG, 0, 0);
+    m_bFocusFirst = platform::Dispatch(this, WM_INITDIALOG, 0, 0) != FALSE;
     return *alive && m_hWnd != nullptr;
 }
 
@@ -33,7 +37,14 @@ LRESULT CDialog::DoModal() {
     bool reenable = top && top->m_hWnd && top->IsWindowEnabled();
     if (reenable) top->EnableWindow(FALSE);
     if (!m_bEnded) {
+        // The dialog takes the keyboard, window manager or not: the control it gave the
+        // focus to, else its first tab stop. The focus is given again once the window
+        // shows: the toolkit forgets what a hidden window's control was given.
+        CWnd* focus = FocusedChildOf(this);
         ShowWindow(SW_SHOW);
+        if (!focus && m_bFocusFirst) focus = GetNextDlgTabItem(nullptr);  // visible ones only
+        if (focus && focus->m_hWnd) focus->SetFocus();
+        SetForegroundWindow();
         int r = RunModalLoop();
         if (!*alive) {
             if (reenable && top->m_hWnd) top->EnableWindow(TRUE);
@@ -78,9 +89,7 @@ void CDialog::CenterWindow(CWnd* alt) {
 }
 
 namespace {
-// Button styles and notifications, as the button control has them.
-constexpr DWORD kButtonTypeMask = 0x0F;
-constexpr DWORD kPushButton = 0x00, kDefPushButton = 0x01;
+// The button notification of a click, as the button control has it.
 constexpr WORD kClicked = 0;
 
 // The focused window when it is this dialog's child or lies inside one.
@@ -92,11 +101,6 @@ CWnd* FocusedChildOf(CWnd* dlg) {
     return nullptr;
 }
 
-bool IsPushButton(CWnd* w) {
-    if (!w || GetClassName(w->m_hWnd) != "Button") return false;
-    const DWORD type = w->GetStyle() & kButtonTypeMask;
-    return type == kPushButton || type == kDefPushButton;
-}
 }  // namespace
 
 void CDialog::NextDlgCtrl() {
@@ -136,13 +140,9 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         SendMessage(WM_COMMAND, IDCANCEL, 0);
         return TRUE;
     }
-    // a multi-line edit takes Enter itself
-    if (ctl && focus == ctl && (ctl->GetStyle() & ES_MULTILINE) &&
-        GetClassName(ctl->m_hWnd) != "Button")
-        return FALSE;
     UINT id = 0;
     CWnd* button = nullptr;
-    if (IsPushButton(ctl)) {
+    if (ctl && ctl == focus && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
         button = ctl;
         id = ctl->GetDlgCtrlID();
     } else {

@@ -9,12 +9,21 @@
 //   Tab, Shift+Tab  the focus moves to the next (previous) visible, enabled child with
 //                   WS_TABSTOP, in creation order, wrapping around; Tab from outside the
 //                   dialog's children goes to the first;
-//   Return          a focused push button is clicked; otherwise the default button
+//   Return          a focused push button (one whose WM_GETDLGCODE answers
+//                   DLGC_DEFPUSHBUTTON or DLGC_UNDEFPUSHBUTTON: push, default push and
+//                   owner-drawn buttons) is clicked; otherwise the default button
 //                   (DM_GETDEFID: the id set with SetDefID/DM_SETDEFID, IDOK at first) is,
 //                   as WM_COMMAND(id, BN_CLICKED) with the button's handle when there is
-//                   one; a multi-line edit keeps Return;
+//                   one;
 //   Escape          WM_COMMAND(IDCANCEL).
+// Edits answer WM_GETDLGCODE as the system's do: they leave Tab, Escape and Return to the
+// dialog, except Return in a multi-line edit with ES_WANTRETURN; an open combo box keeps
+// Return and Escape.
 // Only the dialog's direct children take part (no nested control parents).
+//
+// A modal dialog is activated when it shows (it has the keyboard also where no window
+// manager gives it one), and when OnInitDialog answered TRUE and no control of it has the
+// focus, its first tab stop takes the focus.
 #include "platform/Wnd.h"
 
 #define WM_GETDLGCODE 0x0087
@@ -75,6 +84,7 @@ protected:
     int m_nModalResult = -1;
     bool m_bEnded = false;
     UINT m_nDefID = IDOK;
+    bool m_bFocusFirst = true;  // OnInitDialog answered TRUE: the first tab stop takes the focus
 
 private:
     BOOL CreateDialogWindow(CWnd* parent);

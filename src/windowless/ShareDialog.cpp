@@ -44,6 +44,15 @@ void CShareProductDlg::Notify(UINotify& msg) {
     RouteNotification(msg);
 }
 
+LRESULT CShareProductDlg::FilterMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) {
+    if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        PostClose(1);
+        handled = true;
+        return 0;
+    }
+    return WindowImplBase::FilterMessage(msg, wParam, lParam, handled);
+}
+
 int CShareProductDlg::ShowLink(CWnd* owner, const char* link) {
     m_sSkinFile = "Skin/ShareProductDlg.xml";
     CUIPaintManager::SetModule(const_cast<int*>(&kProgramModule));

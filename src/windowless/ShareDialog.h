@@ -26,6 +26,8 @@ public:
         return 0;
     }
     void Notify(UINotify& msg) override;
+    // Escape closes the dialog as its close button does, wherever the focus is in it.
+    LRESULT FilterMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
     // Creates the window owned by `owner` and shows the link: 1, or 0 when the skin could
     // not be loaded (the user was told; nothing else changes).

@@ -33,6 +33,16 @@ public:
     }
 };
 
+// A visible top-level window that owns the modal dialogs of a test.
+struct HostWndForDialog : CWnd {
+    HostWndForDialog() {
+        CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
+    }
+    ~HostWndForDialog() override {
+        if (m_hWnd) DestroyWindow();
+    }
+};
+
 struct DialogKeys : ::testing::Test {
     Commands dlg;
     Field a, b, c, noStop, disabled;
@@ -126,5 +136,71 @@ TEST(DialogKeysNative, AMultiLineEditKeepsReturnAndTabLeavesIt) {
     platform::InjectKey(VK_RETURN, "\r");
     ASSERT_EQ(dlg.commands.size(), 1u);
     EXPECT_EQ(LOWORD(dlg.commands[0].first), IDOK);
+}
+// Without ES_WANTRETURN a multi-line edit leaves Return to the dialog, and Escape and Tab
+// are the dialog's in every edit (a multi-line one too), as the system's edits answer them.
+TEST(DialogKeysNative, EditsLeaveReturnEscapeAndTabToTheDialog) {
+    struct Case {
+        const char* name;
+        DWORD style;
+    };
+    const Case cases[] = {{"single line", 0},
+                          {"multi-line", ES_MULTILINE | ES_AUTOVSCROLL},
+                          {"password", ES_MULTILINE | ES_PASSWORD}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Commands dlg;
+        dlg.SetDialogStyle(WS_POPUP | WS_CAPTION | WS_VISIBLE);
+        ASSERT_TRUE(dlg.Create(0, nullptr));
+        CEdit edit, next;
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, CRect(0, 0, 80, 40), &dlg, 1));
+        ASSERT_TRUE(next.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 50, 80, 70), &dlg, 2));
+        edit.SetFocus();
+        platform::InjectText("ab", &edit);
+        platform::InjectKey(VK_RETURN, "\r");
+        ASSERT_EQ(dlg.commands.size(), 1u);
+        EXPECT_EQ(LOWORD(dlg.commands[0].first), IDOK);
+        EXPECT_EQ(edit.GetWindowText(), "ab");  // no line break typed
+        platform::InjectKey(VK_ESCAPE, "\x1b");
+        ASSERT_EQ(dlg.commands.size(), 2u);
+        EXPECT_EQ(LOWORD(dlg.commands[1].first), IDCANCEL);
+        platform::InjectKey(VK_TAB, "\t");
+        EXPECT_EQ(CWnd::GetFocus(), &next);
+        EXPECT_EQ(edit.GetWindowText(), "ab");
+    }
+}
+
+// A modal dialog takes the keyboard when it shows: it is the active window, and its first
+// tab stop has the focus unless the dialog put the focus on a control itself.
+TEST(DialogKeysNative, AModalDialogIsActiveWithTheFocusOnItsFirstTabStop) {
+    struct Modal : CDialog {
+        CEdit label, first, second;
+        bool chooseSecond = false;
+        CWnd* active = nullptr;
+        CWnd* focus = nullptr;
+        BOOL OnInitDialog() override {
+            SetDialogSize(200, 120);
+            label.Create(WS_CHILD | WS_VISIBLE | ES_READONLY, CRect(0, 0, 80, 20), this, 1);
+            first.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 30, 80, 50), this, 2);
+            second.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 60, 80, 80), this, 3);
+            if (chooseSecond) second.SetFocus();
+            platform::PostTask([this] {
+                platform::ProcessPendingEvents();
+                active = CWnd::GetActiveWindow();
+                focus = CWnd::GetFocus();
+                EndDialog(IDOK);
+            });
+            return TRUE;
+        }
+    };
+    HostWndForDialog owner;
+    for (bool chooseSecond : {false, true}) {
+        Modal dlg;
+        dlg.m_pParentWnd = &owner;
+        dlg.chooseSecond = chooseSecond;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.active, &dlg);
+        EXPECT_EQ(dlg.focus, chooseSecond ? static_cast<CWnd*>(&dlg.second) : &dlg.first);
+    }
 }
 }  // namespace

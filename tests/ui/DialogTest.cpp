@@ -496,7 +496,7 @@ TEST(MyEditTest, ReturnAndEscape) {
     edit.SetFocus();
     platform::InjectKey(VK_ESCAPE, "", 0, false, &edit);
     platform::ProcessPendingEvents();
-    EXPECT_EQ(dlg.cancels, 0);  // Escape never closes the dialog
+    EXPECT_EQ(dlg.cancels, 1);  // in a dialog Escape is the dialog's: it cancels
     edit.SetFocus();
     platform::InjectKey(VK_RETURN, "\r", 0, false, &edit);
     platform::PumpUntil([&] { return returned; }, 2000);
@@ -509,6 +509,67 @@ TEST(MyEditTest, ReturnAndEscape) {
     plain.LoadFromXml(Parse(doc2, "<edit rect=\"10,80,100,24\" icondid=\"225\"/>"));
     ASSERT_TRUE(plain.CreateEdit(&dlg));
     EXPECT_EQ(plain.m_nLeftInset, 0);
+    dlg.DestroyWindow();
+
+    // In another window Escape leaves the edit for that window.
+    CommandHost host;
+    CMyEditCtrl field;
+    tinyxml2::XMLDocument doc3;
+    field.LoadFromXml(Parse(doc3, "<edit rect=\"10,10,100,24\"/>"));
+    ASSERT_TRUE(field.CreateEdit(&host));
+    field.SetFocus();
+    platform::InjectKey(VK_ESCAPE, "", 0, false, &field);
+    EXPECT_EQ(CWnd::GetFocus(), &host);
+}
+
+// Tab walks a skinned dialog's controls in the order its element lists them, edits
+// included, whatever their kinds; Shift+Tab walks back. A focused button shows it.
+TEST(CtrlLayoutTest, TabWalksTheControlsInTheirWrittenOrder) {
+    tinyxml2::XMLDocument doc;
+    auto* e = Parse(doc,
+                    "<D><static rect=\"0,0,30,20\" text=\"a\"/>"
+                    "<edit rect=\"40,40,100,24\" commandid=\"100\"/>"
+                    "<edit rect=\"40,70,100,24\" commandid=\"101\"/>"
+                    "<button rect=\"40,100,80,22\" type=\"check\" drawtype=\"color\" colornormal=\"RGB(30,33,40)\""
+                    " colorHover=\"RGB(47,111,208)\" colordisable=\"RGB(44,46,52)\" commandid=\"102\"/>"
+                    "<button rect=\"40,130,80,30\" drawtype=\"color\" colornormal=\"RGB(52,58,72)\""
+                    " colorHover=\"RGB(47,111,208)\" colordisable=\"RGB(44,46,52)\" commandid=\"103\"/>"
+                    "<button rect=\"130,130,80,30\" drawtype=\"color\" commandid=\"104\"/></D>");
+    TestDlg dlg("none");
+    ASSERT_TRUE(dlg.Create(CDlgTemplate::kTemplateId, nullptr));
+    dlg.SetWindowPos(nullptr, 0, 0, 300, 240, SWP_NOMOVE | SWP_NOZORDER);
+    dlg.ShowWindow(SW_SHOW);
+    CtrlLayout layout;
+    layout.LoadFromXml(e);
+    layout.CreateControls(&dlg);
+    const std::vector<int> written = {100, 101, 102, 103, 104};
+    std::vector<CWnd*> stops;
+    for (int id : written) stops.push_back(layout.GetControl(id).get());
+    stops[0]->SetFocus();
+    std::vector<int> forward = {100}, backward = {100};
+    for (size_t i = 0; i < written.size(); ++i) {
+        platform::InjectKey(VK_TAB);
+        forward.push_back(int(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0));
+    }
+    for (size_t i = 0; i < written.size(); ++i) {
+        platform::InjectKey(VK_TAB, "", MK_SHIFT);
+        backward.push_back(int(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0));
+    }
+    EXPECT_EQ(forward, (std::vector<int>{100, 101, 102, 103, 104, 100}));
+    EXPECT_EQ(backward, (std::vector<int>{100, 104, 103, 102, 101, 100}));
+
+    // the focused button wears a frame in its hover colour inside its edge
+    stops[3]->SetFocus();
+    platform::ProcessPendingEvents();
+    CBitmap shot;
+    ASSERT_TRUE(platform::CaptureWindow(stops[3], shot));
+    EXPECT_EQ(shot.GetPixel(2, 15), RGB(47, 111, 208));
+    EXPECT_EQ(shot.GetPixel(6, 15), RGB(52, 58, 72));
+    stops[4]->SetFocus();
+    platform::ProcessPendingEvents();
+    ASSERT_TRUE(platform::CaptureWindow(stops[3], shot));
+    EXPECT_EQ(shot.GetPixel(2, 15), RGB(52, 58, 72));
+    layout.DestroyControls();
     dlg.DestroyWindow();
 }
 

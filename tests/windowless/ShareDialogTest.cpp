@@ -73,6 +73,40 @@ TEST(ShareDialog, CopyOpenAndCloseThroughTheModalLoop) {
     platform::SetShellOpenHook(nullptr);
 }
 
+// Escape closes the dialog as its close button does: with the dialog focused, and with the
+// link's edit box open for typing.
+TEST(ShareDialog, EscapeClosesItWhereverTheFocusIs) {
+    for (bool inEdit : {false, true}) {
+        SCOPED_TRACE(inEdit ? "in the link's box" : "on the dialog");
+        Host host;
+        CShareProductDlg dlg;
+        ASSERT_EQ(dlg.ShowLink(&host.owner, MakeShareLink("trader01").c_str()), 1);
+        HWND hwnd = dlg.GetHWND();
+        CUIPaintManager& pm = dlg.GetPaintManager();
+        platform::PumpUntil([&] { return !pm.IsFirstLayoutPending(); }, 3000);
+        ASSERT_NE(dlg.GetLinkEdit(), nullptr);
+        bool editFocused = false;
+        platform::PostTask([&] {
+            if (inEdit) {
+                Click(hwnd, Centre(dlg.GetLinkEdit()));
+                platform::ProcessPendingEvents();
+                editFocused = ::GetFocus() != hwnd && ::GetFocus() != nullptr;
+            } else {
+                dlg.GetWnd()->SetFocus();
+            }
+            platform::InjectKey(VK_ESCAPE, "\x1b");
+            // a key that did nothing would leave the dialog open
+            platform::PostTask([&] {
+                if (dlg.GetHWND()) dlg.PostClose(2);
+            });
+        });
+        EXPECT_EQ((int)dlg.RunModalLoop(), 1);
+        if (inEdit) EXPECT_TRUE(editFocused);
+        dlg.Finish();
+        platform::ProcessPendingEvents();
+    }
+}
+
 TEST(ShareDialog, ScreenshotShowsTheSkin) {
     Host host;
     CShareProductDlg dlg;

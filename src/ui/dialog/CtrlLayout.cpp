@@ -1,9 +1,14 @@
 #include "ui/dialog/CtrlLayout.h"
 
+#include <algorithm>
+#include <limits>
+#include <map>
+
 #include <tinyxml2.h>
 
 #include <cstring>
 
+#include "platform/Dialog.h"
 #include "platform/Resource.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/SkinControls.h"
@@ -204,6 +209,14 @@ void MyButton::DrawButton(CDC* dc) {
         CBrush frame(m_clrFrame);
         dc->FrameRect(&rc, &frame);
     }
+    // The keyboard's place: a frame inside the button while it has the focus, in its hover
+    // colour (its text colour when it has no colours).
+    if (m_hWnd && CWnd::GetFocus() == this && rc.Width() > 6 && rc.Height() > 6) {
+        CRect mark = rc;
+        mark.DeflateRect(2, 2);
+        CBrush focus(m_colors.size() >= 2 ? m_colors[1].bk : RGB(255, 255, 255));
+        dc->FrameRect(&mark, &focus);
+    }
 }
 
 void MyButton::UpdateCheck() {
@@ -237,14 +250,19 @@ void MyButton::OnButtonUp(CPoint pt) {
     CRect rc;
     GetClientRect(&rc);
     const bool inside = rc.PtInRect(pt);
-    if (inside && wasPressed) UpdateCheck();
     m_bPressed = 0;
     if (!inside) {
         m_bHover = 0;
         m_nLastX = m_nLastY = -1;
     }
     Invalidate(FALSE);
-    if (inside && wasPressed && m_pParent && m_pParent->m_hWnd) {
+    if (inside && wasPressed) Activate();
+}
+
+void MyButton::Activate() {
+    UpdateCheck();
+    Invalidate(FALSE);
+    if (m_pParent && m_pParent->m_hWnd) {
         const int check = m_nType == kPush ? 0 : m_nChecked;
         m_pParent->SendMessage(WM_COMMAND, MAKEWPARAM(m_nCommandId, check), 0);
     }
@@ -291,6 +309,36 @@ LRESULT MyButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                 Invalidate(FALSE);
             }
             return 0;
+        // The keyboard: Space clicks the focused button on its release; Return is the
+        // dialog's, which clicks a focused push button and otherwise the default one.
+        case WM_GETDLGCODE:
+            return m_nType == kPush || m_nType < 0 ? DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON : DLGC_BUTTON;
+        case WM_KEYDOWN:
+            if (wParam == VK_SPACE) {
+                m_bSpaceDown = true;
+                m_bPressed = 1;
+                Invalidate(FALSE);
+                return 0;
+            }
+            break;
+        case WM_KEYUP:
+            if (wParam == VK_SPACE && m_bSpaceDown) {
+                m_bSpaceDown = false;
+                m_bPressed = 0;
+                Activate();
+                return 0;
+            }
+            break;
+        case WM_KILLFOCUS:
+            if (m_bSpaceDown) {
+                m_bSpaceDown = false;
+                m_bPressed = 0;
+            }
+            Invalidate(FALSE);  // the focus frame goes
+            return 0;
+        case WM_SETFOCUS:
+            Invalidate(FALSE);
+            return 0;
         case BM_SETCHECK:
             if (int(wParam) != m_nChecked) {
                 m_nChecked = int(wParam);
@@ -319,6 +367,10 @@ CtrlLayout::~CtrlLayout() {
 
 void CtrlLayout::LoadFromXml(const tinyxml2::XMLElement* e) {
     if (!e) return;
+    std::map<const tinyxml2::XMLElement*, int> position;
+    int n = 0;
+    for (auto* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) position[c] = n++;
+    const auto placed = [&](const tinyxml2::XMLElement* c) { m_xmlOrder.push_back(position[c]); };
     for (auto* c = e->FirstChildElement("static"); c; c = c->NextSiblingElement("static")) {
         auto s = std::make_shared<StaticEx>();
         s->LoadFromXml(c);
@@ -328,33 +380,45 @@ void CtrlLayout::LoadFromXml(const tinyxml2::XMLElement* e) {
         auto b = std::make_shared<MyButton>();
         b->LoadFromXml(c);
         m_controls.push_back(b);
+        placed(c);
     }
     for (auto* c = e->FirstChildElement("RichEdit"); c; c = c->NextSiblingElement("RichEdit")) {
         auto r = std::make_shared<MyRichEditCtrl>();
         r->LoadFromXml(c);
         m_controls.push_back(r);
+        placed(c);
     }
     for (auto* c = e->FirstChildElement("combobox"); c; c = c->NextSiblingElement("combobox")) {
         auto b = std::make_shared<MyComboBox>();
         b->LoadFromXml(c);
         m_controls.push_back(b);
+        placed(c);
     }
     for (auto* c = e->FirstChildElement("edit"); c; c = c->NextSiblingElement("edit")) {
         auto ed = std::make_shared<CMyEditCtrl>();
         ed->LoadFromXml(c);
         m_controls.push_back(ed);
+        placed(c);
     }
     for (auto* c = e->FirstChildElement("Progress"); c; c = c->NextSiblingElement("Progress")) {
         auto p = std::make_shared<CMyProgressCtrl>();
         p->LoadFromXml(c);
         m_controls.push_back(p);
+        placed(c);
     }
 }
 
 void CtrlLayout::CreateControls(CWnd* parent) {
     if (!parent || !parent->m_hWnd) return;
     std::vector<std::shared_ptr<CWnd>> frames;
-    for (auto& ctl : m_controls) {
+    std::vector<size_t> order(m_controls.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        const int inf = std::numeric_limits<int>::max();
+        return (a < m_xmlOrder.size() ? m_xmlOrder[a] : inf) < (b < m_xmlOrder.size() ? m_xmlOrder[b] : inf);
+    });
+    for (size_t i : order) {
+        const std::shared_ptr<CWnd>& ctl = m_controls[i];
         if (ctl->m_hWnd) continue;
         if (auto* b = dynamic_cast<MyButton*>(ctl.get())) {
             b->Create("", 0, b->m_rcPlace, parent, UINT(b->m_nCommandId));

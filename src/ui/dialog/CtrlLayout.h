@@ -112,8 +112,13 @@ public:
     int m_bGroup = 0;
     std::string m_strText;
     unsigned m_nLook = 0;
+    // Space held on the focused button: its release is a click.
+    bool m_bSpaceDown = false;
 
 private:
+    // A click: the check state follows, then the parent gets the command (the check state
+    // in the notification code).
+    void Activate();
     void OnButtonDown();
     void OnButtonUp(CPoint pt);
     void OnMove(CPoint pt);
@@ -128,6 +133,8 @@ public:
     CtrlLayout(const CtrlLayout&) = delete;
     CtrlLayout& operator=(const CtrlLayout&) = delete;
     void LoadFromXml(const tinyxml2::XMLElement* e);
+    // Creates the control windows in the order the element lists them, whatever their
+    // kind, so that Tab walks them as they are written (and as they read on screen).
     void CreateControls(CWnd* parent);
     // The first control, in array order, with that command id; scroll frames never match.
     std::shared_ptr<CWnd> GetControl(int id) const;
@@ -136,4 +143,8 @@ public:
 
     std::vector<std::shared_ptr<StaticEx>> m_statics;
     std::vector<std::shared_ptr<CWnd>> m_controls;
+
+private:
+    // Where each control read from the element stands among the element's children.
+    std::vector<int> m_xmlOrder;
 };

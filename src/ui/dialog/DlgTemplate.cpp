@@ -193,6 +193,14 @@ void CDlgTemplate::OnDestroy() {
 }
 
 LRESULT CDlgTemplate::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == UM_EDIT_RETURN) {
+        // Return in an edit that confirms the dialog: the default button, as a click
+        const UINT id = LOWORD(GetDefID());
+        CWnd* button = GetDlgItem(id);
+        if (!button || button->IsWindowEnabled())
+            SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), button ? (LPARAM)button->m_hWnd : 0);
+        return 0;
+    }
     if (msg == WM_MOUSELEAVE) {
         OnMouseLeaveHook(wParam, lParam);
         Invalidate(TRUE);

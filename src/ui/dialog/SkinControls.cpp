@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Dialog.h"
 #include "platform/Resource.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinXml.h"
@@ -308,7 +309,9 @@ void CMyEditCtrl::LoadFromXml(const tinyxml2::XMLElement* e) {
 
 BOOL CMyEditCtrl::CreateEdit(CWnd* parent) {
     const UINT id = m_nCommandId ? UINT(m_nCommandId) : UINT(NextControlId());
-    if (!Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL, m_rcPlace, parent, id)) return FALSE;
+    // A tab stop, so that a dialog's keyboard reaches it (the user types into it).
+    if (!Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL, m_rcPlace, parent, id))
+        return FALSE;
     // The insets of the skinned frame.
     SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return TRUE;
@@ -355,7 +358,8 @@ BOOL CMyEditCtrl::PreTranslateMessage(MSG* msg) {
             if (CWnd* parent = GetParent()) parent->PostMessage(UM_EDIT_RETURN, 0, 0);
             return TRUE;
         }
-        if (msg->wParam == VK_ESCAPE) {
+        // Escape leaves the edit for its window; in a dialog it is the dialog's (it closes).
+        if (msg->wParam == VK_ESCAPE && !dynamic_cast<CDialog*>(GetParent())) {
             if (CWnd* parent = GetParent()) parent->SetFocus();
             return TRUE;
         }

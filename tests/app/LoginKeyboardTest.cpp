@@ -1,0 +1,224 @@
+// The login dialog with the keyboard alone, and the password boxes of the login and host
+// dialogs: masked on screen (also a remembered password at the next start), read back as
+// typed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DlgHostInfo.h"
+#include "app/DlgLogin.h"
+#include "common/ScratchDir.h"
+#include "foundation/Config.h"
+#include "net/ProxyHandshake.h"
+#include "platform/App.h"
+#include "platform/Gdi.h"
+#include "platform/Input.h"
+#include "platform/Services.h"
+#include "ui/dialog/CtrlLayout.h"
+#include "ui/dialog/SkinControls.h"
+
+namespace {
+
+struct LoginKeys : ::testing::Test {
+    ScratchDir home;
+    void SetUp() override {
+        ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_RESOURCES) + "/DlgConfig.xml"));
+        UseConfig("<config><system/></config>");
+    }
+    void TearDown() override { ResetConfig(); }
+    void UseConfig(const std::string& xml) {
+        ResetConfig();
+        const std::string path = (home.Path() / "appconfig.xml").string();
+        std::ofstream(path) << xml;
+        ASSERT_TRUE(LoadConfig(path));
+    }
+};
+
+// Runs the dialog modally; fn runs once its controls exist, inside its loop.
+template <class Dlg>
+int RunModal(Dlg& dlg, std::function<bool(Dlg*)> ready, std::function<void(Dlg*)> fn) {
+    auto running = std::make_shared<bool>(true);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [&dlg, running, ready, fn, step] {
+        if (!*running) return;
+        if (dlg.m_hWnd && ready(&dlg))
+            fn(&dlg);
+        else
+            platform::PostTask(*step);
+    };
+    platform::PostTask(*step);
+    const int result = int(dlg.DoModal());
+    *running = false;
+    *step = nullptr;
+    platform::ProcessPendingEvents();  // what fn left posted meets the closed dialog
+    return result;
+}
+
+// A dialog that tells whether it has ended.
+template <class D>
+struct Watched : D {
+    bool Ended() const { return this->m_bEnded; }
+};
+
+// Ends the dialog with -2 unless what the test did ended it already (a key that does
+// nothing would leave it open).
+template <class D>
+void EndIfStillOpen(D* d) {
+    platform::PostTask([d] {
+        if (d->m_hWnd && !static_cast<Watched<D>*>(d)->Ended()) d->EndDialog(-2);
+    });
+}
+
+int RunLogin(std::function<void(CDlgLogin*)> fn) {
+    Watched<CDlgLogin> dlg;
+    return RunModal<CDlgLogin>(
+        dlg, [](CDlgLogin* d) { return d->m_pUserEdit && d->m_pPasswordEdit && d->m_pRemember; }, fn);
+}
+
+// What the control shows: its rectangle in a capture of its dialog.
+std::vector<COLORREF> Shown(CWnd* dlg, CWnd* ctl) {
+    platform::ProcessPendingEvents();
+    CBitmap shot;
+    EXPECT_TRUE(platform::CaptureWindow(dlg, shot));
+    CRect rc;
+    ctl->GetWindowRect(&rc);
+    dlg->ScreenToClient(&rc);
+    std::vector<COLORREF> px;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) px.push_back(shot.GetPixel(x, y));
+    return px;
+}
+
+// True when the box shows the same whatever password of that length it holds, while it
+// still gives the program the password.
+bool ShowsOnlyTheLength(CWnd* dlg, CEdit* box, const std::string& password) {
+    EXPECT_EQ(box->GetWindowText(), password);
+    const std::vector<COLORREF> real = Shown(dlg, box);
+    box->SetWindowText(std::string(password.size(), 'W'));
+    const bool same = Shown(dlg, box) == real;
+    box->SetWindowText(password);
+    return same;
+}
+
+int FocusId() {
+    CWnd* f = CWnd::GetFocus();
+    return f ? int(f->GetDlgCtrlID()) : -1;
+}
+
+TEST_F(LoginKeys, TheRememberedPasswordShowsMasked) {
+    // "trader" and "hunter2", remembered from the last login
+    UseConfig("<config><system><host username=\"dHJhZGVy\" rempwd=\"1\" userpwd=\"aHVudGVyMg==\"/>"
+              "</system></config>");
+    bool masked = false, userShown = true;
+    RunLogin([&](CDlgLogin* d) {
+        masked = ShowsOnlyTheLength(d, d->m_pPasswordEdit, "hunter2");
+        // the account is no secret: its box shows what it holds
+        d->m_pUserEdit->SetWindowText("hunter2");
+        userShown = !ShowsOnlyTheLength(d, d->m_pUserEdit, "hunter2");
+        d->EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(masked);
+    EXPECT_TRUE(userShown);
+}
+
+// From the first key to the login, nothing but the keyboard: the dialog has the keyboard
+// with the account box focused; Tab goes account, password, remember, login, register and
+// round again, Shift+Tab back; Space ticks the box; Return in the password box logs in.
+TEST_F(LoginKeys, KeyboardAloneFillsTheDialogAndLogsIn) {
+    std::vector<int> forward, backward;
+    bool active = false, typedMasked = false;
+    const int result = RunLogin([&](CDlgLogin* d) {
+        platform::ProcessPendingEvents();  // the activation is told by the window system
+        active = CWnd::GetActiveWindow() == d;
+        forward.push_back(FocusId());
+        platform::InjectText("trader");
+        platform::InjectKey(VK_TAB, "\t");
+        forward.push_back(FocusId());
+        platform::InjectText("secret");
+        typedMasked = ShowsOnlyTheLength(d, d->m_pPasswordEdit, "secret");
+        for (int i = 0; i < 4; ++i) {
+            platform::InjectKey(VK_TAB, "\t");
+            forward.push_back(FocusId());
+        }
+        for (int i = 0; i < 5; ++i) {
+            platform::InjectKey(VK_TAB, "\t", MK_SHIFT);
+            backward.push_back(FocusId());
+        }
+        // to the remember box and tick it, then back to the password and Return
+        platform::InjectKey(VK_TAB, "\t");
+        platform::InjectKey(VK_TAB, "\t");
+        platform::InjectKey(VK_SPACE, " ");
+        platform::InjectKey(VK_TAB, "\t", MK_SHIFT);
+        platform::InjectKey(VK_RETURN, "\r");
+        EndIfStillOpen(d);
+    });
+    EXPECT_TRUE(active);
+    EXPECT_TRUE(typedMasked);
+    EXPECT_EQ(forward, (std::vector<int>{100, 101, 102, 103, 104, 100}));
+    EXPECT_EQ(backward, (std::vector<int>{104, 103, 102, 101, 100}));
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "dHJhZGVy");  // "trader"
+    EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 0), 1);
+    EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0");  // "secret"
+}
+
+// Return logs in and Escape cancels from either box; Return on the register button is
+// that button's.
+TEST_F(LoginKeys, ReturnLogsInAndEscapeCancelsFromEitherBox) {
+    struct Case {
+        const char* name;
+        int box;
+        UINT key;
+        int result;
+    };
+    const Case cases[] = {{"Return in the account", CDlgLogin::kUserId, VK_RETURN, IDOK},
+                          {"Return in the password", CDlgLogin::kPasswordId, VK_RETURN, IDOK},
+                          {"Escape in the account", CDlgLogin::kUserId, VK_ESCAPE, IDCANCEL},
+                          {"Escape in the password", CDlgLogin::kPasswordId, VK_ESCAPE, IDCANCEL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseConfig("<config><system/></config>");
+        const int result = RunLogin([&](CDlgLogin* d) {
+            CMyEditCtrl* box = c.box == CDlgLogin::kUserId ? d->m_pUserEdit : d->m_pPasswordEdit;
+            box->SetFocus();
+            platform::InjectText("ann");
+            platform::InjectKey(c.key, c.key == VK_RETURN ? "\r" : "\x1b");
+            EndIfStillOpen(d);
+        });
+        EXPECT_EQ(result, c.result);
+        // the login reads the boxes: what was typed is the account or the password
+        const std::string user = GetConfigString("system", "host", "username", "");
+        if (c.result == IDOK)
+            EXPECT_EQ(user, c.box == CDlgLogin::kUserId ? "YW5u" : "");  // "ann"
+        else
+            EXPECT_EQ(user, "");
+    }
+}
+
+TEST_F(LoginKeys, TheHostEditorsProxyPasswordShowsMaskedAndEscapeCloses) {
+    SetProxySettings(ProxySettings{});
+    Watched<CDlgConfigHost> editor;
+    bool masked = false, userShown = true;
+    const int result = RunModal<CDlgConfigHost>(
+        editor, [](CDlgConfigHost* e) { return e->m_pUseProxy && e->m_pEdits[6]; },
+        [&](CDlgConfigHost* e) {
+            if (!e->m_pUseProxy->GetCheck()) e->m_pUseProxy->SendMessage(BM_CLICK);
+            e->m_pEdits[6]->SetWindowText("hunter2");
+            masked = ShowsOnlyTheLength(e, e->m_pEdits[6], "hunter2");
+            e->m_pEdits[4]->SetWindowText("hunter2");
+            userShown = !ShowsOnlyTheLength(e, e->m_pEdits[4], "hunter2");
+            e->m_pEdits[6]->SetFocus();
+            platform::InjectKey(VK_ESCAPE, "\x1b");
+            EndIfStillOpen(e);
+        });
+    EXPECT_TRUE(masked);
+    EXPECT_TRUE(userShown);
+    EXPECT_EQ(result, IDCANCEL);
+    SetProxySettings(ProxySettings{});
+}
+
+}  // namespace
