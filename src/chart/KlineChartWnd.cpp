@@ -297,12 +297,11 @@ void CKlineChartWnd::OnElementMouseLeave() {
     if (m_hWnd) Repaint(true);
 }
 
-void CKlineChartWnd::OnElementRButtonUp(UINT flags, int x, int y) {
+int CKlineChartWnd::OnElementRButtonUp(UINT flags, int x, int y) {
     SavedStateWatch watch(*this);
+    // claimed by an overlay: a drawing tool ended, or a pane's own menu
     OverlayMsgArgs a = Mouse(flags, x, y);
-    // A release the chart answered with a menu of its own (the pane menu) asks for no other:
-    // the context-menu request that follows it is not passed up to the workspace.
-    m_bContextMenuShown = Dispatch(kMsgRButtonUp, a);
+    return Dispatch(kMsgRButtonUp, a) ? 1 : 0;
 }
 
 int CKlineChartWnd::OnElementMouseWheel(UINT flags, int delta, int x, int y) {
@@ -391,15 +390,6 @@ LRESULT CKlineChartWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case kMsgButtonReleased:
         return OnUserMessage(msg, wParam, lParam);
-    case WM_CONTEXTMENU:
-        if (m_bContextMenuShown) {
-            m_bContextMenuShown = false;
-            return 0;
-        }
-        break;
-    case WM_RBUTTONDOWN:
-        m_bContextMenuShown = false;
-        break;
     default:
         break;
     }

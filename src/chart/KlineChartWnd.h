@@ -86,7 +86,7 @@ public:
     void OnElementMouseLeave() override;
     // The chart draws its own labels and fills the multi-line tip from its panes.
     bool HasOwnTipLayer() const override { return true; }
-    void OnElementRButtonUp(UINT flags, int x, int y) override;
+    int OnElementRButtonUp(UINT flags, int x, int y) override;
     int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
     void OnDataChanged() override;
     void OnDestroying() override;
@@ -125,7 +125,6 @@ public:
     bool Dispatch(int type, chart::OverlayMsgArgs& args);
     class SavedStateWatch;
     int m_nWatchDepth = 0;
-    bool m_bContextMenuShown = false;  // the last right-button release opened the chart's menu
     // The price, volume and MACD panes of a chart without settings.
     void AddDefaultPanes();
     // What SaveToXml writes, as text: a user action that changes it changes the workspace's

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "../chart/ChartTestSupport.h"
+#include "common/MenuSteps.h"
 #include "common/ScratchDir.h"
 #include "chart/ChartActions.h"
 #include "common/TestPlatform.h"
@@ -20,6 +21,7 @@
 #include "drawtools/ToolCatalogue.h"
 #include "drawtools/ToolFile.h"
 #include "drawtools/ToolSettings.h"
+#include "platform/Input.h"
 #include "platform/Services.h"
 
 using namespace chart_test;
@@ -30,6 +32,17 @@ constexpr COLORREF kToolColour = RGB(250, 0, 250);
 constexpr int kTrendLineCommand = 49995 + 11;
 constexpr int kGannFanCommand = 49995 + 58;
 constexpr int kSegmentCommand = 49995 + 12;
+
+// The chart's parent, in the place of the view: it counts the context menus that reach it
+// (the view shows its edit menu for them).
+struct ViewStandIn : HostWnd {
+    int contextMenus = 0;
+    HWND from = nullptr;
+    void OnContextMenu(CWnd* wnd, CPoint) override {
+        ++contextMenus;
+        from = wnd ? wnd->m_hWnd : nullptr;
+    }
+};
 
 // One chart window of security 1/600000, days, over 300 bars, its tools kept in `dir`.
 struct ChartOnScreen {
@@ -91,7 +104,7 @@ struct ChartOnScreen {
         return hits;
     }
 
-    HostWnd host;
+    ViewStandIn host;
     TestChartWnd wnd;
 };
 
@@ -359,4 +372,65 @@ TEST_F(ChartJoin, RegressionChannelAndVolumesComeFromTheDataLayer) {
     ASSERT_TRUE(band.m_bFitted);
     EXPECT_EQ(band.y1, c.wnd.Chart().ValueToY(0, std::string(), l0));
     EXPECT_EQ(band.y2, c.wnd.Chart().ValueToY(0, std::string(), l1));
+}
+
+// The right click that ends a fold line is the tool's: no menu opens, neither the chart's
+// nor the view's. A right click on a pane opens the pane's own menu and only that; one the
+// chart leaves alone (under the panes) goes on to the view's menu.
+TEST_F(ChartJoin, RightClickEndingAFoldLineOpensNoMenu) {
+    ChartOnScreen c(ToolDir());
+    const int32_t s = c.Start();
+    const CPoint a = c.At(s + 10, c.Low()), b = c.At(s + 20, c.High()), d = c.At(s + 30, c.Low());
+    int menusOpened = 0;
+    // A menu that opens runs its own loop: counted and closed by the steps.
+    auto watchMenus = [&](MenuSteps& steps) {
+        std::vector<std::function<void()>> list;
+        for (int i = 0; i < 3; ++i)
+            list.push_back([&] {
+                if (GetOpenPopupMenuWindow()) {
+                    ++menusOpened;
+                    MenuKey(VK_ESCAPE);
+                }
+            });
+        steps.Run(list);
+    };
+    auto rightClick = [&](CPoint p) {
+        platform::InjectMouse(&c.wnd, WM_RBUTTONDOWN, p.x, p.y, MK_RBUTTON);
+        platform::InjectMouse(&c.wnd, WM_RBUTTONUP, p.x, p.y);
+        platform::ProcessPendingEvents();
+    };
+
+    ASSERT_EQ(c.Command(50000), 1);  // the fold line
+    platform::InjectMouse(&c.wnd, WM_LBUTTONDOWN, a.x, a.y, MK_LBUTTON);
+    platform::InjectMouse(&c.wnd, WM_MOUSEMOVE, b.x, b.y, MK_LBUTTON);
+    platform::InjectMouse(&c.wnd, WM_LBUTTONUP, b.x, b.y);
+    platform::InjectMouse(&c.wnd, WM_LBUTTONDOWN, d.x, d.y, MK_LBUTTON);
+    platform::InjectMouse(&c.wnd, WM_LBUTTONUP, d.x, d.y);
+    {
+        MenuSteps steps;
+        watchMenus(steps);
+        rightClick(d);
+        platform::PumpUntil([&] { return steps.steps.empty(); }, 2000);
+    }
+    ASSERT_EQ(c.Tools().size(), 1u);
+    EXPECT_STREQ(c.Tools()[0]->GetTypeName(), "FoldLineTool");
+    EXPECT_EQ(c.Join().GetMode(), 4);  // placed, back to selecting
+    EXPECT_EQ(menusOpened, 0);
+    EXPECT_EQ(c.host.contextMenus, 0);
+
+    // on a pane with no tool: the pane's menu, not the view's after it
+    {
+        MenuSteps steps;
+        watchMenus(steps);
+        rightClick(c.At(s + 40, c.High()));
+        platform::PumpUntil([&] { return steps.steps.empty(); }, 2000);
+    }
+    EXPECT_EQ(menusOpened, 1);
+    EXPECT_EQ(c.host.contextMenus, 0);
+
+    // under the panes (the time band) the chart leaves the click to the view
+    const CPoint band = c.wnd.Chart().m_rcTimeBand.CenterPoint();
+    rightClick(band);
+    EXPECT_EQ(c.host.contextMenus, 1);
+    EXPECT_EQ(c.host.from, c.wnd.m_hWnd);
 }

@@ -623,6 +623,51 @@ TEST(WindowFrameless, HitTestingStartsSystemMoveOrResize) {
         EXPECT_EQ(HitTestToResizeEdges(c.hit), c.edges) << c.hit;
 }
 
+// WM_CONTEXTMENU comes from the default handling of a right button-up: a window that
+// handles its button-up itself gets none, one that leaves it to Default() sends it, and a
+// child's travels up its parents' default handling to the first that acts on it.
+TEST(WindowInput, ContextMenuOnlyForARightButtonUpLeftToTheDefault) {
+    struct Menus : CWnd {
+        std::vector<std::pair<HWND, CPoint>> seen;
+        void OnContextMenu(CWnd* wnd, CPoint screen) override {
+            seen.emplace_back(wnd ? wnd->m_hWnd : nullptr, screen);
+        }
+    } top;
+    struct Pane : CWnd {
+        bool handles = false;
+        int ups = 0;
+        void OnRButtonUp(UINT flags, CPoint pt) override {
+            ++ups;
+            if (!handles) Default();
+        }
+    } handling, leaving, inner;
+    handling.handles = true;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 300), nullptr, 0));
+    ASSERT_TRUE(handling.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &top, 1));
+    ASSERT_TRUE(leaving.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(100, 0, 300, 200), &top, 2));
+    ASSERT_TRUE(inner.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(50, 50, 100, 100), &leaving, 3));
+    platform::ProcessPendingEvents();
+    auto rightClick = [](CWnd& w, int x, int y) {
+        platform::InjectMouse(&w, WM_RBUTTONDOWN, x, y, MK_RBUTTON);
+        platform::InjectMouse(&w, WM_RBUTTONUP, x, y);
+    };
+    rightClick(handling, 10, 20);
+    EXPECT_EQ(handling.ups, 1);
+    EXPECT_TRUE(top.seen.empty());
+
+    rightClick(leaving, 10, 20);
+    ASSERT_EQ(top.seen.size(), 1u);
+    EXPECT_EQ(top.seen[0].first, leaving.m_hWnd);  // the window clicked, at the screen point
+    EXPECT_EQ(top.seen[0].second, CPoint(210, 120));
+
+    rightClick(inner, 5, 6);  // through the middle window's default handling
+    ASSERT_EQ(top.seen.size(), 2u);
+    EXPECT_EQ(top.seen[1].first, inner.m_hWnd);
+    EXPECT_EQ(top.seen[1].second, CPoint(255, 156));
+    EXPECT_EQ(leaving.ups, 1);  // the button-up itself stays with the window clicked
+    top.DestroyWindow();
+}
+
 TEST(WindowGeometry, RectsMappingStylesAndText) {
     CWnd top, child;
     ASSERT_TRUE(top.CreateEx(0, nullptr, "窗口", WS_POPUP | WS_VISIBLE, CRect(100, 50, 300, 250),

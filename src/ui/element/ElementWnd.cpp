@@ -166,18 +166,20 @@ void CElementWnd::OnElementMouseLeave() {
     if (TipSink().leave) TipSink().leave(this);
 }
 
-void CElementWnd::OnElementRButtonUp(UINT flags, int x, int y) {
-    if (ElementDragFlag()) return;
+int CElementWnd::OnElementRButtonUp(UINT flags, int x, int y) {
+    // while a splitter drag is under way a right click opens nothing, not even the view's menu
+    if (ElementDragFlag()) return 1;
     CSkinMenu menu;
-    if (!menu.CreatePopupMenu()) return;
+    if (!menu.CreatePopupMenu()) return 0;
     CElementWnd* builder = (m_pWrapper && m_pWrapper->m_bMenuFromWrapper) ? m_pWrapper : this;
-    if (!builder->BuildContextMenu(&menu, x, y)) return;
+    if (!builder->BuildContextMenu(&menu, x, y)) return 0;
     CPoint pt(x, y);
     ClientToScreen(&pt);
     CWnd* main = AfxGetMainWnd();
     UINT id = menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, pt.x, pt.y, main ? main : this);
     main = AfxGetMainWnd();
     if (id && main && main->m_hWnd) main->PostMessage(WM_COMMAND, id, 0);
+    return 1;
 }
 
 void CElementWnd::OnDataChanged() {
@@ -579,9 +581,11 @@ LRESULT CElementWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             ActivateElement();
             break;
         case WM_RBUTTONUP: {
+            // Only a click the element left alone goes on to the default handling (and so
+            // to the view's context menu): one that opened a menu or ended a tool is done.
             HWND self = m_hWnd;
-            OnElementRButtonUp((UINT)wParam, pt.x, pt.y);
-            if (!::IsWindow(self)) return 0;
+            const int used = OnElementRButtonUp((UINT)wParam, pt.x, pt.y);
+            if (used || !::IsWindow(self)) return 0;
             break;
         }
         case WM_MOUSEMOVE:

@@ -82,7 +82,10 @@ public:
     virtual void OnElementMouseMove(UINT flags, int x, int y);
     virtual void OnElementMouseHover();
     virtual void OnElementMouseLeave();
-    virtual void OnElementRButtonUp(UINT flags, int x, int y);
+    // Non-zero when the element used the right click (its own menu, a tool it ended);
+    // a click it leaves alone goes on to the default handling, whose context menu is the
+    // view's.
+    virtual int OnElementRButtonUp(UINT flags, int x, int y);
     virtual int OnElementMouseWheel(UINT flags, int delta, int x, int y) { return 0; }
     virtual void OnDataChanged();
     virtual void OnDestroying() {}
