@@ -114,7 +114,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     MapCommand(ID_HELP_PAGE, [this] { OpenWebPage(GetHelpPageUrl(), "使用说明", m_hWnd); });
     ApplyShellSkin("skin");
     SetTimer(kClockTimer, 1000);
+    // the least size now that the bars exist (asked before them, at creation)
+    SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     return 0;
+}
+
+CSize CMainFrame::GetLeastSize() const {
+    const int width = std::max({m_wndMenuBar.m_hWnd ? m_wndMenuBar.GetLeastWidth() : 0, CBarStatus::kLeastWidth,
+                                int(kLeastWorkspaceWidth)});
+    return CSize(width, CStockMenuBar::kBarHeight + kLeastWorkspaceHeight + CBarStatus::kHeight);
 }
 
 void CMainFrame::AddTab(const std::string& title, CWnd* frame) {
@@ -326,6 +334,14 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case UM_LOGIN_RESULT:
             OnServerNotice(wParam, lParam);
             return 0;
+        case WM_GETMINMAXINFO: {
+            const LRESULT r = CSkinMDIFrameWnd::WindowProc(msg, wParam, lParam);
+            auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+            const CSize least = GetLeastSize();
+            mmi->ptMinTrackSize.x = std::max<LONG>(mmi->ptMinTrackSize.x, least.cx);
+            mmi->ptMinTrackSize.y = std::max<LONG>(mmi->ptMinTrackSize.y, least.cy);
+            return r;
+        }
         case UM_CODE_LIST_READY: {
             m_bCodeListReady = true;
             ReattachActiveView();

@@ -34,6 +34,14 @@ public:
     static constexpr const char* kClassName = "__Tarrow_MainWnd";
     static constexpr UINT kClockTimer = 1;
     static constexpr UINT kScreenshotTimer = 2;
+    // The least workspace between the menu bar and the status bar: the panes of the
+    // workspaces keep their headers and scroll bars usable down to it.
+    static constexpr int kLeastWorkspaceWidth = 800;
+    static constexpr int kLeastWorkspaceHeight = 400;
+    // The least size at which every control of the frame stays reachable: the menu bar's
+    // tabs, links and window buttons and the status bar's blocks side by side, and a
+    // workspace between them.
+    CSize GetLeastSize() const;
 
     CMainFrame();
     ~CMainFrame() override;

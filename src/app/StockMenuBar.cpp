@@ -22,6 +22,11 @@ constexpr int kMinTabWidth = 96;
 constexpr int kTabPadding = 40;
 constexpr int kCloseRoom = 24;   // extra width of a closable tab for its X
 constexpr int kButtonWidth = 40;  // window buttons
+// The links at the right end, right to left, and what each takes beside its text.
+constexpr const char* kLinkTexts[3] = {"使用说明", "培训", "邀请好友赢好礼"};
+constexpr int kLinkPadding = 30;
+constexpr int kMenuButtonRoom = 33;  // from the menu button's left edge to the window buttons
+constexpr int kRightBlockGap = 16;   // at the least, between the last mode tab and the links
 constexpr COLORREF kLinkColor = RGB(255, 0, 0);
 constexpr COLORREF kMenuGlyph = RGB(172, 172, 172);
 
@@ -287,19 +292,31 @@ void CStockMenuBar::LayoutRightBlock() {
         return;
     }
     CRect a = anchor->GetRect();
-    m_rcMenuButton = CRect(a.left - 33, a.top + 4, a.left - 23, a.bottom);
+    m_rcMenuButton = CRect(a.left - kMenuButtonRoom, a.top + 4, a.left - kMenuButtonRoom + 10, a.bottom);
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CFont* old = dc.SelectObject(TabFont());
     int right = m_rcMenuButton.left;
     CRect* rects[3] = {&m_rcHelp, &m_rcTraining, &m_rcInvite};
-    const char* texts[3] = {"使用说明", "培训", "邀请好友赢好礼"};
     for (int i = 0; i < 3; ++i) {
-        int w = dc.GetTextExtent(texts[i]).cx + 30;
+        int w = dc.GetTextExtent(kLinkTexts[i]).cx + kLinkPadding;
         *rects[i] = CRect(right - w, client.top, right, client.bottom);
         right -= w;
     }
     dc.SelectObject(old);
+}
+
+int CStockMenuBar::GetLeastWidth() const {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(TabFont());
+    int width = kFirstTabX;
+    for (int i = 0; i < m_nModeTabs && i < m_nTabCount; ++i)
+        width += std::max(kMinTabWidth, int(dc.GetTextExtent(GetBarItem(i)->GetText()).cx) + kTabPadding);
+    width += kRightBlockGap;
+    for (const char* text : kLinkTexts) width += int(dc.GetTextExtent(text).cx) + kLinkPadding;
+    dc.SelectObject(old);
+    return width + kMenuButtonRoom + (GetItemCount() - m_nTabCount) * kButtonWidth;
 }
 
 CRect CStockMenuBar::GetTabRect(int index) const {
@@ -459,7 +476,9 @@ void CStockMenuBar::OnLButtonDown(UINT flags, CPoint pt) {
     CWnd* main = MainFrame();
     if (!inRects && code < 0 && main && main->m_hWnd && !main->IsZoomed()) {
         ::ReleaseCapture();
-        main->SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        CPoint screen = pt;
+        ClientToScreen(&screen);
+        main->SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(screen.x, screen.y));
         return;
     }
     m_nPressedCode = code;

@@ -74,6 +74,9 @@ public:
     COLORREF GetTabColor(int index, bool hot) const;
     const std::vector<COLORREF>& GetTabColors() const { return m_tabColors; }
 
+    // The least width at which the mode tabs, the links, the menu button and the window
+    // buttons all show without covering each other.
+    int GetLeastWidth() const;
     // Geometry, relative to the bar's client area.
     int HitTestCode(CPoint pt) const;
     CRect GetTabRect(int index) const;  // the drawn tab: the item less 3 right, 2 bottom

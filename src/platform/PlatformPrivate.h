@@ -409,6 +409,7 @@ struct WndPrivate {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     bool menuPopup = false;  // the layer's own popup menus
     bool fixedFrame = false;
+    QRect restoreGeometry;  // a top-level window's geometry before SW_MAXIMIZE
     std::map<std::string, void*> props;  // keys in lower case
     LONG_PTR userData = 0;
     bool imePosSet = false;  // ImmSetCompositionWindow gave the input method a place
@@ -477,6 +478,20 @@ void ApplySystemFrame(CWnd* wnd);
 void FrameChanged(CWnd* wnd);
 // Resizes the widget, also when its frame holds the size against the user.
 void ResizeWidget(CWnd* wnd, int cx, int cy);
+// Top-level windows without a system frame (FrameDrag.cpp). One the user may size
+// (WS_THICKFRAME, neither maximised nor minimised) has sizing edges of its own, kSizingBand
+// pixels deep inside its rectangle (kSizingCorner along each edge from a corner).
+constexpr int kSizingBand = 5;
+constexpr int kSizingCorner = 16;
+bool SizesByOwnEdges(const CWnd* top);
+// The sizing edge of such a window at a screen point (HTLEFT ... HTBOTTOMRIGHT), else
+// HTNOWHERE.
+LRESULT OwnSizingHit(const CWnd* top, QPoint global);
+Qt::CursorShape SizingCursor(LRESULT hit);
+// Moves (HTCAPTION) or sizes (a border's hit code) the window's top-level widget with the
+// pointer, pressed at the screen point `at`: the window system's move or resize where it
+// offers one, else the layer follows the pointer itself until the left button goes up.
+void MoveOrSizeFrame(CWnd* wnd, LRESULT hit, QPoint at);
 UINT KeyToVk(int qtKey, Qt::KeyboardModifiers mods);
 int VkToQtKey(UINT vk);
 // Key state (KeyState.cpp): what input events have said so far.

@@ -379,6 +379,12 @@ void CSkinMenuBar::OnSize(UINT, int, int) {
     CalcLayout(0);
 }
 
+BOOL CSkinMDIFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!CMDIFrameWnd::PreCreateWindow(cs)) return FALSE;
+    cs.style &= ~WS_CAPTION;
+    return TRUE;
+}
+
 BOOL CSkinMDIFrameWnd::OnCommand(WPARAM wp, LPARAM lp) {
     switch (LOWORD(wp)) {
         case SC_MINIMIZE:

@@ -194,8 +194,12 @@ protected:
 // The skinned frames carry out the caption commands of the menu bar's icon items
 // (SC_MINIMIZE, SC_MAXIMIZE, which restores a maximised frame, SC_CLOSE) as the
 // matching WM_SYSCOMMAND.
+// A skinned frame draws its caption itself (its menu bar is the caption): it is made
+// without WS_CAPTION, so the window manager draws no title bar over it. It keeps
+// WS_THICKFRAME and so sizes by its own edges, and moves by its menu bar (SC_MOVE).
 class CSkinMDIFrameWnd : public CMDIFrameWnd {
 public:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 };
 class CSkinMDIChildWnd : public CMDIChildWnd {};

@@ -462,13 +462,20 @@ BOOL CWnd::ShowWindow(int cmd) {
         case SW_SHOWMAXIMIZED:
             if (w->isWindow()) {
                 // A window shown maximized for the first time takes the size the screen gives
-                // it at once, frame and all, so that its contents are laid out once.
-                if (!w->isVisible() && !(w->windowState() & Qt::WindowMaximized)) {
+                // it at once, frame and all, so that its contents are laid out once. Later it
+                // takes the place too: where no window manager maximises windows, that is all
+                // there is of it. What it had is kept for SW_RESTORE.
+                if (!(w->windowState() & Qt::WindowMaximized)) {
+                    const bool first = !w->isVisible();
+                    if (!first) d->restoreGeometry = w->geometry();
                     w->winId();
                     QWindow* window = w->windowHandle();
                     if (QScreen* screen = window ? window->screen() : nullptr) {
                         const QRect avail = screen->availableGeometry() - window->frameMargins();
-                        if (avail.isValid() && avail.size() != w->size()) w->resize(avail.size());
+                        if (first && avail.isValid() && avail.size() != w->size())
+                            w->resize(avail.size());
+                        else if (!first && avail.isValid() && avail != w->geometry())
+                            w->setGeometry(avail);
                     }
                 }
                 w->showMaximized();
@@ -481,10 +488,15 @@ BOOL CWnd::ShowWindow(int cmd) {
             if (w->isWindow()) w->showMinimized();
             break;
         case SW_RESTORE:
-            if (w->isWindow())
+            if (w->isWindow()) {
+                const bool wasMaximized = (w->windowState() & Qt::WindowMaximized) != 0;
                 w->showNormal();
-            else
+                // back where it was before SW_MAXIMIZE, window manager or not
+                if (wasMaximized && d->restoreGeometry.isValid() && w->geometry() != d->restoreGeometry)
+                    w->setGeometry(d->restoreGeometry);
+            } else {
                 w->show();
+            }
             break;
         case SW_SHOWNA:
         case SW_SHOWNOACTIVATE:

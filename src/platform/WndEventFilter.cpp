@@ -117,6 +117,11 @@ bool WndEventFilter::MouseMoveEvent(QMouseEvent* me) {
     Dispatch(wnd, WM_SETCURSOR, (WPARAM)wnd->m_hWnd, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     if (!*alive) return true;
     ApplyCursorTo(wnd);
+    // over the sizing edge of a frameless top-level window the pointer shows the size arrows
+    if (!d->native && !(me->buttons() & Qt::LeftButton)) {
+        const LRESULT edge = OwnSizingHit(wnd->GetTopLevelParent(), me->globalPosition().toPoint());
+        if (edge != HTNOWHERE) d->widget->setCursor(SizingCursor(edge));
+    }
     Dispatch(wnd, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(pos.x(), pos.y()), me);
     if (!*alive) return true;
     if (d->lastMouse != pos && (d->trackFlags & TME_HOVER)) d->StartHoverTimer();
@@ -134,6 +139,21 @@ bool WndEventFilter::MouseMoveEvent(QMouseEvent* me) {
 
 bool WndEventFilter::MousePressEvent(QMouseEvent* me) {
     WndPrivate* d = wnd->d.get();
+    // The sizing edges of a frameless top-level window lie over its children: a press there
+    // sizes the window, as one on the system's sizing border would.
+    if (me->button() == Qt::LeftButton && (d->style & WS_CHILD)) {
+        CWnd* top = wnd->GetTopLevelParent();
+        const QPoint g = me->globalPosition().toPoint();
+        if (OwnSizingHit(top, g) != HTNOWHERE) {
+            auto alive = top->d->alive;
+            const LRESULT hit = Dispatch(top, WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
+            if (*alive && HitTestToResizeEdges(hit)) {
+                Dispatch(top, WM_NCLBUTTONDOWN, (WPARAM)hit, MAKELPARAM(g.x(), g.y()));
+                return true;
+            }
+            if (!*alive) return true;
+        }
+    }
     // a frameless top-level window moves and sizes by what its WM_NCHITTEST answers
     if (me->button() == Qt::LeftButton && !(d->style & WS_CHILD) && !(d->style & WS_CAPTION) &&
         !d->menuPopup) {

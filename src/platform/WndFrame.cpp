@@ -75,6 +75,11 @@ void FrameChanged(CWnd* wnd) {
     WndPrivate* d = wnd->d.get();
     auto alive = d->alive;
     ApplySystemFrame(wnd);
+    // the size limits are asked again too: what they depend on may have changed
+    if (IsFramedTopLevel(wnd) && !d->fixedFrame) {
+        QueryMinMax(wnd);
+        if (!*alive || !d->widget) return;
+    }
     if (d->native) {
         NativeNcCalc(wnd);
         if (!*alive || !d->widget) return;

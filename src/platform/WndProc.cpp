@@ -180,15 +180,15 @@ LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             if (c) ::SetCursor(c);
             return TRUE;
         }
-        case WM_NCHITTEST:
-            return HTCLIENT;
+        case WM_NCHITTEST: {
+            // a frameless window the user may size has its sizing edges inside it
+            const LRESULT edge = OwnSizingHit(this, QPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
+            return edge != HTNOWHERE ? edge : HTCLIENT;
+        }
         case WM_NCLBUTTONDOWN: {
-            QWindow* win = d->widget ? d->widget->window()->windowHandle() : nullptr;
-            if (!win) return 0;
-            if (wp == HTCAPTION)
-                win->startSystemMove();
-            else if (int edges = HitTestToResizeEdges((LRESULT)wp))
-                win->startSystemResize(Qt::Edges(edges));
+            // the point of the press, or where the pointer is when none is given
+            const QPoint at = lp ? QPoint(GET_X_LPARAM(lp), GET_Y_LPARAM(lp)) : QCursor::pos();
+            MoveOrSizeFrame(this, (LRESULT)wp, at);
             return 0;
         }
         case WM_SYSCOMMAND: {

@@ -136,6 +136,49 @@ TEST(MainFrame, LettersGoToTheCodeInputExceptInTextControls) {
     EXPECT_FALSE(CMainFrame::IsCodeInputChar(pane, VK_TAB));
 }
 
+// The frame draws its caption in its menu bar: the window manager is asked for no frame. It
+// comes up maximised to the work area with its status bar inside it, and it cannot be made
+// so small that the menu bar's or the status bar's controls cover each other.
+TEST(MainFrame, DrawsItsOwnCaptionFillsTheWorkAreaAndKeepsItsControlsApart) {
+    FrameFixture f;
+    EXPECT_FALSE(f.frame->GetStyle() & WS_CAPTION);
+    EXPECT_TRUE(f.frame->GetStyle() & WS_THICKFRAME);  // it sizes by its own edges
+    EXPECT_FALSE(f.frame->GetSystemFrame().caption);
+    EXPECT_TRUE(f.frame->IsZoomed());
+    CRect work, rc, status;
+    ASSERT_TRUE(SystemParametersWorkArea(&work));
+    f.frame->GetWindowRect(&rc);
+    EXPECT_EQ(rc, work);
+    f.frame->GetStatusBar().GetWindowRect(&status);
+    EXPECT_EQ(status.bottom, work.bottom);
+    EXPECT_EQ(status.Height(), CBarStatus::kHeight);
+
+    // The least size is what the frame answers to WM_GETMINMAXINFO ...
+    const CSize least = f.frame->GetLeastSize();
+    MINMAXINFO mmi{};
+    f.frame->SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    EXPECT_EQ(CSize(mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y), least);
+    // ... and at that width nothing of the menu bar covers anything else
+    CStockMenuBar& bar = f.frame->GetMenuBar();
+    bar.MoveWindow(0, 0, least.cx, CStockMenuBar::kBarHeight);
+    const CRect lastTab = bar.GetTabRect(bar.GetModeTabCount() - 1);
+    EXPECT_LE(lastTab.right, bar.GetInviteLinkRect().left);
+    EXPECT_LE(bar.GetInviteLinkRect().right, bar.GetTrainingLinkRect().left);
+    EXPECT_LE(bar.GetHelpLinkRect().right, bar.GetMenuButtonRect().left);
+    int buttonsLeft = least.cx;
+    for (int i = bar.GetTabCount(); i < bar.GetItemCount(); ++i)
+        buttonsLeft = std::min<int>(buttonsLeft, bar.GetBarItem(i)->GetRect().left);
+    EXPECT_LE(bar.GetMenuButtonRect().right, buttonsLeft);
+    EXPECT_GE(buttonsLeft, 0);
+    for (int i = bar.GetTabCount(); i < bar.GetItemCount(); ++i)
+        EXPECT_LE(bar.GetBarItem(i)->GetRect().right, least.cx);  // every window button on the bar
+    // where the frame used to go (300 x 200) the links covered the tabs
+    bar.MoveWindow(0, 0, 300, CStockMenuBar::kBarHeight);
+    EXPECT_GT(bar.GetTabRect(bar.GetModeTabCount() - 1).right, bar.GetInviteLinkRect().left);
+    const StatusBarPlacement placed = ComputeStatusBarPlacement(CRect(0, 0, least.cx, CBarStatus::kHeight));
+    EXPECT_LE(placed.title.right, placed.codeInput.left);
+}
+
 TEST(MainFrame, RefusedLoginShowsTheServerTextAndLogsInAgain) {
     FrameFixture f;
     ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_nLoginRuns == 1; }, 5000));

@@ -7,6 +7,7 @@
 
 #include "platform/App.h"
 #include "platform/Controls.h"
+#include "platform/Input.h"
 #include "platform/Wnd.h"
 
 namespace {
@@ -233,4 +234,119 @@ TEST(FrameStyle, FirstShownMaximizedIsSizedOnceToItsFinalSize) {
     for (const auto& [type, size] : w.sizes)
         EXPECT_EQ(size, client.Size()) << "an intermediate size " << size.cx << "x" << size.cy;
     EXPECT_GT(client.Width(), 200);
+}
+
+void PrintTo(const CRect& r, std::ostream* os);  // DrawingTest.cpp
+
+namespace {
+// A frameless top-level window the user may size, covered by a child as a frame is by its
+// bars: what it is asked and told is recorded.
+struct OwnFrame : CWnd {
+    CWnd cover;
+    std::vector<WPARAM> ncDowns;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{150, 120};
+        if (msg == WM_NCLBUTTONDOWN) ncDowns.push_back(wp);
+        return CWnd::WindowProc(msg, wp, lp);
+    }
+    bool Make(const CRect& rc) {
+        if (!CreateEx(0, nullptr, "", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, rc, nullptr, 0)) return false;
+        return cover.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, rc.Width(), rc.Height()), this, 1);
+    }
+    CRect Rect() const {
+        CRect r;
+        GetWindowRect(&r);
+        return r;
+    }
+};
+
+// Presses the left button on w at client point `from`, drags the pointer by `by` on the
+// screen (w may move meanwhile: each step goes to where the pointer is then) and releases.
+void Drag(CWnd& w, CPoint from, CSize by) {
+    CPoint start = from;
+    w.ClientToScreen(&start);
+    auto at = [&](CPoint screen, UINT msg, UINT keys) {
+        w.ScreenToClient(&screen);
+        platform::InjectMouse(&w, msg, screen.x, screen.y, keys);
+    };
+    at(start, WM_LBUTTONDOWN, MK_LBUTTON);
+    at(CPoint(start.x + by.cx / 2, start.y + by.cy / 2), WM_MOUSEMOVE, MK_LBUTTON);
+    at(CPoint(start.x + by.cx, start.y + by.cy), WM_MOUSEMOVE, MK_LBUTTON);
+    at(CPoint(start.x + by.cx, start.y + by.cy), WM_LBUTTONUP, 0);
+    platform::ProcessPendingEvents();
+}
+}  // namespace
+
+// A frameless window with WS_THICKFRAME has sizing edges inside its rectangle, over its
+// children: the default hit test answers them, a press there sizes the window with the
+// pointer (here, with no window system to do it, the layer itself), never below the least
+// size, and a maximised window has none.
+TEST(OwnFrame, SizingEdgesInsideTheWindowSizeItWithThePointer) {
+    OwnFrame w;
+    ASSERT_TRUE(w.Make(CRect(100, 100, 500, 400)));
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(w.GetSystemFrame().caption);
+    struct Hit {
+        CPoint at;  // client point
+        LRESULT hit;
+    };
+    for (const Hit& h : {Hit{{1, 200}, HTLEFT}, Hit{{398, 200}, HTRIGHT}, Hit{{200, 0}, HTTOP},
+                         Hit{{200, 298}, HTBOTTOM}, Hit{{2, 2}, HTTOPLEFT}, Hit{{399, 299}, HTBOTTOMRIGHT},
+                         Hit{{10, 296}, HTBOTTOMLEFT}, Hit{{200, 150}, HTCLIENT}}) {
+        CPoint screen = h.at;
+        w.ClientToScreen(&screen);
+        EXPECT_EQ(w.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)), h.hit)
+            << h.at.x << "," << h.at.y;
+    }
+    // the right edge, pressed on the child that covers it
+    Drag(w.cover, CPoint(398, 150), CSize(-100, 20));
+    EXPECT_EQ(w.ncDowns, std::vector<WPARAM>{HTRIGHT});
+    EXPECT_EQ(w.Rect(), CRect(100, 100, 400, 400));
+    // the top-left corner, down to the least size and no further
+    Drag(w.cover, CPoint(1, 1), CSize(280, 250));
+    EXPECT_EQ(w.Rect(), CRect(250, 280, 400, 400));
+    // a press inside is the child's
+    w.ncDowns.clear();
+    Drag(w.cover, CPoint(50, 50), CSize(10, 10));
+    EXPECT_TRUE(w.ncDowns.empty());
+    EXPECT_EQ(w.Rect(), CRect(250, 280, 400, 400));
+    // maximised, the window has no sizing edges
+    w.ShowWindow(SW_MAXIMIZE);
+    platform::ProcessPendingEvents();
+    CPoint edge(1, 200);
+    w.ClientToScreen(&edge);
+    EXPECT_EQ(w.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(edge.x, edge.y)), HTCLIENT);
+    w.DestroyWindow();
+}
+
+// SC_MOVE (a caption the window draws itself) moves the window with the pointer until the
+// button goes up; a maximised window is maximised and restored to the work area and back.
+TEST(OwnFrame, MovedByItsCaptionMaximisedAndRestored) {
+    struct Caption : OwnFrame {
+        void OnLButtonDown(UINT, CPoint pt) override {
+            ClientToScreen(&pt);
+            SendMessage(WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(pt.x, pt.y));
+        }
+    } w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_THICKFRAME | WS_VISIBLE, CRect(100, 100, 500, 400),
+                           nullptr, 0));
+    platform::ProcessPendingEvents();
+    Drag(w, CPoint(200, 20), CSize(60, 40));
+    EXPECT_EQ(w.Rect(), CRect(160, 140, 560, 440));
+    // after the release the pointer moves the window no more
+    platform::InjectMouse(&w, WM_MOUSEMOVE, 300, 100);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(w.Rect(), CRect(160, 140, 560, 440));
+
+    CRect work;
+    ASSERT_TRUE(SystemParametersWorkArea(&work));
+    w.ShowWindow(SW_MAXIMIZE);
+    platform::ProcessPendingEvents();
+    EXPECT_TRUE(w.IsZoomed());
+    EXPECT_EQ(w.Rect(), work);
+    w.ShowWindow(SW_RESTORE);
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_EQ(w.Rect(), CRect(160, 140, 560, 440));
+    w.DestroyWindow();
 }

@@ -533,7 +533,8 @@ TEST(CtrlLayoutTest, TabWalksTheControlsInTheirWrittenOrder) {
                     "<button rect=\"40,100,80,22\" type=\"check\" drawtype=\"color\" colornormal=\"RGB(30,33,40)\""
                     " colorHover=\"RGB(47,111,208)\" colordisable=\"RGB(44,46,52)\" commandid=\"102\"/>"
                     "<button rect=\"40,130,80,30\" drawtype=\"color\" colornormal=\"RGB(52,58,72)\""
-                    " colorHover=\"RGB(47,111,208)\" colordisable=\"RGB(44,46,52)\" commandid=\"103\"/>"
+                    " colornormaltext=\"RGB(230,230,230)\" colorHover=\"RGB(47,111,208)\""
+                    " colorHovertext=\"RGB(255,255,255)\" colordisable=\"RGB(44,46,52)\" commandid=\"103\"/>"
                     "<button rect=\"130,130,80,30\" drawtype=\"color\" commandid=\"104\"/></D>");
     TestDlg dlg("none");
     ASSERT_TRUE(dlg.Create(CDlgTemplate::kTemplateId, nullptr));
@@ -558,12 +559,12 @@ TEST(CtrlLayoutTest, TabWalksTheControlsInTheirWrittenOrder) {
     EXPECT_EQ(forward, (std::vector<int>{100, 101, 102, 103, 104, 100}));
     EXPECT_EQ(backward, (std::vector<int>{100, 104, 103, 102, 101, 100}));
 
-    // the focused button wears a frame in its hover colour inside its edge
+    // the focused button wears a frame in its hover text colour inside its edge
     stops[3]->SetFocus();
     platform::ProcessPendingEvents();
     CBitmap shot;
     ASSERT_TRUE(platform::CaptureWindow(stops[3], shot));
-    EXPECT_EQ(shot.GetPixel(2, 15), RGB(47, 111, 208));
+    EXPECT_EQ(shot.GetPixel(2, 15), RGB(255, 255, 255));
     EXPECT_EQ(shot.GetPixel(6, 15), RGB(52, 58, 72));
     stops[4]->SetFocus();
     platform::ProcessPendingEvents();

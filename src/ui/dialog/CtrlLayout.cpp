@@ -210,11 +210,11 @@ void MyButton::DrawButton(CDC* dc) {
         dc->FrameRect(&rc, &frame);
     }
     // The keyboard's place: a frame inside the button while it has the focus, in its hover
-    // colour (its text colour when it has no colours).
+    // text colour, which shows on the normal, hover and checked backgrounds alike.
     if (m_hWnd && CWnd::GetFocus() == this && rc.Width() > 6 && rc.Height() > 6) {
         CRect mark = rc;
         mark.DeflateRect(2, 2);
-        CBrush focus(m_colors.size() >= 2 ? m_colors[1].bk : RGB(255, 255, 255));
+        CBrush focus(m_colors.size() >= 2 ? m_colors[1].text : RGB(255, 255, 255));
         dc->FrameRect(&mark, &focus);
     }
 }

@@ -72,6 +72,9 @@ public:
     static constexpr int kHeight = 32;
     static constexpr UINT kId = 59393;
     static constexpr DWORD kStyle = 0x50008200;  // child, visible, at the bottom
+    // The least width at which the logo and the right-hand block (code input, connection
+    // icon, clock) do not cover each other.
+    static constexpr int kLeastWidth = 150 + 277 + 16;
 
     CBarStatus();
     ~CBarStatus() override;
