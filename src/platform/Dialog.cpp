@@ -28,6 +28,7 @@ LRESULT CDialog::DoModal() {
     m_nModalResult = -1;
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     CWnd* top = parent ? parent->GetTopLevelParent() : nullptr;
+    const HWND focusBefore = ::GetFocus();
     auto alive = d->alive;
     if (!CreateDialogWindow(parent)) {
         m_bModal = false;
@@ -54,7 +55,16 @@ LRESULT CDialog::DoModal() {
     }
     if (reenable && top->m_hWnd) top->EnableWindow(TRUE);
     if (m_hWnd) DestroyWindow();
-    if (*alive) m_bModal = false;
+    if (!*alive) return m_nModalResult;
+    m_bModal = false;
+    // The owner has the keyboard again, where it had it before (or itself): window manager
+    // or not, the user types on where he was.
+    if (top && top->m_hWnd && top->IsWindowVisible()) {
+        CWnd* back = CWnd::FromHandle(focusBefore);
+        if (!back || back->GetTopLevelParent() != top || !back->IsWindowVisible()) back = top;
+        top->SetForegroundWindow();
+        back->SetFocus();
+    }
     return m_nModalResult;
 }
 

@@ -23,7 +23,9 @@
 //
 // A modal dialog is activated when it shows (it has the keyboard also where no window
 // manager gives it one), and when OnInitDialog answered TRUE and no control of it has the
-// focus, its first tab stop takes the focus.
+// focus, its first tab stop takes the focus. When it ends, its owner is activated and the
+// focus goes back to the owner's window that had it before (the owner itself when that one
+// is gone).
 #include "platform/Wnd.h"
 
 #define WM_GETDLGCODE 0x0087

@@ -203,4 +203,35 @@ TEST(DialogKeysNative, AModalDialogIsActiveWithTheFocusOnItsFirstTabStop) {
         EXPECT_EQ(dlg.focus, chooseSecond ? static_cast<CWnd*>(&dlg.second) : &dlg.first);
     }
 }
+// When a modal dialog ends its owner has the keyboard again: the active window, with the
+// focus where it was before the dialog, or on the owner when that window is gone.
+TEST(DialogKeysNative, AModalDialogGivesTheKeyboardBackToItsOwner) {
+    struct Quick : CDialog {
+        CWnd* goes = nullptr;  // destroyed while the dialog runs
+        BOOL OnInitDialog() override {
+            platform::PostTask([this] {
+                if (goes) goes->DestroyWindow();
+                EndDialog(IDOK);
+            });
+            return TRUE;
+        }
+    };
+    HostWndForDialog owner;
+    CEdit field;
+    ASSERT_TRUE(field.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 100, 30), &owner, 1));
+    for (bool fieldGoes : {false, true}) {
+        SCOPED_TRACE(fieldGoes ? "the focused window goes meanwhile" : "the focused window stays");
+        field.SetFocus();
+        Quick dlg;
+        dlg.m_pParentWnd = &owner;
+        if (fieldGoes) dlg.goes = &field;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(CWnd::GetActiveWindow(), &owner);
+        EXPECT_EQ(CWnd::GetFocus(), fieldGoes ? static_cast<CWnd*>(&owner) : &field);
+        // what is typed now reaches the owner's window
+        platform::InjectText("7");
+        if (!fieldGoes) EXPECT_EQ(field.GetWindowText().back(), '7');
+    }
+}
 }  // namespace
