@@ -305,8 +305,8 @@ private:
 };
 
 QStyle* MaskStyleFor(char ch) {
-    static std::map<char, QStyle*> styles;
-    QStyle*& style = styles[ch];
+    static std::map<char, QPointer<QStyle>> styles;  // they go with the application
+    QPointer<QStyle>& style = styles[ch];
     if (!style) {
         style = new MaskStyle(QChar(QLatin1Char(ch)));
         style->setParent(QCoreApplication::instance());
