@@ -269,6 +269,10 @@ public:
     // process and kept: bitmaps loaded from it share its pixels until one is drawn on.
     BOOL LoadResourcePicture(const char* type, UINT resourceId);
     BOOL LoadFromBytes(const unsigned char* data, size_t size);  // PNG, BMP, JPEG, GIF
+    // A vector drawing (SVG) rendered at scale times its own size, at ratio 1: how the
+    // program's pictures for finer screens are made from the drawings of the plain ones.
+    // FALSE for bytes that are not a vector drawing.
+    BOOL RenderVectorPicture(const unsigned char* data, size_t size, double scale);
     BOOL LoadFromFile(const std::string& path);
     BOOL DeleteObject() override;
     CSize GetSize() const;              // logical

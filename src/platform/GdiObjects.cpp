@@ -1,5 +1,7 @@
 // Pens, brushes, fonts, bitmaps and regions.
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -318,6 +320,20 @@ BOOL CBitmap::LoadFromBytes(const unsigned char* data, size_t size) {
         img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
     return TRUE;
 }
+BOOL CBitmap::RenderVectorPicture(const unsigned char* data, size_t size, double scale) {
+    if (!data || !size || size > size_t(INT32_MAX) || !(scale > 0.0) || scale > 16.0) return FALSE;
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "svg");
+    const QSize own = reader.size();
+    if (!own.isValid() || own.isEmpty()) return FALSE;
+    reader.setScaledSize(QSize(qRound(own.width() * scale), qRound(own.height() * scale)));
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) return FALSE;
+    m_surface = std::make_shared<Surface>(img.convertToFormat(
+        img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
+    return TRUE;
+}
 namespace {
 // The decoded resource pictures (resources never change), shared by every bitmap loaded
 // from them; a bitmap drawn on gets pixels of its own then (the image copies on write).
@@ -336,9 +352,10 @@ BOOL CBitmap::LoadResourcePicture(const char* type, UINT id) {
         }
     }
     // decoded outside the lock: pictures may load on more than one thread at start-up
-    std::vector<unsigned char> bytes;
-    if (!LoadResourceBytes(key.first, id, bytes) || !LoadFromBytes(bytes.data(), bytes.size()))
-        return FALSE;
+    QImage img;
+    if (!LoadResourceImage(key.first, id, img)) return FALSE;
+    m_surface = std::make_shared<Surface>(img.convertToFormat(
+        img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32));
     std::lock_guard lock(g_resourcePicturesLock);
     g_resourcePictures.emplace(key, m_surface->image);
     return TRUE;

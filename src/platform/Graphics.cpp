@@ -24,20 +24,29 @@ BOOL CImage::Load(const std::string& path) {
     return Load(reinterpret_cast<const unsigned char*>(b.constData()), (size_t)b.size());
 }
 BOOL CImage::LoadResource(const std::string& type, UINT id) {
-    std::vector<unsigned char> bytes;
-    return LoadResourceBytes(type, id, bytes) && Load(bytes.data(), bytes.size());
+    QImage img;
+    if (!LoadResourceImage(type, id, img)) return FALSE;
+    d->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return TRUE;
 }
 bool CImage::IsNull() const {
     return d->image.isNull();
 }
+// Sizes and pixels are logical: a picture loaded at ratio 2 answers as the plain one would.
 int CImage::GetWidth() const {
-    return d->image.width();
+    return d->image.deviceIndependentSize().toSize().width();
 }
 int CImage::GetHeight() const {
-    return d->image.height();
+    return d->image.deviceIndependentSize().toSize().height();
+}
+double CImage::GetPixelRatio() const {
+    return IsNull() ? 1.0 : d->image.devicePixelRatio();
 }
 ARGB CImage::GetPixel(int x, int y) const {
-    return d->image.valid(x, y) ? (ARGB)qUnpremultiply(d->image.pixel(x, y)) : 0;
+    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return 0;
+    const qreal r = d->image.devicePixelRatio();
+    const QPoint dev(int(x * r), int(y * r));
+    return d->image.valid(dev) ? (ARGB)qUnpremultiply(d->image.pixel(dev)) : 0;
 }
 BOOL CImage::Draw(CDC* dc, int x, int y, int w, int h) const {
     if (!dc || IsNull()) return FALSE;

@@ -87,11 +87,13 @@ public:
     ~CImage();
     BOOL Load(const unsigned char* data, size_t size);
     BOOL Load(const std::string& path);
+    // A resource picture at the screens' ratio: its "@2x" variant on a finer screen.
     BOOL LoadResource(const std::string& type, UINT id);
     bool IsNull() const;
-    int GetWidth() const;
-    int GetHeight() const;
-    ARGB GetPixel(int x, int y) const;
+    int GetWidth() const;   // logical
+    int GetHeight() const;  // logical
+    double GetPixelRatio() const;  // device pixels per logical pixel; 1 for a plain picture
+    ARGB GetPixel(int x, int y) const;  // logical; the top left device pixel of it
     // Draws onto a device context: alpha-blended, scaled to w x h when given.
     BOOL Draw(CDC* dc, int x, int y, int w = -1, int h = -1) const;
     std::unique_ptr<platform::ImageData> d;

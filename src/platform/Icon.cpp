@@ -53,6 +53,12 @@ QImage Shape(const QImage& image, QColor colour, bool dropLight) {
     return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Icons keep the pixels of the picture they come from; a picture of ratio 2 (a resource's
+// "@2x" variant, a strip cut from one) covers half its pixels in logical units.
+QSize LogicalSize(const QImage& image) {
+    return image.deviceIndependentSize().toSize();
+}
+
 bool Blit(CDC* dc, const QImage& image, const QRect& target) {
     QPainter* p = dc ? dc->d->P() : nullptr;
     if (!p) return false;
@@ -114,10 +120,8 @@ HICON LoadIcon(void*, UINT id) {
         auto it = cache.find(id);
         if (it != cache.end()) return it->second;
     }
-    std::vector<unsigned char> bytes;
     QImage img;
-    if (!LoadResourceBytes("ICON", id, bytes) || !LoadImageBytes(img, bytes.data(), bytes.size()))
-        return nullptr;
+    if (!LoadResourceImage("ICON", id, img)) return nullptr;
     auto* data = new IconData;
     data->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     data->shared = true;
@@ -135,7 +139,7 @@ HICON LoadIcon(void*, UINT id) {
 HICON CreateIconFromBitmap(CBitmap* bitmap, COLORREF mask) {
     if (!bitmap || !bitmap->m_surface) return nullptr;
     bitmap->m_surface->End();
-    QImage img = bitmap->m_surface->Logical().convertToFormat(QImage::Format_ARGB32);
+    QImage img = bitmap->m_surface->image.convertToFormat(QImage::Format_ARGB32);
     if (mask != CLR_NONE) {
         const QRgb key = ToQColor(mask).rgb() & 0xffffff;
         for (int y = 0; y < img.height(); ++y) {
@@ -165,28 +169,32 @@ BOOL DestroyIcon(HICON icon) {
 BOOL GetIconSize(HICON icon, SIZE* size) {
     const QImage* img = IconImage(icon);
     if (!img || !size) return FALSE;
-    *size = SIZE{img->width(), img->height()};
+    const QSize s = LogicalSize(*img);
+    *size = SIZE{s.width(), s.height()};
     return TRUE;
 }
 
 ARGB GetIconPixel(HICON icon, int x, int y) {
     const QImage* img = IconImage(icon);
-    if (!img || !img->valid(x, y)) return 0;
-    const QRgb p = qUnpremultiply(img->pixel(x, y));
+    if (!img || !QRect(QPoint(0, 0), LogicalSize(*img)).contains(x, y)) return 0;
+    const qreal r = img->devicePixelRatio();
+    const QPoint dev(int(x * r), int(y * r));
+    if (!img->valid(dev)) return 0;
+    const QRgb p = qUnpremultiply(img->pixel(dev));
     return (ARGB)p;
 }
 
 BOOL DrawIcon(CDC* dc, int x, int y, HICON icon) {
     const QImage* img = IconImage(icon);
-    return img && Blit(dc, *img, QRect(QPoint(x, y), img->size()));
+    return img && Blit(dc, *img, QRect(QPoint(x, y), LogicalSize(*img)));
 }
 
 BOOL DrawIconEx(CDC* dc, int x, int y, HICON icon, int cx, int cy, UINT, CBrush* flickerFree,
                 UINT flags) {
     const QImage* img = IconImage(icon);
     if (!img || !dc) return FALSE;
-    if (cx <= 0) cx = img->width();
-    if (cy <= 0) cy = img->height();
+    if (cx <= 0) cx = LogicalSize(*img).width();
+    if (cy <= 0) cy = LogicalSize(*img).height();
     const QRect target(x, y, cx, cy);
     if (flickerFree) {
         RECT rc = FromQRect(target);
@@ -197,6 +205,7 @@ BOOL DrawIconEx(CDC* dc, int x, int y, HICON icon, int cx, int cy, UINT, CBrush*
             return Blit(dc, Shape(*img, Qt::black, false), target);
         case DI_IMAGE: {
             QImage opaque(img->size(), QImage::Format_RGB32);
+            opaque.setDevicePixelRatio(img->devicePixelRatio());
             opaque.fill(Qt::black);
             QPainter p(&opaque);
             p.drawImage(0, 0, *img);
@@ -218,7 +227,7 @@ QColor BrushColour(CBrush* brush, QColor fallback) {
 BOOL DrawState(CDC* dc, CPoint pt, CSize size, HICON icon, UINT flags, CBrush* brush) {
     const QImage* img = IconImage(icon);
     if (!img || !dc || (flags & 0xF) != DST_ICON) return FALSE;
-    QSize s = size.cx > 0 && size.cy > 0 ? QSize(size.cx, size.cy) : img->size();
+    QSize s = size.cx > 0 && size.cy > 0 ? QSize(size.cx, size.cy) : LogicalSize(*img);
     const bool mono = flags & DSS_MONO;
     DrawImageState(dc, *img, QRect(QPoint(pt.x, pt.y), s), flags & 0xFFF0,
                    BrushColour(brush, mono ? QColor(Qt::black) : kHighlight));
@@ -228,8 +237,8 @@ BOOL DrawState(CDC* dc, CPoint pt, CSize size, HICON icon, UINT flags, CBrush* b
 BOOL DrawState(CDC* dc, CPoint pt, CSize size, CBitmap* bitmap, UINT flags, CBrush* brush) {
     if (!dc || !bitmap || !bitmap->m_surface || (flags & 0xF) != DST_BITMAP) return FALSE;
     bitmap->m_surface->End();
-    const QImage img = bitmap->m_surface->Logical();
-    QSize s = size.cx > 0 && size.cy > 0 ? QSize(size.cx, size.cy) : img.size();
+    const QImage& img = bitmap->m_surface->image;
+    QSize s = size.cx > 0 && size.cy > 0 ? QSize(size.cx, size.cy) : LogicalSize(img);
     const bool mono = flags & DSS_MONO;
     DrawImageState(dc, img.convertToFormat(QImage::Format_ARGB32_Premultiplied),
                    QRect(QPoint(pt.x, pt.y), s), flags & 0xFFF0,

@@ -7,6 +7,16 @@ using namespace platform;
 namespace {
 const QColor kHighlight(0, 120, 215);
 
+// The image at index i of a strip, in the strip's own pixels: a strip loaded at ratio 2 (a
+// resource's "@2x" variant) gives images of ratio 2, drawn sharp on a window of that ratio.
+QImage Cell(const QImage& strip, int x, int y, int cx, int cy) {
+    const qreal r = strip.devicePixelRatio();
+    QImage img = strip.copy(qRound(x * r), qRound(y * r), qRound(cx * r), qRound(cy * r))
+                     .convertToFormat(QImage::Format_ARGB32);
+    img.setDevicePixelRatio(r);
+    return img;
+}
+
 QImage Transparent(QImage img, COLORREF mask) {
     img = img.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = ToQColor(mask).rgb() & 0xffffff;
@@ -33,13 +43,13 @@ BOOL CImageList::Create(int cx, int cy, UINT flags, int, int) {
 int CImageList::Add(CBitmap* strip, COLORREF mask) {
     if (!m_created || !strip || !strip->m_surface) return -1;
     strip->m_surface->End();
-    const QImage src = strip->m_surface->Logical();
+    const QImage& src = strip->m_surface->image;
     int first = (int)m_images.size();
-    int count = src.width() / m_cx;
+    int count = strip->m_surface->Size().width() / m_cx;
     if (count <= 0) return -1;
     const bool useMask = (m_flags & ILC_MASK) && mask != CLR_NONE;
     for (int i = 0; i < count; ++i) {
-        QImage img = src.copy(i * m_cx, 0, m_cx, m_cy).convertToFormat(QImage::Format_ARGB32);
+        QImage img = Cell(src, i * m_cx, 0, m_cx, m_cy);
         if (useMask) img = Transparent(img, mask);
         m_images.push_back(
             std::make_shared<Surface>(img.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
@@ -50,15 +60,18 @@ int CImageList::Add(CBitmap* strip, CBitmap* maskBitmap) {
     if (!maskBitmap || !maskBitmap->m_surface) return Add(strip, (COLORREF)CLR_NONE);
     int first = Add(strip, (COLORREF)CLR_NONE);
     if (first < 0) return first;
-    // white in the mask is transparent
+    // white in the mask is transparent; a mask of another ratio than the strip is read
+    // at the logical pixel each image pixel lies in
     maskBitmap->m_surface->End();
-    const QImage m = maskBitmap->m_surface->Logical();
+    const QImage& m = maskBitmap->m_surface->image;
+    const qreal mr = m.devicePixelRatio();
     for (size_t i = first; i < m_images.size(); ++i) {
         QImage img = m_images[i]->image.convertToFormat(QImage::Format_ARGB32);
+        const qreal r = img.devicePixelRatio();
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x) {
-                int mx = int(i - first) * m_cx + x;
-                if (m.valid(mx, y) && (m.pixel(mx, y) & 0xffffff) == 0xffffff)
+                const int mx = int((int(i - first) * m_cx + x / r) * mr), my = int(y / r * mr);
+                if (m.valid(mx, my) && (m.pixel(mx, my) & 0xffffff) == 0xffffff)
                     img.setPixel(x, y, 0);
             }
         m_images[i]->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -68,9 +81,11 @@ int CImageList::Add(CBitmap* strip, CBitmap* maskBitmap) {
 int CImageList::Add(HICON icon) {
     const QImage* img = IconImage(icon);
     if (!m_created || !img) return -1;
-    QImage scaled = img->size() == QSize(m_cx, m_cy)
-                        ? *img
-                        : img->scaled(m_cx, m_cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = *img;
+    if (img->deviceIndependentSize().toSize() != QSize(m_cx, m_cy)) {
+        scaled = img->scaled(m_cx, m_cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled.setDevicePixelRatio(1.0);
+    }
     m_images.push_back(
         std::make_shared<Surface>(scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied)));
     return (int)m_images.size() - 1;
@@ -78,8 +93,7 @@ int CImageList::Add(HICON icon) {
 int CImageList::Replace(int image, CBitmap* bitmap, COLORREF mask) {
     if (image < 0 || image >= (int)m_images.size() || !bitmap || !bitmap->m_surface) return -1;
     bitmap->m_surface->End();
-    QImage img =
-        bitmap->m_surface->Logical().copy(0, 0, m_cx, m_cy).convertToFormat(QImage::Format_ARGB32);
+    QImage img = Cell(bitmap->m_surface->image, 0, 0, m_cx, m_cy);
     if ((m_flags & ILC_MASK) && mask != CLR_NONE) img = Transparent(img, mask);
     m_images[(size_t)image] =
         std::make_shared<Surface>(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
@@ -111,7 +125,7 @@ BOOL CImageList::DrawIndirect(CDC* dc, int image, POINT pt, SIZE size, POINT ori
     QPainter* p = dc->d->P();
     if (!p) return FALSE;
     const int w = size.cx > 0 ? size.cx : m_cx, h = size.cy > 0 ? size.cy : m_cy;
-    QImage img = m_images[(size_t)image]->image.copy(origin.x, origin.y, w, h);
+    QImage img = Cell(m_images[(size_t)image]->image, origin.x, origin.y, w, h);
     if (state & ILS_SATURATE) img = Saturated(img);
     if (style & ILD_MASK) {
         QPainter mp(&img);
@@ -129,7 +143,7 @@ BOOL CImageList::DrawIndirect(CDC* dc, int image, POINT pt, SIZE size, POINT ori
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (!(style & ILD_TRANSPARENT) && under != CLR_NONE) p->fillRect(target, ToQColor(under));
     if (state & ILS_ALPHA) p->setOpacity(std::min<DWORD>(frame, 255) / 255.0);
-    p->drawImage(target.topLeft(), img);
+    p->drawImage(target, img);
     p->setOpacity(1.0);
     p->setCompositionMode(dc->d->Composition());
     dc->d->MarkDirty(target.translated(dc->d->org));

@@ -147,6 +147,12 @@ QString InstalledFamily(const QString& face);
 // (its reader loads every image plug-in it has the first time it is asked); the rest through
 // the toolkit, named from their first bytes where it reads them itself.
 bool LoadImageBytes(QImage& image, const unsigned char* data, size_t size);
+// The ratio resource pictures are loaded at: 2 where any screen is finer than one device
+// pixel per logical pixel, else 1 (fixed once the toolkit has started).
+qreal PictureRatio();
+// A resource picture decoded at PictureRatio(): its "@2x" variant at ratio 2 where the
+// ratio is 2 and there is one, else the plain picture at ratio 1.
+bool LoadResourceImage(const std::string& type, UINT id, QImage& image);
 LOGFONT DefaultLogFont();
 // The toolkit's pattern for a hatch brush's HS_ style.
 Qt::BrushStyle HatchStyle(int hatch);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -29,9 +30,9 @@ bool FindMemory(const std::string& type, UINT id, std::vector<unsigned char>* ou
     if (out) *out = it->second;
     return true;
 }
-QString FindPath(const std::string& type, UINT id) {
+QString FindPath(const std::string& type, UINT id, const char* variant = "") {
     QDir dir(QStringLiteral(":/res/") + ToQ(type));
-    const QString base = QString::number(id);
+    const QString base = QString::number(id) + QLatin1String(variant);
     for (const QString& name : dir.entryList(QDir::Files)) {
         int dot = name.indexOf(QLatin1Char('.'));
         if ((dot < 0 ? name : name.left(dot)) == base) return dir.filePath(name);
@@ -60,6 +61,36 @@ bool LoadResourceBytes(const std::string& type, UINT id, std::vector<unsigned ch
     QByteArray b = f.readAll();
     out.assign(b.begin(), b.end());
     return true;
+}
+
+bool LoadResourceVariantBytes(const std::string& type, UINT id, const char* variant,
+                              std::vector<unsigned char>& out) {
+    out.clear();
+    if (!variant || !*variant) return LoadResourceBytes(type, id, out);
+    const QString path = FindPath(type, id, variant);
+    if (path.isEmpty()) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray b = f.readAll();
+    out.assign(b.begin(), b.end());
+    return true;
+}
+
+qreal PictureRatio() {
+    const qreal screens = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return screens > 1.0 ? 2.0 : 1.0;
+}
+
+bool LoadResourceImage(const std::string& type, UINT id, QImage& image) {
+    std::vector<unsigned char> bytes;
+    // A screen finer than one device pixel per logical pixel takes the picture drawn for
+    // twice the resolution where there is one; it keeps the logical size of the plain one.
+    if (PictureRatio() > 1.0 && LoadResourceVariantBytes(type, id, "@2x", bytes) &&
+        LoadImageBytes(image, bytes.data(), bytes.size())) {
+        image.setDevicePixelRatio(2.0);
+        return true;
+    }
+    return LoadResourceBytes(type, id, bytes) && LoadImageBytes(image, bytes.data(), bytes.size());
 }
 
 bool LoadToolBarResource(UINT id, int& width, int& height, std::vector<UINT>& ids) {

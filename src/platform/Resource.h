@@ -11,6 +11,14 @@
 namespace platform {
 bool LoadResourceBytes(const std::string& type, UINT id, std::vector<unsigned char>& out);
 bool HasResource(const std::string& type, UINT id);
+// A variant of an embedded resource: the file <TYPE>/<id><variant>.<ext>, such as
+// "@2x" for a picture drawn at twice the resolution. An empty variant is the resource.
+bool LoadResourceVariantBytes(const std::string& type, UINT id, const char* variant,
+                              std::vector<unsigned char>& out);
+// Pictures (bitmaps, PNGs, icons, cursors) are loaded for the screens the program runs on:
+// where a screen has a device-pixel ratio above 1 and the picture has an "@2x" variant,
+// that variant is loaded at ratio 2 (its logical size is half its pixels, so it takes the
+// plain picture's place and is drawn sharp); otherwise the plain one at ratio 1.
 // A "TOOLBAR" resource: text giving the button width and height, then the command id
 // of each button in order, 0 for a separator (which has no image in the strip).
 // False when it is missing or malformed (sizes outside 1..256, more than 4096 buttons).

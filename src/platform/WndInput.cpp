@@ -150,11 +150,8 @@ HCURSOR LoadCursor(void*, UINT id) {
             break;
         default: {
             // a cursor resource: an image whose hot spot is its centre
-            std::vector<unsigned char> bytes;
             QImage img;
-            if (!LoadResourceBytes("CURSOR", id, bytes) ||
-                !LoadImageBytes(img, bytes.data(), bytes.size()))
-                return nullptr;
+            if (!LoadResourceImage("CURSOR", id, img)) return nullptr;
             auto c = std::make_unique<CursorData>();
             c->cursor = QCursor(QPixmap::fromImage(img));
             HCURSOR h = reinterpret_cast<HCURSOR>(c.get());

@@ -35,12 +35,18 @@ TEST(Resources, GeneratedImagesAreCurrentWithTheirSources) {
     const std::string art = (kSource / "tools/resgen/art").string();
     std::vector<ResGenEntry> entries;
     ASSERT_TRUE(ReadResGenManifest(art, entries, &error)) << error;
-    ASSERT_EQ(GenerateResources(art, out.Path().string(), &error), (int)entries.size()) << error;
+    // the pictures for screens of ratio 2 are current too
+    std::vector<std::string> outputs;
     for (const ResGenEntry& e : entries) {
-        SCOPED_TRACE(e.output + " (run scripts/gen-resources after changing " + e.source + ")");
-        fs::path fresh = out.Path() / e.output, committed = kSource / "resources" / e.output;
+        outputs.push_back(e.output);
+        if (e.twice) outputs.push_back(ResGenOutput2x(e.output));
+    }
+    ASSERT_EQ(GenerateResources(art, out.Path().string(), &error), (int)outputs.size()) << error;
+    for (const std::string& output : outputs) {
+        SCOPED_TRACE(output + " (run scripts/gen-resources after changing its source)");
+        fs::path fresh = out.Path() / output, committed = kSource / "resources" / output;
         ASSERT_TRUE(fs::exists(committed));
-        if (fs::path(e.output).extension() != ".png") {
+        if (fs::path(output).extension() != ".png") {
             EXPECT_EQ(ReadFile(fresh), ReadFile(committed));
             continue;
         }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/App.h"
+#include "platform/Graphics.h"
 #include "platform/Icon.h"
+#include "platform/Resource.h"
 
 namespace {
 
@@ -208,4 +210,31 @@ TEST(ResourcePictures, SharedUntilDrawnOn) {
     EXPECT_FALSE(missing.LoadResourcePicture("PNG", 65000));
     EXPECT_FALSE(missing.LoadResourcePicture("PNG", 65000));
     EXPECT_TRUE(missing.LoadBitmap(301));
+}
+
+// On a screen of ratio 1 the plain pictures are loaded, pixel for pixel, though the
+// resources hold drawings for ratio 2 beside them.
+TEST(ResourcePictures, PlainScreensTakeThePlainPictures) {
+    struct Case {
+        const char* type;
+        UINT id;
+    };
+    for (const Case& k : {Case{"BITMAP", 301}, Case{"PNG", 302}, Case{"ICON", 401}}) {
+        SCOPED_TRACE(k.id);
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(platform::LoadResourceVariantBytes(k.type, k.id, "@2x", bytes));  // there is one
+        ASSERT_TRUE(platform::LoadResourceBytes(k.type, k.id, bytes));
+        CBitmap plain, loaded;
+        ASSERT_TRUE(plain.LoadFromBytes(bytes.data(), bytes.size()));
+        ASSERT_TRUE(loaded.LoadResourcePicture(k.type, k.id));
+        EXPECT_EQ(loaded.GetPixelRatio(), 1.0);
+        ASSERT_EQ(loaded.GetSize(), plain.GetSize());
+        for (int y = 0; y < plain.GetSize().cy; ++y)
+            for (int x = 0; x < plain.GetSize().cx; ++x)
+                ASSERT_EQ(loaded.GetPixel(x, y), plain.GetPixel(x, y)) << x << "," << y;
+        CImage image;
+        ASSERT_TRUE(image.LoadResource(k.type, k.id));
+        EXPECT_EQ(image.GetPixelRatio(), 1.0);
+        EXPECT_EQ(image.GetWidth(), plain.GetSize().cx);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Graphics.h"
 #include "platform/SkinMenu.h"
 #include "ui/element/ElementEnv.h"
 #include "ui/element/ElementHost.h"
@@ -91,6 +92,28 @@ void CLayoutCutter::DrawArrow(CDC* dc, const CRect& button, int direction, bool 
         ElementColour(hot ? CommonColor::uniSplitter_Active_Arrow : CommonColor::uniSplitter_Arrow);
     const int cx = (button.left + button.right) / 2;
     const int cy = (button.top + button.bottom) / 2;
+    if (dc->GetPixelRatio() > 1.0) {
+        // A finer screen: the triangle the steps below outline, drawn at its resolution
+        // (the steps would show as steps twice the size), inside the steps' box.
+        const float x = float(cx) + 0.5f, y = float(cy) + 0.5f, m = float(n);
+        const float half = m - 0.5f;  // half the base: the widest step's
+        PointF tip, base;  // the apex and the middle of the base, n apart on the axis
+        switch (direction) {
+            case 2: tip = {x, float(cy - k)}, base = {x, tip.Y + m}; break;
+            case 3: tip = {x, float(cy + k + 1)}, base = {x, tip.Y - m}; break;
+            case 0: tip = {float(cx - k), y}, base = {tip.X + m, y}; break;
+            default: tip = {float(cx + k + 1), y}, base = {tip.X - m, y}; break;
+        }
+        const bool upDown = direction >= 2;
+        PointF tri[3] = {tip, upDown ? PointF{base.X - half, base.Y} : PointF{base.X, base.Y - half},
+                         upDown ? PointF{base.X + half, base.Y} : PointF{base.X, base.Y + half}};
+        for (PointF& p : tri) p = {p.X - 0.5f, p.Y - 0.5f};  // pixel centres are whole there
+        CGraphics g(dc);
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        g.FillPolygon(0xFF000000u | ARGB(GetRValue(c)) << 16 | ARGB(GetGValue(c)) << 8 | GetBValue(c),
+                      tri, 3);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const int len = 2 * i + 1;
         switch (direction) {

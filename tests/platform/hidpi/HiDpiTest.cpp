@@ -7,6 +7,9 @@
 
 #include "platform/App.h"
 #include "platform/Gdi.h"
+#include "platform/Graphics.h"
+#include "platform/Icon.h"
+#include "platform/Resource.h"
 #include "platform/Services.h"
 #include "platform/Wnd.h"
 
@@ -288,5 +291,87 @@ TEST_F(HiDpi, DeviceCapsAreLogical) {
     ASSERT_TRUE(SystemParametersWorkArea(&work));
     EXPECT_GE(dc.GetDeviceCaps(HORZRES), work.Width());
     EXPECT_LE(dc.GetDeviceCaps(HORZRES), work.Width() + 200);  // not the device width
+}
+
+// Resource pictures with an "@2x" drawing are loaded from it: the plain picture's logical
+// size, and on the screen every device pixel is the drawing's own pixel, not a doubled
+// plain one (the test drawings have one-pixel frames and single dots no doubling gives).
+struct HiDpiPictures : HiDpi {
+    // the "@2x" file itself, at ratio 1: the pixels expected on the screen
+    static void LoadDrawing(const char* type, UINT id, CBitmap& drawing) {
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(platform::LoadResourceVariantBytes(type, id, "@2x", bytes));
+        ASSERT_TRUE(drawing.LoadFromBytes(bytes.data(), bytes.size()));
+    }
+    // device pixels of the screen at logical (x, y) against the drawing's from (sx, sy),
+    // w x h device pixels; where the drawing has `clear` the window's white shows
+    int Differing(const CBitmap& drawing, int x, int y, int sx, int sy, int w, int h,
+                  COLORREF clear = CLR_INVALID) {
+        int differing = 0;
+        for (int dy = 0; dy < h; ++dy)
+            for (int dx = 0; dx < w; ++dx) {
+                COLORREF want = drawing.GetPixel(sx + dx, sy + dy);
+                if (want == clear) want = kWhite;
+                if (Dev(2 * x + dx, 2 * y + dy) != want) ++differing;
+            }
+        return differing;
+    }
+};
+
+TEST_F(HiDpiPictures, BitmapsAndImagesDrawTheDrawingForRatio2) {
+    CBitmap drawing;
+    LoadDrawing("PNG", 302, drawing);
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.LoadResourcePicture("PNG", 302));
+    EXPECT_EQ(bmp.GetSize(), CSize(8, 4));
+    EXPECT_EQ(bmp.GetPixelRatio(), 2.0);
+    EXPECT_EQ(bmp.GetPixel(1, 1), RGB(255, 255, 0));  // logical (1, 1) is the dot at (2, 2)
+    CImage image;
+    ASSERT_TRUE(image.LoadResource("PNG", 302));
+    EXPECT_EQ(image.GetWidth(), 8);
+    EXPECT_EQ(image.GetHeight(), 4);
+    EXPECT_EQ(image.GetPixelRatio(), 2.0);
+    {
+        CClientDC dc(&w);
+        CDC mem;
+        mem.CreateCompatibleDC(&dc);
+        CBitmap* old = mem.SelectObject(&bmp);
+        dc.BitBlt(10, 10, 8, 4, &mem, 0, 0, SRCCOPY);
+        // one cell of a strip, the way the skinned buttons draw theirs
+        dc.StretchBlt(30, 10, 4, 4, &mem, 4, 0, 4, 4, SRCCOPY);
+        mem.SelectObject(old);
+        image.Draw(&dc, 50, 10);
+    }
+    Shoot();
+    EXPECT_EQ(Differing(drawing, 10, 10, 0, 0, 16, 8), 0);
+    EXPECT_EQ(Differing(drawing, 30, 10, 8, 0, 8, 8), 0);
+    EXPECT_EQ(Differing(drawing, 50, 10, 0, 0, 16, 8), 0);
+}
+
+TEST_F(HiDpiPictures, ImageListsAndIconsKeepTheDrawingsPixels) {
+    CBitmap drawing, iconDrawing;
+    LoadDrawing("BITMAP", 301, drawing);
+    LoadDrawing("ICON", 401, iconDrawing);
+    CBitmap strip;
+    ASSERT_TRUE(strip.LoadBitmap(301));
+    CImageList list;
+    ASSERT_TRUE(list.Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 2));
+    ASSERT_EQ(list.Add(&strip, RGB(0, 0, 255)), 0);
+    ASSERT_EQ(list.GetImageCount(), 2);
+    HICON icon = LoadIcon(nullptr, 401);
+    ASSERT_NE(icon, nullptr);
+    SIZE size{};
+    ASSERT_TRUE(GetIconSize(icon, &size));
+    EXPECT_EQ(size.cx, 4);
+    EXPECT_EQ(size.cy, 4);
+    EXPECT_EQ(GetIconPixel(icon, 0, 0), 0xFFFFFF00u);  // the drawing's corner dot
+    {
+        CClientDC dc(&w);
+        list.Draw(&dc, 1, CPoint(10, 10), ILD_TRANSPARENT);
+        DrawIcon(&dc, 30, 10, icon);
+    }
+    Shoot();
+    EXPECT_EQ(Differing(drawing, 10, 10, 8, 0, 8, 8, RGB(0, 0, 255)), 0);  // blue: the mask
+    EXPECT_EQ(Differing(iconDrawing, 30, 10, 0, 0, 8, 8, RGB(0, 0, 0)), 0);  // clear pixels
 }
 }  // namespace
