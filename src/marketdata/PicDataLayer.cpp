@@ -227,9 +227,14 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
             else
                 m_nItemCount = view.TotalCount();
         }
+        // The first notification after subscribing positions the chart on the newest bars
+        // (below, as a moved end): a range left at the start, from before the data came,
+        // would otherwise stand whenever it lies inside the loaded bars.
+        bool positioned = false;
         if (m_nFirstLoad == 0 && overlay) {
             overlay->SetEndIndex(m_nItemCount);
             m_nFirstLoad = 1;
+            positioned = true;
         }
         if (m_pOwner) m_pOwner->ResetSeries();
         {
@@ -248,9 +253,9 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
         }
 
         if (overlay) {
-            bool endMoved = false;
+            bool endMoved = positioned;
             if (overlay->GetEndIndex() == oldCount) {
-                endMoved = oldCount != m_nItemCount;
+                endMoved = endMoved || oldCount != m_nItemCount;
                 overlay->SetEndIndex(m_nItemCount);
             }
             const bool inside =

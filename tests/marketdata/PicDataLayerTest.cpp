@@ -431,6 +431,7 @@ TEST_F(LayerTest, NotificationLoadsDayBarsAndPositionsTheChart) {
     m_layer->SetAdjustMode(0);
     m_layer->RequestData();  // offline: answers at once on this (UI) thread
     EXPECT_GE(m_owner.directNotifies, 1);
+    EXPECT_EQ(m_owner.overlay->relayouts, 1);  // the first load lays the chart out
 
     EXPECT_DOUBLE_EQ(m_layer->GetPriceStep(), 0.01);
     EXPECT_DOUBLE_EQ(m_layer->GetReferencePrice1(), 12.34);
@@ -462,7 +463,7 @@ TEST_F(LayerTest, NotificationLoadsDayBarsAndPositionsTheChart) {
     AddDays(*series, 150, 10);
     m_layer->OnDataNotify(0, 0);
     EXPECT_EQ(m_owner.overlay->end, 160);
-    EXPECT_EQ(m_owner.overlay->relayouts, 1);
+    EXPECT_EQ(m_owner.overlay->relayouts, 2);
     EXPECT_EQ(m_owner.invalidates, 1);
     EXPECT_DOUBLE_EQ(m_layer->GetClose(159), 169.0);
 
@@ -473,13 +474,52 @@ TEST_F(LayerTest, NotificationLoadsDayBarsAndPositionsTheChart) {
     AddDays(*series, 160, 1);
     m_layer->OnDataNotify(0, 0);
     EXPECT_EQ(m_owner.overlay->end, 100);
-    EXPECT_EQ(m_owner.overlay->relayouts, 1);
+    EXPECT_EQ(m_owner.overlay->relayouts, 2);
     m_owner.overlay->end = 161;
     m_owner.drawMode = 2;
     AddDays(*series, 161, 1);
     m_layer->OnDataNotify(0, 0);
     EXPECT_EQ(m_owner.overlay->end, 162);
-    EXPECT_EQ(m_owner.overlay->relayouts, 1);
+    EXPECT_EQ(m_owner.overlay->relayouts, 2);
+}
+
+// A chart that subscribes to bars already held (a period chosen again, another chart's
+// series) gets them all in its first notification: it is laid out on the newest bars, not
+// left showing the oldest from the range it had before the data came. The same after a
+// new subscription.
+TEST_F(LayerTest, FirstNotificationLaysTheChartOutOnTheNewestBars) {
+    struct Case {
+        const char* name;
+        int16_t type, period;
+        int32_t count;
+    };
+    auto days = GetDayData(4, m_sec->GetCode(), 1);
+    AddDays(*days, 0, 150);
+    auto minutes = GetDayData(3, m_sec->GetCode(), 5);
+    {
+        auto edit = minutes->Write();
+        for (int k = 0; k < 48; ++k) {  // the mornings' 5-minute bars of two days of this year
+            const int minute = 9 * 60 + 35 + 5 * (k % 24);
+            edit.RawBars().Insert(MakeBar((20240613 + k / 24) * 10000LL + minute / 60 * 100 + minute % 60,
+                                          10000, 10500, 9500, 10200));
+        }
+    }
+    for (const Case& k : {Case{"day bars", PicDataLayer::kDay, 1, 150},
+                          Case{"5-minute bars", PicDataLayer::kMinute, 5, 48}}) {
+        SCOPED_TRACE(k.name);
+        m_layer->Detach();
+        m_owner.overlay->start = m_owner.overlay->end = 0;  // the range a new period starts with
+        m_owner.overlay->relayouts = 0;
+        m_layer->SetDataType(k.type, k.period);
+        m_layer->SetAdjustMode(0);
+        m_layer->RequestData();  // offline: answers at once
+        ASSERT_EQ(m_layer->GetItemCount(), k.count);
+        EXPECT_EQ(m_owner.overlay->end, k.count);
+        EXPECT_EQ(m_owner.overlay->relayouts, 1);
+        // later notifications with nothing new leave the range to the user
+        m_layer->OnDataNotify(0, 0);
+        EXPECT_EQ(m_owner.overlay->relayouts, 1);
+    }
 }
 
 TEST_F(LayerTest, NotificationWithoutSecurityOrSeries) {
