@@ -487,6 +487,9 @@ void CKlineChartWnd::SetPeriod(int16_t dataType, int16_t period) {
     }
     auto chart = GetChartOverlayPtr();
     chart->LayoutPanes();
+    // The hover labels name a price and a date of the old picture: they come off, as for
+    // a new security, until the pointer moves again.
+    if (auto tip = TipOverlay()) tip->HideLabels();
     ResetLayers();
     chart->CalcRects();
     if (auto tools = GetDrawToolOverlay()) tools->LoadTools();
@@ -498,6 +501,7 @@ void CKlineChartWnd::SetRightsMode(uint8_t mode) {
     if (m_aOverlays.size() < 3 || !m_pDataLayer || m_pDataLayer->GetAdjustMode() == mode) return;
     m_pDataLayer->SetAdjustMode(mode);
     GetChartOverlayPtr()->LayoutPanes();
+    if (auto tip = TipOverlay()) tip->HideLabels();
     ResetLayers();
     if (auto tools = GetDrawToolOverlay()) tools->LoadTools();
     m_pDataLayer->RequestData();

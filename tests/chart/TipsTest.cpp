@@ -209,6 +209,31 @@ TEST_F(TipsTest, EscapeLeavesNoCrosshairAndNoLabels) {
     if (CDlgValueBar* panel = GetValueBar(false)) panel->HidePanel(0);
 }
 
+// A new period or ex-rights mode rescales the chart under a resting pointer: the hover
+// labels of the old picture (a price and a date no longer where they stand) come off, as
+// for a new security.
+TEST_F(TipsTest, ANewPeriodOrRightsModeTakesTheHoverLabelsOff) {
+    ChartOverlay& c = wnd.Chart();
+    for (const char* change : {"period", "rights mode"}) {
+        SCOPED_TRACE(change);
+        wnd.Repaint(true);
+        tip->UpdateTip(true, OverBar(c.m_nStart + 30));
+        ASSERT_TRUE(tip->m_valueLayer.IsShown());
+        ASSERT_TRUE(tip->m_timeLayer.IsShown());
+        if (std::string(change) == "period")
+            wnd.SetPeriod(PicDataLayer::kDay, 2);
+        else
+            wnd.SetRightsMode(wnd.Layer().GetAdjustMode() == 1 ? 2 : 1);
+        wnd.Repaint(true);
+        platform::ProcessPendingEvents();
+        EXPECT_FALSE(tip->m_valueLayer.IsShown());
+        EXPECT_FALSE(tip->m_timeLayer.IsShown());
+        wnd.Layer().FillBars(DayBars(300));
+        c.Layout();
+        c.RecalcPanes();
+    }
+}
+
 // New data under the cursor bar repaints the chart, and the value panel, fed from the
 // paint, moves the labels in the middle of it: still nothing of an old picture comes back.
 TEST_F(TipsTest, ARepaintThatMovesTheLabelsLeavesNoGhost) {
