@@ -164,6 +164,7 @@ namespace platform {
 void Initialize(int& argc, char** argv) {
     if (!QCoreApplication::instance()) g_ownedApp = new QApplication(argc, argv);
     if (g_dispatcher) return;
+    NotePictureRatio();
     g_dispatcher = new QObject();
     g_filter = new AppFilter();
     qApp->installEventFilter(g_filter);

@@ -148,7 +148,9 @@ QString InstalledFamily(const QString& face);
 // the toolkit, named from their first bytes where it reads them itself.
 bool LoadImageBytes(QImage& image, const unsigned char* data, size_t size);
 // The ratio resource pictures are loaded at: 2 where any screen is finer than one device
-// pixel per logical pixel, else 1 (fixed once the toolkit has started).
+// pixel per logical pixel, else 1. NotePictureRatio (on the UI thread, when the toolkit
+// starts) fixes it; any thread reads it.
+void NotePictureRatio();
 qreal PictureRatio();
 // A resource picture decoded at PictureRatio(): its "@2x" variant at ratio 2 where the
 // ratio is 2 and there is one, else the plain picture at ratio 1.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -76,9 +77,19 @@ bool LoadResourceVariantBytes(const std::string& type, UINT id, const char* vari
     return true;
 }
 
-qreal PictureRatio() {
+namespace {
+// Noted on the UI thread when the toolkit starts: pictures load on other threads too, and
+// the screens are the UI thread's to ask.
+std::atomic<qreal> g_pictureRatio{1.0};
+}  // namespace
+
+void NotePictureRatio() {
     const qreal screens = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    return screens > 1.0 ? 2.0 : 1.0;
+    g_pictureRatio.store(screens > 1.0 ? 2.0 : 1.0);
+}
+
+qreal PictureRatio() {
+    return g_pictureRatio.load();
 }
 
 bool LoadResourceImage(const std::string& type, UINT id, QImage& image) {
