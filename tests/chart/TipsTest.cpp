@@ -217,7 +217,7 @@ TEST_F(TipsTest, ANewPeriodOrRightsModeTakesTheHoverLabelsOff) {
     for (const char* change : {"period", "rights mode"}) {
         SCOPED_TRACE(change);
         wnd.Repaint(true);
-        tip->UpdateTip(true, OverBar(c.m_nStart + 30));
+        tip->UpdateTip(true, OverBar(c.GetStartIndex() + 30));
         ASSERT_TRUE(tip->m_valueLayer.IsShown());
         ASSERT_TRUE(tip->m_timeLayer.IsShown());
         if (std::string(change) == "period")
