@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 
 #include "RatioReporter.h"
 #include "platform/App.h"
@@ -122,10 +125,12 @@ void BM_ShareDialog_BareCalls(benchmark::State& state) {
 BENCHMARK(BM_ShareDialog_PaintManager)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShareDialog_BareCalls)->Unit(benchmark::kMicrosecond);
 
-// A list of 10,000 rows by 5 columns in a 600 x 400 window, scrolled one page down and
-// back and painted each time, against drawing the texts of the visible rows with bare
-// device-context calls: only the visible rows may cost.
-constexpr int kRows = 10000, kColumns = 5, kWidth = 600, kHeight = 400;
+// A list of 100, 10,000 or 100,000 rows by 5 columns in a 600 x 400 window, scrolled one
+// page down and back and painted each time, against drawing the texts of the visible rows
+// with bare device-context calls: only the visible rows may cost, so the ratio must not
+// grow with the rows.
+constexpr int kColumns = 5, kWidth = 600, kHeight = 400;
+constexpr int kListSizes[] = {100, 10000, 100000};
 
 struct Cells : IListTextCallback {
     char text[32];
@@ -140,7 +145,7 @@ struct ListHost {
     CUIPaintManager pm;
     CListUI* list = nullptr;
     Cells cells;
-    ListHost() {
+    explicit ListHost(int rows) {
         wnd.CreateEx(0, nullptr, "list", WS_POPUP, RECT{0, 0, kWidth, kHeight}, nullptr, 0);
         pm.AttachWindow(&wnd);
         list = new CListUI;
@@ -150,7 +155,7 @@ struct ListHost {
             item->SetFixedWidth(110);
             list->Add(item);
         }
-        for (int r = 0; r < kRows; ++r) list->Add(new CListTextElementUI);
+        for (int r = 0; r < rows; ++r) list->Add(new CListTextElementUI);
         list->SetCellTextSource(&cells);
         pm.AttachRoot(list);
         list->SetPos(RECT{0, 0, kWidth, kHeight});
@@ -158,13 +163,15 @@ struct ListHost {
     }
 };
 
-ListHost& TheList() {
-    static ListHost h;
-    return h;
+ListHost& TheList(int rows) {
+    static std::map<int, std::unique_ptr<ListHost>> hosts;
+    auto& h = hosts[rows];
+    if (!h) h = std::make_unique<ListHost>(rows);
+    return *h;
 }
 
 void BM_List_ScrollPage(benchmark::State& state) {
-    ListHost& h = TheList();
+    ListHost& h = TheList(int(state.range(0)));
     Target t;
     RECT all{0, 0, kWidth, kHeight};
     bool down = true;
@@ -178,7 +185,7 @@ void BM_List_ScrollPage(benchmark::State& state) {
 }
 
 void BM_List_BareVisibleTexts(benchmark::State& state) {
-    ListHost& h = TheList();
+    ListHost& h = TheList(int(state.range(0)));
     Target t;
     CDC* dc = &t.dc;
     CFont* font = h.pm.GetFont(-1);
@@ -204,8 +211,8 @@ void BM_List_BareVisibleTexts(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_List_ScrollPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_List_BareVisibleTexts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_List_ScrollPage)->Unit(benchmark::kMicrosecond)->Arg(kListSizes[0])->Arg(kListSizes[1])->Arg(kListSizes[2]);
+BENCHMARK(BM_List_BareVisibleTexts)->Unit(benchmark::kMicrosecond)->Arg(kListSizes[0])->Arg(kListSizes[1])->Arg(kListSizes[2]);
 
 }  // namespace
 
@@ -218,7 +225,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     reporter.AddRatio("windowless.share_dialog_repaint_over_bare_calls", "BM_ShareDialog_PaintManager",
                       "BM_ShareDialog_BareCalls", 1.5);
-    reporter.AddRatio("windowless.list_scroll_page_over_bare_texts", "BM_List_ScrollPage", "BM_List_BareVisibleTexts",
-                      2.0);
+    // The bare texts are the same at every length; the list's scroll may not grow with its rows.
+    for (int rows : kListSizes) {
+        const std::string size = "/" + std::to_string(rows);
+        const std::string length = rows >= 1000 ? std::to_string(rows / 1000) + "k" : std::to_string(rows);
+        reporter.AddRatio("windowless.list_scroll_page_over_bare_texts_" + length, "BM_List_ScrollPage" + size,
+                          "BM_List_BareVisibleTexts" + size, 1.5);
+    }
     return RunBenchmarks(argc, argv, reporter);
 }

@@ -161,7 +161,7 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC proc, void* data, UINT fla
     if ((flags & UIFIND_VISIBLE) != 0 && !IsVisible()) return nullptr;
     if ((flags & UIFIND_ENABLED) != 0 && !IsEnabled()) return nullptr;
     if ((flags & UIFIND_HITTEST) != 0) {
-        if (!PtInRect(m_rcItem, *static_cast<POINT*>(data))) return nullptr;
+        if (!PtInRect(GetPos(), *static_cast<POINT*>(data))) return nullptr;
         if (!m_bMouseChildEnabled) {
             CControlUI* r = nullptr;
             if (m_pVerticalScrollBar) r = m_pVerticalScrollBar->FindControl(proc, data, flags);
@@ -280,14 +280,16 @@ void CContainerUI::HandleEvent(UIEvent& event) {
 void CContainerUI::SetAttribute(const char* name, const char* value) {
     if (strcmp(name, "inset") == 0) SetInset(ParseRect(value));
     else if (strcmp(name, "mousechild") == 0) SetChildrenMouseEnabled(ParseBool(value));
-    else if (strcmp(name, "vscrollbar") == 0) EnableScrollBar(ParseBool(value), m_pHorizontalScrollBar != nullptr);
+    // Through the virtual accessors: a list keeps its scroll bars on its body, and one bar
+    // named after the other must not take the other away.
+    else if (strcmp(name, "vscrollbar") == 0) EnableScrollBar(ParseBool(value), GetHorizontalScrollBar() != nullptr);
     else if (strcmp(name, "vscrollbarstyle") == 0) {
-        EnableScrollBar(true, m_pHorizontalScrollBar != nullptr);
-        if (m_pVerticalScrollBar) m_pVerticalScrollBar->ApplyAttributeText(value);
-    } else if (strcmp(name, "hscrollbar") == 0) EnableScrollBar(m_pVerticalScrollBar != nullptr, ParseBool(value));
+        EnableScrollBar(true, GetHorizontalScrollBar() != nullptr);
+        if (CScrollBarUI* bar = GetVerticalScrollBar()) bar->ApplyAttributeText(value);
+    } else if (strcmp(name, "hscrollbar") == 0) EnableScrollBar(GetVerticalScrollBar() != nullptr, ParseBool(value));
     else if (strcmp(name, "hscrollbarstyle") == 0) {
-        EnableScrollBar(m_pVerticalScrollBar != nullptr, true);
-        if (m_pHorizontalScrollBar) m_pHorizontalScrollBar->ApplyAttributeText(value);
+        EnableScrollBar(GetVerticalScrollBar() != nullptr, true);
+        if (CScrollBarUI* bar = GetHorizontalScrollBar()) bar->ApplyAttributeText(value);
     } else if (strcmp(name, "childpadding") == 0) SetChildPadding(atoi(value));
     else if (strcmp(name, "scrollstepsize") == 0) SetScrollStepSize(atoi(value));
     else CControlUI::SetAttribute(name, value);

@@ -41,6 +41,8 @@ void CControlUI::SetPos(RECT rc) {
     CUIRect invalidateRc = m_rcItem;
     if (IsRectEmpty(invalidateRc)) invalidateRc = rc;
     m_rcItem = rc;
+    // Placed where it belongs now: whatever the parent scrolled before is in the rectangle.
+    if (m_pScrollShift != nullptr) m_scrollSeen = *m_pScrollShift;
     if (m_pManager == nullptr) return;
     if (!m_bSetPos) {
         m_bSetPos = true;
@@ -62,6 +64,20 @@ void CControlUI::SetPos(RECT rc) {
         invalidateRc = tmp;
     }
     m_pManager->Invalidate(invalidateRc);
+}
+
+void CControlUI::FollowScrollShift(const SIZE* shift) {
+    m_pScrollShift = shift;
+    if (shift != nullptr) m_scrollSeen = *shift;
+}
+
+void CControlUI::TakeScrollShift() const {
+    // Reading a rectangle is const to callers; bringing it up to date is not a change they
+    // can see, since it is the rectangle every scroll so far would have given.
+    auto* self = const_cast<CControlUI*>(this);
+    const int dx = m_pScrollShift->cx - m_scrollSeen.cx, dy = m_pScrollShift->cy - m_scrollSeen.cy;
+    self->m_scrollSeen = *m_pScrollShift;
+    if (IsVisible() && !IsFloat()) self->Offset(dx, dy);
 }
 
 void CControlUI::Offset(int dx, int dy) {
@@ -131,6 +147,7 @@ void CControlUI::SetToolTip(const char* text) {
 
 void CControlUI::SetVisible(bool visible) {
     if (m_bVisible == visible) return;
+    CatchUpScroll();
     bool wasVisible = IsVisible();
     m_bVisible = visible;
     if (m_bFocused) m_bFocused = false;
@@ -139,6 +156,7 @@ void CControlUI::SetVisible(bool visible) {
 }
 
 void CControlUI::SetShownByParent(bool visible) {
+    CatchUpScroll();
     m_bInternVisible = visible;
     if (!visible && m_pManager && m_pManager->GetFocusControl() == this) m_pManager->SetFocusControl(nullptr);
 }
@@ -155,6 +173,7 @@ void CControlUI::SetFocus() {
 
 void CControlUI::SetFloat(bool on) {
     if (m_bFloat == on) return;
+    CatchUpScroll();
     m_bFloat = on;
     RequestParentLayout();
 }
@@ -163,7 +182,7 @@ CControlUI* CControlUI::FindControl(FINDCONTROLPROC proc, void* data, UINT flags
     if ((flags & UIFIND_VISIBLE) != 0 && !IsVisible()) return nullptr;
     if ((flags & UIFIND_ENABLED) != 0 && !IsEnabled()) return nullptr;
     if ((flags & UIFIND_HITTEST) != 0 &&
-        (!m_bMouseEnabled || !PtInRect(m_rcItem, *static_cast<POINT*>(data))))
+        (!m_bMouseEnabled || !PtInRect(GetPos(), *static_cast<POINT*>(data))))
         return nullptr;
     return proc(this, data);
 }
@@ -338,7 +357,7 @@ void CControlUI::PaintFrame(CDC* dc) {
 
 void CControlUI::Invalidate() {
     if (!IsVisible()) return;
-    RECT invalidateRc = m_rcItem;
+    RECT invalidateRc = GetPos();
     for (CControlUI* p = GetParent(); p; p = p->GetParent()) {
         RECT tmp;
         if (!IntersectRect(&tmp, invalidateRc, p->GetPos())) return;

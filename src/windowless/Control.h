@@ -35,14 +35,31 @@ public:
     virtual CUIString GetText() const { return m_sText; }
     virtual void SetText(const char* text);
 
-    virtual const RECT& GetPos() const { return m_rcItem; }
+    virtual const RECT& GetPos() const {
+        CatchUpScroll();
+        return m_rcItem;
+    }
     virtual void SetPos(RECT rc);
     // Moves the control by (dx, dy), as SetPos with the moved rectangle does.
     virtual void Offset(int dx, int dy);
     virtual int GetWidth() const { return m_rcItem.right - m_rcItem.left; }
     virtual int GetHeight() const { return m_rcItem.bottom - m_rcItem.top; }
-    virtual int GetX() const { return m_rcItem.left; }
-    virtual int GetY() const { return m_rcItem.top; }
+    virtual int GetX() const { return GetPos().left; }
+    virtual int GetY() const { return GetPos().top; }
+
+    // A parent that scrolls thousands of children (a long list's body) does not move each
+    // one: it adds the scroll to a shift they share, and a child takes the part of it it has
+    // not followed yet (Offset by the difference, as a move at each scroll would have done)
+    // when its rectangle is asked for. The parent makes the children in sight catch up at
+    // once; the others when something reads them. Hidden and floating children stay where
+    // they are, as a scroll leaves them. Null stops following (CatchUpScroll first to keep
+    // what the parent scrolled so far).
+    void FollowScrollShift(const SIZE* shift);
+    void CatchUpScroll() const {
+        if (m_pScrollShift != nullptr &&
+            (m_pScrollShift->cx != m_scrollSeen.cx || m_pScrollShift->cy != m_scrollSeen.cy))
+            TakeScrollShift();
+    }
     virtual RECT GetPadding() const { return m_rcPadding; }
     virtual void SetPadding(RECT rc);
     virtual SIZE GetFloatOffset() const { return m_cXY; }
@@ -166,6 +183,12 @@ protected:
     bool m_bEnabled = true;
     bool m_bFloat = false;
     bool m_bSetPos = false;
+    // The parent's scroll shift this control follows, and how much of it m_rcItem has taken.
+    const SIZE* m_pScrollShift = nullptr;
+    SIZE m_scrollSeen{0, 0};
+
+private:
+    void TakeScrollShift() const;
 
 public:
     CUIEventSource OnSize;

@@ -495,24 +495,60 @@ bool CListBodyUI::RowOrderUsable() const {
     return m_bRowOrderValid && !IsUpdateNeeded();
 }
 
+CListBodyUI::~CListBodyUI() {
+    // The rows may outlive the body (when it does not own them) or read their rectangle
+    // while they are destroyed: either way the shift they follow goes with the body.
+    for (int i = 0; i < m_items.GetSize(); i++) ChildAt(i)->FollowScrollShift(nullptr);
+}
+
+void CListBodyUI::Follow(CControlUI* row) {
+    if (row->GetInterface("Container") != nullptr) m_movedRows.push_back(row);
+    else row->FollowScrollShift(&m_scrollShift);
+}
+
+void CListBodyUI::Unfollow(CControlUI* row) {
+    auto moved = std::find(m_movedRows.begin(), m_movedRows.end(), row);
+    if (moved != m_movedRows.end()) {
+        m_movedRows.erase(moved);
+        return;
+    }
+    row->CatchUpScroll();
+    row->FollowScrollShift(nullptr);
+}
+
 bool CListBodyUI::AddAt(CControlUI* control, int index) {
     m_bRowOrderValid = false;
-    return CVerticalLayoutUI::AddAt(control, index);
+    if (!CVerticalLayoutUI::AddAt(control, index)) return false;
+    Follow(control);
+    return true;
 }
 
 bool CListBodyUI::Remove(CControlUI* control) {
     m_bRowOrderValid = false;
+    if (control != nullptr && m_items.Find(control) >= 0) Unfollow(control);
     return CVerticalLayoutUI::Remove(control);
 }
 
 void CListBodyUI::RemoveAll() {
     m_bRowOrderValid = false;
+    for (int i = 0; i < m_items.GetSize(); i++) Unfollow(ChildAt(i));
+    m_movedRows.clear();
     CVerticalLayoutUI::RemoveAll();
 }
 
 bool CListBodyUI::SetItemIndex(CControlUI* control, int index) {
     m_bRowOrderValid = false;
     return CVerticalLayoutUI::SetItemIndex(control, index);
+}
+
+std::pair<std::vector<int>::const_iterator, std::vector<int>::const_iterator> CListBodyUI::RowsBetween(int y0,
+                                                                                                        int y1) const {
+    // Reading a row's rectangle brings it up to date, so the bisection sees every row
+    // where the scrolls put it; the order the layout recorded does not change by scrolling.
+    auto first = std::partition_point(m_rowOrder.begin(), m_rowOrder.end(),
+                                      [&](int i) { return ChildAt(i)->GetPos().bottom <= y0; });
+    auto last = std::partition_point(first, m_rowOrder.end(), [&](int i) { return ChildAt(i)->GetPos().top < y1; });
+    return {first, last};
 }
 
 void CListBodyUI::PaintControl(CDC* dc, const RECT& rcPaint) {
@@ -531,14 +567,11 @@ void CListBodyUI::PaintControl(CDC* dc, const RECT& rcPaint) {
     if (!m_rowOrder.empty() && IntersectRect(&band, rcPaint, inner)) {
         CRenderClip childClip;
         CRenderClip::GenerateClip(dc, band, childClip);
-        auto first = std::partition_point(m_rowOrder.begin(), m_rowOrder.end(),
-                                          [&](int i) { return ChildAt(i)->GetPos().bottom <= band.top; });
-        for (auto it = first; it != m_rowOrder.end(); ++it) {
+        auto [first, last] = RowsBetween(band.top, band.bottom);
+        for (auto it = first; it != last; ++it) {
             CControlUI* c = ChildAt(*it);
-            const RECT& rc = c->GetPos();
-            if (rc.top >= band.bottom) break;
             if (!c->IsVisible() || c->IsFloat()) continue;
-            if (!IntersectRect(&rcTemp, band, rc)) continue;
+            if (!IntersectRect(&rcTemp, band, c->GetPos())) continue;
             c->PaintControl(dc, rcPaint);
         }
     }
@@ -548,6 +581,32 @@ void CListBodyUI::PaintControl(CDC* dc, const RECT& rcPaint) {
     if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible() &&
         IntersectRect(&rcTemp, rcPaint, m_pHorizontalScrollBar->GetPos()))
         m_pHorizontalScrollBar->PaintControl(dc, rcPaint);
+}
+
+CControlUI* CListBodyUI::FindControl(FINDCONTROLPROC proc, void* data, UINT flags) {
+    // A point is looked for among the rows at its height only, as painting does; any other
+    // search (by name, of every control, ...) walks all the children as a container does.
+    const UINT hitVisible = UIFIND_HITTEST | UIFIND_VISIBLE;
+    if ((flags & hitVisible) != hitVisible || (flags & UIFIND_ME_FIRST) != 0 || !m_bMouseChildEnabled ||
+        !RowOrderUsable())
+        return CVerticalLayoutUI::FindControl(proc, data, flags);
+    if (!IsVisible()) return nullptr;
+    if ((flags & UIFIND_ENABLED) != 0 && !IsEnabled()) return nullptr;
+    const POINT pt = *static_cast<POINT*>(data);
+    if (!PtInRect(m_rcItem, pt)) return nullptr;
+    CControlUI* found = nullptr;
+    if (m_pVerticalScrollBar) found = m_pVerticalScrollBar->FindControl(proc, data, flags);
+    if (found == nullptr && m_pHorizontalScrollBar) found = m_pHorizontalScrollBar->FindControl(proc, data, flags);
+    if (found != nullptr) return found;
+    if (PtInRect(InnerRect(), pt)) {
+        auto [first, last] = RowsBetween(pt.y, pt.y + 1);
+        const bool topFirst = (flags & UIFIND_TOP_FIRST) != 0;
+        for (auto n = last - first, k = decltype(n)(0); k < n; ++k) {
+            CControlUI* c = ChildAt(topFirst ? *(last - 1 - k) : *(first + k));
+            if ((found = c->FindControl(proc, data, flags)) != nullptr) return found;
+        }
+    }
+    return CControlUI::FindControl(proc, data, flags);
 }
 
 void CListBodyUI::SetScrollPos(SIZE pos) {
@@ -567,14 +626,16 @@ void CListBodyUI::SetScrollPos(SIZE pos) {
         m_pOwner->SyncColumns(dx);
         m_pOwner->GetHeader()->Invalidate();
     }
+    // The rows out of sight take the move when something reads them; the rows in sight
+    // take it now, so they are in place for whatever reads them directly.
+    m_scrollShift.cx -= dx;
+    m_scrollShift.cy -= dy;
+    for (CControlUI* c : m_movedRows)
+        if (c->IsVisible() && !c->IsFloat()) c->Offset(-dx, -dy);
     if (RowOrderUsable()) {
-        for (int i : m_rowOrder) ChildAt(i)->Offset(-dx, -dy);
-    } else {
-        for (int i = 0; i < m_items.GetSize(); i++) {
-            CControlUI* c = ChildAt(i);
-            if (!c->IsVisible() || c->IsFloat()) continue;
-            c->Offset(-dx, -dy);
-        }
+        const RECT inner = InnerRect();
+        auto [first, last] = RowsBetween(inner.top, inner.bottom);
+        for (auto it = first; it != last; ++it) ChildAt(*it)->CatchUpScroll();
     }
     Invalidate();
 }

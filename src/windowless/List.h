@@ -2,6 +2,7 @@
 // The list: a vertical layout of a column header and a scrolling body of rows. One record
 // of row styling (the list info) is shared by every row, which fetches it through its owner
 // at each measurement and paint. Rows answer "ListItem"; the owner answers "IListOwner".
+#include <utility>
 #include <vector>
 
 #include "windowless/Container.h"
@@ -90,7 +91,9 @@ class CListUI;
 class CListBodyUI : public CVerticalLayoutUI {
 public:
     explicit CListBodyUI(CListUI* owner) : m_pOwner(owner) {}
+    ~CListBodyUI() override;
     void SetPos(RECT rc) override;
+    CControlUI* FindControl(FINDCONTROLPROC proc, void* data, UINT flags) override;
     void HandleEvent(UIEvent& event) override;
     void SetScrollPos(SIZE pos) override;
     void PaintControl(CDC* dc, const RECT& rcPaint) override;
@@ -107,10 +110,19 @@ protected:
     // negative paddings) or the rows changed since.
     bool RowOrderUsable() const;
     void RecordRowOrder();
+    // The rows of m_rowOrder whose rectangles (as they are now) reach from y0 to y1.
+    std::pair<std::vector<int>::const_iterator, std::vector<int>::const_iterator> RowsBetween(int y0, int y1) const;
+    void Follow(CControlUI* row);
+    void Unfollow(CControlUI* row);
 
     CListUI* m_pOwner;
     std::vector<int> m_rowOrder;
     bool m_bRowOrderValid = false;
+    // How far every scroll so far has moved the rows (see CControlUI::FollowScrollShift).
+    // Rows with controls of their own are moved at each scroll instead: a control inside a
+    // row knows nothing of the row's shift.
+    SIZE m_scrollShift{0, 0};
+    std::vector<CControlUI*> m_movedRows;
 };
 
 class CListUI : public CVerticalLayoutUI, public IListUI {

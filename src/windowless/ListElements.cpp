@@ -101,6 +101,7 @@ void CListElementUI::HandleEvent(UIEvent& event) {
 }
 
 void CListElementUI::Offset(int dx, int dy) {
+    CatchUpScroll();
     const RECT& rc = m_rcItem;
     const RECT moved{rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy};
     // Placed in full when any of it shows before or after (the sweep of both meets the

@@ -464,3 +464,185 @@ TEST(List, ScrollingALongListPaintsOnlyItsVisibleRowsWhereTheyAre) {
     EXPECT_EQ(paintedOutside(), -1);
     EXPECT_GT(cells.asked[102], 0);
 }
+
+namespace {
+
+// Where the rows of a list must be if every scroll moved every row, worked out from the
+// first layout alone: the shown rows stacked from the band's top less the scroll, and a
+// row hidden staying where it was when it was hidden.
+struct RowModel {
+    RECT band{};
+    int rowHeight = 0, width = 0;
+    std::vector<bool> hidden;
+    std::vector<RECT> frozen;  // of hidden rows
+    RECT Expected(int row, SIZE scroll) const {
+        if (hidden[size_t(row)]) return frozen[size_t(row)];
+        int shown = 0;
+        for (int i = 0; i < row; ++i) shown += hidden[size_t(i)] ? 0 : 1;
+        const int top = int(band.top) - scroll.cy + shown * rowHeight, left = int(band.left) - scroll.cx;
+        return RECT{left, top, left + width, top + rowHeight};
+    }
+    // The shown row under a point of the band, -1 for none.
+    int Under(POINT pt, SIZE scroll) const {
+        for (int i = 0; i < int(hidden.size()); ++i) {
+            if (hidden[size_t(i)]) continue;
+            RECT rc = Expected(i, scroll);
+            if (pt.y >= rc.top && pt.y < rc.bottom && pt.x >= rc.left && pt.x < rc.right) return i;
+        }
+        return -1;
+    }
+};
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A row of the plainest kind, counting the moves it is given.
+struct CountedRow : CControlUI {
+    static inline int moves = 0;
+    void Offset(int dx, int dy) override {
+        ++moves;
+        CControlUI::Offset(dx, dy);
+    }
+    SIZE MeasureSize(SIZE) override { return SIZE{0, 20}; }
+};
+
+}  // namespace
+
+// Scrolls at random, vertically and sideways, with rows hidden between them, and reads the
+// rows' rectangles (all of them, a few, or none for several scrolls), finds the control under
+// points of the band and paints: each answer is what moving every row at every scroll
+// gives.
+TEST(List, ScrolledRowsAreWhereMovingEveryRowWouldPutThem) {
+    constexpr int kRows = 600;
+    Host h(200, 200);
+    CListUI* list = LoadList(h, ListXml("vscrollbar=\"true\" hscrollbar=\"true\"", Rows(kRows)));
+    ASSERT_NE(list, nullptr);
+    CellLog cells;
+    list->SetCellTextSource(&cells);
+    h.Layout();
+    ASSERT_TRUE(list->GetHorizontalScrollBar()->IsVisible());
+    ASSERT_TRUE(list->GetVerticalScrollBar()->IsVisible());
+    RowModel model;
+    model.band = list->GetList()->GetPos();
+    model.rowHeight = RowHeight(h);
+    model.width = list->GetItemAt(0)->GetWidth();
+    model.hidden.assign(kRows, false);
+    model.frozen.assign(kRows, RECT{});
+    ASSERT_EQ(list->GetItemAt(1)->GetPos().top, model.band.top + model.rowHeight);
+    RECT inner = model.band;
+    inner.right -= list->GetVerticalScrollBar()->GetFixedWidth();
+    inner.bottom -= list->GetHorizontalScrollBar()->GetFixedHeight();
+
+    uint32_t seed = 2024;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(n));
+    };
+    auto firstOutOfPlace = [&](const std::vector<int>& rows) {
+        const SIZE scroll = list->GetScrollPos();
+        for (int r : rows)
+            if (!SameRect(list->GetItemAt(r)->GetPos(), model.Expected(r, scroll))) return r;
+        return -1;
+    };
+    for (int step = 0; step < 300; ++step) {
+        const SIZE range = list->GetScrollRange();
+        switch (next(8)) {
+            case 0: list->SetScrollPos(SIZE{next(int(range.cx) + 1), next(int(range.cy) + 1)}); break;
+            case 1: list->PageDown(); break;
+            case 2: list->PageUp(); break;
+            case 3: list->LineDown(); break;
+            case 4: list->LineRight(); break;
+            case 5: (next(2) ? list->ScrollToBottom() : list->ScrollToTop()); break;
+            case 6: {
+                // Hidden where it stands now; the layout closes the gap.
+                const int r = next(kRows);
+                if (model.hidden[size_t(r)]) break;
+                model.frozen[size_t(r)] = model.Expected(r, list->GetScrollPos());
+                model.hidden[size_t(r)] = true;
+                list->GetItemAt(r)->SetVisible(false);
+                h.Layout();
+                break;
+            }
+            default: list->Scroll(next(61) - 30, next(301) - 150); break;
+        }
+        const SIZE scroll = list->GetScrollPos();
+        SCOPED_TRACE("step " + std::to_string(step) + " at " + std::to_string(scroll.cx) + "," +
+                     std::to_string(scroll.cy));
+        switch (next(4)) {
+            case 0: {
+                std::vector<int> all(kRows);
+                for (int i = 0; i < kRows; ++i) all[size_t(i)] = (i * 7919) % kRows;  // in no particular order
+                ASSERT_EQ(firstOutOfPlace(all), -1);
+                break;
+            }
+            case 1: ASSERT_EQ(firstOutOfPlace({next(kRows), next(kRows), next(kRows)}), -1); break;
+            case 2: {
+                for (int k = 0; k < 6; ++k) {
+                    POINT pt{inner.left + next(int(inner.right - inner.left)),
+                             inner.top + next(int(inner.bottom - inner.top))};
+                    const int want = model.Under(pt, scroll);
+                    CControlUI* got = h.pm.FindControlAt(pt);
+                    ASSERT_EQ(got, want >= 0 ? list->GetItemAt(want) : list->GetList())
+                        << "at " << pt.x << "," << pt.y << " the model has row " << want;
+                }
+                break;
+            }
+            default: break;  // the rows lag further behind
+        }
+        if (step % 25 == 0) {
+            cells.asked.assign(kRows, 0);
+            Surface s(200, 200);
+            s.Paint(h.pm.GetRoot());
+            for (int r = 0; r < kRows; ++r) {
+                RECT rc = model.Expected(r, scroll), cut;
+                const bool shows = !model.hidden[size_t(r)] && IntersectRect(&cut, rc, inner);
+                ASSERT_EQ(cells.asked[size_t(r)] > 0, shows) << "row " << r;
+            }
+        }
+    }
+    ASSERT_EQ(firstOutOfPlace({0, kRows / 2, kRows - 1}), -1);
+}
+
+// A row with controls of its own moves at each scroll, its controls with it; a plain row
+// moves only when it is in sight or read.
+TEST(List, AScrollMovesTheRowsInSightAndRowsWithControls) {
+    std::string rows;
+    for (int i = 0; i < 40; ++i)
+        rows += "<ListContainerElement height=\"20\"><Button name=\"b" + std::to_string(i) + "\"/></ListContainerElement>";
+    Host h(200, 200);
+    CListUI* list = LoadList(h, ListXml("vscrollbar=\"true\"", rows));
+    ASSERT_NE(list, nullptr);
+    h.Layout();
+    const RECT band = list->GetList()->GetPos();
+    list->SetScrollPos(SIZE{0, 300});
+    ASSERT_EQ(list->GetScrollPos().cy, 300);
+    list->LineDown();
+    const int pos = list->GetScrollPos().cy;
+    ASSERT_GT(pos, 300);
+    for (int i : {0, 14, 16, 39}) {
+        CControlUI* button = h.Find(("b" + std::to_string(i)).c_str());
+        EXPECT_EQ(button->GetPos().top, band.top - pos + 20 * i) << "button of row " << i;
+    }
+    POINT pt{20, int(band.top) + 5};
+    const int under = (pt.y - int(band.top) + pos) / 20;
+    EXPECT_EQ(h.pm.FindControlAt(pt), h.Find(("b" + std::to_string(under)).c_str()));
+
+    constexpr int kPlain = 5000;
+    CListUI* plain = new CListUI;
+    plain->EnableScrollBar(true, false);
+    for (int i = 0; i < kPlain; ++i) plain->Add(new CountedRow);
+    Host h2(200, 200);
+    h2.pm.AttachRoot(plain);
+    h2.Layout();
+    CountedRow::moves = 0;
+    plain->PageDown();
+    plain->PageDown();
+    plain->PageUp();
+    // Each scroll moves the rows in sight and the few its two bisections over the rows read
+    // (log2 5000 < 13 each); moving every row would make it 15,000.
+    const int inSight = 200 / 20 + 1;
+    EXPECT_LE(CountedRow::moves, 3 * (inSight + 2 * 13 + 1));
+    EXPECT_EQ(plain->GetItemAt(kPlain - 1)->GetPos().top,
+              plain->GetList()->GetPos().top + 20 * (kPlain - 1) - plain->GetScrollPos().cy);
+}
