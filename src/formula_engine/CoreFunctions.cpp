@@ -182,6 +182,84 @@ uint8_t Ref(R& x, R& nr, int rf, int rl, int n, double* scratch) {
     return kOk;
 }
 
+// Running figures of the window of m bars ending at each bar from first to l, handed to
+// out(k, figures). Sliding a window takes the bar that leaves and the one that enters in
+// one step, so one addition per bar carries each figure from bar to bar. Each block of
+// kAnchorBars bars (or 8 windows) starts from figures taken afresh over its first window,
+// so rounding does not pile up over a long series; a block whose figures stop being finite
+// (a value out of range entered a window) is taken window by window, so only the windows
+// that hold such a value show it.
+constexpr int kAnchorBars = 512;
+
+template <class Fresh, class Step, class Finite, class Out>
+void SlideBlocks(int first, int l, long m, Fresh fresh, Step step, Finite finite, Out out) {
+    const int block = static_cast<int>(std::max<long>(kAnchorBars, 8 * m));
+    for (int b = first; b <= l; b += block) {
+        const int e = static_cast<int>(std::min<long>(static_cast<long>(b) + block - 1, l));
+        auto w = fresh(b);
+        out(b, w);
+        for (int k = b + 1; k <= e; ++k) {
+            step(w, k);
+            out(k, w);
+        }
+        if (!finite(w))
+            for (int k = b; k <= e; ++k) out(k, fresh(k));
+    }
+}
+
+// The window's sum of deviations from a pivot inside it (mean = pivot + s / m).
+struct WindowSum {
+    double pivot = 0, s = 0;
+};
+
+template <class Out>
+void SlideSum(const double* src, int first, int l, long m, Out out) {
+    SlideBlocks(
+        first, l, m,
+        [&](int k) {
+            WindowSum w;
+            w.pivot = std::isfinite(src[k]) ? src[k] : 0.0;
+            for (int j = k - static_cast<int>(m) + 1; j <= k; ++j) w.s += src[j] - w.pivot;
+            return w;
+        },
+        [&](WindowSum& w, int k) { w.s += src[k] - src[k - m]; }, [](const WindowSum& w) { return std::isfinite(w.s); },
+        out);
+}
+
+// The window's mean and sum of squared deviations from it. Sliding moves both by the
+// difference of the entering and leaving bars (the windowed form of Welford's update), so
+// what rounding loses is a share of the window's own spread, not of the squares of prices
+// far from it: a window of values that do not move has next to no spread however far the
+// series walked before.
+struct WindowSpread {
+    double mean = 0, m2 = 0;
+};
+
+template <class Out>
+void SlideSpread(const double* src, int first, int l, long m, Out out) {
+    const double invM = 1.0 / static_cast<double>(m);
+    SlideBlocks(
+        first, l, m,
+        [&](int k) {
+            const int b = k - static_cast<int>(m) + 1;
+            const double pivot = std::isfinite(src[k]) ? src[k] : 0.0;
+            double s = 0;
+            for (int j = b; j <= k; ++j) s += src[j] - pivot;
+            WindowSpread w;
+            w.mean = pivot + s * invM;
+            for (int j = b; j <= k; ++j) w.m2 += (src[j] - w.mean) * (src[j] - w.mean);
+            return w;
+        },
+        [&](WindowSpread& w, int k) {
+            const double v = src[k], o = src[k - m];
+            const double dv = v - o;
+            const double mean = w.mean + dv * invM;
+            w.m2 += dv * ((v - mean) + (o - w.mean));
+            w.mean = mean;
+        },
+        [](const WindowSpread& w) { return std::isfinite(w.m2) && std::isfinite(w.mean); }, out);
+}
+
 // Whether the series has the m bars one window needs; when it has not, the result is
 // empty and the function is done.
 bool HasWindow(R& x, long m) {
@@ -209,20 +287,18 @@ uint8_t Ma(R& x, long m, double* scratch, int n) {
     }
     if (!HasWindow(x, m)) return kOk;
     double* d = x.Own(n);
+    if (m == 1) {  // each bar its own average
+        if (d != src) std::copy(src + f, src + l + 1, d + f);
+        return kOk;
+    }
     // A result written over its own series needs the window's values from a copy.
     if (src == d) {
         std::copy(d + f, d + l + 1, scratch + f);
         src = scratch;
     }
     const double inv = 1.0 / static_cast<double>(m);
-    double sum = 0;
-    int first = f + static_cast<int>(m) - 1;
-    for (int k = f; k < first; ++k) sum += src[k];
-    for (int k = first; k <= l; ++k) {
-        sum += src[k];
-        d[k] = sum * inv;
-        sum -= src[k - m + 1];
-    }
+    const int first = f + static_cast<int>(m) - 1;
+    SlideSum(src, first, l, m, [&](int k, const WindowSum& w) { d[k] = w.pivot + w.s * inv; });
     x.m_nFirst = first;
     return kOk;
 }
@@ -307,50 +383,35 @@ uint8_t Dma(R& x, R& a, int rf, int rl, int n) {
 
 enum class Dispersion { Std, Stdp, Var, Varp, Devsq };
 
-// Running sums of one window kind over [f, l]; value(k) is bar k's deviation from the pivot.
-template <Dispersion K, class Value>
-void DispersionRun(double* d, int f, int l, long m, Value value) {
-    const double nn = static_cast<double>(m);
-    const double invN = 1.0 / nn, invN1 = m > 1 ? 1.0 / (nn - 1) : 0.0;
-    double s = 0, q = 0;
+// One window kind over [f, l], from the sliding spread. The square root of a deviation
+// overlaps with the chain that carries the figures to the next bar.
+template <Dispersion K>
+void DispersionOf(const double* src, double* d, int f, int l, long m, double* scratch) {
     const int first = f + static_cast<int>(m) - 1;
-    for (int k = f; k < first; ++k) {
-        const double v = value(k);
-        s += v;
-        q += v * v;
+    if (m == 1) {  // one value never spreads
+        std::fill(d + first, d + l + 1, 0.0);
+        return;
     }
-    for (int k = first; k <= l; ++k) {
-        const double v = value(k);
-        s += v;
-        q += v * v;
-        const double dev = std::max(0.0, q - s * s * invN);
+    // The result overwrites the series: the window reads a copy.
+    if (src == d) {
+        std::copy(src + f, src + l + 1, scratch + f);
+        src = scratch;
+    }
+    const double nn = static_cast<double>(m);
+    const double invN = 1.0 / nn, invN1 = 1.0 / (nn - 1);
+    SlideSpread(src, first, l, m, [&](int k, const WindowSpread& w) {
+        const double dev = std::max(0.0, w.m2);
         if constexpr (K == Dispersion::Std)
-            d[k] = m > 1 ? std::sqrt(dev * invN1) : 0;
+            d[k] = std::sqrt(dev * invN1);
         else if constexpr (K == Dispersion::Stdp)
             d[k] = std::sqrt(dev * invN);
         else if constexpr (K == Dispersion::Var)
-            d[k] = m > 1 ? dev * invN1 : 0;
+            d[k] = dev * invN1;
         else if constexpr (K == Dispersion::Varp)
             d[k] = dev * invN;
         else
             d[k] = dev;
-        const double old = value(static_cast<int>(k - m + 1));
-        s -= old;
-        q -= old * old;
-    }
-}
-
-template <Dispersion K>
-void DispersionOf(const double* src, double* d, int f, int l, long m, double* scratch) {
-    // Deviations from a pivot keep the cancellation small for price-sized values.
-    const double pivot = src[f];
-    if (src != d) {
-        DispersionRun<K>(d, f, l, m, [src, pivot](int k) { return src[k] - pivot; });
-        return;
-    }
-    // The result overwrites the series: the window reads a copy.
-    for (int k = f; k <= l; ++k) scratch[k] = src[k] - pivot;
-    DispersionRun<K>(d, f, l, m, [scratch](int k) { return scratch[k]; });
+    });
 }
 
 uint8_t WindowDispersion(R& x, long m, Dispersion kind, double* scratch, int n) {

@@ -1,8 +1,10 @@
 #include "formula_engine/IndicatorExp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 // Colours used before the system installs its table: the chart's own indicator line colours.
@@ -77,19 +79,31 @@ int CIndicatorExp::GetText(int i, std::string& text) const {
 }
 
 int CIndicatorExp::GetMaxMin(int first, int end, double& dMax, double& dMin, int& bFirst) const {
-    int found = 0;
-    double v;
+    if (!m_bComputed) return 0;
     if (m_nKind == CValueRecord::kNumber) {
-        if (!m_bComputed) return 0;
-        first = 0;
-        end = 1;
+        if (!std::isfinite(m_dValue)) return 0;
+        Widen(m_dValue, dMax, dMin, bFirst);
+        return 1;
     }
-    for (int i = first; i < end; ++i) {
-        if (!GetValue(i, v) || !std::isfinite(v)) continue;
-        Widen(v, dMax, dMin, bFirst);
-        found = 1;
+    if (m_nKind != CValueRecord::kSeries) return 0;
+    // A chart asks this of every line at every calculation: one pass over the valid bars
+    // of the range, without a test per bar of whether it is one.
+    const int lo = std::max(first, m_nFirst);
+    const int hi = std::min({end, m_nLast + 1, static_cast<int>(m_aValues.size())});
+    const double* values = m_aValues.data();
+    double mx = -std::numeric_limits<double>::infinity(), mn = std::numeric_limits<double>::infinity();
+    bool found = false;
+    for (int i = lo; i < hi; ++i) {
+        const double v = values[i];
+        const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
+        mx = finite && v > mx ? v : mx;
+        mn = finite && v < mn ? v : mn;
+        found |= finite;
     }
-    return found;
+    if (!found) return 0;
+    Widen(mx, dMax, dMin, bFirst);
+    Widen(mn, dMax, dMin, bFirst);
+    return 1;
 }
 
 int CIndicatorExp::GetCondMaxMin(const CIndicatorExp& cond, int first, int end, double& dMax,
