@@ -543,6 +543,8 @@ private:
     Shape Binary(int level) {
         if (level == kOpLevels) return Unary();
         const OpLevel& ops = Level(level);
+        const size_t startTok = m_p, startCode = m_prog->code.size();
+        const int startDepth = m_depth;
         Shape s = Binary(level + 1);
         for (;;) {
             const OpSpelling* found = nullptr;
@@ -558,6 +560,10 @@ private:
             if (ops.numbersOnly) NumberOperand(right, t);
             EmitBinary(found->op, t);
             s = Shape::Unknown;
+            // An operation written twice on the same operands (BOLL+P*STD(C,M) and
+            // BOLL-P*STD(C,M)) computes once, as calls do. Short ones only: the key is the
+            // expression's text, and a long chain of terms would make a key per term.
+            if (m_p - startTok <= kMaxSharedTokens) ShareRepeated(startTok, startCode, startDepth, t);
         }
     }
     Shape Unary() {
@@ -759,15 +765,24 @@ private:
         size_t startCode = m_prog->code.size();
         int startDepth = m_depth;
         Shape shape = CallBody(nameTok);
+        ShareRepeated(startTok, startCode, startDepth, nameTok);
+        return shape;
+    }
+
+    // The value the code from startCode computes, written as the tokens from startTok on:
+    // the first time, a place is kept after it for a copy a later identical expression may
+    // read; a later time, its code gives way to reading that copy.
+    void ShareRepeated(size_t startTok, size_t startCode, int startDepth, const Token& at) {
         std::string key = CallKey(startTok, m_p - 1);
         auto it = m_calls.find(key);
         if (it == m_calls.end()) {
-            // A place for the copy of the result that a later identical call will read. Code
-            // already emitted never moves: the calls being compiled around this one hold their
-            // start positions, and an insertion here would leave those behind.
-            m_calls.emplace(key, CallSite{startCode, m_prog->code.size(), -1});
-            Emit(Instr{Op::Nop}, 0, nameTok);
-            return shape;
+            // A place for the copy of the result that a later identical expression will
+            // read. Code already emitted never moves: the expressions being compiled around
+            // this one hold their start positions, and an insertion here would leave those
+            // behind.
+            m_calls.emplace(std::move(key), CallSite{startCode, m_prog->code.size(), -1});
+            Emit(Instr{Op::Nop}, 0, at);
+            return;
         }
         CallSite& site = it->second;
         if (site.var < 0) {
@@ -778,7 +793,7 @@ private:
             copy.a = static_cast<uint16_t>(site.var);
         }
         m_prog->code.resize(startCode);
-        // Calls first seen inside the dropped code no longer exist.
+        // Expressions first seen inside the dropped code no longer exist.
         for (auto i = m_calls.begin(); i != m_calls.end();) {
             if (i->second.begin >= startCode)
                 i = m_calls.erase(i);
@@ -788,8 +803,7 @@ private:
         m_depth = startDepth;
         Instr load{Op::LoadVar};
         load.a = static_cast<uint16_t>(site.var);
-        Emit(load, 1, nameTok);
-        return shape;
+        Emit(load, 1, at);
     }
 
     Shape CallBody(const Token& nameTok) {
@@ -854,6 +868,7 @@ private:
     int m_depth = 0;
     int m_nesting = 0;
     static constexpr size_t kMaxTable = 60000;
+    static constexpr size_t kMaxSharedTokens = 64;
 };
 
 // Byte offset -> character index in UTF-8 text.

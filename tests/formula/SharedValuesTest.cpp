@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "FormulaTestSupport.h"
+#include "formula_engine/FormulaCompiler.h"
+#include "formula_engine/FormulaProgram.h"
 
 using namespace formula_test;
 
@@ -69,9 +71,28 @@ INSTANTIATE_TEST_SUITE_P(
              "W:(MA(C+0,5)+2*STD(C+0,5)-(MA(C-0,5)-2*STD(C-0,5)))/MA(C/1,5);"},
         Pair{"A:=C;B:=A;Y:IF(B>20,A,B*2)+REF(B,2)+A;", "Y:IF(C>20,C,C*2)+REF(C,2)+C;"},
         Pair{"X:C;Y:X+X;Z:MAX(X,Y)-ABS(X-Y);", "X:C;Y:C+C;Z:MAX(C,C+C)-ABS(C-(C+C));"},
+        // Operations written twice compute once; a name that means another thing by the
+        // second time is not the same operation.
+        Pair{"U:MA(C,5)+2*STD(C,5);D:MA(C,5)-2*STD(C,5);W:(C-O)*2+(C-O)*2-(U-D);",
+             "U:MA(C,5)+2*STD(C,5);D:MA(C,5)-STD(C,5)*2;W:(C-O)*4-4*STD(C,5);"},
+        Pair{"X:VOLUME*2;VOLUME:=C;Y:VOLUME*2;Z:X-Y;", "X:VOL*2;Y:CLOSE*2;Z:2*VOL-2*CLOSE;"},
         Pair{"X:SUM(C,10);Y:X/10-MA(C,10);Z:CROSS(X,REF(X,1)+C);",
              "X:SUM(C,10);Y:SUM(C*1,10)/10-MA(C,10);Z:CROSS(SUM(C+0,10),REF(SUM(C-0,10),1)+C);"}),
     [](const ::testing::TestParamInfo<Pair>& info) { return "Case" + std::to_string(info.index); });
+
+// The bands of BOLL read P*STD(CLOSE,M) twice: the program multiplies once.
+TEST(SharedReads, AnOperationWrittenTwiceIsComputedOnce) {
+    CompileError err;
+    auto prog = CompileFormula("BOLL:MA(CLOSE,M);UB:BOLL+P*STD(CLOSE,M);LB:BOLL-P*STD(CLOSE,M);", {"M", "P"}, err);
+    ASSERT_TRUE(prog) << err.message;
+    int multiplies = 0, calls = 0;
+    for (const Instr& in : prog->code) {
+        multiplies += in.op == Op::Binary && in.sub == static_cast<uint8_t>(BinOp::Mul);
+        calls += in.op == Op::CallCore;
+    }
+    EXPECT_EQ(multiplies, 1);
+    EXPECT_EQ(calls, 2);
+}
 
 // Every shipped indicator, computed twice on one indicator and once on a fresh copy.
 TEST(SharedReads, CatalogueIndicatorsRepeatTheirLines) {
