@@ -108,6 +108,11 @@ void PicDataLayer::SendRequests() {
     if (m_nDataType == kDay) {
         series->RequestUpdate(asked, OwnerTag(this), callback);
     } else if (m_nDataType == kMinute) {
+        // What the series holds shows at once, as a day series' request answers first: a
+        // chart switched to a minute period must not stand empty for a round trip to the
+        // server when the bars are here. The answer brings what is newer. (Offline the
+        // request answers at once by itself.)
+        if (channel) callback();
         const uint32_t year = GetAppInfo()->GetToday() / 10000;
         series->RequestHistory(MinuteYears(year), asked, year * 10000 + 9999, false,
                                OwnerTag(this), callback);

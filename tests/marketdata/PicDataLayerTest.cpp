@@ -559,6 +559,44 @@ TEST_F(LayerTest, MinuteNotificationCountsOneOrTwoYears) {
     }
 }
 
+// A chart switched to a period whose bars are held shows them at once, minute periods as
+// day ones, while its request is still out: it does not stand empty until the server
+// answers. The answer still reaches it (the layer stays subscribed).
+TEST_F(LayerTest, APeriodWithHeldBarsShowsThemBeforeTheServerAnswers) {
+    FakeChannel channel;  // connected, and never answers
+    struct Case {
+        int16_t type, period;
+        int32_t held;
+    } cases[] = {{3, 60, 2}, {3, 5, 3}, {3, 1, 2}, {4, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << "/" << c.period);
+        auto series = GetDayData(c.type, m_sec->GetCode(), c.period);
+        if (c.type == 3) {
+            auto edit = series->Write();
+            edit.RawBars().Insert(MakeBar(202312291455, 1000, 1000, 1000, 1000));
+            edit.RawBars().Insert(MakeBar(202401021000, 2000, 2000, 2000, 2000));
+            edit.RawBars().Insert(MakeBar(202401021005, 3000, 3000, 3000, 3000));
+        } else {
+            AddDays(*series, 0, 3);
+        }
+        channel.m_sent.clear();
+        TestLayer layer(&m_owner);
+        m_owner.layer = &layer;
+        m_owner.directNotifies = 0;
+        layer.SetCode(m_sec->GetCode());
+        layer.SetDataType(c.type, c.period);
+        layer.SetAdjustMode(0);
+        layer.RequestData();
+        EXPECT_EQ(channel.m_sent.size(), 1u);
+        EXPECT_EQ(m_owner.directNotifies, 1);
+        EXPECT_EQ(layer.GetEnd() - layer.GetBegin(), c.held);
+        EXPECT_GT(layer.GetClose(layer.GetEnd() - 1), 0.0);
+        EXPECT_TRUE(series->IsSubscribed(OwnerTag(&layer)));
+        layer.Detach();
+        m_owner.layer = m_layer.get();
+    }
+}
+
 TEST_F(LayerTest, ExceptionInsideNotificationLeavesNoLockHeld) {
     auto series = GetDayData(4, m_sec->GetCode(), 1);
     AddDays(*series, 0, 5);
