@@ -193,7 +193,8 @@ constexpr int kAnchorBars = 512;
 
 template <class Fresh, class Step, class Finite, class Out>
 void SlideBlocks(int first, int l, long m, Fresh fresh, Step step, Finite finite, Out out) {
-    const int block = static_cast<int>(std::max<long>(kAnchorBars, 8 * m));
+    if (first > l) return;
+    const int block = static_cast<int>(std::min<long>(std::max<long>(kAnchorBars, 8 * m), long(l) - first + 1));
     for (int b = first; b <= l; b += block) {
         const int e = static_cast<int>(std::min<long>(static_cast<long>(b) + block - 1, l));
         auto w = fresh(b);
