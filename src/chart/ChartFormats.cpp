@@ -10,69 +10,6 @@
 
 namespace chart {
 
-namespace {
-
-int64_t Pow10(int n) {
-    int64_t p = 1;
-    for (int i = 0; i < n; ++i) p *= 10;
-    return p;
-}
-
-std::string Printf(const char* fmt, long long a) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, a);
-    return buf;
-}
-
-std::string Printf2(const char* fmt, long long a, long long b) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, a, b);
-    return buf;
-}
-
-}  // namespace
-
-PriceDigits DigitsOf(const CSecurity* security) {
-    PriceDigits d;
-    if (!security) return d;
-    const double divisor = security->GetPriceDivisor();
-    int stored = 0;
-    for (double v = divisor; v >= 10 && stored < 9; v /= 10) ++stored;
-    d.stored = stored;
-    d.shown = stored < 2 ? stored : 2;
-    return d;
-}
-
-int64_t DivisorOf(const PriceDigits& digits) { return Pow10(digits.stored); }
-
-void SplitPrice(int64_t v, const PriceDigits& digits, std::string& integer,
-                std::string& fraction) {
-    const int s = digits.stored < 0 ? 0 : digits.stored;
-    const int d = digits.shown < 0 ? 0 : digits.shown;
-    int64_t m = 1;
-    if (d < s) {
-        m = Pow10(s - d);
-        v = (v + m / 2) / m * m;
-    }
-    fraction.clear();
-    if (s == 0) {
-        integer = Printf("%lld", static_cast<long long>(v));
-        return;
-    }
-    const int64_t p = Pow10(s);
-    integer = Printf("%lld", static_cast<long long>(v / p));
-    if (d == 0) return;
-    char fmt[16];
-    std::snprintf(fmt, sizeof fmt, "%%0%dlld", d < s ? d : s);
-    fraction = Printf(fmt, static_cast<long long>((v % p) / m));
-}
-
-std::string FormatPriceText(int64_t value, const PriceDigits& digits) {
-    std::string integer, fraction;
-    SplitPrice(value < 0 ? -value : value, digits, integer, fraction);
-    return fraction.empty() ? integer : integer + "." + fraction;
-}
-
 int DrawPriceText(CDC& dc, int64_t value, COLORREF color, const PriceDigits& digits,
                   bool leftAligned, const CRect& rect, CFont* font) {
     const std::string text = FormatPriceText(value, digits);
@@ -93,44 +30,6 @@ int MeasurePriceText(CDC& dc, int64_t value, CFont* font, const PriceDigits& dig
     return width;
 }
 
-void FormatBigNumber(int64_t v, std::string& number, std::string& unit) {
-    const bool negative = v < 0;
-    const int64_t a = negative ? -v : v;
-    const char* sign = negative ? "-" : "";
-    auto withSign = [&](const std::string& s) { return std::string(sign) + s; };
-    unit.clear();
-    if (a < 100000) {
-        number = Printf("%lld", static_cast<long long>(v));
-        return;
-    }
-    if (a < 100000000) {
-        unit = "万";
-        if (a < 1000000) {
-            const int64_t x = (a + 50) / 100;
-            number = withSign(Printf2("%lld.%02lld", x / 100, x % 100));
-        } else if (a < 10000000) {
-            const int64_t x = (a + 500) / 1000;
-            number = withSign(Printf2("%lld.%lld", x / 10, x % 10));
-        } else {
-            number = withSign(Printf("%lld", (a + 5000) / 10000));
-        }
-        return;
-    }
-    unit = "亿";
-    if (a < 1000000000LL) {
-        const int64_t x = (a + 50000) / 100000;
-        number = withSign(Printf2("%lld.%03lld", x / 1000, x % 1000));
-    } else if (a < 10000000000LL) {
-        const int64_t x = (a + 500000) / 1000000;
-        number = withSign(Printf2("%lld.%02lld", x / 100, x % 100));
-    } else if (a < 100000000000LL) {
-        const int64_t x = (a + 5000000) / 10000000;
-        number = withSign(Printf2("%lld.%lld", x / 10, x % 10));
-    } else {
-        number = withSign(Printf("%lld", (a + 50000000) / 100000000));
-    }
-}
-
 namespace {
 
 // Right-aligned single-line text ending at `right`; its width.
@@ -144,14 +43,6 @@ int DrawRightAligned(CDC& dc, const std::string& text, CFont* font, const CRect&
 }
 
 }  // namespace
-
-std::string FormatPercentNumber(int64_t hundredths) {
-    if (hundredths == 0) return "0.00";
-    const double p = static_cast<double>(hundredths) / 100.0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, std::fabs(p) <= 99.99 ? "%+.02f" : "%+.01f", p);
-    return buf;
-}
 
 int DrawPercentValue(CDC& dc, int64_t hundredths, COLORREF color, const CRect& rect,
                      CFont* numberFont, CFont* signFont) {
@@ -171,7 +62,7 @@ int DrawBigNumber(CDC& dc, int64_t value, CFont* numberFont, CFont* unitFont, CO
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     int width = 0;
     if (value == 0) {
-        width = DrawRightAligned(dc, " — ", numberFont, rect, rect.right);
+        width = DrawRightAligned(dc, kNoValueText, numberFont, rect, rect.right);
     } else {
         std::string number, unit;
         FormatBigNumber(value, number, unit);
@@ -233,7 +124,7 @@ int DrawPriceValue(CDC& dc, int64_t value, COLORREF color, const PriceDigits& di
 }
 
 void DrawNoValue(CDC& dc, const CRect& rect, COLORREF color, CFont* font, UINT align) {
-    DrawTextInRect(dc, rect, color, font, (align & (DT_CENTER | DT_RIGHT)) | DT_VCENTER | DT_SINGLELINE, " — ");
+    DrawTextInRect(dc, rect, color, font, (align & (DT_CENTER | DT_RIGHT)) | DT_VCENTER | DT_SINGLELINE, kNoValueText);
 }
 
 void DrawTextInRect(CDC& dc, const CRect& rect, COLORREF color, CFont* font, UINT format,
@@ -429,7 +320,7 @@ std::string FigureValue::Shown() const {
     case kChange: return FormatPriceText(value, digits);
     case kPercent: return FormatPercentNumber(value) + "%";
     case kQuantity: {
-        if (value == 0) return " — ";
+        if (value == 0) return kNoValueText;
         std::string number, unit;
         FormatBigNumber(value, number, unit);
         return number + unit;
