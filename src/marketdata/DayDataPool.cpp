@@ -86,6 +86,14 @@ bool CDayDataPool::IsListed(const std::string& key) {
     return m_entries.count(key) != 0;
 }
 
+std::shared_ptr<CDayData> CDayDataPool::FindListed(int16_t dataType, const CIndSecuCode& code,
+                                                   int16_t period) {
+    const std::string key = MakeKey(dataType, code, period);
+    std::lock_guard lock(m_lock);
+    auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : it->second;
+}
+
 size_t CDayDataPool::GetCount() {
     std::lock_guard lock(m_lock);
     return m_entries.size();

@@ -35,6 +35,10 @@ public:
     void Release(OwnerTag owner, const std::string& key);
 
     bool IsListed(const std::string& key);
+    // The listed series of (type, code, period), or null: never makes or loads one. For
+    // readers that show what is already held (quote lists); the reference is to be dropped
+    // before the UI thread goes on, or a Release meanwhile would keep the series listed.
+    std::shared_ptr<CDayData> FindListed(int16_t dataType, const CIndSecuCode& code, int16_t period);
     size_t GetCount();
     // Drops every series without saving (exit: every merged reply is saved already).
     void Clear();

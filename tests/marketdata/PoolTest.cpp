@@ -6,6 +6,8 @@
 
 #include "FakeChannel.h"
 #include "MarketFixture.h"
+#include "marketdata/DayDataPool.h"
+#include "marketdata/SecurityQuote.h"
 
 namespace {
 class PoolTest : public MarketTest {
@@ -153,4 +155,56 @@ TEST_F(PoolTest, ReleaseWaitsForTheOwnersCallWithoutHoldingThePool) {
     series.reset();
     Pool().Release(OwnerTag(&owner), key);
     EXPECT_FALSE(Pool().IsListed(key)) << "the last borrower let go";
+}
+
+// What a quote list reads of a security: the day series a chart holds, else the quote block
+// the last reply wrote; nothing is made or loaded for it.
+TEST_F(PoolTest, AQuoteIsReadFromTheListedDaySeriesElseTheQuoteBlock) {
+    const CIndSecuCode code(1, "600000");
+    const std::string key = CDayDataPool::MakeKey(4, code, 1);
+    CDayItem stored[2] = {MakeBar(20240102, 1, 1, 1, 9000), MakeBar(20240103, 1, 1, 1, 9900)};
+    ASSERT_TRUE(GetDataCenter()->GetStore(CDataCenter::kDayFile).AppendItems(2, 1, "600000", stored));
+    // Nothing known: no figure, and the store's bars are not loaded to find one.
+    SecurityQuote q = ReadSecurityQuote(*m_sec);
+    EXPECT_FALSE(q.HasPrice());
+    EXPECT_FALSE(q.HasChange());
+    EXPECT_EQ(Pool().FindListed(4, code, 1), nullptr);
+    EXPECT_FALSE(Pool().IsListed(key));
+    // The quote block of a reply: previous close 10.000, last 10.500; 现手 in hands.
+    m_sec->SetReplyQuote(20240103, 10000, 10500, 2);
+    m_sec->GetValues().SetValue(1009, 4500);
+    q = ReadSecurityQuote(*m_sec);
+    EXPECT_EQ(q.price, 10500);
+    EXPECT_EQ(q.previousClose, 10000);
+    EXPECT_EQ(q.ChangeHundredths(), 500);
+    EXPECT_EQ(q.lastVolume, 45);
+    // A chart opens the day series: its newest two closes win.
+    std::shared_ptr<CDayData> series = GetDayData(4, code, 1);
+    EXPECT_EQ(Pool().FindListed(4, code, 1), series);
+    q = ReadSecurityQuote(*m_sec);
+    EXPECT_EQ(q.price, 9900);
+    EXPECT_EQ(q.previousClose, 9000);
+    EXPECT_EQ(q.ChangeHundredths(), 1000);
+    series.reset();
+    Pool().Release(OwnerTag(), key);
+    EXPECT_EQ(Pool().FindListed(4, code, 1), nullptr);
+}
+
+TEST(SecurityQuote, ChangeIsInHundredthsOfAPercentRoundedHalfAwayFromZero) {
+    const struct {
+        int64_t price, previous, hundredths;
+    } cases[] = {
+        {10000, 10000, 0},  {10005, 10000, 5},    {10000, 10005, -5},  // 0.05 %
+        {10001, 20000, -5000}, {30000, 10000, 20000}, {1, 3, -6667},
+        {10000, 0, 0},       // no previous close: no change
+        {0, 10000, 0},       // no price: no change
+        {12345, 12000, 288},  {12000, 12345, -279},
+    };
+    for (const auto& c : cases) {
+        SecurityQuote q;
+        q.price = c.price;
+        q.previousClose = c.previous;
+        EXPECT_EQ(q.ChangeHundredths(), c.hundredths) << c.price << " " << c.previous;
+        EXPECT_EQ(q.HasChange(), c.price > 0 && c.previous > 0);
+    }
 }
