@@ -1,5 +1,6 @@
 // The windowless grid: page arithmetic, scrolling by rows and columns, the overlays
-// (resize, sort, select), hit tests, style keys, the thin scroll bar and the quote list.
+// (resize, sort, select), hit tests, style keys, the thin scroll bar and the quote list over
+// the data centre's security table.
 #include <gtest/gtest.h>
 
 #include <tinyxml2.h>
@@ -9,10 +10,18 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "common/LayoutTestHost.h"
 #include "common/TestPlatform.h"
 #include "ui/grid/GridUI.h"
 #include "ui/grid/ReportWnd.h"
 #include "ui/grid/XScrollBar.h"
+#include "foundation/CommonColors.h"
+#include "marketdata/DataCenter.h"
+#include "marketdata/DayData.h"
+#include "marketdata/DayDataPool.h"
+#include "marketdata/Security.h"
+#include "platform/Input.h"
+#include "ui/element/ElementEnv.h"
 
 using grid_test::Canvas;
 
@@ -419,48 +428,244 @@ TEST(XScrollBar, DragMappingAndClicksBesideTheThumb) {
 
 // ---------------------------------------------------------------- quote list
 
+// A data centre holding `count` Shanghai securities "600000", "600001", ... named "股票<n>",
+// and the list over it: 11 lines of 35 pixels, so 10 rows below the title.
 struct ReportFixture : ::testing::Test {
     HostWnd parent{500, 500};
     CReportWnd report;
+    std::vector<CIndSecuCode> opened;
+
+    static CSecurity* AddSecurity(int market, const std::string& code, const std::string& name) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(market, code));
+        security->SetName(name);
+        CSecurity* raw = security.get();
+        return GetDataCenter()->AddSecurity(security) >= 0 ? raw : nullptr;
+    }
+    static void FillTable(int count) {
+        for (int i = 0; i < count; ++i) AddSecurity(1, std::to_string(600000 + i), "股票" + std::to_string(i));
+    }
+    virtual int TableSize() const { return 32; }
     void SetUp() override {
+        EnsureElementEnvironment();
+        ResetDataCenter();
+        FillTable(TableSize());
+        SetQuoteListOpener([this](const CIndSecuCode& code) { opened.push_back(code); });
         ASSERT_TRUE(report.Create(&parent));
         parent.ShowWindow(SW_SHOW);
         report.MoveWindow(0, 0, 400, 35 * 11);  // 11 lines: 10 rows below the title
         platform::ProcessPendingEvents();
     }
-    std::string Text(int row, int column) const {
-        return static_cast<CReportField&>(*report.m_grid.m_rows[size_t(row)]->m_cells[size_t(column)]).m_strText;
+    void TearDown() override {
+        SetQuoteListOpener(nullptr);
+        if (report.m_hWnd) report.DestroyWindow();
+        ResetDataCenter();
     }
+    const CReportField& Cell(int row, int column) const {
+        return static_cast<CReportField&>(*report.m_grid.m_rows[size_t(row)]->m_cells[size_t(column)]);
+    }
+    std::string Text(int row, int column) const { return Cell(row, column).m_strText; }
+    // Text is smoothed: its pixels lie near its colour.
+    static bool Near(COLORREF a, COLORREF b) {
+        auto close = [](int x, int y) { return x - y < 40 && y - x < 40; };
+        return close(GetRValue(a), GetRValue(b)) && close(GetGValue(a), GetGValue(b)) &&
+               close(GetBValue(a), GetBValue(b));
+    }
+    // The middle of visible row i.
+    static CPoint RowPoint(int i) { return CPoint(100, 35 + i * 35 + 17); }
 };
 
-TEST_F(ReportFixture, ShowsThirtySampleRowsWithTheFirstSelected) {
-    EXPECT_EQ(report.m_grid.m_nRowCount, 30);
+struct EmptyReportFixture : ReportFixture {
+    int TableSize() const override { return 0; }
+};
+
+TEST_F(ReportFixture, RowsAreTheCodeTableNumberedFromOneWithTheFirstSelected) {
+    EXPECT_EQ(report.m_grid.m_nRowCount, 32);
     EXPECT_EQ(report.m_grid.m_nSelectedRow, 0);
     ASSERT_EQ(report.m_grid.m_titles.size(), 6u);
-    EXPECT_EQ(report.m_grid.m_titles[2]->m_strText, "股票名称");
-    EXPECT_EQ(report.m_grid.m_titles[2]->m_nWidth, 75);
+    const char* titles[] = {"序号", "代码", "股票名称", "最新价", "涨跌幅", "现手"};
+    const int widths[] = {45, 45, 75, 65, 65, 65};
+    for (size_t c = 0; c < 6; ++c) {
+        EXPECT_EQ(report.m_grid.m_titles[c]->m_strText, titles[c]);
+        EXPECT_EQ(report.m_grid.m_titles[c]->m_nWidth, widths[c]);
+    }
     ASSERT_EQ(report.m_grid.m_nPageRows, 10);
+    ASSERT_EQ(report.m_grid.m_rows.size(), 10u);
     EXPECT_EQ(Text(0, 0), "1");
     EXPECT_EQ(Text(9, 0), "10");
-    EXPECT_EQ(Text(3, 2), "浦发银行");
+    EXPECT_EQ(Text(3, 1), "600003");
+    EXPECT_EQ(Text(3, 2), "股票3");
+    // Nothing is known of any quote yet: dashes, never a number.
+    for (int c = 3; c < 6; ++c) EXPECT_EQ(Text(3, c), " — ") << c;
     EXPECT_TRUE(IsElementTypeRegistered("CReportWnd") || (RegisterGridElementTypes(), true));
     auto made = CreateElementByType("CReportWnd");
     EXPECT_NE(dynamic_cast<CReportWnd*>(made.get()), nullptr);
 }
 
+TEST_F(ReportFixture, RowsFollowTheTablesOrderWhateverOrderTheyCameIn) {
+    // Shenzhen after Shanghai, codes ascending within a market: the table's order.
+    AddSecurity(2, "000002", "万科A");
+    AddSecurity(2, "000001", "平安银行");
+    AddSecurity(1, "000001", "上证指数");
+    report.AttachData();
+    ASSERT_EQ(report.m_grid.m_nRowCount, 35);
+    EXPECT_EQ(Text(0, 1), "000001");
+    EXPECT_EQ(Text(0, 2), "上证指数");
+    EXPECT_EQ(Text(1, 1), "600000");
+    report.m_grid.SetTopRow(30);
+    ASSERT_EQ(report.m_grid.m_nTopRow, 25);  // the last full page
+    EXPECT_EQ(Text(8, 0), "34");
+    EXPECT_EQ(Text(8, 2), "平安银行");
+    EXPECT_EQ(Text(9, 0), "35");
+    EXPECT_EQ(Text(9, 2), "万科A");
+}
+
+TEST_F(ReportFixture, KnownQuotesAreFormattedAndColouredBySign) {
+    CSecurity* fields = GetDataCenter()->FindSecurity(CIndSecuCode(1, "600001"));
+    ASSERT_NE(fields, nullptr);
+    // A series reply's quote block: date, previous close 12.000, last price 12.345, count.
+    fields->SetReplyQuote(20240103, 12000, 12345, 250);
+    fields->GetValues().SetValue(1009, 12300);  // 现手 12,300 shares
+    CSecurity* unchanged = GetDataCenter()->FindSecurity(CIndSecuCode(1, "600003"));
+    unchanged->SetReplyQuote(20240103, 8000, 8000, 250);
+    // A chart has the day bars of 600002 open: the newest close and the one before it win
+    // over the quote block.
+    GetDataCenter()->FindSecurity(CIndSecuCode(1, "600002"))->SetReplyQuote(20240103, 9000, 9100, 10);
+    std::shared_ptr<CDayData> series = GetDayData(CDayData::kDayType, CIndSecuCode(1, "600002"), 1);
+    ASSERT_NE(series, nullptr);
+    {
+        CDayData::WriteView view = series->Write();
+        CDayItem bar;
+        bar.m_nTime = 20240102;
+        bar.m_nClose = 10000;
+        view.RawBars().push_back(bar);
+        bar.m_nTime = 20240103;
+        bar.m_nClose = 9500;
+        view.RawBars().push_back(bar);
+    }
+    report.RefreshPage();
+    const struct {
+        int row;
+        const char* price;
+        const char* change;
+        const char* volume;
+        COLORREF colour;
+    } rows[] = {
+        {1, "12.35", "+2.88%", "123", ElementColour(CommonColor::uniRise)},
+        {2, "9.50", "-5.00%", " — ", ElementColour(CommonColor::uniFall)},
+        {3, "8.00", "0.00%", " — ", CReportField::kTextColour},
+        {4, " — ", " — ", " — ", CReportField::kTextColour},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(Text(r.row, 3), r.price) << r.row;
+        EXPECT_EQ(Text(r.row, 4), r.change) << r.row;
+        EXPECT_EQ(Text(r.row, 5), r.volume) << r.row;
+        EXPECT_EQ(Cell(r.row, 3).m_clrText, r.colour) << r.row;
+        EXPECT_EQ(Cell(r.row, 4).m_clrText, r.colour) << r.row;
+        EXPECT_EQ(Cell(r.row, 1).m_clrText, CReportField::kTextColour) << r.row;
+    }
+    // Drawn: the rise colour in row 1's change cell (unselected), white in the selected row.
+    report.m_grid.m_nSelectedRow = 2;
+    grid_test::Canvas canvas(400, 35 * 11);
+    report.DrawClient(&canvas.dc);
+    auto count = [&](int row, int column, COLORREF colour) {
+        const CRect cell = Cell(row, column).m_rect;
+        int n = 0;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x) n += Near(canvas.Pixel(x, y), colour);
+        return n;
+    };
+    EXPECT_GT(count(1, 4, ElementColour(CommonColor::uniRise)), 10);
+    EXPECT_EQ(count(2, 4, ElementColour(CommonColor::uniFall)), 0);
+    EXPECT_GT(count(2, 4, RGB(255, 255, 255)), 10);
+    series.reset();
+    GetDataCenter()->GetPool().Release(OwnerTag(), CDayDataPool::MakeKey(CDayData::kDayType, CIndSecuCode(1, "600002"), 1));
+}
+
+TEST_F(EmptyReportFixture, AnEmptyListSaysSoAndFillsWhenTheTableArrives) {
+    EXPECT_EQ(report.m_grid.m_nRowCount, 0);
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, -1);
+    EXPECT_TRUE(report.m_grid.m_rows.empty());
+    auto textPixels = [&] {
+        grid_test::Canvas canvas(400, 35 * 11);
+        report.DrawClient(&canvas.dc);
+        int n = 0;
+        for (int y = 36; y < 35 * 11; ++y)
+            for (int x = 0; x < 400; ++x) n += Near(canvas.Pixel(x, y), CReportField::kTextColour);
+        return n;
+    };
+    EXPECT_GT(textPixels(), 20) << "the empty list tells why";
+    // The security list is parsed: the workspace attaches its data again.
+    FillTable(40);
+    report.AttachData();
+    EXPECT_EQ(report.m_grid.m_nRowCount, 40);
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 0);
+    ASSERT_EQ(report.m_grid.m_rows.size(), 10u);
+    EXPECT_EQ(Text(0, 1), "600000");
+    EXPECT_TRUE(report.m_grid.m_bVScrollShown);
+}
+
+TEST_F(ReportFixture, ANewTableKeepsTheSelectedSecurity) {
+    platform::InjectMouse(&report, WM_LBUTTONDOWN, RowPoint(5).x, RowPoint(5).y);
+    platform::InjectMouse(&report, WM_LBUTTONUP, RowPoint(5).x, RowPoint(5).y);
+    ASSERT_EQ(report.m_grid.m_nSelectedRow, 5);
+    AddSecurity(1, "000001", "上证指数");  // sorts first
+    report.AttachData();
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 6);
+    EXPECT_EQ(report.GetSelectedSecurity()->GetCode().m_strCode, "600005");
+}
+
+TEST_F(ReportFixture, TheWorkspacesSecurityIsSelectedAtTheTopOfThePage) {
+    report.SetSecurity(CIndSecuCode(1, "600017"), nullptr);
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 17);
+    EXPECT_EQ(report.m_grid.m_nTopRow, 17);
+    EXPECT_EQ(Text(0, 1), "600017");
+    report.SetSecurity(CIndSecuCode(1, "600030"), nullptr);  // on the last page
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 30);
+    EXPECT_EQ(report.m_grid.m_nTopRow, 22);
+    report.SetSecurity(CIndSecuCode(2, "399001"), nullptr);  // not in the table: nothing moves
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 30);
+}
+
+TEST_F(ReportFixture, EnterAndDoubleClickOpenTheSecurityOfTheRow) {
+    // The double-click of the user: down, up, double-click, up.
+    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        platform::InjectMouse(&report, msg, RowPoint(3).x, RowPoint(3).y);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], CIndSecuCode(1, "600003"));
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 3);
+    // Down twice, then Enter.
+    EXPECT_EQ(report.OnElementKeyDown(VK_DOWN, 2, 0), 1);
+    EXPECT_EQ(report.OnElementKeyDown(VK_RETURN, 1, 0), 1);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], CIndSecuCode(1, "600005"));
+    // Down past the page scrolls it; up stops at the first row.
+    report.OnElementKeyDown(VK_DOWN, 7, 0);
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 12);
+    EXPECT_EQ(report.m_grid.m_nTopRow, 3);
+    report.OnElementKeyDown(VK_UP, 50, 0);
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 0);
+    EXPECT_EQ(report.m_grid.m_nTopRow, 0);
+    // A double-click on the titles opens nothing.
+    platform::InjectMouse(&report, WM_LBUTTONDBLCLK, 100, 10);
+    platform::InjectMouse(&report, WM_LBUTTONUP, 100, 10);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
 TEST_F(ReportFixture, WheelMovesOneRowPerNotch) {
     struct Step {
         int delta, top, result;
-    } steps[] = {{-240, 2, 1}, {60, 2, 1}, {240, 0, 1}, {120, 0, 1}, {-120 * 50, 20, 1}};
+    } steps[] = {{-240, 2, 1}, {60, 2, 1}, {240, 0, 1}, {120, 0, 1}, {-120 * 50, 22, 1}};
     for (const Step& s : steps) {
         EXPECT_EQ(report.OnElementMouseWheel(0, s.delta, 10, 10), s.result) << s.delta;
         EXPECT_EQ(report.m_grid.m_nTopRow, s.top) << s.delta;
     }
-    // The last page: rows 21..30, then the list shrinks and the extra rows go.
-    EXPECT_EQ(Text(9, 0), "30");
-    report.m_rows.resize(25);
-    report.m_grid.m_nRowCount = 25;
-    report.RecalcLayout();
+    // The last page: rows 23..32, then the table shrinks and the extra rows go.
+    EXPECT_EQ(Text(9, 0), "32");
+    ResetDataCenter();
+    FillTable(25);
+    report.AttachData();
+    EXPECT_EQ(report.m_grid.m_nRowCount, 25);
     EXPECT_EQ(report.m_grid.m_nTopRow, 15);
     EXPECT_EQ(report.m_grid.m_rows.size(), 10u);
     report.m_grid.OnScroll(SB_TOP, 0, FALSE);
@@ -468,6 +673,19 @@ TEST_F(ReportFixture, WheelMovesOneRowPerNotch) {
     report.FillPage();
     EXPECT_EQ(report.m_grid.m_rows.size(), 5u);
     EXPECT_EQ(Text(4, 0), "25");
+}
+
+// Thousands of securities: a page costs the same wherever it is.
+TEST_F(ReportFixture, ALongTableBuildsOnlyTheVisiblePage) {
+    for (int i = 0; i < 5000; ++i) AddSecurity(2, std::to_string(100000 + i), "基金" + std::to_string(i));
+    report.AttachData();
+    ASSERT_EQ(report.m_grid.m_nRowCount, 5032);
+    EXPECT_EQ(report.OnElementMouseWheel(0, -120 * 4000, 10, 10), 1);
+    EXPECT_EQ(report.m_grid.m_nTopRow, 4000);
+    EXPECT_EQ(report.m_grid.m_rows.size(), 10u);
+    EXPECT_EQ(Text(0, 0), "4001");
+    report.m_grid.OnScroll(SB_BOTTOM, 0, FALSE);
+    EXPECT_EQ(Text(9, 0), "5032");
 }
 
 TEST_F(ReportFixture, HeaderClickCyclesSortWithoutReordering) {

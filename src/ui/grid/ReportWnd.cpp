@@ -1,11 +1,33 @@
 #include "ui/grid/ReportWnd.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
+#include "foundation/CommonColors.h"
+#include "marketdata/DataCenter.h"
+#include "marketdata/PriceText.h"
+#include "marketdata/Security.h"
+#include "marketdata/SecurityQuote.h"
 #include "ui/CommonVar.h"
+#include "ui/element/ElementEnv.h"
+
+namespace {
+
+// The grid counts its rows in 16 bits.
+constexpr size_t kMaxRows = 32767;
+
+std::function<void(const CIndSecuCode&)>& Opener() {
+    static std::function<void(const CIndSecuCode&)> opener;
+    return opener;
+}
+
+}  // namespace
+
+void SetQuoteListOpener(std::function<void(const CIndSecuCode&)> opener) { Opener() = std::move(opener); }
 
 CReportField::CReportField() {
-    m_clrText = RGB(133, 145, 157);
+    m_clrText = kTextColour;
     m_clrSelText = RGB(255, 255, 255);
 }
 
@@ -23,9 +45,9 @@ int CReportWnd::OnCreate(LPCREATESTRUCT cs) {
     static const struct {
         const char* text;
         int width;
-    } kColumns[] = {{"序号", 45}, {"代码", 45}, {"股票名称", 75}, {"最新价", 65}, {"涨跌幅", 65}, {"现手", 65}};
+    } kTitles[] = {{"序号", 45}, {"代码", 45}, {"股票名称", 75}, {"最新价", 65}, {"涨跌幅", 65}, {"现手", 65}};
     m_grid.m_titles.clear();
-    for (const auto& c : kColumns) m_grid.AddTitle(c.text, c.width);
+    for (const auto& c : kTitles) m_grid.AddTitle(c.text, c.width);
     m_grid.m_nColumnCount = int16_t(m_grid.m_titles.size());
     m_grid.m_fnFillPage = [this] { FillPage(); };
     m_grid.m_gridbk = RGB(20, 29, 37);
@@ -41,23 +63,97 @@ int CReportWnd::OnCreate(LPCREATESTRUCT cs) {
     m_grid.m_nFontSize = m_grid.m_nTitleFontSize = 14;
     m_grid.m_vScroll.SetColors(RGB(20, 29, 37), RGB(138, 147, 161));
     m_grid.Attach(this);
-    m_rows.clear();
-    for (int n = 1; n <= 30; ++n)
-        m_rows.push_back({{std::to_string(n), "600000", "浦发银行", "16", "%5", "10"}});
-    m_grid.m_nRowCount = int16_t(m_rows.size());
-    if (m_grid.m_nRowCount) m_grid.m_nSelectedRow = 0;
+    LoadSecurities();
     return 0;
+}
+
+void CReportWnd::LoadSecurities() {
+    CSecurity* selected = GetSelectedSecurity();
+    m_securities = GetDataCenter()->GetSecurities();
+    if (m_securities.size() > kMaxRows) m_securities.resize(kMaxRows);
+    m_grid.m_nRowCount = int16_t(m_securities.size());
+    // The same security stays selected; else the workspace's, else the first row.
+    int row = -1;
+    if (selected) {
+        auto it = std::find(m_securities.begin(), m_securities.end(), selected);
+        if (it != m_securities.end()) row = int(it - m_securities.begin());
+    }
+    if (row < 0 && !m_code.m_strCode.empty()) {
+        CSecurity* own = GetDataCenter()->FindSecurity(m_code);
+        auto it = std::find(m_securities.begin(), m_securities.end(), own);
+        if (own && it != m_securities.end()) {
+            row = int(it - m_securities.begin());
+            m_bScrollPending = true;
+        }
+    }
+    if (row < 0 && !m_securities.empty()) row = 0;
+    m_grid.m_nSelectedRow = int16_t(row);
+    if (m_hWnd && !m_rcContent.IsRectEmpty()) {
+        // The row count changed: the ranges, the page and its rows follow.
+        RecalcLayout();
+        Repaint();
+    }
+}
+
+CSecurity* CReportWnd::GetSelectedSecurity() const {
+    const int row = m_grid.m_nSelectedRow;
+    return row >= 0 && row < int(m_securities.size()) ? m_securities[size_t(row)] : nullptr;
+}
+
+CReportResult CReportWnd::MakeRow(int index) const {
+    CReportResult row;
+    if (index < 0 || index >= int(m_securities.size())) return row;
+    const CSecurity& security = *m_securities[size_t(index)];
+    const SecurityQuote quote = ReadSecurityQuote(security);
+    row.texts[0] = std::to_string(index + 1);
+    row.texts[1] = security.GetCode().m_strCode;
+    row.texts[2] = security.GetName();
+    row.texts[3] = quote.HasPrice() ? FormatPriceText(quote.price, DigitsOf(&security)) : kNoValueText;
+    if (quote.HasChange()) {
+        const int64_t change = quote.ChangeHundredths();
+        row.texts[4] = FormatPercentNumber(change) + "%";
+        row.sign = change > 0 ? 1 : change < 0 ? -1 : 0;
+    } else {
+        row.texts[4] = kNoValueText;
+    }
+    if (quote.lastVolume > 0) {
+        std::string number, unit;
+        FormatBigNumber(quote.lastVolume, number, unit);
+        row.texts[5] = number + unit;
+    } else {
+        row.texts[5] = kNoValueText;
+    }
+    return row;
 }
 
 void CReportWnd::RecalcLayout() {
     CElementWnd::RecalcLayout();
     m_grid.SetRect(m_rcContent);
+    if (m_bScrollPending && !m_rcContent.IsRectEmpty()) {
+        m_bScrollPending = false;
+        SelectRow(m_grid.m_nSelectedRow, true);
+    }
 }
 
 void CReportWnd::DrawClient(CDC* dc) {
     if (m_bPaintSuspended) return;
     CElementWnd::DrawClient(dc);
     m_grid.Draw(dc);
+    if (m_securities.empty()) {
+        CRect rc(m_grid.m_rcInner.left, m_grid.m_rcTitle.bottom + 1, m_grid.m_rcInner.right, m_grid.m_rcInner.bottom);
+        CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Shared14);
+        CFont* old = font && font->m_created ? dc->SelectObject(font) : nullptr;
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(CReportField::kTextColour);
+        dc->DrawText(kEmptyText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (old) dc->SelectObject(old);
+    }
+}
+
+void CReportWnd::Repaint() {
+    if (!m_hWnd) return;
+    Invalidate(TRUE);
+    UpdateWindow();
 }
 
 void CReportWnd::OnElementLButtonDown(UINT flags, int x, int y) { m_grid.OnLButtonDown(flags, x, y); }
@@ -65,33 +161,127 @@ void CReportWnd::OnElementLButtonDown(UINT flags, int x, int y) { m_grid.OnLButt
 void CReportWnd::OnElementMouseMove(UINT flags, int x, int y) { m_grid.OnMouseMove(flags, x, y); }
 
 void CReportWnd::OnElementLButtonUp(UINT flags, int x, int y) {
-    if (m_grid.OnLButtonUp(flags, x, y) && m_hWnd) {
-        Invalidate(TRUE);
-        UpdateWindow();
-    }
+    if (m_grid.OnLButtonUp(flags, x, y)) Repaint();
+}
+
+void CReportWnd::OnElementLButtonDblClk(UINT, int x, int y) {
+    const int row = m_grid.HitTestRow(x, y);
+    if (row < 0 || row >= int(m_securities.size())) return;
+    m_grid.m_nSelectedRow = int16_t(row);
+    Repaint();
+    OpenRow(row);
 }
 
 int CReportWnd::OnElementMouseWheel(UINT, int delta, int, int) {
     if (!m_grid.m_bNeedVScroll || !m_grid.m_bVScrollShown) return 0;
     if (m_grid.SetTopRow(m_grid.m_nTopRow - delta / 120)) m_grid.InvalidateHost();
-    if (m_hWnd) {
-        Invalidate(TRUE);
-        UpdateWindow();
+    Repaint();
+    return 1;
+}
+
+int CReportWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
+    const int rows = int(m_securities.size());
+    const int step = int(std::max<UINT>(count, 1));
+    switch (key) {
+        case VK_RETURN:
+            OpenRow(m_grid.m_nSelectedRow);
+            return 1;
+        case VK_UP:
+        case VK_DOWN: {
+            if (rows == 0) return 1;
+            const int from = m_grid.m_nSelectedRow < 0 ? 0 : m_grid.m_nSelectedRow;
+            SelectRow(std::clamp(from + (key == VK_UP ? -step : step), 0, rows - 1), false);
+            return 1;
+        }
+        default:
+            return CElementWnd::OnElementKeyDown(key, count, flags);
+    }
+}
+
+void CReportWnd::SelectRow(int row, bool toTop) {
+    if (row < 0 || row >= int(m_securities.size())) return;
+    m_grid.m_nSelectedRow = int16_t(row);
+    const int top = m_grid.m_nTopRow, page = std::max<int>(m_grid.m_nPageRows, 1);
+    if (toTop)
+        m_grid.SetTopRow(row);
+    else if (row < top)
+        m_grid.SetTopRow(row);
+    else if (row >= top + page)
+        m_grid.SetTopRow(row - page + 1);
+    Repaint();
+}
+
+void CReportWnd::OpenRow(int row) {
+    if (row < 0 || row >= int(m_securities.size()) || !Opener()) return;
+    // A copy: opening may reload the workspace, and this window with it.
+    std::function<void(const CIndSecuCode&)> opener = Opener();
+    opener(m_securities[size_t(row)]->GetCode());
+}
+
+int CReportWnd::SetSecurity(const CIndSecuCode& code, const CGroup* group) {
+    CElementWnd::SetSecurity(code, group);
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    auto it = std::find(m_securities.begin(), m_securities.end(), security);
+    if (!security || it == m_securities.end()) return 1;
+    const int row = int(it - m_securities.begin());
+    if (m_hWnd && !m_rcContent.IsRectEmpty()) {
+        SelectRow(row, true);
+    } else {
+        m_grid.m_nSelectedRow = int16_t(row);
+        m_bScrollPending = true;
     }
     return 1;
 }
 
+void CReportWnd::AttachData() {
+    LoadSecurities();
+    if (m_hWnd) SetTimer(kRefreshTimer, kRefreshMs);
+}
+
+void CReportWnd::DetachData() {
+    if (m_hWnd) KillTimer(kRefreshTimer);
+}
+
+void CReportWnd::OnTimer(UINT_PTR id) {
+    if (id == kRefreshTimer)
+        RefreshPage();
+    else
+        CElementWnd::OnTimer(id);
+}
+
+void CReportWnd::RefreshPage() {
+    m_bPageChanged = false;
+    FillPage();
+    if (m_bPageChanged) m_grid.InvalidateHost();
+}
+
 void CReportWnd::FillPage() {
     int top = m_grid.m_nTopRow;
-    int count = int(m_rows.size());
-    if (top >= count) return;
+    int count = int(m_securities.size());
+    if (top >= count) {
+        // Nothing from the top row on (an emptied table): no rows are shown.
+        if (count == 0 && !m_grid.m_rows.empty()) {
+            m_grid.m_rows.clear();
+            m_bPageChanged = true;
+        }
+        return;
+    }
     int n = std::min<int>(m_grid.m_nPageRows, count - top);
-    m_grid.ResizePage(n, 6, [] { return std::make_shared<CReportField>(); });
+    if (int(m_grid.m_rows.size()) != n) m_bPageChanged = true;
+    m_grid.ResizePage(n, kColumns, [] { return std::make_shared<CReportField>(); });
+    const COLORREF rise = ElementColour(CommonColor::uniRise);
+    const COLORREF fall = ElementColour(CommonColor::uniFall);
     for (int i = 0; i < n; ++i) {
-        const CReportResult& data = m_rows[size_t(top + i)];
+        const CReportResult data = MakeRow(top + i);
+        const COLORREF figures = data.sign > 0 ? rise : data.sign < 0 ? fall : CReportField::kTextColour;
         auto& cells = m_grid.m_rows[size_t(i)]->m_cells;
-        for (size_t c = 0; c < cells.size() && c < 6; ++c)
-            static_cast<CReportField&>(*cells[c]).m_strText = data.texts[c];
+        for (size_t c = 0; c < cells.size() && c < size_t(kColumns); ++c) {
+            auto& cell = static_cast<CReportField&>(*cells[c]);
+            const COLORREF colour = c == 3 || c == 4 ? figures : CReportField::kTextColour;
+            if (cell.m_strText != data.texts[c] || cell.m_clrText != colour) m_bPageChanged = true;
+            cell.m_strText = data.texts[c];
+            cell.m_clrText = colour;
+        }
     }
 }
 
