@@ -304,6 +304,12 @@ void CMainFrame::OnServerNotice(WPARAM wParam, LPARAM lParam) {
     OnLogin(0);
 }
 
+void CMainFrame::ChooseCandidate(int kind, const std::string& key) {
+    m_nCandidateKind = kind;
+    m_strCandidate = key;
+    if (m_hWnd) PostMessage(UM_VIEW_TEXT, 0, 0);
+}
+
 void CMainFrame::OnViewText() {
     CFrameWnd* frame = GetActiveFrame();
     CView* active = frame ? frame->GetActiveView() : nullptr;

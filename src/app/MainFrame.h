@@ -80,6 +80,9 @@ public:
 
     // The stock-code input of the status bar: receives the characters diverted to it.
     std::function<void(UINT ch)> m_onCodeChar;
+    // Chooses a candidate as the code input does: remembers it and posts 0x8065, so the
+    // active workspace takes it after the message being handled (which it may outlive).
+    void ChooseCandidate(int kind, const std::string& key);
     // The candidate last chosen in the code input (kind, text), delivered by 0x8065.
     int m_nCandidateKind = 0;
     std::string m_strCandidate;

@@ -7,6 +7,7 @@
 #include "app/ShellCommon.h"
 #include "ui/CommonVar.h"
 #include "app/TarrowView.h"
+#include "foundation/XmlAttr.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"
@@ -96,6 +97,11 @@ BOOL C_Tarrow_App::InitInstance() {
     m_elementTypesBefore = SnapshotElementTypes();
     RegisterGridElementTypes();
     SetTrainingLayoutOpener([this](const std::string& path) { OpenLayoutFrame(path); });
+    // A security chosen in a quote list goes the code input's way: the active workspace
+    // takes it once the list's own message is done (opening reloads the list's layout).
+    SetQuoteListOpener([this](const CIndSecuCode& code) {
+        if (CMainFrame* main = GetMainFrame()) main->ChooseCandidate(3, MakeSecurityKey(code));
+    });
     SetTrainingSessionOpener([this](const std::shared_ptr<CTrainingRecord>& record) {
         // The record goes along as the workspace's context: an open trend workspace showing
         // another session takes this one.
@@ -199,6 +205,7 @@ int C_Tarrow_App::ExitInstance() {
         SetDataLayerHooks({});
         SetTrainingLayoutOpener(nullptr);
         SetTrainingSessionOpener(nullptr);
+        SetQuoteListOpener(nullptr);
         SetTrainingEndedHook(nullptr);
         RunShutdown(Services());
         // What this run installed for its windows goes with it: the next run, or whatever

@@ -26,6 +26,7 @@
 #include "chart/KlineChartWnd.h"
 #include "formula/YBIndClass.h"
 #include "foundation/Format.h"
+#include "foundation/XmlAttr.h"
 #include "home/ProgramDir.h"
 #include "platform/Resource.h"
 #include "platform/SingleInstance.h"
@@ -40,6 +41,8 @@
 #include "platform/CommonDialogs.h"
 #include "platform/Print.h"
 #include "ui/dialog/DlgTemplate.h"
+#include "ui/grid/ReportWnd.h"
+#include "platform/Input.h"
 
 namespace fs = std::filesystem;
 
@@ -495,6 +498,75 @@ TEST(AppLayouts, WhatTheUserAddsToAChartOutlivesAnotherSecurityPeriodAndReload) 
     ASSERT_NE(chart, nullptr);
     const std::vector<std::string> after = PaneIndicators(*chart);
     EXPECT_EQ(std::count(after.begin(), after.end(), "KDJ"), 0);
+}
+
+// The quote list of the trend workspace (its second pane).
+CReportWnd* TrendQuoteList(C_Tarrow_View* view) {
+    if (!view || !view->GetRoot()) return nullptr;
+    for (CLayoutManager* leaf = view->GetRoot()->FirstLeaf(); leaf;
+         leaf = CLayoutManager::NextLeaf(leaf, view->GetRoot()))
+        if (auto* list = dynamic_cast<CReportWnd*>(leaf->m_pWnd)) return list;
+    return nullptr;
+}
+
+// The quote list shows the securities of the table, takes the table again when the main
+// frame hears that the security list is ready, and opens the chart of the row chosen with
+// Enter or a double-click, as the code input would.
+TEST(AppLayouts, TheQuoteListFollowsTheTableAndOpensTheChartOfItsRow) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    // Codes no other test of the program uses, so that the count follows this test alone.
+    auto add = [](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            auto security = std::make_unique<CSecurity>();
+            security->SetCode(CIndSecuCode(2, std::to_string(300700 + i)));
+            security->SetName("股票" + std::to_string(i));
+            ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+        }
+    };
+    const int before = int(GetDataCenter()->GetSecurityCount());
+    add(0, 3);
+    const CIndSecuCode first(2, "300700");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+    CReportWnd* list = TrendQuoteList(trend);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->m_grid.m_nRowCount, before + 3);
+    EXPECT_EQ(list->GetSelectedSecurity()->GetCode(), first);
+    // The download brings the rest of the table: the frame is told, the list follows.
+    add(3, 40);
+    t.Frame()->PostMessage(UM_CODE_LIST_READY, 0, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return list->m_grid.m_nRowCount == before + 40; }, 3000));
+    ASSERT_GE(list->m_grid.m_rows.size(), 5u);
+    auto rowPoint = [&](int i) {
+        const GridLine& row = *list->m_grid.m_rows[size_t(i)];
+        return CPoint((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    };
+    auto codeOfRow = [&](int i) { return list->m_securities[size_t(list->m_grid.m_nTopRow + i)]->GetCode(); };
+    auto chartShows = [&](const CIndSecuCode& code) {
+        CKlineChartWnd* chart = TrendChart(t.app.FindViewByTitle("分析走势"));
+        return chart && chart->m_code == code;
+    };
+    // A click on the third visible row, then Enter on the workspace.
+    const CIndSecuCode third = codeOfRow(2);
+    ASSERT_FALSE(chartShows(third));
+    CPoint pt = rowPoint(2);
+    platform::InjectMouse(list, WM_LBUTTONDOWN, pt.x, pt.y);
+    platform::InjectMouse(list, WM_LBUTTONUP, pt.x, pt.y);
+    ASSERT_EQ(list->GetSelectedSecurity()->GetCode(), third);
+    platform::InjectKey(VK_RETURN, "", 0, false, trend);
+    ASSERT_TRUE(platform::PumpUntil([&] { return chartShows(third); }, 3000));
+    EXPECT_EQ(t.Frame()->m_nCandidateKind, 3);
+    EXPECT_EQ(t.Frame()->m_strCandidate, MakeSecurityKey(third));
+    // The workspace was reloaded with the security: its list selects that row.
+    list = TrendQuoteList(t.app.FindViewByTitle("分析走势"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetSelectedSecurity()->GetCode(), third);
+    // A double-click on another row.
+    const CIndSecuCode fifth = codeOfRow(4);
+    pt = rowPoint(4);
+    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        platform::InjectMouse(list, msg, pt.x, pt.y);
+    ASSERT_TRUE(platform::PumpUntil([&] { return chartShows(fifth); }, 3000)) << fifth.m_strCode;
 }
 
 // The print commands of the main frame reach the active workspace, which prints itself.
