@@ -582,6 +582,18 @@ TEST_F(ReportFixture, KnownQuotesAreFormattedAndColouredBySign) {
     GetDataCenter()->GetPool().Release(OwnerTag(), CDayDataPool::MakeKey(CDayData::kDayType, CIndSecuCode(1, "600002"), 1));
 }
 
+// While attached the list's timer refreshes the page: a reply that arrives later shows.
+TEST_F(ReportFixture, TheTimerRefreshesTheFiguresOfTheVisiblePage) {
+    report.AttachData();
+    EXPECT_EQ(Text(0, 3), " — ");
+    GetDataCenter()->FindSecurity(CIndSecuCode(1, "600000"))->SetReplyQuote(20240103, 10000, 9900, 5);
+    EXPECT_EQ(Text(0, 3), " — ") << "figures are read when the page is filled";
+    report.SendMessage(WM_TIMER, CReportWnd::kRefreshTimer, 0);
+    EXPECT_EQ(Text(0, 3), "9.90");
+    EXPECT_EQ(Text(0, 4), "-1.00%");
+    report.DetachData();
+}
+
 TEST_F(EmptyReportFixture, AnEmptyListSaysSoAndFillsWhenTheTableArrives) {
     EXPECT_EQ(report.m_grid.m_nRowCount, 0);
     EXPECT_EQ(report.m_grid.m_nSelectedRow, -1);
