@@ -208,3 +208,33 @@ TEST(SecurityQuote, ChangeIsInHundredthsOfAPercentRoundedHalfAwayFromZero) {
         EXPECT_EQ(q.HasChange(), c.price > 0 && c.previous > 0);
     }
 }
+
+// A list reads quotes on the UI thread while the network thread merges replies into the
+// series and the quote block: every reading is one the writer made whole.
+TEST_F(PoolTest, AQuoteIsReadWhileRepliesMerge) {
+    const CIndSecuCode code(1, "600000");
+    std::shared_ptr<CDayData> series = GetDayData(4, code, 1);
+    ASSERT_NE(series, nullptr);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 1; i <= 400; ++i) {
+            m_sec->SetReplyQuote(20240101, uint32_t(1000 * i), uint32_t(1000 * i + 10), uint32_t(i));
+            series->Write().Upsert(MakeBar(20240000 + i, 1, 1, 1, 1000 * i));
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        const SecurityQuote q = ReadSecurityQuote(*m_sec);
+        ++reads;
+        if (!q.HasPrice()) continue;
+        EXPECT_EQ(q.price % 1000, 0) << q.price;  // a close of the series, never the block's
+        if (q.HasChange()) EXPECT_EQ(q.price - q.previousClose, 1000);
+    }
+    writer.join();
+    const SecurityQuote last = ReadSecurityQuote(*m_sec);
+    EXPECT_EQ(last.price, 400000);
+    EXPECT_EQ(last.previousClose, 399000);
+    series.reset();
+    Pool().Release(OwnerTag(), CDayDataPool::MakeKey(4, code, 1));
+}
