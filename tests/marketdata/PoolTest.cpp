@@ -215,9 +215,10 @@ TEST_F(PoolTest, AQuoteIsReadWhileRepliesMerge) {
     const CIndSecuCode code(1, "600000");
     std::shared_ptr<CDayData> series = GetDayData(4, code, 1);
     ASSERT_NE(series, nullptr);
+    series->Write().Upsert(MakeBar(20240001, 1, 1, 1, 1000));  // held before the first reply
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 1; i <= 400; ++i) {
+        for (int i = 2; i <= 400; ++i) {
             m_sec->SetReplyQuote(20240101, uint32_t(1000 * i), uint32_t(1000 * i + 10), uint32_t(i));
             series->Write().Upsert(MakeBar(20240000 + i, 1, 1, 1, 1000 * i));
         }
