@@ -18,6 +18,9 @@
 
 namespace chart {
 
+// The data layers fit a new period's zoom against the count a chart starts with.
+static_assert(TimeScale::kDefaultVisibleCount == IChartOverlay::kDefaultVisibleCount);
+
 namespace {
 
 bool IsIntradayType(int16_t t) { return t == kTypeIntraday || t == kTypeHistoryIntraday; }

@@ -24,6 +24,8 @@ namespace chart {
 
 class TimeScale {
 public:
+    static constexpr int32_t kDefaultVisibleCount = 100;
+
     int32_t GetStart() const { return m_nStart; }
     // One past the last bar in view.
     int32_t GetEnd() const { return m_nEnd; }
@@ -67,7 +69,7 @@ private:
 
     int32_t m_nStart = 0;
     int32_t m_nEnd = 0;
-    int32_t m_nVisibleCount = 100;
+    int32_t m_nVisibleCount = kDefaultVisibleCount;
     int32_t m_nCursor = -1;
 };
 

@@ -237,6 +237,14 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
         // would otherwise stand whenever it lies inside the loaded bars.
         bool positioned = false;
         if (m_nFirstLoad == 0 && overlay) {
+            // A zoom taken over from another period or security stays unless it is wider
+            // than zooming out reaches over these bars (5,000 day slots kept for 1,100
+            // weeks drew them in a fifth of the plot): then it is that widest zoom, the
+            // newest bars at the right, never narrower than a fresh chart's.
+            const int32_t widest =
+                std::max(IChartOverlay::kDefaultVisibleCount, ZoomOutLimit(m_nItemCount));
+            if (!IsIntraday() && overlay->GetVisibleCount() > widest)
+                overlay->SetVisibleCount(widest);
             overlay->SetEndIndex(m_nItemCount);
             m_nFirstLoad = 1;
             positioned = true;
@@ -323,7 +331,7 @@ void PicDataLayer::OnDataChanged(bool zoomIn, int steps) {
     } else {
         for (int k = 0; k < steps; ++k) {
             visible = int32_t(3LL * visible / 2);
-            const int32_t cap = int32_t(int64_t(m_nItemCount) * 11 / 10);
+            const int32_t cap = ZoomOutLimit(m_nItemCount);
             if (visible > cap) {
                 visible = cap;
                 break;

@@ -34,6 +34,9 @@ inline constexpr uint32_t UM_LAYER_DATA_NOTIFY = 0x8067;
 // indexes (end one past the last visible bar); the visible count is 100 on a new chart.
 class IChartOverlay {
 public:
+    // The bars a chart shows before anyone zooms it.
+    static constexpr int32_t kDefaultVisibleCount = 100;
+
     virtual ~IChartOverlay() = default;
     virtual int32_t GetStartIndex() const = 0;
     virtual void SetStartIndex(int32_t index) = 0;
@@ -126,6 +129,8 @@ public:
     virtual void OnVisibleStart(int32_t start);
 
     bool IsIntraday() const { return m_nDataType == kIntraday || m_nDataType == kHistoryIntraday; }
+    // The widest a chart of `bars` bars zooms out to: a tenth more slots than bars.
+    static int32_t ZoomOutLimit(int32_t bars) { return int32_t(int64_t(bars) * 11 / 10); }
     // Frees the items and allocates item count + 100 zeroed records of the type's size.
     void Reserve();
 

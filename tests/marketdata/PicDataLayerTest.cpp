@@ -522,6 +522,47 @@ TEST_F(LayerTest, FirstNotificationLaysTheChartOutOnTheNewestBars) {
     }
 }
 
+// A zoom taken over from another period or security stays while zooming out could reach
+// it over the new bars; a wider one (thousands of day slots kept for fewer week bars)
+// becomes the widest zoom of the new bars, never narrower than a fresh chart's count.
+TEST_F(LayerTest, FirstNotificationNarrowsAZoomWiderThanTheNewBarsReach) {
+    struct Case {
+        const char* name;
+        int16_t type;
+        int32_t bars, visibleBefore, visibleAfter;
+    };
+    auto days = GetDayData(4, m_sec->GetCode(), 1);
+    AddDays(*days, 0, 300);
+    auto minutes = GetDayData(3, m_sec->GetCode(), 5);
+    {
+        auto edit = minutes->Write();
+        for (int k = 0; k < 48; ++k) {
+            const int minute = 9 * 60 + 35 + 5 * (k % 24);
+            edit.RawBars().Insert(MakeBar((20240613 + k / 24) * 10000LL + minute / 60 * 100 + minute % 60,
+                                          10000, 10500, 9500, 10200));
+        }
+    }
+    for (const Case& k : {Case{"zoomed far out, day bars", PicDataLayer::kDay, 300, 5600, 330},
+                          Case{"zoomed far out, few minute bars", PicDataLayer::kMinute, 48, 5600, 100},
+                          Case{"as wide as zooming out reaches", PicDataLayer::kDay, 300, 330, 330},
+                          Case{"zoomed in", PicDataLayer::kDay, 300, 30, 30},
+                          Case{"fewer bars than a fresh chart shows", PicDataLayer::kMinute, 48, 100, 100}}) {
+        SCOPED_TRACE(k.name);
+        m_layer->Detach();
+        m_owner.overlay->start = m_owner.overlay->end = 0;
+        m_owner.overlay->visible = k.visibleBefore;
+        m_layer->SetDataType(k.type, k.type == PicDataLayer::kDay ? 1 : 5);
+        m_layer->SetAdjustMode(0);
+        m_layer->RequestData();  // offline: answers at once
+        ASSERT_EQ(m_layer->GetItemCount(), k.bars);
+        EXPECT_EQ(m_owner.overlay->visible, k.visibleAfter);
+        // the user's zoom from here on is theirs: a later notification keeps it
+        m_owner.overlay->visible = 5000;
+        m_layer->OnDataNotify(0, 0);
+        EXPECT_EQ(m_owner.overlay->visible, 5000);
+    }
+}
+
 TEST_F(LayerTest, NotificationWithoutSecurityOrSeries) {
     m_layer->SetCode(CIndSecuCode(2, "000001"));  // not in the table
     m_layer->OnDataNotify(0, 0);
