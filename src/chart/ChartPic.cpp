@@ -198,6 +198,7 @@ void ChartPic::Draw(CDC* dc) {
                      GetCommonVar()->GetFont(CommonVar::Font::ChartSmall));
     // 5
     DrawFrame(dc);
+    if (IsMainPane()) DrawTrendName(dc);
     // 6
     DrawIndicator(dc);
     // 7
@@ -303,26 +304,26 @@ void ChartPic::DrawPrice(CDC* dc) {
     DrawPriceSeries(*dc, *bars, Mapping(false), st, style, p.m_fAvgVolume, p.m_pIndicator != nullptr);
 }
 
+void ChartPic::DrawTrendName(CDC* dc) {
+    if (!m_pOverlay->m_trendName || !m_pOverlay->GetDataLayer()) return;
+    const std::string name = m_pOverlay->m_trendName();
+    if (name.empty()) return;
+    const ChartPicProp& p = *m_prop;
+    CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::ChartLarge));
+    const int mode = dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(255, 255, 255));
+    CRect rc(p.m_rcPlot.right - 112, p.m_rcPlot.top + 12, p.m_rcPlot.right - 10, p.m_rcPlot.top + 58);
+    dc->DrawText(name, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->SetBkMode(mode);
+    if (old) dc->SelectObject(old);
+}
+
 void ChartPic::DrawMarks(CDC* dc) {
     ChartPicProp& p = *m_prop;
     const IBarSource* bars = m_pOverlay->GetBars();
     const CommonColorTable& colors = GetCommonVar()->Colors();
     const int16_t type = bars->GetDataType();
     PicDataLayer* layer = m_pOverlay->GetDataLayer();
-    // The security's name in the trend workspace.
-    if (m_pOverlay->m_trendName && layer) {
-        const std::string name = m_pOverlay->m_trendName();
-        if (!name.empty()) {
-            CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::ChartLarge));
-            const int mode = dc->SetBkMode(TRANSPARENT);
-            dc->SetTextColor(RGB(255, 255, 255));
-            CRect rc(p.m_rcPlot.right - 112, p.m_rcPlot.top + 12, p.m_rcPlot.right - 10,
-                     p.m_rcPlot.top + 58);
-            dc->DrawText(name, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            dc->SetBkMode(mode);
-            if (old) dc->SelectObject(old);
-        }
-    }
     const bool barChart = type == kTypeMinute || type == kTypeDay;
     const ChartOverlay* overlay = m_pOverlay;
     const TimeToX timeToX = [overlay](int64_t key, int32_t& index) { return overlay->TimeToX(key, index); };

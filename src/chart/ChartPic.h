@@ -73,6 +73,9 @@ private:
     void DrawFrame(CDC* dc);
     void DrawIndicator(CDC* dc);
     void DrawPrice(CDC* dc);
+    // The security's name at the top right of the main pane in the trend workspace: under
+    // the curves and candles, which it would otherwise hide where the newest bars run high.
+    void DrawTrendName(CDC* dc);
     void DrawMarks(CDC* dc);
     void DrawLimitBox(CDC* dc);
 

@@ -476,3 +476,55 @@ TEST(ChartGrid, StripLinesEqualPieceByPieceDashes) {
 }
 
 }  // namespace
+
+// The trend workspace names the security at the top right of the price pane, where the
+// newest bars run when they are the highest: the name lies under the candles and curves,
+// never over them.
+TEST_F(ChartCommandsTest, TheTrendNameLiesUnderTheNewestCandles) {
+    std::vector<CFloatDayItem> bars = DayBars(300);
+    double top = 0;
+    for (int32_t i = 0; i < 300; ++i) top = std::max(top, wnd.Layer().GetHigh(i));
+    for (int k = 0; k < 12; ++k) {  // the newest twelve climb above everything before them
+        // Built apart and copied in whole: the packed records are not aligned in the vector.
+        CFloatDayItem b = bars[bars.size() - 12 + k];
+        b.m_fLow = top + 0.1 * k;
+        b.m_fOpen = top + 0.1 * k + 0.05;
+        b.m_fClose = top + 0.1 * k + 0.4;
+        b.m_fHigh = top + 0.1 * k + 0.45;
+        bars[bars.size() - 12 + k] = b;
+    }
+    chart::ChartOverlay& c = wnd.Chart();
+    wnd.Layer().FillBars(bars);
+    c.SetEndIndex(300);
+    c.Layout();
+    c.RecalcPanes();
+    const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
+    const CRect place(main.m_rcPlot.right - 112, main.m_rcPlot.top + 12, main.m_rcPlot.right - 10,
+                      main.m_rcPlot.top + 58);
+
+    c.m_trendName = {};
+    Snapshot plain(800, 500);
+    wnd.DrawClient(&plain.dc);
+    c.m_trendName = [] { return std::string("平安银行"); };
+    Snapshot named(800, 500);
+    wnd.DrawClient(&named.dc);
+    c.m_trendName = {};
+
+    const CommonColorTable& colors = GetCommonVar()->Colors();
+    const COLORREF ground[] = {colors[CommonColor::uniPic_BackGround], colors[CommonColor::uniPic_GridLine],
+                               colors[CommonColor::uniPic_Axe]};
+    int ink = 0, covered = 0, written = 0;
+    for (int y = place.top; y < place.bottom; ++y)
+        for (int x = place.left; x < place.right; ++x) {
+            const COLORREF was = plain.At(x, y);
+            if (std::find(std::begin(ground), std::end(ground), was) == std::end(ground)) {
+                ++ink;
+                covered += named.At(x, y) != was;
+            } else {
+                written += named.At(x, y) != was;
+            }
+        }
+    ASSERT_GT(ink, 200) << "the newest candles reach into the name's place";
+    EXPECT_GT(written, 30) << "the name is drawn";
+    EXPECT_EQ(covered, 0) << "candle and curve pixels under the name";
+}
