@@ -1,5 +1,6 @@
 #include "drawtools/RatioLines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,19 @@ CRect Ordered(int l, int t, int r, int b) {
     CRect rc(l, t, r, b);
     rc.NormalizeRect();
     return rc;
+}
+
+// A level's label, width x height, lies on its line from the pane's left edge: above the
+// line, or below it where the pane's top leaves no room above, so that the pane never cuts
+// it. A level outside the pane has no label: its line is clipped away too, and a label
+// pushed to the pane's edge would name a price not there.
+bool PlaceLevelLabel(const CRect& pane, int y, int width, int height, CRect& rc) {
+    if (y < pane.top || y >= pane.bottom) return false;
+    if (y - height >= pane.top)
+        rc = CRect(pane.left, y - height, pane.left + width, y);
+    else
+        rc = CRect(pane.left, y, pane.left + width, std::min<int>(y + height, pane.bottom));
+    return true;
 }
 
 }  // namespace
@@ -63,11 +77,12 @@ void CGoldLineTool::DrawShape(DrawMode mode) {
         if (mode == DrawMode::Kept && level % 1000 != 0) {
             const std::string text = Format("%.01f%%(%.2f)", level / 10.0, v);
             const CSize size = MeasureText(text, FigureItem::ChartFont);
-            const CRect rc(pane.left, y - size.cy, pane.left + size.cx, y);
+            CRect rc;
+            if (!PlaceLevelLabel(pane, y, size.cx, size.cy, rc)) continue;
             // The labels lie where the oldest bars are drawn: on the chart's background
             // colour, not over the candles, so they stay readable.
             m_figure.AddFill(rc, m_colorBK);
-            m_figure.AddText(text, rc, DT_SINGLELINE | DT_BOTTOM);
+            m_figure.AddText(text, rc, DT_SINGLELINE | (rc.bottom == y ? DT_BOTTOM : DT_TOP));
         }
     }
 }
@@ -167,8 +182,11 @@ std::shared_ptr<CRecRgnLines> CHJFGX_BTool::Clone() const {
 void CHJFGX_ATool::DrawRatioLabel(double ratio, double value, int y) {
     // The ratio itself, not a percentage: "0.618", never "0.618%".
     const CRect pane = PaneRect();
-    m_figure.AddText(Format("%.03f(%.2f)", ratio, value), CRect(pane.left, pane.top, pane.right, y),
-                     DT_SINGLELINE | DT_BOTTOM);
+    const std::string text = Format("%.03f(%.2f)", ratio, value);
+    const CSize size = MeasureText(text, FigureItem::ChartFont);
+    CRect rc;
+    if (!PlaceLevelLabel(pane, y, size.cx, size.cy, rc)) return;
+    m_figure.AddText(text, rc, DT_SINGLELINE | (rc.bottom == y ? DT_BOTTOM : DT_TOP));
 }
 
 void CHJFGX_ATool::DrawShape(DrawMode mode) {

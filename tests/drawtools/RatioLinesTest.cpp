@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "FakeChart.h"
 #include "drawtools/RatioLines.h"
 #include "drawtools/ToolHelpers.h"
@@ -39,8 +42,7 @@ TEST(RatioLines, GoldenLevelsLabelsAndHits) {
     struct Label {
         const char* text;
         int bottom;
-    } labels[] = {{"23.6%(12.64)", 147}, {"38.2%(11.18)", 176}, {"61.8%(8.82)", 223},
-                  {"161.8%(-1.18)", 423}, {"261.8%(-11.18)", 623}};
+    } labels[] = {{"23.6%(12.64)", 147}, {"38.2%(11.18)", 176}, {"61.8%(8.82)", 223}};
     for (const Label& l : labels) {
         const FigureItem* it = t.Figure().FindText(l.text);
         ASSERT_NE(it, nullptr) << l.text;
@@ -54,7 +56,8 @@ TEST(RatioLines, GoldenLevelsLabelsAndHits) {
         EXPECT_EQ(back.rect, it->rect) << l.text;
         EXPECT_EQ(back.color, t.m_colorBK) << l.text;
     }
-    EXPECT_EQ(t.Figure().Count(FigureItem::Text), 7);  // not on 0 % and 100 %
+    // Not on 0 % and 100 %, nor on 161.8 % and 261.8 %, whose lines lie below the pane.
+    EXPECT_EQ(t.Figure().Count(FigureItem::Text), 5);
     // Dotted except the two ends.
     int solid = 0;
     for (const FigureItem& it : t.Figure().items)
@@ -67,6 +70,62 @@ TEST(RatioLines, GoldenLevelsLabelsAndHits) {
     EXPECT_TRUE(t.IsBigEnough());
     t.y2 = t.y1 + 5;
     EXPECT_FALSE(t.IsBigEnough());
+}
+
+// A level's label stays whole inside the pane (10, 20)-(610, 320): above its line, below it
+// where the pane's top leaves no room, and none for a line outside the pane.
+const FigureItem* LabelStarting(const CToolFigure& f, const std::string& start) {
+    for (const FigureItem& it : f.items)
+        if (it.kind == FigureItem::Text && it.text.rfind(start, 0) == 0) return &it;
+    return nullptr;
+}
+
+TEST(RatioLines, LevelLabelsStayInsideThePane) {
+    FakeChart chart;
+    struct Case {
+        const char* name;
+        bool golden;        // else golden line A
+        int y1, y2;         // the anchors
+        const char* label;  // the start of the level's label
+        int line;           // the level's y
+        bool shown, above;
+    } cases[] = {
+        // golden: y = y1 + L (y2 - y1) / 1000
+        {"golden 161.8 % just above the pane's bottom", true, 100, 235, "161.8%", 100 + 1618 * 135 / 1000, true, true},
+        {"golden 161.8 % just below the pane", true, 100, 240, "161.8%", 100 + 1618 * 140 / 1000, false, false},
+        {"golden 23.6 % close under the pane's top", true, 18, 60, "23.6%", 18 + 236 * 42 / 1000, true, false},
+        {"golden 50 % with room above", true, 18, 60, "50.0%", 18 + 500 * 42 / 1000, true, true},
+        // A: y = (int)((y2 - y1) (r - 1) + y2 + 0.5)
+        {"A 0.618 close under the pane's top", false, -100, 100, "0.618", 24, true, false},
+        {"A 1.618 below the pane", false, 130, 300, "1.618", 405, false, false},
+        {"A 0.618 with room above", false, 130, 300, "0.618", 235, true, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<CRecRgnLines> tool;
+        if (k.golden)
+            tool = std::make_unique<CGoldLineTool>();
+        else
+            tool = std::make_unique<CHJFGX_ATool>();
+        Place(*tool, chart, 100, k.y1, 200, k.y2, 15, 5);
+        tool->MakeFigure(DrawMode::Kept);
+        const std::vector<int> ys = HorizontalYs(tool->Figure());
+        ASSERT_NE(std::find(ys.begin(), ys.end(), k.line), ys.end()) << "the level lies at " << k.line;
+        const FigureItem* text = LabelStarting(tool->Figure(), k.label);
+        if (!k.shown) {
+            EXPECT_EQ(text, nullptr);
+            continue;
+        }
+        ASSERT_NE(text, nullptr);
+        EXPECT_GE(text->rect.top, 20);
+        EXPECT_LE(text->rect.bottom, 320);
+        EXPECT_GT(text->rect.Height(), 5);
+        EXPECT_EQ(text->rect.left, 10);
+        if (k.above)
+            EXPECT_EQ(text->rect.bottom, k.line);
+        else
+            EXPECT_EQ(text->rect.top, k.line);
+    }
 }
 
 TEST(RatioLines, BandAndPercentageLevels) {
