@@ -316,6 +316,26 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
     return out;
 }
 
+void CDlgValueBar::PlaceClose(int cx) {
+    m_rcClose = CRect(cx - 11, 8, cx - 4, 15);
+    // The cross is drawn 3 pixels wide: the caption ends clear of it.
+    m_rcTitle.right = std::min<int>(m_rcTitle.right, m_rcClose.left - 3);
+}
+
+void CDlgValueBar::DrawCaption(CDC* dc) {
+    if (m_strTitle.empty()) return;
+    CommonVar* var = GetCommonVar();
+    CRect band(m_rcTitle.left + 2, m_rcTitle.top, m_rcTitle.right, m_rcTitle.top + kTitleHeight);
+    if (band.Width() <= 0) return;
+    if (m_clrTitleBk) dc->FillSolidRect(&band, m_clrTitleBk);
+    CFont* font = var->GetFont(CommonVar::kFontSong14);
+    CFont* old = dc->SelectObject(font);
+    if (dc->GetTextExtent(m_strTitle).cx > band.Width()) dc->SelectObject(var->GetFont(CommonVar::kFontSong12));
+    dc->SetTextColor(m_clrTitle);
+    dc->DrawText(m_strTitle, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    dc->SelectObject(old);
+}
+
 void CDlgValueBar::DrawTitle(CDC* dc) {
     CDlgTemplate::DrawTitle(dc);
     const std::vector<Line> lines = Lines();

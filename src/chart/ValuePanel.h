@@ -75,6 +75,9 @@ public:
     void OnChartWndClosing(CWnd* window) override;
     void HidePopup() override;
     void DrawTitle(CDC* dc) override;
+    // The security's name between the left edge and the close box, never under it: in the
+    // title font when it fits, else the smaller row font, else cut short with an ellipsis.
+    void DrawCaption(CDC* dc) override;
     void OnCancel() override { HidePanel(1); }
     void OnOK() override {}
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -87,6 +90,11 @@ public:
     CFloatDayItem m_bar{};
     int m_nRequestedWidth = 100;
     int m_nRequestedHeight = 100;
+
+protected:
+    // The close box sits in the top right corner, leaving the narrow panel's caption as much
+    // of the title band as it can.
+    void PlaceClose(int cx) override;
 
 private:
     void ApplyPlacement(bool show);

@@ -823,3 +823,45 @@ TEST(IntradayPopup, TitlesAndQueryBox) {
 }
 
 }  // namespace
+
+// The value panel is 64 pixels wide: its caption, a security's name, lies between the left
+// edge and the close box, whole where it fits (the small font for four characters) and
+// never under the cross.
+TEST_F(TipsTest, TheValuePanelsCaptionKeepsClearOfItsCloseBox) {
+    CDlgValueBar* panel = GetValueBar(true);
+    ASSERT_TRUE(panel);
+    const std::string saved = panel->m_strTitle;
+    CRect client;
+    panel->GetClientRect(&client);
+    ASSERT_EQ(client.Width(), CDlgValueBar::kWidth);
+    const CRect close = panel->m_rcClose;
+    ASSERT_TRUE(client.PtInRect(close.TopLeft()) && close.right < client.right);
+    const CRect band(0, 0, client.Width(), CDlgTemplate::kTitleHeight);
+    const auto paint = [&](const std::string& caption, Snapshot& shot) {
+        panel->m_strTitle = caption;
+        shot.dc.FillSolidRect(0, 0, shot.w, shot.h, 0);
+        panel->PaintAll(&shot.dc);
+    };
+    for (const char* caption : {"万科A", "贵州茅台", "上证50ETF"}) {
+        SCOPED_TRACE(caption);
+        Snapshot bare(client.Width(), band.bottom), named(client.Width(), band.bottom);
+        paint("", bare);
+        paint(caption, named);
+        int ink = 0, left = band.right, right = -1;
+        for (int y = 0; y < band.bottom; ++y)
+            for (int x = 0; x < band.right; ++x)
+                if (bare.At(x, y) != named.At(x, y)) {
+                    ++ink;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(ink, 20) << "the caption is drawn";
+        // The cross is drawn with a 3-pixel pen around its rectangle.
+        EXPECT_LT(right, close.left - 1) << "caption ink reaches the close box";
+        EXPECT_GE(left, 1);
+        if (std::string(caption) != "上证50ETF") {  // four characters fit whole: centred
+            EXPECT_LE(std::abs((left + right) / 2 - (close.left - 1) / 2), 3);
+        }
+    }
+    panel->m_strTitle = saved;
+}

@@ -104,20 +104,23 @@ void CDlgTemplate::DrawBorder(CDC* dc) {
 
 bool CDlgTemplate::IsTitleLeft() const { return skinxml::EqualsNoCase(m_strTitleAlign.c_str(), "left"); }
 
-void CDlgTemplate::DrawTitle(CDC* dc) {
-    if (!m_strTitle.empty()) {
-        CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::kFontSong14));
-        CRect band(m_rcTitle.left, m_rcTitle.top, m_rcTitle.right, m_rcTitle.top + kTitleHeight);
-        if (m_clrTitleBk) dc->FillSolidRect(&band, m_clrTitleBk);
-        dc->SetTextColor(m_clrTitle);
-        if (IsTitleLeft()) {
-            band.left += 10;
-            dc->DrawText(m_strTitle, &band, DT_VCENTER | DT_SINGLELINE);
-        } else {
-            dc->DrawText(m_strTitle, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        }
-        dc->SelectObject(old);
+void CDlgTemplate::DrawCaption(CDC* dc) {
+    if (m_strTitle.empty()) return;
+    CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::kFontSong14));
+    CRect band(m_rcTitle.left, m_rcTitle.top, m_rcTitle.right, m_rcTitle.top + kTitleHeight);
+    if (m_clrTitleBk) dc->FillSolidRect(&band, m_clrTitleBk);
+    dc->SetTextColor(m_clrTitle);
+    if (IsTitleLeft()) {
+        band.left += 10;
+        dc->DrawText(m_strTitle, &band, DT_VCENTER | DT_SINGLELINE);
+    } else {
+        dc->DrawText(m_strTitle, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
+    dc->SelectObject(old);
+}
+
+void CDlgTemplate::DrawTitle(CDC* dc) {
+    DrawCaption(dc);
     if (m_pLayout)
         for (auto& s : m_pLayout->m_statics) s->Draw(dc);
 }

@@ -44,7 +44,10 @@ public:
     virtual void DrawCloseButton(int state, CDC* dc);
     virtual void DrawBackground(CDC* dc);
     virtual void DrawBorder(CDC* dc);
+    // The caption (m_strTitle) over the title band, then the layout's static texts.
     virtual void DrawTitle(CDC* dc);
+    // The caption alone, centred (or from the left, "titleAlign") across m_rcTitle.
+    virtual void DrawCaption(CDC* dc);
     virtual LRESULT OnMouseLeaveHook(WPARAM, LPARAM) { return 0; }
     virtual void OnLButtonDownHook(UINT flags, CPoint pt) {}
     virtual void OnMouseMoveHook(UINT flags, CPoint pt) {}
@@ -85,8 +88,9 @@ public:
     std::shared_ptr<CtrlLayout> m_pLayout;
     CRect m_rcClose;
 
-private:
-    void PlaceClose(int cx);
+protected:
+    // Sets m_rcClose for a client cx pixels wide (after m_rcTitle, which it may narrow).
+    virtual void PlaceClose(int cx);
 };
 
 class DlgFactory {
