@@ -484,6 +484,18 @@ void CRichEditCtrl::CreateNative(DWORD style) {
 void CRichEditCtrl::SetCueBanner(const char* text) {
     if (auto* te = As<QTextEdit>(this)) te->setPlaceholderText(QString::fromUtf8(text ? text : ""));
 }
+void CRichEditCtrl::SetWrapWidth(int pixels) {
+    auto* te = As<QTextEdit>(this);
+    if (!te) return;
+    if (pixels <= 0) {
+        te->setLineWrapMode(QTextEdit::WidgetWidth);
+        return;
+    }
+    // The text area starts inside the control's frame.
+    const int inset = te->viewport()->geometry().x();
+    te->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    te->setLineWrapColumnOrWidth(std::max(1, pixels - inset));
+}
 void CRichEditCtrl::SetSel(int start, int end) {
     auto* te = As<QTextEdit>(this);
     if (!te) return;

@@ -93,6 +93,9 @@ public:
     std::string GetSelText() const;
     // A grey prompt shown while the box is empty; it is not the box's text.
     void SetCueBanner(const char* text);
+    // Lines wrap to fit `pixels` from the control's left edge instead of its own width, for
+    // a control part of which a frame clips away (0: its own width again).
+    void SetWrapWidth(int pixels);
 
 protected:
     void CreateNative(DWORD style) override;

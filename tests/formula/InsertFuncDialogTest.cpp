@@ -129,4 +129,38 @@ TEST_F(InsertFuncTest, LooksRightOnTheDarkSkin) {
     EXPECT_GT(lightIn(*dlg.m_functions.m_rows[0]), 10);
 }
 
+// A description longer than its box is wrapped inside the box: no line runs into the box's
+// right edge, where the dialog would cut it off.
+TEST_F(InsertFuncTest, ALongDescriptionWrapsInsideItsBox) {
+    CFunc f = Func("ABS", "数学函数", "");
+    f.m_strDesc = "ABS(X)取X的绝对值。例如：ABS(-34)返回34；ABS(CLOSE-OPEN)为当日实体的长度，"
+                  "不论阴线阳线都取正值。";
+    dlg.ShowDescription(f);
+    dlg.Invalidate();
+    dlg.UpdateWindow();
+    platform::ProcessPendingEvents();
+    CBitmap shot;
+    ASSERT_TRUE(platform::CaptureWindow(&dlg, shot));
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) shot.SavePng(std::string(dir) + "/insert_func_wrap.png");
+    // What shows of the box: the skinned frame clips the box's own scroll bar away.
+    CWnd* shown = dlg.m_pDescription->GetParent();
+    ASSERT_TRUE(shown);
+    CRect box;
+    shown->GetWindowRect(&box);
+    dlg.ScreenToClient(&box);
+    // Light text on the dark box: rows with text, and text in the box's last columns.
+    int rows = 0, atEdge = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+        bool text = false;
+        for (int x = box.left; x < box.right; ++x) {
+            if (GetRValue(shot.GetPixel(x, y)) <= 150) continue;
+            text = true;
+            atEdge += x >= box.right - 4;
+        }
+        rows += text;
+    }
+    EXPECT_GT(rows, 3 * 12) << "several lines of text";
+    EXPECT_EQ(atEdge, 0) << "text cut off at the box's right edge";
+}
+
 }  // namespace

@@ -348,6 +348,10 @@ void CSkinScrollWnd::LayoutBars() {
     m_wndLimit.GetWindowRect(&limit);
     ScreenToClient(&limit);
     m_pCtrl->MoveWindow(-limit.left, -limit.top, rc.Width(), rc.Height(), FALSE);
+    // A rich edit lays its lines out to its own width whenever its own bar is hidden (there
+    // is nothing to scroll): they would run on under the clipping edge. They wrap at it.
+    if (auto* rich = dynamic_cast<CRichEditCtrl*>(m_pCtrl); rich && v && !m_bLeftBar)
+        rich->SetWrapWidth(limit.right);
     Mirror();
 }
 
