@@ -15,12 +15,12 @@
 #include "RatioReporter.h"
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
+#include "chart/DlgValueBar.h"
 #include "chart/KlineChartWnd.h"
-#include "chart/ValuePanel.h"
 #include "formula/YBIndClass.h"
+#include "home/ProgramDir.h"
 #include "marketdata/DayItem.h"
 #include "platform/App.h"
-#include "home/ProgramDir.h"
 #include "ui/CommonVar.h"
 
 namespace {

@@ -4,15 +4,15 @@
 #include <cstdio>
 
 #include "chart/ChartOverlay.h"
+#include "chart/DlgValueBar.h"
 #include "chart/GapBoxes.h"
 #include "chart/IndicatorLines.h"
 #include "chart/PriceMarkSource.h"
 #include "chart/PriceMarks.h"
-#include "chart/ValuePanel.h"
 #include "foundation/Format.h"
-#include "marketdata/DataCenter.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"
+#include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
 #include "marketdata/Security.h"
 #include "ui/CommonVar.h"

@@ -8,10 +8,10 @@
 
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
+#include "chart/DlgValueBar.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
-#include "chart/ValuePanel.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
 

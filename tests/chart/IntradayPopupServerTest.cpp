@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "ChartTestSupport.h"
+#include "chart/DlgCurPic.h"
 #include "common/ClientHarness.h"
 #include "common/ServerHarness.h"
-#include "chart/IntradayPopup.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/HistoryIntradayPicData.h"
 #include "marketdata/MarketHooks.h"

@@ -11,10 +11,10 @@
 
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
+#include "chart/DlgValueBar.h"
 #include "chart/DrawToolPicker.h"
 #include "chart/IndicatorBar.h"
 #include "chart/PicTipOverlay.h"
-#include "chart/ValuePanel.h"
 #include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"

@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "ChartTestSupport.h"
-#include "chart/IntradayPopup.h"
+#include "chart/DlgCurPic.h"
+#include "chart/DlgValueBar.h"
 #include "chart/PicTipOverlay.h"
+#include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
-#include "chart/ValuePanel.h"
 #include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "platform/App.h"
 #include "platform/Services.h"
-#include "chart/PriceMarkSource.h"
 
 using namespace chart;
 using namespace chart_test;

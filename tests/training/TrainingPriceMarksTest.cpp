@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "chart/ChartTestSupport.h"
+#include "chart/DlgValueBar.h"
 #include "chart/MarkPaneFixture.h"
 #include "chart/PicTipOverlay.h"
 #include "chart/TipPopups.h"
-#include "chart/ValuePanel.h"
 #include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Graphics.h"

@@ -1,4 +1,4 @@
-#include "chart/IntradayPopup.h"
+#include "chart/DlgCurPic.h"
 
 #include <cmath>
 #include <cstdio>

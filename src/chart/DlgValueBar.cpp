@@ -1,4 +1,4 @@
-#include "chart/ValuePanel.h"
+#include "chart/DlgValueBar.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "chart/ChartFormats.h"
 #include "chart/ChartOverlay.h"
-#include "chart/IntradayPopup.h"
+#include "chart/DlgCurPic.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
 #include "foundation/Config.h"
