@@ -564,12 +564,18 @@ void ChartOverlay::Paint(CDC* dc) {
             CFont* oldFont = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
             const int oldMode = dc->SetBkMode(TRANSPARENT);
             dc->SetTextColor(colors[CommonColor::uniPic_Text]);
-            dc->DrawText(kWaitingForData, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            dc->DrawText(EmptyChartText(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             dc->SetBkMode(oldMode);
             if (oldFont) dc->SelectObject(oldFont);
         }
     }
     dc->SelectObject(old);
+}
+
+const char* ChartOverlay::EmptyChartText() const {
+    // An answer with nothing to show must not read as one still to come.
+    if (!m_pLayer || !m_pLayer->IsAnsweredEmpty()) return kWaitingForData;
+    return m_pLayer->GetDataType() == kTypeHistoryIntraday ? kNoMinutesOfDay : kNoIntradayData;
 }
 
 void ChartOverlay::DrawPaneTitles(CDC* dc) {

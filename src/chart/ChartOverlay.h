@@ -46,6 +46,10 @@ int NearestSnapRow(const int rows[4], int from, bool up, int& kind);
 
 // Shown in the price pane while a chart has no bars.
 inline constexpr const char* kWaitingForData = "正在等待数据…";
+// Shown instead once the server has answered an intraday chart with no minutes: the
+// newest session (type 2), or the day asked for (type 5).
+inline constexpr const char* kNoIntradayData = "没有分时数据";
+inline constexpr const char* kNoMinutesOfDay = "该日没有分时数据";
 
 class ChartOverlay : public PicOverlay, public IChartOverlay, public IChartView {
 public:
@@ -69,6 +73,8 @@ public:
     // --- data ---
     // The layer whose bars are shown (not owned; the window owns it).
     void SetDataLayer(PicDataLayer* layer);
+    // What the price pane says while the chart has no bars.
+    const char* EmptyChartText() const;
     PicDataLayer* GetDataLayer() const { return m_pLayer; }
     // The marks another module draws over the price pane for this layer (null: none).
     PriceMarkSource* GetPriceMarks() const { return m_pPriceMarks.get(); }

@@ -446,6 +446,7 @@ void CKlineChartWnd::OnDataChanged() {
     if (chart->m_aPanes.empty()) AddDefaultPanes();
     chart->SetDataLayer(m_pDataLayer.get());
     chart->ClampSelectedPane();
+    FitVisibleCountToDataType();
     if (m_bIndependentBlock)
         SetPeriod(GetCommonVar()->m_nSharedDataType, GetCommonVar()->m_nSharedPeriod);
 }
@@ -479,13 +480,14 @@ void CKlineChartWnd::ResetLayers() {
 void CKlineChartWnd::SetPeriod(int16_t dataType, int16_t period) {
     if (m_aOverlays.size() < 3 || !m_aOverlays[0] || !m_aOverlays[1] || !m_pDataLayer) return;
     if (m_pDataLayer->GetDataType() == dataType && m_pDataLayer->GetPeriod() == period) return;
+    auto chart = GetChartOverlayPtr();
     m_pDataLayer->SetPeriod(dataType, period);
     m_pDataLayer->SetDataType(dataType, period);
+    FitVisibleCountToDataType();
     if (m_bIndependentBlock) {
         GetCommonVar()->m_nSharedDataType = dataType;
         GetCommonVar()->m_nSharedPeriod = period;
     }
-    auto chart = GetChartOverlayPtr();
     chart->LayoutPanes();
     // The hover labels name a price and a date of the old picture: they come off, as for
     // a new security, until the pointer moves again.
@@ -495,6 +497,22 @@ void CKlineChartWnd::SetPeriod(int16_t dataType, int16_t period) {
     if (auto tools = GetDrawToolOverlay()) tools->LoadTools();
     m_pDataLayer->RequestData();
     Repaint(false);
+}
+
+void CKlineChartWnd::FitVisibleCountToDataType() {
+    auto chart = m_aOverlays.size() > 1 ? GetChartOverlayPtr() : nullptr;
+    if (!chart || !m_pDataLayer) return;
+    // The intraday line spans one session day, a minute a slot, however many bars the
+    // K-lines showed (a chart made from a layout starts with the K-line default); those
+    // come back with the K-lines.
+    if (m_pDataLayer->IsIntraday() && !m_bIntradayWidth) {
+        m_nKlineVisibleCount = chart->GetVisibleCount();
+        chart->SetVisibleCount(kIntradaySlots);
+        m_bIntradayWidth = true;
+    } else if (!m_pDataLayer->IsIntraday() && m_bIntradayWidth) {
+        chart->SetVisibleCount(m_nKlineVisibleCount);
+        m_bIntradayWidth = false;
+    }
 }
 
 void CKlineChartWnd::SetRightsMode(uint8_t mode) {
@@ -598,21 +616,6 @@ void CBlockPicCur::CreateDataLayer() {
 
 HistoryIntradayPicData* CBlockPicCur::GetDayLayer() const {
     return dynamic_cast<HistoryIntradayPicData*>(m_pDataLayer.get());
-}
-
-void CBlockPicCur::DrawClient(CDC* dc) {
-    CKlineChartWnd::DrawClient(dc);
-    HistoryIntradayPicData* layer = GetDayLayer();
-    if (!dc || m_bPaintSuspended || !layer || !layer->HasNoMinutes() || m_aOverlays.size() < 2) return;
-    auto chart = GetChartOverlayPtr();
-    if (!chart || chart->m_aPanes.empty()) return;
-    CRect rc = chart->m_aPanes.front()->Prop().m_rcPlot;
-    CommonVar* var = GetCommonVar();
-    CFont* old = dc->SelectObject(var->GetFont(CommonVar::kFontSong12));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(var->Colors()[CommonColor::uniText]);
-    dc->DrawText(kNoMinutesText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    if (old) dc->SelectObject(old);
 }
 
 void CBlockPicCur::CreateChartOverlay() {

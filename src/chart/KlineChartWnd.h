@@ -118,6 +118,8 @@ public:
 
     // --- chart operations ---
     void SetPeriod(int16_t dataType, int16_t period);
+    // One session day's slots while the data are intraday, the K-lines' count otherwise.
+    void FitVisibleCountToDataType();
     void SetRightsMode(uint8_t mode);
     void ResetLayers();
     void CreateOverlays();
@@ -141,6 +143,11 @@ public:
     ElementBarInd m_indicatorBar;
     int m_nHoverTimer = -1;
     int m_bIndependentBlock = 0;
+    // The minutes of one session day, the intraday chart's width in slots.
+    static constexpr int32_t kIntradaySlots = 240;
+    // While the chart shows the intraday line: the K-lines' visible bar count to go back to.
+    int32_t m_nKlineVisibleCount = 0;
+    bool m_bIntradayWidth = false;
     std::vector<std::shared_ptr<chart::PicOverlay>> m_aOverlays;
     std::shared_ptr<PicDataLayer> m_pDataLayer;
     int m_bShowTitleBar = 1;
@@ -155,9 +162,8 @@ public:
     void CreateDataLayer() override;
     // The layer that cuts the shown day out of the 1-minute series.
     HistoryIntradayPicData* GetDayLayer() const;
-    // A day the data have no minutes for says so in the price pane.
-    void DrawClient(CDC* dc) override;
-    static constexpr const char* kNoMinutesText = "该日没有分时数据";
+    // What the price pane says of a day the data have no minutes for.
+    static constexpr const char* kNoMinutesText = chart::kNoMinutesOfDay;
     void CreateChartOverlay() override;
     void OnDataChanged() override;
     int SetSecurity(const CIndSecuCode& code, const CGroup* group) override;

@@ -31,6 +31,7 @@ public:
     // The day was answered (by the server, or offline by what is held) and has no minutes:
     // a day older than the minute data, or one without trading.
     bool HasNoMinutes() const { return m_bAnswered && m_nItemCount == 0; }
+    bool IsAnsweredEmpty() const override { return HasNoMinutes(); }
 
     void RequestData() override;
     void RefreshData() override;

@@ -33,6 +33,18 @@ T ReadAt(const uint8_t* record, size_t offset) {
 bool MultipleOfFive(int16_t period) {
     return period % 5 == 0;
 }
+
+// The intraday line is cut from the 1-minute series; a session day has 240 minutes.
+constexpr int16_t kIntradaySourcePeriod = 1;
+constexpr int32_t kSessionMinutes = 240;
+// Bounds one day's records whatever the series holds (duplicate keys of another granularity,
+// say).
+constexpr size_t kMaxMinutesOfDay = 24 * 60;
+
+template <typename T>
+void WriteAt(uint8_t* record, size_t offset, T value) {
+    std::memcpy(record + offset, &value, sizeof value);
+}
 }  // namespace
 
 void SetDataLayerHooks(DataLayerHooks hooks) {
@@ -69,10 +81,25 @@ std::vector<uint32_t> PicDataLayer::MinuteYears(uint32_t year) const {
 // --- subscribing ---
 
 void PicDataLayer::RequestData() {
+    if (m_nDataType == kIntraday) {
+        std::shared_ptr<CDayData> series = GetDayData(kMinute, m_code, kIntradaySourcePeriod);
+        if (!series) return;
+        if (series != m_pSeries) {
+            Detach();
+            m_pSeries = series;
+        }
+        // Asked every time: the layer was reset (a new period, security or ex-rights mode)
+        // and only the answer rebuilds its records. What is held is summarised, so the
+        // server sends only what is missing.
+        SendRequests();
+        return;
+    }
     std::shared_ptr<CDayData> series = GetDayData(m_nDataType, m_code, m_nPeriod);
     if (!series) return;
     if (series == m_pSeries) {
-        if (series->Read().AdjustMode() == m_nAdjustMode) {
+        // The same series asked for as another data type (the intraday line's 1-minute
+        // series, now charted as 1-minute bars) is asked for the chart's own years.
+        if (series->Read().AdjustMode() == m_nAdjustMode && m_nSentType == m_nDataType) {
             // Attached again after a new login: what was asked before went unanswered.
             if (!AskedOnThisLink()) SendRequests();
             return;
@@ -105,8 +132,14 @@ void PicDataLayer::SendRequests() {
     m_nAskedBars = int32_t(asked);
     m_bAskedOnline = channel != nullptr;
     m_nAskedEpoch = channel ? channel->GetLinkEpoch() : 0;
+    m_nSentType = m_nDataType;
     if (m_nDataType == kDay) {
         series->RequestUpdate(asked, OwnerTag(this), callback);
+    } else if (m_nDataType == kIntraday) {
+        if (m_nIntradayYear == 0) m_nIntradayYear = GetAppInfo()->GetToday() / 10000;
+        m_nAskedBars = kSessionMinutes;
+        series->RequestHistory({m_nIntradayYear}, uint32_t(kSessionMinutes), m_nIntradayYear * 10000 + 9999,
+                               false, OwnerTag(this), callback);
     } else if (m_nDataType == kMinute) {
         // What the series holds shows at once, as a day series' request answers first: a
         // chart switched to a minute period must not stand empty for a round trip to the
@@ -156,6 +189,10 @@ void PicDataLayer::Detach() {
     m_nFirstLoad = 0;
     m_nAskedBars = 0;
     m_bAskedOnline = false;
+    m_nSentType = 0;
+    m_nIntradayYear = 0;
+    m_nIntradayDay = 0;
+    m_bIntradayEmpty = false;
 }
 
 int32_t PicDataLayer::GetStartIndex() {
@@ -211,6 +248,10 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
     try {
         if (!TakeQuoteValues()) return;
         if (!m_pSeries) return;
+        if (m_nDataType == kIntraday) {
+            OnIntradayNotify();
+            return;
+        }
 
         const int32_t oldCount = m_nItemCount;
         std::shared_ptr<IChartOverlay> overlay = m_pOwner ? m_pOwner->GetChartOverlay() : nullptr;
@@ -498,4 +539,97 @@ bool PicDataLayer::ShowIntradayPopup(int32_t i) {
     const double reference = i > m_nBegin ? GetClose(i - 1) : GetOpen(i);
     if (m_pOwner) m_pOwner->ShowIntradayPicture(m_code, date, bar, reference);
     return true;
+}
+
+// --- intraday ---
+
+std::vector<uint8_t> PicDataLayer::BuildIntradayRecords(const CFloatDayItem* bars, size_t count,
+                                                        uint32_t date) {
+    std::vector<uint8_t> out;
+    if (!bars || date == 0) return out;
+    const int64_t first = int64_t(date) * 10000;
+    const int64_t last = first + 9999;
+    const CFloatDayItem* begin = std::lower_bound(
+        bars, bars + count, first, [](const CFloatDayItem& b, int64_t key) { return b.m_nTime < key; });
+    double volumeSum = 0, valueSum = 0;
+    for (const CFloatDayItem* b = begin; b != bars + count && b->m_nTime <= last; ++b) {
+        if (out.size() / kIntradayRecord >= kMaxMinutesOfDay) break;
+        const double close = b->m_fClose, volume = b->m_fVolume;
+        // Weighted by the volumes, so that the average is in the prices' own unit whatever
+        // unit the amount is counted in.
+        if (volume > 0) {
+            volumeSum += volume;
+            valueSum += close * volume;
+        }
+        uint8_t record[kIntradayRecord] = {};
+        WriteAt(record, 0, uint32_t(b->m_nTime % 10000000000LL));  // yymmddhhmm
+        WriteAt(record, 8, close);
+        WriteAt(record, 16, volumeSum > 0 ? valueSum / volumeSum : close);
+        WriteAt(record, 24, volume);
+        WriteAt(record, 32, b->m_fAmount);
+        out.insert(out.end(), record, record + kIntradayRecord);
+    }
+    return out;
+}
+
+uint32_t PicDataLayer::LatestSessionDay(const CFloatDayItem* bars, size_t count, uint32_t today) {
+    if (!bars) return 0;
+    const int64_t end = (int64_t(today) + 1) * 10000;  // the first key after today
+    const CFloatDayItem* after = std::lower_bound(
+        bars, bars + count, end, [](const CFloatDayItem& b, int64_t key) { return b.m_nTime < key; });
+    if (after == bars) return 0;
+    return uint32_t((after - 1)->m_nTime / 10000);
+}
+
+bool PicDataLayer::IsAnsweredEmpty() const {
+    return m_nDataType == kIntraday && m_bIntradayEmpty;
+}
+
+void PicDataLayer::OnIntradayNotify() {
+    const uint32_t today = GetAppInfo()->GetToday();
+    std::vector<CFloatDayItem> bars;
+    {
+        // Built aside: the series is shared with any 1-minute chart of the security, whose
+        // chart bars and adjustment stay as that chart made them.
+        std::shared_ptr<CDayData> series = m_pSeries;
+        series->Read().BuildOneMinuteBarsOfYear(m_nIntradayYear, m_nAdjustMode, bars);
+    }
+    const uint32_t day = LatestSessionDay(bars.data(), bars.size(), today);
+    // Only an answer to a request of this connection says what the server has; offline (or
+    // before the answer) what is held is shown, and an empty chart waits for the login.
+    const bool answered = m_bAskedOnline && AskedOnThisLink();
+    if (day == 0 && answered && m_nIntradayYear == today / 10000) {
+        // The first days of a year, before its first session: the year before's last day.
+        --m_nIntradayYear;
+        SendRequests();
+        return;
+    }
+    m_bIntradayEmpty = day == 0 && answered;
+    m_nIntradayDay = day;
+    const std::vector<uint8_t> records = BuildIntradayRecords(bars.data(), bars.size(), day);
+    if (!records.empty()) {
+        // The day is measured against the close of the session before it; the quote's
+        // reference is that of whichever series answered last (a week chart's, say).
+        const int64_t dayStart = int64_t(day) * 10000;
+        const auto first = std::lower_bound(bars.begin(), bars.end(), dayStart,
+                                            [](const CFloatDayItem& b, int64_t key) { return b.m_nTime < key; });
+        if (first != bars.begin()) m_fRefPrice1 = (first - 1)->m_fClose;
+    }
+    m_nItemCount = int32_t(records.size() / kIntradayRecord);
+    if (m_pOwner) m_pOwner->ResetSeries();
+    if (m_items.size() < records.size()) Reserve();
+    if (!records.empty()) std::memcpy(m_items.data(), records.data(), records.size());
+    m_nBegin = 0;
+    m_nEnd = m_nItemCount;
+    m_nFirstLoad = 1;
+
+    std::shared_ptr<IChartOverlay> overlay = m_pOwner ? m_pOwner->GetChartOverlay() : nullptr;
+    if (overlay) {
+        overlay->SetEndIndex(m_nItemCount);
+        uint16_t mode = 0;
+        if (m_pOwner->GetDrawToolMode(mode) && mode != 2 && mode != 3) overlay->RelayoutKeepCursor();
+        overlay->CalcIndicators(m_nBegin, m_nEnd);
+        overlay->RecalcPanes();
+    }
+    if (m_pOwner) m_pOwner->Repaint(false);
 }

@@ -152,6 +152,24 @@ public:
                                int32_t& lowestIndex) const;
     // Day bars only: shows bar i's intraday picture through the owner.
     bool ShowIntradayPopup(int32_t i);
+
+    // --- intraday (data type 2) ---
+    // The server has no intraday request of its own: the intraday line of a chart is the
+    // newest session day of the security's 1-minute series, which the layer borrows (as the
+    // 1-minute chart does, sharing its cache) and turns into 61-byte intraday records: the
+    // time yymmddhhmm, the minute's close as the price, the day's running volume-weighted
+    // average, the minute's volume and amount.
+    static std::vector<uint8_t> BuildIntradayRecords(const CFloatDayItem* bars, size_t count,
+                                                     uint32_t date);
+    // The newest day (yyyymmdd) of ascending minute bars that is not after `today`; 0 when
+    // there is none.
+    static uint32_t LatestSessionDay(const CFloatDayItem* bars, size_t count, uint32_t today);
+    // The day the intraday records are of (0 before any came).
+    uint32_t GetIntradayDay() const { return m_nIntradayDay; }
+    // The chart has been answered and there is nothing to show: an intraday chart whose
+    // minute series holds no session day (a security without minute data). A chart
+    // waiting for its first answer, or offline, is not answered.
+    virtual bool IsAnsweredEmpty() const;
     // The series callback (any thread); code goes to the owner as lParam.
     void NotifyOwner(int64_t code = 0);
 
@@ -219,8 +237,18 @@ protected:
     uint64_t m_nAskedEpoch = 0;
     // Bars asked for beyond the visible start while scrolling.
     int32_t m_nAhead = 0;
+    // Intraday: the year of minutes asked for, the day shown, and whether an answer that
+    // came while connected left nothing to show.
+    uint32_t m_nIntradayYear = 0;
+    // The data type the held series was last asked for (0: not yet).
+    int16_t m_nSentType = 0;
+    uint32_t m_nIntradayDay = 0;
+    bool m_bIntradayEmpty = false;
     IPicDataOwner* m_pOwner;
     std::shared_ptr<CDayData> m_pSeries;
     CIndSecuCode m_code;
     CSecurity* m_pSecurity = nullptr;
+
+private:
+    void OnIntradayNotify();
 };

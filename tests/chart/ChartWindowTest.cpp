@@ -332,6 +332,26 @@ TEST_F(ChartWindowTest, TypedTextCommandsAndStateAnswers) {
     EXPECT_EQ(c.m_aPanes[2]->Prop().m_strIndicatorName, "KDJ");
 }
 
+TEST_F(ChartWindowTest, TheIntradayLineSpansOneSessionDayHoweverTheChartCameToIt) {
+    // By a period switch: the K-lines' bar count comes back with the K-lines.
+    wnd.Chart().SetVisibleCount(60);
+    wnd.SetPeriod(2, 0);
+    EXPECT_EQ(wnd.Chart().GetVisibleCount(), 240);
+    wnd.SetPeriod(4, 2);
+    EXPECT_EQ(wnd.Chart().GetVisibleCount(), 60);
+    // From a layout (a code typed into the view opens its saved chart): the K-line default
+    // the new window starts with would show the last 100 minutes only.
+    tinyxml2::XMLDocument doc;
+    doc.Parse("<Element><DataLayer DataType='2' Period='0'/></Element>");
+    TestChartWnd loaded;
+    ASSERT_TRUE(loaded.Create(&host));
+    const int32_t klines = loaded.Chart().GetVisibleCount();
+    loaded.LoadFromXml(doc.RootElement());
+    EXPECT_EQ(loaded.Chart().GetVisibleCount(), 240);
+    loaded.SetPeriod(4, 1);
+    EXPECT_EQ(loaded.Chart().GetVisibleCount(), klines);
+}
+
 TEST_F(ChartWindowTest, SettingsRoundTrip) {
     wnd.m_bShowPicMenuBar = 1;
     wnd.m_bShowBarInd = 1;

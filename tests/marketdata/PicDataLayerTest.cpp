@@ -287,12 +287,20 @@ TEST_F(LayerTest, RequestChoiceByTypeAndPeriod) {
         ASSERT_TRUE(layer.GetSeries());
         EXPECT_TRUE(layer.GetSeries()->IsSubscribed(OwnerTag(&layer)));
     }
-    // Intraday layers have no pooled series and ask for nothing.
+    // The intraday line is cut from the 1-minute series: its year is asked for, a session
+    // day's minutes wanted, and the series is the 1-minute chart's.
     channel.m_sent.clear();
     m_layer->SetDataType(PicDataLayer::kIntraday, 0);
     m_layer->RequestData();
-    EXPECT_TRUE(channel.m_sent.empty());
-    EXPECT_FALSE(m_layer->GetSeries());
+    ASSERT_EQ(channel.m_sent.size(), 1u);
+    const Sent s = Decode(channel.m_sent[0]);
+    EXPECT_EQ(s.command, wire::kHistoryPlain);
+    EXPECT_EQ(s.years, std::vector<uint32_t>{2024});
+    EXPECT_EQ(s.barsWanted, 240u);
+    EXPECT_EQ(s.upperDate, 20249999u);
+    ASSERT_TRUE(m_layer->GetSeries());
+    EXPECT_EQ(m_layer->GetSeries(), GetDayData(PicDataLayer::kMinute, m_sec->GetCode(), 1));
+    EXPECT_TRUE(m_layer->GetSeries()->IsSubscribed(OwnerTag(m_layer.get())));
 }
 
 TEST_F(LayerTest, SecondRequestSendsOnlyWhenTheModeChanged) {
