@@ -175,12 +175,14 @@ TEST(TimeAxisTicks, MinuteLabelsWithinAndAcrossHours) {
 // ---- labels never run into one another ----
 
 // Bars of one period over a span long enough to zoom out on: day keys of trading days,
-// week and month keys, minute keys of whole trading days, intraday minutes and ticks.
+// week, month, quarter, half-year, year and 3-day keys, minute keys of whole trading days
+// (period -1: 3 minutes), intraday minutes and ticks.
 std::vector<int64_t> BarsOf(int16_t type, int16_t period, int count) {
     std::vector<int64_t> keys;
     if (type == 4) {
         // Trading days from 2010-01-04 (a Monday), five a week, 21 a month.
-        int y = 2010, m = 1, d = 4, weekday = 1;
+        // Long periods reach back further, so that a year chart has bars enough.
+        int y = period >= 4 ? 1990 : 2010, m = 1, d = 4, weekday = 1, tradingDay = 0;
         auto advance = [&] {
             weekday = weekday % 7 + 1;
             if (++d > 28) {
@@ -193,6 +195,10 @@ std::vector<int64_t> BarsOf(int16_t type, int16_t period, int count) {
             if (period == 1 && weekday <= 5) keys.push_back(key);
             if (period == 2 && weekday == 5) keys.push_back(key);
             if (period == 3 && d == 28) keys.push_back(key);
+            if (period == 4 && d == 28 && m % 3 == 0) keys.push_back(key);   // quarter
+            if (period == 5 && d == 28 && m % 6 == 0) keys.push_back(key);   // half-year
+            if (period == 6 && d == 28 && m == 12) keys.push_back(key);      // year
+            if (period == -1 && weekday <= 5 && (tradingDay++ % 3) == 2) keys.push_back(key);  // 3 days
             advance();
         }
         return keys;
@@ -228,21 +234,25 @@ TEST(TimeAxisSpacing, LabelsNeverOverlapAtAnyZoom) {
         {"day", 4, 1, 2500},     {"week", 4, 2, 900},      {"month", 4, 3, 400},
         {"1 minute", 3, 1, 4000}, {"5 minutes", 3, 5, 4000}, {"15 minutes", 3, 15, 3000},
         {"30 minutes", 3, 30, 2000}, {"60 minutes", 3, 60, 1500}, {"intraday", 2, 1, 1200},
-        {"ticks", 13, 1, 3000},
+        {"ticks", 13, 1, 3000},   {"quarter", 4, 4, 140},    {"half-year", 4, 5, 70},
+        {"year", 4, 6, 36},       {"n days", 4, -1, 900},    {"n minutes", 3, -1, 3000},
     };
     // The chart's narrow digits: six pixels a character, as the small axis font.
     const int charWidth = 6;
     for (const Case& c : cases) {
         const std::vector<int64_t> keys = BarsOf(c.type, c.period, c.count);
-        for (double width : {0.25, 0.5, 0.9, 1.3, 1.85, 2.5, 3.0, 4.4, 6.0, 9.0, 14.0}) {
+        // At the newest bars, and scrolled back (a range that starts and ends mid-period).
+        for (int32_t back : {0, 7})
+        for (double width : {0.25, 0.5, 0.9, 1.3, 1.85, 2.5, 3.0, 4.4, 6.0, 9.0, 14.0, 23.0, 37.0}) {
             const int32_t n = static_cast<int32_t>(keys.size());
             const int32_t visible = std::min<int32_t>(n, static_cast<int32_t>(1200 / width));
             chart::TimeAxisSource s;
             s.dataType = c.type;
             s.period = c.period;
+            s.userMinutes = 3;
             s.count = n;
-            s.end = n;
-            s.start = n - visible;
+            s.end = n - back;
+            s.start = std::max(0, s.end - visible);
             s.visibleCount = visible;
             const int32_t start = s.start;
             s.indexToX = [=](int32_t i) { return 1 + static_cast<int>(width * (i - start + 0.5)); };
@@ -253,7 +263,7 @@ TEST(TimeAxisSpacing, LabelsNeverOverlapAtAnyZoom) {
             s.textWidth = [=](const std::string& t) { return static_cast<int>(t.size()) * charWidth; };
             s.charWidth = charWidth;
             const auto r = chart::ScanTimeAxis(s);
-            ASSERT_FALSE(r.labels.empty()) << c.name << " at " << width;
+            ASSERT_FALSE(r.labels.empty()) << c.name << " at " << width << ", " << back << " back";
             // Every pair of drawn rectangles [x + 1, x + 1 + w) lies apart, a character's
             // blank between them.
             for (size_t i = 0; i < r.labels.size(); ++i)
@@ -264,7 +274,7 @@ TEST(TimeAxisSpacing, LabelsNeverOverlapAtAnyZoom) {
                     const int aLeft = a.x + 1, aRight = aLeft + static_cast<int>(a.text.size()) * charWidth;
                     const int bLeft = b.x + 1, bRight = bLeft + static_cast<int>(b.text.size()) * charWidth;
                     const bool apart = bLeft >= aRight + charWidth || aLeft >= bRight + charWidth;
-                    EXPECT_TRUE(apart) << c.name << " at " << width << " px a bar: \"" << a.text << "\" at "
+                    EXPECT_TRUE(apart) << c.name << " at " << width << " px a bar, " << back << " back: \"" << a.text << "\" at "
                                        << a.x << " and \"" << b.text << "\" at " << b.x;
                     if (!apart) goto next_width;
                 }
