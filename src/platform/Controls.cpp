@@ -60,6 +60,31 @@ BOOL CNativeCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::CreateEx(0, nullptr, "", style | WS_CHILD, rect, parent, id);
 }
 
+COLORREF CueBannerColor(COLORREF text, COLORREF background) {
+    auto luma = [](COLORREF c) { return (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000; };
+    // The least brightness step from the background at which the hint still reads.
+    constexpr int kMinStep = 96;
+    const int back = luma(background);
+    int grey = (luma(text) + back) / 2;
+    if (std::abs(grey - back) < kMinStep) grey = back < 128 ? back + kMinStep : back - kMinStep;
+    grey = std::clamp(grey, 0, 255);
+    return RGB(grey, grey, grey);
+}
+
+namespace {
+// The palette's own default for the hint is the text colour half transparent: a dark box
+// whose text colour is set per character (a rich edit's) kept black text in its palette,
+// and the hint came out black on black.
+void UpdateCueColor(QWidget* w) {
+    if (!w) return;
+    QPalette pal = w->palette();
+    const COLORREF cue = CueBannerColor(FromQRgb(pal.color(QPalette::Text).rgb()),
+                                        FromQRgb(pal.color(QPalette::Base).rgb()));
+    pal.setColor(QPalette::PlaceholderText, ToQColor(cue));
+    w->setPalette(pal);
+}
+}  // namespace
+
 void CNativeCtrl::SetColors(COLORREF text, COLORREF bk) {
     if (!d->widget) return;
     QPalette pal = d->widget->palette();
@@ -69,6 +94,7 @@ void CNativeCtrl::SetColors(COLORREF text, COLORREF bk) {
     if (bk != CLR_NONE)
         pal.setColor(QPalette::Base, ToQColor(bk)), pal.setColor(QPalette::Window, ToQColor(bk));
     d->widget->setPalette(pal);
+    UpdateCueColor(d->widget);
 }
 
 void CNativeCtrl::Notify(UINT code) {
@@ -482,7 +508,10 @@ void CRichEditCtrl::CreateNative(DWORD style) {
     d->widget = te;
 }
 void CRichEditCtrl::SetCueBanner(const char* text) {
-    if (auto* te = As<QTextEdit>(this)) te->setPlaceholderText(QString::fromUtf8(text ? text : ""));
+    auto* te = As<QTextEdit>(this);
+    if (!te) return;
+    te->setPlaceholderText(QString::fromUtf8(text ? text : ""));
+    UpdateCueColor(te);
 }
 void CRichEditCtrl::SetWrapWidth(int pixels) {
     auto* te = As<QTextEdit>(this);
@@ -559,6 +588,11 @@ void CRichEditCtrl::SetDefaultCharFormat(COLORREF color, int px, const char* fac
     }
     if (face && *face) f.setFontFamilies({QString::fromUtf8(face)});
     te->mergeCurrentCharFormat(f);
+    // The box's text colour is this one now: the hint's grey follows it.
+    QPalette pal = te->palette();
+    pal.setColor(QPalette::Text, ToQColor(color));
+    te->setPalette(pal);
+    UpdateCueColor(te);
     if (all) {
         QTextCursor c(te->document());
         c.select(QTextCursor::Document);

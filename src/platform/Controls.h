@@ -32,6 +32,11 @@
 #include "platform/ControlMessages.h"
 #include "platform/Wnd.h"
 
+// The colour of a cue banner (a hint shown while an edit is empty) over the given text and
+// background colours: a grey half way between their brightnesses, dimmer than the text, and
+// kept far enough from the background to be read on it, whichever of the two is lighter.
+COLORREF CueBannerColor(COLORREF text, COLORREF background);
+
 class CNativeCtrl : public CWnd {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -91,7 +96,8 @@ public:
     // Colour and pixel size of the text typed from now on (and of all text when all).
     void SetDefaultCharFormat(COLORREF color, int pixelSize, const char* face, BOOL all = TRUE);
     std::string GetSelText() const;
-    // A grey prompt shown while the box is empty; it is not the box's text.
+    // A grey prompt shown while the box is empty; it is not the box's text. Its grey
+    // follows the box's text and background colours (CueBannerColor).
     void SetCueBanner(const char* text);
     // Lines wrap to fit `pixels` from the control's left edge instead of its own width, for
     // a control part of which a frame clips away (0: its own width again).

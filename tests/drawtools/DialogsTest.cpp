@@ -190,6 +190,33 @@ TEST_F(DialogTest, TextDialogColoursAndCancel) {
     EXPECT_TRUE(dlg.m_strText.empty());  // cancel gives nothing back
 }
 
+// Escape closes the note's dialog from its text box, with lines typed there (Return stays
+// in the box), and gives nothing back. Were the box to keep Escape, the OK clicked after it
+// would close the dialog instead.
+TEST_F(DialogTest, TextDialogEscapeFromTheTextBoxCancels) {
+    CDlgTextTool dlg;
+    dlg.m_strHint = "请输入文字";
+    std::string typed;
+    auto open = std::make_shared<bool>(true);
+    const int result = RunModal<CDlgTextTool>(dlg, [&](CDlgTextTool* d) {
+        d->m_pEdit->SetFocus();
+        platform::InjectText("ab", d->m_pEdit);
+        platform::InjectKey(VK_RETURN, "\r", 0, false, d->m_pEdit);
+        platform::InjectText("c", d->m_pEdit);
+        typed = d->m_pEdit->GetWindowText();
+        ASSERT_EQ(CWnd::GetFocus(), d->m_pEdit);
+        platform::InjectKey(VK_ESCAPE, "", 0, false, d->m_pEdit);
+        platform::PostTask([d, open] {
+            if (*open && d->m_hWnd) Click(Control(d, IDOK));
+        });
+    });
+    *open = false;
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(typed, "ab\nc");
+    EXPECT_TRUE(dlg.m_strText.empty());
+}
+
 // A note's colour and size go into the dialog as they are, show there (the colour in its
 // button, the size in the size box), and what the user picks comes back into the note and
 // its file; a new note's prompt is a hint in the box, not text typed after.

@@ -1,6 +1,9 @@
 // Native controls: text, notifications to the parent, and key subclassing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/App.h"
 #include "platform/Controls.h"
 #include "platform/Input.h"
@@ -401,6 +404,45 @@ TEST(NativeControls, RichEditLinesSelectionAndBackground) {
     // the background colour message answers the colour it replaces
     EXPECT_EQ(rich.SendMessage(EM_SETBKGNDCOLOR, FALSE, RGB(10, 20, 30)), RGB(255, 255, 255));
     EXPECT_EQ(rich.SendMessage(EM_SETBKGNDCOLOR, FALSE, RGB(1, 2, 3)), RGB(10, 20, 30));
+}
+
+TEST(NativeControls, RichEditCueBannerReadsOnTheBoxWhateverItsColours) {
+    auto luma = [](COLORREF c) { return (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000; };
+    struct Case {
+        COLORREF text, background;
+    } cases[] = {
+        {RGB(0, 0, 0), RGB(20, 22, 28)},        // the text tool's box before a colour is chosen
+        {RGB(255, 96, 255), RGB(20, 22, 28)},   // a coloured note on it
+        {RGB(230, 230, 230), RGB(20, 22, 28)},
+        {RGB(0, 0, 0), RGB(255, 255, 255)},
+        {RGB(255, 255, 255), RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        const COLORREF cue = CueBannerColor(c.text, c.background);
+        EXPECT_EQ(GetRValue(cue), GetGValue(cue));  // a grey
+        EXPECT_EQ(GetGValue(cue), GetBValue(cue));
+        EXPECT_GE(std::abs(luma(cue) - luma(c.background)), 96) << std::hex << c.text << " on " << c.background;
+
+        // What the box shows while empty: the prompt's glyphs stand out from the background.
+        Parent p;
+        CRichEditCtrl rich;
+        ASSERT_TRUE(rich.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(0, 0, 200, 60), &p, 9));
+        rich.SetCueBanner("请输入文字");
+        rich.SetBackgroundColor(FALSE, c.background);
+        rich.SetDefaultCharFormat(c.text, 14, nullptr);
+        platform::ProcessPendingEvents();
+        CBitmap shot;
+        ASSERT_TRUE(platform::CaptureWindow(&rich, shot));
+        int readable = 0, farthest = 0;
+        for (int y = 0; y < shot.GetSize().cy; ++y)
+            for (int x = 0; x < shot.GetSize().cx; ++x) {
+                const int step = std::abs(luma(shot.GetPixel(x, y)) - luma(c.background));
+                farthest = std::max(farthest, step);
+                readable += step >= 64;
+            }
+        EXPECT_GT(readable, 20) << "prompt glyphs for " << std::hex << c.text << " on " << c.background
+                                << ": the farthest pixel is " << std::dec << farthest << " from the background";
+    }
 }
 
 TEST(ToolTip, ToolsAreShownByTheirMessagesAndGoWithTheirOwner) {
