@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "common/RatioTwoWindow.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Graphics.h"
@@ -19,21 +20,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-struct HiDpi : ::testing::Test {
-    CWnd w;
-    CBitmap shot;
-    void SetUp() override {
-        ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 50),
-                               nullptr, 0));
-        w.UpdateWindow();
-        platform::ProcessPendingEvents();
-    }
-    void Shoot() {
-        w.UpdateWindow();
-        ASSERT_TRUE(platform::CaptureWindow(&w, shot));
-        ASSERT_EQ(shot.GetSize(), CSize(200, 100)) << "not a ratio-2 screen";
-    }
-    COLORREF Dev(int x, int y) const { return shot.GetPixel(x, y); }
+struct HiDpi : RatioTwoWindow {
+    CSize LogicalSize() const override { return CSize(100, 50); }
 };
 
 TEST_F(HiDpi, CoordinatesStayLogicalOverDevicePixels) {
@@ -97,7 +85,8 @@ TEST_F(HiDpi, DrawingShortcutsLeaveTheDevicePixelsAsTheyWere) {
         dc.FillSolidRect(CRect(0, 0, 100, 50), kWhite);
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(RGB(0, 0, 0));
-        for (int round = 0; round < 2; ++round) dc.TextOut(3 + round, 2 + 20 * round, "国8 0.618(42.22)");
+        for (int round = 0; round < 2; ++round)
+            dc.TextOut(3 + round, 2 + 20 * round, "国8 0.618(42.22)");
         CRect rc(4, 18, 96, 34);
         dc.DrawText("压力位 1.500", &rc, DT_SINGLELINE | DT_CENTER);
         CPen pen(PS_SOLID, 1, kBlue);
@@ -146,8 +135,8 @@ TEST_F(HiDpi, BitmapsKeepTheirPixelsAndAreBlittedAtLogicalSize) {
     EXPECT_EQ(Dev(150, 25), kBlue);
     // a window's buffer blitted into another window keeps its full resolution
     CWnd other;
-    ASSERT_TRUE(other.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 50),
-                               nullptr, 0));
+    ASSERT_TRUE(
+        other.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 50), nullptr, 0));
     {
         CClientDC odc(&other);
         odc.BitBlt(0, 0, 100, 50, &dc, 0, 0, SRCCOPY);
@@ -371,7 +360,7 @@ TEST_F(HiDpiPictures, ImageListsAndIconsKeepTheDrawingsPixels) {
         DrawIcon(&dc, 30, 10, icon);
     }
     Shoot();
-    EXPECT_EQ(Differing(drawing, 10, 10, 8, 0, 8, 8, RGB(0, 0, 255)), 0);  // blue: the mask
+    EXPECT_EQ(Differing(drawing, 10, 10, 8, 0, 8, 8, RGB(0, 0, 255)), 0);    // blue: the mask
     EXPECT_EQ(Differing(iconDrawing, 30, 10, 0, 0, 8, 8, RGB(0, 0, 0)), 0);  // clear pixels
 }
 }  // namespace

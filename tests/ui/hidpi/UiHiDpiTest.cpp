@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/RatioTwoWindow.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
 #include "platform/Resource.h"
@@ -17,21 +18,8 @@
 
 namespace {
 
-struct UiHiDpi : ::testing::Test {
-    CWnd w;
-    CBitmap shot;
-    void SetUp() override {
-        ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 60),
-                               nullptr, 0));
-        w.UpdateWindow();
-        platform::ProcessPendingEvents();
-    }
-    void Shoot() {
-        w.UpdateWindow();
-        ASSERT_TRUE(platform::CaptureWindow(&w, shot));
-        ASSERT_EQ(shot.GetSize(), CSize(200, 120)) << "not a ratio-2 screen";
-    }
-    COLORREF Dev(int x, int y) const { return shot.GetPixel(x, y); }
+struct UiHiDpi : RatioTwoWindow {
+    CSize LogicalSize() const override { return CSize(100, 60); }
 };
 
 // The trend training set-up page's radio buttons: the strip of four looks, each drawn from
@@ -66,7 +54,8 @@ TEST_F(UiHiDpi, RadioButtonsDrawTheirStripsDrawingForRatio2) {
         int differing = 0;
         for (int dy = 0; dy < 32; ++dy)
             for (int dx = 0; dx < 32; ++dx)
-                if (button.GetPixel(dx, dy) != drawing.GetPixel(dx, k.quarter * 32 + dy)) ++differing;
+                if (button.GetPixel(dx, dy) != drawing.GetPixel(dx, k.quarter * 32 + dy))
+                    ++differing;
         EXPECT_EQ(differing, 0);
         x += 20;
     }
