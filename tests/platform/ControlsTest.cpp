@@ -332,6 +332,8 @@ TEST(NativeControls, ProgressStepsWrapAndClamp) {
 
 TEST(NativeControls, ScrollBarInfoPositionAndMessages) {
     Parent p;
+    // Outlives the bar: the procedure that counts into it also sees the bar's WM_DESTROY.
+    int setsSeen = 0;
     CScrollBar sb;
     ASSERT_TRUE(sb.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(200, 0, 217, 200), &p, 5));
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 30, 0};
@@ -347,7 +349,6 @@ TEST(NativeControls, ScrollBarInfoPositionAndMessages) {
     EXPECT_EQ(sb.GetScrollPos(), 90);  // the last position is max - page + 1
     EXPECT_TRUE(p.scrolls.empty());
     // the same through the control's messages, which a procedure in front of it sees
-    int setsSeen = 0;
     sb.SubclassWindowProc([&](UINT msg, WPARAM wp, LPARAM lp, const auto& previous) {
         setsSeen += msg == SBM_SETSCROLLINFO;
         return previous(msg, wp, lp);
