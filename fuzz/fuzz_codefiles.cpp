@@ -7,6 +7,7 @@
 // they are (the checksum almost never matches); 1 puts the right checksum in front of a
 // block; 2 takes the rest as the decoded security list and compresses it, so that the
 // list's own parsing is reached. The same rest is also read as "cq.dat".
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,10 +120,14 @@ void ExRights(const uint8_t* data, size_t size) {
             a[i].m_nTransfer != b[i].m_nTransfer || a[i].m_nRights != b[i].m_nRights ||
             a[i].m_nRightsPrice != b[i].m_nRightsPrice)
             Fail("an event changed");
-        // Descriptions and adjustments of any stored event are defined.
-        double factor = 1, offset = 0;
-        a[i].GetAdjustment(1, factor, offset);
-        a[i].GetAdjustment(2, factor, offset);
+        // Descriptions and adjustments of any stored event are defined, and an adjustment
+        // is a finite transform that keeps prices in their order.
+        for (int mode : {1, 2}) {
+            double factor = 1, offset = 0;
+            a[i].GetAdjustment(mode, factor, offset);
+            if (!std::isfinite(factor) || !std::isfinite(offset) || !(factor > 0))
+                Fail("an adjustment is not a finite, order-keeping transform");
+        }
         (void)a[i].GetDescription();
     }
 }

@@ -32,8 +32,12 @@ int SortArrayCompare(const CQDataPerSecu& a, const CQDataPerSecu& b) {
 
 void CSingleCQDataPerSecu::GetAdjustment(int mode, double& factor, double& offset) const {
     if (mode != 1 && mode != 2) return;
+    // The amounts come from cq.dat and the server as they stand. Only positive amounts are
+    // events, as in the description, and the shares are summed in double: two amounts near the
+    // ends of their range would overflow an integer sum. K below then stays above 0 for any
+    // record, so the transform is always finite and keeps prices in their order.
     double c = m_nCash > 0 ? double(m_nCash) / 1e7 : 0.0;
-    double s = (m_nBonus > 0 || m_nTransfer > 0) ? double(m_nBonus + m_nTransfer) / 1e7 : 0.0;
+    double s = (double(std::max<int64_t>(m_nBonus, 0)) + double(std::max<int64_t>(m_nTransfer, 0))) / 1e7;
     double r = 0, p = 0;
     if (m_nRights > 0) {
         r = double(m_nRights) / 1e7;

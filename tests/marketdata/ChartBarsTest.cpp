@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "MarketFixture.h"
 #include "marketdata/PeriodBars.h"
 
@@ -184,6 +187,45 @@ TEST_F(ChartBarsTest, AdjustmentOfSingleEvents) {
     double f, o;
     e.GetAdjustment(2, f, o);
     EXPECT_DOUBLE_EQ(10.0 * f + o, 9.75);
+}
+
+// cq.dat and the server may carry any amounts. Whatever they are, the transform is finite,
+// keeps prices in their order (factor above 0), and the two modes undo each other; amounts
+// below 0 are no event, as in the description.
+TEST_F(ChartBarsTest, AdjustmentOfDamagedAmountsStaysFiniteAndOrderKeeping) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    struct Case {
+        const char* what;
+        int64_t cash, bonus, transfer, rights;
+        uint32_t price;
+        double f2;  // the factor of mode 2, or 0 for "only finite and above 0"
+    };
+    const Case cases[] = {
+        {"bonus and transfer summing past the 64-bit range", 0, kMax, kMax, 0, 0, 0},
+        {"every amount at its largest", kMax, kMax, kMax, kMax, 0xFFFFFFFFu, 0},
+        {"a negative bonus beside a transfer", 0, -20000000, 5000000, 0, 0, 1 / 1.5},
+        {"a negative transfer beside a bonus", 0, 10000000, kMin, 0, 0, 0.5},
+        {"every amount at its smallest", kMin, kMin, kMin, kMin, 0, 1},
+        {"an expansion to fewer shares", 0, 0, 0, 1, 0, 1e7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSingleCQDataPerSecu e;
+        e.m_nCash = c.cash;
+        e.m_nBonus = c.bonus;
+        e.m_nTransfer = c.transfer;
+        e.m_nRights = c.rights;
+        e.m_nRightsPrice = c.price;
+        double f2 = 0, o2 = 0, f1 = 0, o1 = 0;
+        e.GetAdjustment(2, f2, o2);
+        e.GetAdjustment(1, f1, o1);
+        for (double v : {f2, o2, f1, o1}) EXPECT_TRUE(std::isfinite(v)) << v;
+        EXPECT_GT(f2, 0);
+        EXPECT_GT(f1, 0);
+        EXPECT_NEAR(f1 * f2, 1, 1e-9);
+        if (c.f2 != 0) EXPECT_NEAR(f2 / c.f2, 1, 1e-9);
+    }
 }
 
 TEST_F(ChartBarsTest, ForwardAndBackwardAdjustmentOverASeries) {
