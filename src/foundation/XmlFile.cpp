@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/TextCodec.h"
@@ -44,6 +46,57 @@ std::string FileDeclaredEncoding(const std::string& bytes) {
     return EncodingIn(text.substr(start, end - start));
 }
 
+// True when GBK holds the name: written out and read back it is the same name. XML has no
+// escape for a name, so a character GBK lacks cannot be written in a GBK file at all.
+bool GbkHoldsName(const char* name) {
+    std::string_view text(name ? name : "");
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
+    return AnsiToUtf8(Utf8ToAnsi(text)) == text;
+}
+
+// The first element or attribute name of the document that GBK does not hold; null when none.
+const char* NameGbkLacks(const tinyxml2::XMLDocument& doc) {
+    std::vector<const tinyxml2::XMLElement*> pending;
+    for (const tinyxml2::XMLElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement())
+        pending.push_back(e);
+    while (!pending.empty()) {
+        const tinyxml2::XMLElement* e = pending.back();
+        pending.pop_back();
+        if (!GbkHoldsName(e->Name())) return e->Name();
+        for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
+            if (!GbkHoldsName(a->Name())) return a->Name();
+        for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement())
+            pending.push_back(c);
+    }
+    return nullptr;
+}
+
+// A GBK file whose markup has bytes that are no GBK character parses (the parser takes any
+// byte above 0x7F in a name), and the names carry replacement marks that cannot be written
+// back. Nothing of the program is named so; such elements (with what they hold) and
+// attributes are dropped, as the file's damage.
+void DropNamesGbkLacks(tinyxml2::XMLDocument& doc) {
+    std::vector<tinyxml2::XMLNode*> pending{&doc};
+    while (!pending.empty()) {
+        tinyxml2::XMLNode* node = pending.back();
+        pending.pop_back();
+        for (tinyxml2::XMLElement* e = node->FirstChildElement(); e;) {
+            tinyxml2::XMLElement* next = e->NextSiblingElement();
+            if (!GbkHoldsName(e->Name())) {
+                node->DeleteChild(e);
+            } else {
+                std::vector<std::string> lacking;
+                for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next())
+                    if (!GbkHoldsName(a->Name())) lacking.emplace_back(a->Name());
+                for (const std::string& name : lacking) e->DeleteAttribute(name.c_str());
+                pending.push_back(e);
+            }
+            e = next;
+        }
+    }
+}
+
 }  // namespace
 
 XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
@@ -67,6 +120,7 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
         if (node->ToText()) doc.DeleteChild(node);
         node = next;
     }
+    if (gbk) DropNamesGbkLacks(doc);
     return XmlLoadResult::Ok;
 }
 
@@ -92,7 +146,15 @@ bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::strin
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
     std::string text(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
-    if (IsGbkName(XmlDeclaredEncoding(doc))) text = Utf8ToAnsiXml(text);
+    if (IsGbkName(XmlDeclaredEncoding(doc))) {
+        // Written anyway, the name would make a file that no longer loads, and the old
+        // file with everything in it would be lost: the save is refused instead.
+        if (const char* name = NameGbkLacks(doc)) {
+            if (error) *error = std::string("the name \"") + name + "\" cannot be written in GBK";
+            return false;
+        }
+        text = Utf8ToAnsiXml(text);
+    }
     return WriteFileAtomic(path, text, error);
 }
 

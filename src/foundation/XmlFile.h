@@ -19,11 +19,15 @@ XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path,
                           std::string* error = nullptr);
 
 // Parses text read from a file, converting from GBK when its declaration says so (or when
-// it has no declared encoding and is not valid UTF-8).
+// it has no declared encoding and is not valid UTF-8). Text beside the root element is
+// dropped, and in a GBK file so are elements (with their content) and attributes whose
+// names have bytes that are no GBK character: neither can be written back.
 XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
                            std::string* error = nullptr);
 
 // Writes the document in the encoding its declaration names (UTF-8 when none or another).
+// A GBK document with an element or attribute name GBK cannot hold is not written (false,
+// the file left as it was): XML has no escape for names, and the file would not load again.
 bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error = nullptr);
 
 // Puts the declaration the system writes, version "1.0" encoding "gb2312", at the head of

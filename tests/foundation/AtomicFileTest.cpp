@@ -183,3 +183,59 @@ TEST(XmlFile, Utf8FileStaysUtf8AndBadFilesAreReported) {
     EXPECT_EQ(LoadXmlFile(doc, path), XmlLoadResult::Damaged);
     EXPECT_EQ(doc.RootElement(), nullptr);
 }
+
+// XML has no escape for a name, so a name GBK cannot hold can never be written to a GBK
+// file. Loaded from bytes that are no GBK character, such elements and attributes are left
+// out (the rest of the file is kept and saves as a file that loads again); put there by a
+// caller, they make the save fail and leave the old file as it was.
+TEST(XmlFile, NamesAGbkFileCannotHoldAreNeverWritten) {
+    ScratchDir dir;
+    const std::string path = dir.File("n.xml");
+    WriteFile(path,
+              "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n"
+              "<config><system><host port=\"7709\"/><item\xFF\xFF name=\"x\"><in a=\"1\"/></item\xFF\xFF>"
+              "<login user=\"\xD5\xC5\" bad\xFF=\"1\"/><\xD5\xC5\xC8\xFD v=\"2\"/></system></config>");
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(LoadXmlFile(doc, path), XmlLoadResult::Ok);
+    tinyxml2::XMLElement* system = doc.RootElement()->FirstChildElement("system");
+    ASSERT_NE(system, nullptr);
+    std::vector<std::string> names;
+    for (auto* e = system->FirstChildElement(); e; e = e->NextSiblingElement()) names.push_back(e->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"host", "login", "张三"}));
+    const tinyxml2::XMLElement* login = system->FirstChildElement("login");
+    ASSERT_NE(login, nullptr);
+    EXPECT_STREQ(login->Attribute("user"), "张");
+    EXPECT_EQ(login->FirstAttribute()->Next(), nullptr) << "the damaged attribute is gone";
+
+    ASSERT_TRUE(SaveXmlFile(doc, path));
+    tinyxml2::XMLDocument back;
+    ASSERT_EQ(LoadXmlFile(back, path), XmlLoadResult::Ok) << ReadFile(path);
+    system = back.RootElement()->FirstChildElement("system");
+    EXPECT_EQ(system->FirstChildElement("host")->IntAttribute("port"), 7709);
+    EXPECT_EQ(system->FirstChildElement("张三")->IntAttribute("v"), 2);
+
+    // A name given by the program that GBK lacks: nothing is written.
+    const std::string saved = ReadFile(path);
+    for (const char* name : {"snow☃", "\xEF\xBF\xBD"}) {
+        SCOPED_TRACE(name);
+        tinyxml2::XMLElement* e = back.RootElement()->InsertNewChildElement(name);
+        std::string error;
+        EXPECT_FALSE(SaveXmlFile(back, path, &error));
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(path), saved);
+        back.RootElement()->DeleteChild(e);
+        e = back.RootElement()->FirstChildElement("system");
+        e->SetAttribute(name, "1");
+        EXPECT_FALSE(SaveXmlFile(back, path));
+        EXPECT_EQ(ReadFile(path), saved);
+        e->DeleteAttribute(name);
+    }
+    // The same names in a UTF-8 file are written as they are.
+    tinyxml2::XMLDocument utf8;
+    ASSERT_EQ(ParseXmlText(utf8, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><snow☃ a\xEF\xBF\xBD=\"1\"/></r>"),
+              XmlLoadResult::Ok);
+    ASSERT_TRUE(SaveXmlFile(utf8, path));
+    ASSERT_EQ(LoadXmlFile(utf8, path), XmlLoadResult::Ok);
+    ASSERT_NE(utf8.RootElement()->FirstChildElement("snow☃"), nullptr);
+    EXPECT_EQ(utf8.RootElement()->FirstChildElement("snow☃")->IntAttribute("a\xEF\xBF\xBD"), 1);
+}

@@ -123,3 +123,21 @@ TEST_F(ConfigTest, AFileTheLoaderAcceptsIsSavedAsOneItAcceptsAgain) {
         EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
     }
 }
+
+// A settings file declared gb2312 whose markup has bytes that are no GBK character: the
+// damaged names are left out, and the next save writes a file that loads again with every
+// other setting in it (written back as they were read, the names made the file unreadable
+// and every setting was lost at the next start).
+TEST_F(ConfigTest, DamagedNamesInAGbkFileDoNotCostTheOtherSettings) {
+    WriteFile("appconfig.xml",
+              "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<config>"
+              "<system><login user=\"\xD5\xC5\xC8\xFD\"/><item\xFF\xFF name=\"x\"/></system>"
+              "<proxy><server port=\"8080\" type\xFF=\"1\"/></proxy></config>");
+    ASSERT_TRUE(LoadConfig());
+    SetConfigString("system", "host", "address", "127.0.0.1", true);
+    ResetConfig();
+    ASSERT_TRUE(LoadConfig()) << "saved as:\n" << ReadFile("appconfig.xml");
+    EXPECT_EQ(GetConfigString("system", "login", "user", ""), "张三");
+    EXPECT_EQ(GetConfigInt("proxy", "server", "port", 0), 8080);
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1");
+}
