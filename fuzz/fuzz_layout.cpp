@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzScratch.h"
 #include "chart/KlineChartWnd.h"
 #include "drawtools/KlineDrawTools.h"
 #include "formula/YBIndClass.h"
@@ -108,6 +109,9 @@ bool Load(Host& host, const char* text, size_t size) {
     return true;
 }
 
+// The file's bytes as the workspace writes them: declared gb2312 and stored in GBK by the
+// same save the program uses (a document printed as it stands is UTF-8 under that
+// declaration, which reads back as other characters).
 std::string Save(Host& host) {
     tinyxml2::XMLDocument doc;
     AddXmlDeclaration(doc);
@@ -115,9 +119,16 @@ std::string Save(Host& host) {
     doc.InsertEndChild(view);
     host.Root().WriteViewProp(view->InsertNewChildElement("ViewProp"));
     host.Root().Save(view);
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return printer.CStr();
+    FuzzScratch& scratch = FuzzScratch::Get();
+    scratch.Clear();
+    const std::string path = scratch.File("layout.xlay");
+    std::string error;
+    if (!SaveXmlFile(doc, path, &error)) {
+        tinyxml2::XMLPrinter printer;
+        doc.Print(&printer);
+        Fail(printer.CStr(), ("a loaded layout cannot be saved: " + error).c_str());
+    }
+    return FuzzScratch::Read(path);
 }
 
 }  // namespace
