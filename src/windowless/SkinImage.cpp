@@ -21,10 +21,12 @@ bool IsSkinImageFormat(const unsigned char* d, size_t n) {
 }
 
 // The JPEG decoder keeps its Huffman tables in memory it does not clear, and a scan that
-// names a table no DHT segment defined makes it read through garbage offsets. So the
-// segments are walked first: every table a scan decodes with must have been defined before
-// it. Anything the walk cannot follow is refused too.
-bool JpegScansUseDefinedTables(const unsigned char* d, size_t n) {
+// names a table no DHT segment defined makes it read through garbage offsets. It also
+// builds each table from the sixteen code counts without checking that they total at most
+// 256, the size of its arrays. So the segments are walked first, the tables read as the
+// decoder reads them: every table holds at most 256 codes, and every table a scan decodes
+// with must have been defined before it. Anything the walk cannot follow is refused too.
+bool JpegTablesAreSound(const unsigned char* d, size_t n) {
     bool dc[4] = {}, ac[4] = {};
     bool progressive = false;
     size_t pos = 2;  // after SOI
@@ -43,13 +45,18 @@ bool JpegScansUseDefinedTables(const unsigned char* d, size_t n) {
         size_t segLen = end - pos - 2;
         if (m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE) progressive = true;
         if (m == 0xC4) {
-            for (size_t p = 0; p + 17 <= segLen;) {
-                unsigned tc = seg[p] >> 4, th = seg[p] & 15;
+            // The decoder takes table after table while the segment's length lasts, reading
+            // a table's head and counts even where they run past it (and zeros past the end
+            // of the file); only afterwards does it find the length did not add up.
+            auto at = [&](size_t i) -> unsigned { return pos + 2 + i < n ? d[pos + 2 + i] : 0; };
+            for (size_t p = 0; p < len - 2;) {
+                unsigned tc = at(p) >> 4, th = at(p) & 15;
                 if (tc > 1 || th > 3) return false;
                 size_t count = 0;
-                for (int i = 1; i <= 16; ++i) count += seg[p + i];
+                for (size_t i = 1; i <= 16; ++i) count += at(p + i);
+                if (count > 256) return false;
                 p += 17 + count;
-                if (p > segLen) break;  // values cut short: the decoder refuses it
+                if (p > len - 2) break;  // values cut short: the decoder refuses it
                 (tc == 0 ? dc : ac)[th] = true;
             }
         } else if (m == 0xDA) {
@@ -180,7 +187,7 @@ bool DecodeSkinRgba(const unsigned char* data, size_t size, SkinRgba* out) {
     // decoder would allocate for it before noticing the data is not there.
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
-    if (data[0] == 0xFF && !JpegScansUseDefinedTables(data, size)) return false;
+    if (data[0] == 0xFF && !JpegTablesAreSound(data, size)) return false;
     if (data[0] == 0x89 && !PngStaysInBounds(data, size)) return false;
     if (w <= 0 || h <= 0 || w > kMaxSkinImageSide || h > kMaxSkinImageSide ||
         int64_t(w) * h > kMaxSkinImagePixels)

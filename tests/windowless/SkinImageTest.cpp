@@ -267,6 +267,33 @@ TEST(SkinImages, JpegScanWithAnUndefinedTableIsRefused) {
     EXPECT_NE(Decode(other), nullptr);
 }
 
+TEST(SkinImages, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
+    // The decoder builds a table from its sixteen code counts into arrays of 256 codes
+    // without checking their total, and reads table after table while the segment's length
+    // lasts, the last one's counts even past it.
+    std::string jpeg = Jpeg(8, 8, std::vector<uint32_t>(64, 0xFF808080));
+    ASSERT_NE(Decode(jpeg), nullptr);
+    // A DHT segment put after SOI: an AC table 3 (which the scan does not use) of `codes`
+    // codes, 15 and 16 bits long.
+    auto withTable = [&](int codes) {
+        std::string counts(14, '\0');
+        counts += char(codes - 255);
+        counts += char(255);
+        std::string table = "\x13" + counts + std::string(size_t(codes), '\x01');
+        size_t len = 2 + table.size();
+        return jpeg.substr(0, 2) + "\xFF\xC4" + char(len >> 8) + char(len & 0xFF) + table + jpeg.substr(2);
+    };
+    EXPECT_NE(Decode(withTable(256)), nullptr) << "256 codes are a full table";
+    EXPECT_EQ(Decode(withTable(257)), nullptr);
+    EXPECT_EQ(Decode(withTable(300)), nullptr);
+    // One table of a single code, then one byte of a second table: the decoder reads that
+    // table's counts from the next segment's marker and length.
+    std::string cut = jpeg.substr(0, 2) + std::string("\xFF\xC4\x00\x15\x00\x00\x01", 7) +
+                      std::string(14, '\0') + std::string("\x05\x01", 2) +
+                      std::string("\xFF\xFE\xFF\xFF", 4) + std::string(1000, '\0') + jpeg.substr(2);
+    EXPECT_EQ(Decode(cut), nullptr);
+}
+
 TEST(SkinImages, LimitsAreInclusive) {
     // The largest side allowed decodes; one more is refused before anything is allocated.
     std::vector<uint32_t> row(kMaxSkinImageSide, 0xFF000080);
