@@ -183,12 +183,14 @@ struct ImageReader {
 
 bool DecodeSkinRgba(const unsigned char* data, size_t size, SkinRgba* out) {
     if (data == nullptr || size == 0 || size > size_t(INT_MAX) || !IsSkinImageFormat(data, size)) return false;
+    // The decoder's own walk through the header already builds the Huffman tables defined
+    // before the frame, so the JPEG's tables are checked before anything of the decoder runs.
+    if (data[0] == 0xFF && !JpegTablesAreSound(data, size)) return false;
+    if (data[0] == 0x89 && !PngStaysInBounds(data, size)) return false;
     // The header alone first: a damaged or hostile file may declare any size, and the
     // decoder would allocate for it before noticing the data is not there.
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(data, int(size), &w, &h, &comp)) return false;
-    if (data[0] == 0xFF && !JpegTablesAreSound(data, size)) return false;
-    if (data[0] == 0x89 && !PngStaysInBounds(data, size)) return false;
     if (w <= 0 || h <= 0 || w > kMaxSkinImageSide || h > kMaxSkinImageSide ||
         int64_t(w) * h > kMaxSkinImagePixels)
         return false;
