@@ -97,6 +97,71 @@ void DropNamesGbkLacks(tinyxml2::XMLDocument& doc) {
     }
 }
 
+// True when the '&' at `at` starts one of the five named entities as the parser knows them.
+bool StartsNamedEntity(std::string_view text, size_t at) {
+    for (std::string_view name : {"quot;", "amp;", "apos;", "lt;", "gt;"})
+        if (text.substr(at + 1, name.size()) == name) return true;
+    return false;
+}
+
+// The parser takes a bare '&' (no entity behind it) in a value or text as itself, but once
+// a reference earlier in the same value has shortened it in place, it skips the '&' without
+// copying it and leaves a stale byte of the value in its place: "a&#9;b&c" reads as
+// "a\tb9c". So such an '&' is written as "&amp;" first, wherever the parser replaces
+// references (attribute values in quotes, text between elements); comments, CDATA sections,
+// processing instructions and declarations keep theirs. Returns false when there was none.
+bool EscapeBareAmpersands(std::string_view text, std::string& out) {
+    auto bare = [&](size_t i) {
+        return text[i] == '&' && (i + 1 >= text.size() || text[i + 1] != '#') && !StartsNamedEntity(text, i);
+    };
+    out.clear();
+    bool any = false;
+    size_t copied = 0;
+    auto escape = [&](size_t i) {
+        out.append(text.substr(copied, i + 1 - copied));
+        out += "amp;";
+        copied = i + 1;
+        any = true;
+    };
+    auto skipPast = [&](size_t from, std::string_view end) {
+        size_t at = text.find(end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '<') {
+            std::string_view rest = text.substr(i);
+            if (rest.substr(0, 4) == "<!--") {
+                i = skipPast(i + 4, "-->");
+            } else if (rest.substr(0, 9) == "<![CDATA[") {
+                i = skipPast(i + 9, "]]>");
+            } else if (rest.substr(0, 2) == "<?") {
+                i = skipPast(i + 2, "?>");
+            } else if (rest.substr(0, 2) == "<!") {
+                i = skipPast(i + 2, ">");
+            } else {
+                // A tag: only its quoted values have references.
+                for (++i; i < text.size() && text[i] != '>';) {
+                    char quote = text[i];
+                    if (quote != '"' && quote != '\'') {
+                        ++i;
+                        continue;
+                    }
+                    for (++i; i < text.size() && text[i] != quote; ++i)
+                        if (bare(i)) escape(i);
+                    if (i < text.size()) ++i;
+                }
+                if (i < text.size()) ++i;
+            }
+            continue;
+        }
+        if (bare(i)) escape(i);
+        ++i;
+    }
+    if (any) out.append(text.substr(copied));
+    return any;
+}
+
 }  // namespace
 
 XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
@@ -105,7 +170,11 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
     std::string encoding = FileDeclaredEncoding(bytes);
     bool gbk = IsGbkName(encoding) || (encoding.empty() && !IsValidUtf8(bytes));
     std::string utf8 = gbk ? AnsiToUtf8(bytes) : std::string();
-    const std::string& text = gbk ? utf8 : bytes;
+    std::string escaped;
+    const std::string& converted = gbk ? utf8 : bytes;
+    const std::string& text =
+        converted.find('&') != std::string::npos && EscapeBareAmpersands(converted, escaped) ? escaped
+                                                                                              : converted;
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         if (error) *error = doc.ErrorStr() ? doc.ErrorStr() : "XML parse error";
         doc.Clear();
@@ -146,7 +215,11 @@ bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::strin
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
     std::string text(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
-    if (IsGbkName(XmlDeclaredEncoding(doc))) {
+    // The file is GBK when the loader will take it for GBK, by the loader's own rule on the
+    // text written: a byte-order mark makes it UTF-8 whatever the declaration says, and a
+    // declaration the loader does not find (not at the head) leaves it UTF-8 too. Deciding
+    // by the declaration alone wrote GBK that the next load read as UTF-8.
+    if (IsGbkName(FileDeclaredEncoding(text))) {
         // Written anyway, the name would make a file that no longer loads, and the old
         // file with everything in it would be lost: the save is refused instead.
         if (const char* name = NameGbkLacks(doc)) {
@@ -154,6 +227,12 @@ bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::strin
             return false;
         }
         text = Utf8ToAnsiXml(text);
+        // Character references in front of the declaration can push it out of the loader's
+        // sight; the file would then be read as something it is not.
+        if (!IsGbkName(FileDeclaredEncoding(text))) {
+            if (error) *error = "the declaration is too far from the head of the file";
+            return false;
+        }
     }
     return WriteFileAtomic(path, text, error);
 }

@@ -25,7 +25,9 @@ XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path,
 XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
                            std::string* error = nullptr);
 
-// Writes the document in the encoding its declaration names (UTF-8 when none or another).
+// Writes the document in the encoding its declaration names (UTF-8 when none or another),
+// as the loader will read it back: a document with a byte-order mark, or whose declaration
+// does not stand at its head, is written in UTF-8.
 // A GBK document with an element or attribute name GBK cannot hold is not written (false,
 // the file left as it was): XML has no escape for names, and the file would not load again.
 bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error = nullptr);

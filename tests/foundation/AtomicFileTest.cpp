@@ -239,3 +239,63 @@ TEST(XmlFile, NamesAGbkFileCannotHoldAreNeverWritten) {
     ASSERT_NE(utf8.RootElement()->FirstChildElement("snow☃"), nullptr);
     EXPECT_EQ(utf8.RootElement()->FirstChildElement("snow☃")->IntAttribute("a\xEF\xBF\xBD"), 1);
 }
+
+// A bare '&' after a reference in the same value: the parser, having shortened the value in
+// place, used to leave a stale byte where the '&' was ("a&#9;b&c" read as "a\tb9c").
+TEST(XmlFile, BareAmpersandsReadAsThemselvesWhereverTheyStand) {
+    struct Case {
+        const char* what;
+        const char* xml;
+        const char* attr;  // the root's attribute "a", or null
+        const char* text;  // the root's text, or null
+    } cases[] = {
+        {"after a character reference", "<r a=\"a&#9;b&c\"/>", "a\tb&c", nullptr},
+        {"after a named entity", "<r a=\"&lt;x& y &amp;\"/>", "<x& y &", nullptr},
+        {"a half entity", "<r a=\"&#10;&amp &lt\"/>", "\n&amp &lt", nullptr},
+        {"in single quotes, beside a '>'", "<r a='&#65;>&'/>", "A>&", nullptr},
+        {"in text", "<r>&#65;&b&gt;&</r>", nullptr, "A&b>&"},
+        {"in CDATA, left as written", "<r><![CDATA[&#9;&x&amp;]]></r>", nullptr, "&#9;&x&amp;"},
+        {"after a comment holding quotes", "<r a=\"&#9;&\"><!-- \" & ' --></r>", "\t&", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(ParseXmlText(doc, c.xml), XmlLoadResult::Ok);
+        const tinyxml2::XMLElement* root = doc.RootElement();
+        if (c.attr) EXPECT_STREQ(root->Attribute("a"), c.attr);
+        if (c.text) EXPECT_STREQ(root->GetText(), c.text);
+    }
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(ParseXmlText(doc, "<r><!-- a&#9;b&c --></r>"), XmlLoadResult::Ok);
+    EXPECT_STREQ(doc.RootElement()->FirstChild()->Value(), " a&#9;b&c ") << "comments keep theirs";
+}
+
+// The file is written in the encoding the loader will read it in: a declared gb2312 behind a
+// byte-order mark is written as UTF-8 (the loader goes by the mark).
+TEST(XmlFile, SavedInTheEncodingTheLoaderWillReadItIn) {
+    ScratchDir dir;
+    const std::string path = dir.File("e.xml");
+    const std::string value = "值 涨停";
+    struct Case {
+        const char* what;
+        std::string head;
+        bool gbkOnDisk;
+    } cases[] = {
+        {"declared gb2312", "<?xml version=\"1.0\" encoding=\"gb2312\"?>", true},
+        {"a byte-order mark before the declaration", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"gb2312\"?>", false},
+        {"blanks before the declaration", std::string(24, ' ') + "<?xml version=\"1.0\" encoding=\"gb2312\"?>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.head + "<r a=\"x\"/>");
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(LoadXmlFile(doc, path), XmlLoadResult::Ok);
+        doc.RootElement()->SetAttribute("a", value.c_str());
+        ASSERT_TRUE(SaveXmlFile(doc, path));
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(bytes.find("\xD6\xB5") != std::string::npos, c.gbkOnDisk) << bytes;
+        tinyxml2::XMLDocument back;
+        ASSERT_EQ(LoadXmlFile(back, path), XmlLoadResult::Ok);
+        EXPECT_STREQ(back.RootElement()->Attribute("a"), value.c_str()) << bytes;
+    }
+}
