@@ -144,7 +144,8 @@ struct BLENDFUNCTION {
 };
 
 struct LOGFONT {
-    LONG lfHeight = 0;  // < 0: character height in pixels; > 0: cell height
+    LONG lfHeight = 0;  // < 0: character height in pixels; > 0: cell height; any value
+                        // is drawn, at most 1024 pixels high
     LONG lfWidth = 0;
     LONG lfEscapement = 0;
     LONG lfOrientation = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -60,14 +61,20 @@ QString InstalledFamily(const QString& face) {
     return face;
 }
 
+// The largest font drawn, in pixels: beyond any screen's height.
+constexpr int64_t kMaxFontPixels = 1024;
+
 QFont FontFromLogFont(const LOGFONT& lf) {
     // The installed face at once rather than through the toolkit's substitution: the same
     // glyphs, and every font of the face shares one list of fallback fonts, which the font
     // configuration takes long to sort.
     QFont f(lf.lfFaceName.empty() ? QStringLiteral("WenQuanYi Micro Hei")
                                   : InstalledFamily(ToQ(lf.lfFaceName)));
-    int px = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight > 0 ? lf.lfHeight * 4 / 5 : 12);
-    f.setPixelSize(std::max(px, 1));
+    // Heights also come from files (drawing tools keep their fonts'): any height is taken,
+    // in 64 bits, and a font larger than a screen is drawn at the largest size one shows.
+    const int64_t height = lf.lfHeight;
+    const int64_t px = height < 0 ? -height : (height > 0 ? height * 4 / 5 : 12);
+    f.setPixelSize(int(std::clamp<int64_t>(px, 1, kMaxFontPixels)));
     if (lf.lfWeight >= 600) f.setBold(true);
     f.setItalic(lf.lfItalic != 0);
     f.setUnderline(lf.lfUnderline != 0);

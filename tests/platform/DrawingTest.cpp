@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -277,6 +278,28 @@ TEST(DrawingText, NamedFacesDrawAsTheInstalledFaces) {
     }
     EXPECT_EQ(draw("Courier New").first, draw("WenQuanYi Micro Hei Mono").first);
     EXPECT_NE(draw("Courier New").first, cjk.first);
+}
+
+// A font's height may come from a file: any height measures and draws, a height beyond a
+// screen as the largest font (1024 pixels), none overflowing on the way.
+TEST(DrawingText, FontsOfAnyHeightDrawAtMostTheLargestSize) {
+    auto extent = [](LONG height) {
+        Canvas c(40, 40);
+        CFont font;
+        font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "WenQuanYi Micro Hei");
+        c.dc.SelectObject(&font);
+        c.dc.TextOut(0, 0, "训");
+        return c.dc.GetTextExtent("训");
+    };
+    const CSize largest = extent(-1024);
+    EXPECT_GT(largest.cy, 1000);
+    EXPECT_LT(extent(-1000).cy, largest.cy);
+    for (LONG h : {LONG(1222222224), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
+                   std::numeric_limits<LONG>::min() + 1, LONG(-5000), LONG(1280)}) {
+        const CSize s = extent(h);
+        EXPECT_EQ(s.cx, largest.cx) << h;
+        EXPECT_EQ(s.cy, largest.cy) << h;
+    }
 }
 
 TEST(DrawingText, TextOutAlignsOnItsReferencePoint) {
