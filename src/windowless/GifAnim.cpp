@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "windowless/JpegSkin.h"
 #include "windowless/Render.h"
 #include "windowless/SkinImage.h"
 
@@ -68,6 +69,12 @@ bool DecodeAnimation(const unsigned char* data, size_t size, DecodedFrames* out)
     if (data == nullptr || size < 6 || size > size_t(INT_MAX)) return false;
     if (memcmp(data, "GIF87a", 6) != 0 && memcmp(data, "GIF89a", 6) != 0) {
         // A still image: its one frame, and no delays, so it never plays.
+        if (IsJpegSkinImage(data, size)) {
+            std::vector<uint32_t> argb;
+            if (!DecodeJpegSkinPixels(data, size, &out->width, &out->height, &argb)) return false;
+            out->frames.emplace_back(argb.begin(), argb.end());
+            return true;
+        }
         SkinRgba rgba;
         if (!DecodeSkinRgba(data, size, &rgba)) return false;
         out->width = rgba.width;

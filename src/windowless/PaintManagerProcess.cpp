@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Resource.h"
+#include "windowless/JpegSkin.h"
 #include "windowless/PaintManagerPrivate.h"
 #include "windowless/SkinImage.h"
 
@@ -175,6 +176,26 @@ TImageInfo* CUIPaintManager::LoadSkinImage(const char* name, const char* type, D
 }
 
 TImageInfo* CUIPaintManager::DecodeSkinImage(const unsigned char* data, size_t size, DWORD mask) {
+    if (IsJpegSkinImage(data, size)) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> argb;
+        if (!DecodeJpegSkinPixels(data, size, &w, &h, &argb)) return nullptr;
+        auto bmp = std::make_unique<CBitmap>();
+        void* bits = nullptr;
+        if (!bmp->CreateDIBSection(w, h, &bits) || bits == nullptr) return nullptr;
+        auto* out = static_cast<uint32_t*>(bits);
+        bool masked = false;
+        for (size_t i = 0; i < argb.size(); ++i) {
+            out[i] = argb[i] == mask ? 0 : argb[i];
+            masked |= out[i] == 0;
+        }
+        auto info = new TImageInfo;
+        info->alphaChannel = masked;
+        info->hBitmap = std::move(bmp);
+        info->nX = w;
+        info->nY = h;
+        return info;
+    }
     SkinRgba rgba;
     if (!DecodeSkinRgba(data, size, &rgba)) return nullptr;
     auto bmp = std::make_unique<CBitmap>();

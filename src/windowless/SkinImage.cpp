@@ -13,75 +13,12 @@ namespace WinlessUI {
 
 namespace {
 
-// The skin formats, told by their first bytes; anything else (the decoder would also take a
-// headerless format for plain noise) is not an image here.
+// The formats decoded here, told by their first bytes; anything else (the decoder would also
+// take a headerless format for plain noise) is not an image here. JPEG is the platform's
+// (JpegSkin.h): the decoder's own misbehaves on damaged data.
 bool IsSkinImageFormat(const unsigned char* d, size_t n) {
     return (n >= 8 && memcmp(d, "\x89PNG\r\n\x1a\n", 8) == 0) || (n >= 2 && d[0] == 'B' && d[1] == 'M') ||
-           (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) || (n >= 6 && memcmp(d, "GIF8", 4) == 0);
-}
-
-// The JPEG decoder keeps its Huffman tables in memory it does not clear, and a scan that
-// names a table no DHT segment defined makes it read through garbage offsets. It also
-// builds each table from the sixteen code counts without checking that they total at most
-// 256, the size of its arrays. So the segments are walked first, the tables read as the
-// decoder reads them: every table holds at most 256 codes, and every table a scan decodes
-// with must have been defined before it. Anything the walk cannot follow is refused too.
-bool JpegTablesAreSound(const unsigned char* d, size_t n) {
-    bool dc[4] = {}, ac[4] = {};
-    bool progressive = false;
-    size_t pos = 2;  // after SOI
-    while (pos < n) {
-        if (d[pos] != 0xFF) return false;
-        while (pos < n && d[pos] == 0xFF) ++pos;
-        if (pos >= n) return true;  // cut short: the read itself fails
-        unsigned char m = d[pos++];
-        if (m == 0xD9) return true;                         // EOI
-        if ((m >= 0xD0 && m <= 0xD7) || m == 0x01) continue;  // no length
-        if (pos + 2 > n) return true;
-        size_t len = (size_t(d[pos]) << 8) | d[pos + 1];
-        if (len < 2) return false;
-        size_t end = std::min(n, pos + len);
-        const unsigned char* seg = d + pos + 2;
-        size_t segLen = end - pos - 2;
-        if (m == 0xC2 || m == 0xC6 || m == 0xCA || m == 0xCE) progressive = true;
-        if (m == 0xC4) {
-            // The decoder takes table after table while the segment's length lasts, reading
-            // a table's head and counts even where they run past it (and zeros past the end
-            // of the file); only afterwards does it find the length did not add up.
-            auto at = [&](size_t i) -> unsigned { return pos + 2 + i < n ? d[pos + 2 + i] : 0; };
-            for (size_t p = 0; p < len - 2;) {
-                unsigned tc = at(p) >> 4, th = at(p) & 15;
-                if (tc > 1 || th > 3) return false;
-                size_t count = 0;
-                for (size_t i = 1; i <= 16; ++i) count += at(p + i);
-                if (count > 256) return false;
-                p += 17 + count;
-                if (p > len - 2) break;  // values cut short: the decoder refuses it
-                (tc == 0 ? dc : ac)[th] = true;
-            }
-        } else if (m == 0xDA) {
-            if (segLen < 1) return true;
-            size_t comps = seg[0];
-            if (segLen < 1 + 2 * comps + 3) return true;
-            unsigned ss = seg[1 + 2 * comps], ah = seg[3 + 2 * comps] >> 4;
-            bool usesDc = !progressive || (ss == 0 && ah == 0);
-            bool usesAc = !progressive || ss != 0;
-            for (size_t c = 0; c < comps; ++c) {
-                unsigned q = seg[2 + 2 * c], hd = q >> 4, ha = q & 15;
-                if (usesDc && (hd > 3 || !dc[hd])) return false;
-                if (usesAc && (ha > 3 || !ac[ha])) return false;
-            }
-            // The entropy-coded data runs to the next marker other than a restart.
-            pos = end;
-            while (pos + 1 < n && !(d[pos] == 0xFF && d[pos + 1] != 0x00 && d[pos + 1] != 0xFF &&
-                                    (d[pos + 1] < 0xD0 || d[pos + 1] > 0xD7)))
-                ++pos;
-            if (pos + 1 >= n) return true;
-            continue;
-        }
-        pos = end;
-    }
-    return true;
+           (n >= 6 && memcmp(d, "GIF8", 4) == 0);
 }
 
 uint32_t Be32(const unsigned char* p) {
@@ -183,9 +120,6 @@ struct ImageReader {
 
 bool DecodeSkinRgba(const unsigned char* data, size_t size, SkinRgba* out) {
     if (data == nullptr || size == 0 || size > size_t(INT_MAX) || !IsSkinImageFormat(data, size)) return false;
-    // The decoder's own walk through the header already builds the Huffman tables defined
-    // before the frame, so the JPEG's tables are checked before anything of the decoder runs.
-    if (data[0] == 0xFF && !JpegTablesAreSound(data, size)) return false;
     if (data[0] == 0x89 && !PngStaysInBounds(data, size)) return false;
     // The header alone first: a damaged or hostile file may declare any size, and the
     // decoder would allocate for it before noticing the data is not there.

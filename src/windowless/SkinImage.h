@@ -1,6 +1,7 @@
 #pragma once
-// Skin image decoding (PNG, BMP, JPEG, GIF's first frame) into premultiplied pixels. Kept
-// apart from the paint manager and free of the platform so it can be fuzzed on its own.
+// Skin image decoding (PNG, BMP, GIF's first frame) into premultiplied pixels. Kept apart
+// from the paint manager and free of the platform so it can be fuzzed on its own. JPEG skin
+// images are decoded by the platform (JpegSkin.h).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,8 +18,8 @@ struct SkinRgba {
     std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, nullptr};  // R, G, B, A rows from the top
 };
 
-// False for data that is not one of the four formats, is damaged or cut short, or is
-// beyond the limits.
+// False for data that is not one of the three formats (JPEG included), is damaged or cut
+// short, or is beyond the limits.
 bool DecodeSkinRgba(const unsigned char* data, size_t size, SkinRgba* out);
 
 // Writes width * height premultiplied pixels (B, G, R, A bytes: one ARGB value each, rows

@@ -250,8 +250,7 @@ TEST(SkinImages, DamagedOrHugeImagesAreRefused) {
 }
 
 TEST(SkinImages, JpegScanWithAnUndefinedTableIsRefused) {
-    // A scan may only decode with Huffman tables defined before it; the decoder would
-    // otherwise read its uninitialised tables.
+    // A scan may only decode with Huffman tables defined before it.
     std::string jpeg = Jpeg(8, 8, std::vector<uint32_t>(64, 0xFF808080));
     ASSERT_NE(Decode(jpeg), nullptr);
     size_t sos = jpeg.find("\xFF\xDA");
@@ -268,9 +267,9 @@ TEST(SkinImages, JpegScanWithAnUndefinedTableIsRefused) {
 }
 
 TEST(SkinImages, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
-    // The decoder builds a table from its sixteen code counts into arrays of 256 codes
-    // without checking their total, and reads table after table while the segment's length
-    // lasts, the last one's counts even past it.
+    // A Huffman table holds at most 256 codes. Decoders build a table from its sixteen code
+    // counts, and read table after table while the segment's length lasts, the last one's
+    // counts even past it.
     std::string jpeg = Jpeg(8, 8, std::vector<uint32_t>(64, 0xFF808080));
     ASSERT_NE(Decode(jpeg), nullptr);
     // A DHT segment put after SOI: an AC table 3 (which the scan does not use) of `codes`
@@ -292,6 +291,40 @@ TEST(SkinImages, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
                       std::string(14, '\0') + std::string("\x05\x01", 2) +
                       std::string("\xFF\xFE\xFF\xFF", 4) + std::string(1000, '\0') + jpeg.substr(2);
     EXPECT_EQ(Decode(cut), nullptr);
+}
+
+// JPEG goes to the platform's decoder, never to the image library's, whose baseline decoder
+// shifts past its bit buffer on damaged scan data. Damaged or not, a JPEG gives a whole
+// image or none, and a mask colour still makes its pixels transparent.
+TEST(SkinImages, JpegIsDecodedByThePlatform) {
+    std::vector<uint32_t> px(16 * 8, 0xFF808080);
+    for (int x = 8; x < 16; ++x)
+        for (int y = 0; y < 8; ++y) px[size_t(y) * 16 + x] = 0xFFFFFFFF;
+    const std::string jpeg = Jpeg(16, 8, px);
+    WinlessUI::SkinRgba rgba;
+    EXPECT_FALSE(WinlessUI::DecodeSkinRgba((const unsigned char*)jpeg.data(), jpeg.size(), &rgba));
+    auto white = Decode(jpeg, 0xFFFFFFFF);
+    ASSERT_NE(white, nullptr);
+    EXPECT_TRUE(white->alphaChannel);
+    std::vector<uint32_t> got = Pixels(*white);
+    ASSERT_EQ(got.size(), px.size());
+    EXPECT_EQ(got[15], 0u) << "the mask colour is transparent";
+    EXPECT_EQ(got[0] >> 24, 0xFFu);
+
+    const size_t sos = jpeg.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    const size_t data = sos + 2 + ((size_t(uint8_t(jpeg[sos + 2])) << 8) | uint8_t(jpeg[sos + 3]));
+    ASSERT_LT(data + 4, jpeg.size());
+    for (int k = 1; k < 64; ++k) {
+        std::string bad = jpeg;
+        for (size_t i = data; i + 2 < bad.size(); ++i)
+            if ((i * 7 + size_t(k)) % 5 == 0 && bad[i] != '\xFF' && bad[i + 1] != '\xFF') bad[i] = char(bad[i] ^ k);
+        auto info = Decode(bad);
+        if (info) {
+            EXPECT_EQ(info->nX, 16) << k;
+            EXPECT_EQ(info->nY, 8) << k;
+        }
+    }
 }
 
 TEST(SkinImages, LimitsAreInclusive) {
