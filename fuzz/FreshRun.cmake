@@ -1,0 +1,22 @@
+# cmake -DFRESH=<folder> -P FreshRun.cmake -- <program> <arguments...>
+# Empties the folder, then runs the program and fails when it fails: a fuzz run that starts
+# from its seed corpus alone every time.
+if(NOT FRESH)
+  message(FATAL_ERROR "FRESH names the folder to empty")
+endif()
+set(command)
+set(after_script OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE 0 ${last})
+  if(after_script)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(after_script ON)
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${FRESH}")
+file(MAKE_DIRECTORY "${FRESH}")
+execute_process(COMMAND ${command} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${command} failed: ${rc}")
+endif()
