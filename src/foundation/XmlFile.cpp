@@ -172,9 +172,11 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
     std::string utf8 = gbk ? AnsiToUtf8(bytes) : std::string();
     std::string escaped;
     const std::string& converted = gbk ? utf8 : bytes;
-    const std::string& text =
-        converted.find('&') != std::string::npos && EscapeBareAmpersands(converted, escaped) ? escaped
-                                                                                              : converted;
+    // (A document that keeps references as written keeps a bare '&' as written too.)
+    const std::string& text = doc.ProcessEntities() && converted.find('&') != std::string::npos &&
+                                      EscapeBareAmpersands(converted, escaped)
+                                  ? escaped
+                                  : converted;
     if (doc.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         if (error) *error = doc.ErrorStr() ? doc.ErrorStr() : "XML parse error";
         doc.Clear();
