@@ -27,7 +27,8 @@ uint32_t Be32(const unsigned char* p) {
 
 // The PNG decoder allocates what a chunk's length claims before reading it, and inflates
 // the pixel data into a buffer it doubles without limit. So every chunk must lie inside
-// the file, and the data may not inflate to more than the header's size needs.
+// the file, the data may not inflate to more than the header's size needs, and the data
+// may not start with an empty chunk.
 bool PngStaysInBounds(const unsigned char* d, size_t n) {
     std::vector<const unsigned char*> parts;
     std::vector<uInt> lengths;
@@ -46,9 +47,14 @@ bool PngStaysInBounds(const unsigned char* d, size_t n) {
             // rows of the whole image with a filter byte each; interlacing adds at most a
             // filter byte and a partial byte per row in each of its seven passes
             raw = h * (1 + (w * bpp + 7) / 8) + 14 * h + 64;
-        } else if (memcmp(type, "IDAT", 4) == 0 && len > 0) {
-            parts.push_back(d + pos + 8);
-            lengths.push_back(uInt(len));
+        } else if (memcmp(type, "IDAT", 4) == 0) {
+            // An empty one before any data has the decoder copy its nothing to a buffer it
+            // has not made yet (a null pointer); no encoder writes one.
+            if (len == 0 && parts.empty()) return false;
+            if (len > 0) {
+                parts.push_back(d + pos + 8);
+                lengths.push_back(uInt(len));
+            }
         } else if (memcmp(type, "IEND", 4) == 0) {
             break;
         }

@@ -239,6 +239,7 @@ TEST(SkinImages, DamagedOrHugeImagesAreRefused) {
         {"png with a chunk longer than the file", longChunk},
         {"png cut inside a chunk's length and type", longChunk.substr(0, 44)},
         {"png whose data inflates beyond its size", bomb},
+        {"png whose data starts with an empty chunk", png.substr(0, 33) + ziptest::Chunk("IDAT", "") + png.substr(33)},
         {"jpeg cut to its start", Jpeg(8, 8, std::vector<uint32_t>(64, 0xFF808080)).substr(0, 30)},
     };
     for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), nullptr) << c.what;
