@@ -112,6 +112,7 @@ CAllCQData::~CAllCQData() = default;
 void CAllCQData::AddEvent(const CSingleCQDataPerSecu& event) {
     std::lock_guard lock(m_lock);
     m_table.Add(event);
+    ++m_nGeneration;
 }
 
 bool CAllCQData::GetEvents(CSortArray<CSingleCQDataPerSecu>& out, const CIndSecuCode& code) const {
@@ -147,6 +148,7 @@ uint32_t CAllCQData::GetVersion2() const {
 void CAllCQData::Clear() {
     std::lock_guard lock(m_lock);
     m_table = Table();
+    ++m_nGeneration;
 }
 
 void CAllCQData::ParseInto(CBuffer& in, Table& table, std::string_view where) {
@@ -182,6 +184,8 @@ void CAllCQData::ParseInto(CBuffer& in, Table& table, std::string_view where) {
 
 void CAllCQData::Parse(CBuffer& in, std::string_view where) {
     std::lock_guard lock(m_lock);
+    // Bumped even when the parse throws: the records read before the break stay.
+    ++m_nGeneration;
     ParseInto(in, m_table, where);
 }
 
@@ -200,6 +204,7 @@ bool CAllCQData::Load(const std::string& path) {
     {
         std::lock_guard lock(m_lock);
         m_table = std::move(table);
+        ++m_nGeneration;
     }
     if (!whole) KeepAside(path);  // the next save must not be the only copy of what was there
     return whole;
@@ -308,6 +313,7 @@ bool CAllCQData::DecodeDownload() {
     }
     std::lock_guard lock(m_lock);
     m_table = std::move(table);
+    ++m_nGeneration;
     return true;
 }
 

@@ -14,6 +14,7 @@
 // The table is replaced only by a complete, well-formed table: a download that fails,
 // is cut off, or does not decode leaves the previous one (and its version words) in place.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -77,6 +78,11 @@ public:
     uint32_t GetVersion2() const;
     // Empties the table and the version words.
     void Clear();
+    // Changes whenever the table's content may have changed (an event added, a file
+    // loaded, a download taken, the table cleared); never 0. A series compares it with the
+    // one of the events it holds: a series loaded before the table came (a first login
+    // whose download arrives after the chart opened) takes the events when it next builds.
+    uint64_t GetGeneration() const { return m_nGeneration.load(); }
 
     // Reads the layout above into the table (which is not emptied first). Records of
     // markets other than 1 and 2, and records whose code is too long, are dropped.
@@ -113,6 +119,7 @@ private:
 
     mutable std::mutex m_lock;  // guards m_table; the download state is network-thread only
     Table m_table;
+    std::atomic<uint64_t> m_nGeneration{1};  // bumped under m_lock with every change
     std::vector<uint8_t> m_download;
     uint32_t m_nDownloadTotal = 0;
     uint32_t m_nDownloadReceived = 0;

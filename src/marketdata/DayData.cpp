@@ -160,10 +160,12 @@ CDataFile* CDayData::ChooseStore() const {
 }
 
 void CDayData::LoadLocal() {
+    if (!m_pSecurity) return;
     CDataFile* store = ChooseStore();
-    if (!store || !m_pSecurity) return;
-    const CIndSecuCode& code = m_pSecurity->GetCode();
     CWriteGuard lock(m_guard);
+    TakeExRights();
+    if (!store) return;
+    const CIndSecuCode& code = m_pSecurity->GetCode();
     auto ascending = [](const std::vector<CDayItem>& v) {
         for (size_t i = 1; i < v.size(); ++i)
             if (uint64_t(v[i - 1].m_nTime) >= uint64_t(v[i].m_nTime)) return false;
@@ -183,7 +185,6 @@ void CDayData::LoadLocal() {
         store->ReadDayItems(uint32_t(code.m_nMarket), code.m_strCode, bars);
         for (const CDayItem& bar : bars) m_rawBars.Insert(bar);
     }
-    GetAllCQData()->GetEvents(m_exRights, code);
 }
 
 void CDayData::MarkPrivate(bool storeBarsStandIn) {

@@ -135,6 +135,9 @@ public:
 
     int16_t GetDataType() const { return m_nDataType; }
     int16_t GetPeriod() const { return m_nPeriod; }
+    // True when the series' chart bars were built with other events of the security than
+    // the ex-rights table now holds (taken from an older table). Takes the read lock.
+    bool IsExRightsStale() const;
 
     // --- Views. A view holds the series' lock for as long as it lives; references it
     //     hands out are valid only as long as the view. Keep views short: the network
@@ -169,7 +172,7 @@ private:
     uint32_t CountItemsOfDate(uint32_t year) const;
     void CopyItemsOfYear(uint32_t year, CSortArray<CDayItem>& out) const;
     void BuildOneMinuteBarsOfYear(uint32_t year, uint8_t adjustMode,
-                                  std::vector<CFloatDayItem>& out) const;
+                                  std::vector<CFloatDayItem>& out, uint32_t limit) const;
     struct HistoryDownload;
 
     bool IsOwnSecurity(const wire::SecurityRef& security);
@@ -192,8 +195,16 @@ private:
     bool DecodeHistory(CBuffer& plain);
     // Adjusts bars for the ex-rights events in `mode`, carrying the running transform in
     // factor and offset (both start at the identity).
-    void AdjustForExRights(std::vector<CFloatDayItem>& bars, uint32_t endDate, uint8_t mode,
-                           double& factor, double& offset) const;
+    // limit: the newest date whose events count in the backward walk (0: the newest bar's).
+    void AdjustForExRights(std::vector<CFloatDayItem>& bars,
+                           const CSortArray<CSingleCQDataPerSecu>& events, uint32_t endDate,
+                           uint32_t limit, uint8_t mode, double& factor, double& offset) const;
+    // The events to adjust with: the held ones while the ex-rights table has not changed
+    // since they were taken (or when they were set by hand); else the table's, copied to
+    // scratch. TakeExRights also keeps them (write lock held).
+    const CSortArray<CSingleCQDataPerSecu>& CurrentExRights(
+        CSortArray<CSingleCQDataPerSecu>& scratch) const;
+    void TakeExRights();
     uint32_t BarDate(int64_t key) const;
     bool SamePeriod(int64_t a, int64_t b);
 
@@ -201,6 +212,9 @@ private:
     CSortArray<CFloatDayItem> m_chartBars;
     CFloatDayItem m_lastMerged;
     CSortArray<CSingleCQDataPerSecu> m_exRights;
+    // The ex-rights table's generation m_exRights was taken at; 0 when they were set by
+    // hand (never replaced from the table then).
+    uint64_t m_nExRightsGeneration = 0;
     std::atomic<int32_t> m_nTotalCount{0};
     int16_t m_nDataType;
     int16_t m_nPeriod;
@@ -264,13 +278,15 @@ public:
     void CopyItemsOfYear(uint32_t year, CSortArray<CDayItem>& out) const {
         m_pSeries->CopyItemsOfYear(year, out);
     }
-    // One year of a 1-minute series as chart bars, adjusted in `adjustMode` exactly as the
-    // chart-bar build of that year alone would adjust them, written to out and nowhere
-    // else: a reader of another year or another adjustment (the intraday popup of a past
-    // day) leaves the bars, mode and factors that charts of this series show untouched.
+    // One year of a 1-minute series as chart bars, adjusted in `adjustMode`, written to
+    // out and nowhere else: a reader of another year or another adjustment (the intraday
+    // popup of a past day) leaves the bars, mode and factors that charts of this series
+    // show untouched. The backward adjustment counts the events up to `limit` (the newest
+    // day the day chart shows, so that a past day's minutes meet its day bar there; 0: the
+    // newest bar of the year, as a build of that year alone).
     void BuildOneMinuteBarsOfYear(uint32_t year, uint8_t adjustMode,
-                                  std::vector<CFloatDayItem>& out) const {
-        m_pSeries->BuildOneMinuteBarsOfYear(year, adjustMode, out);
+                                  std::vector<CFloatDayItem>& out, uint32_t limit = 0) const {
+        m_pSeries->BuildOneMinuteBarsOfYear(year, adjustMode, out, limit);
     }
 
 protected:
@@ -295,7 +311,11 @@ public:
 
     CSortArray<CDayItem>& RawBars() { return Series().m_rawBars; }
     using CDayDataAccess::RawBars;
-    CSortArray<CSingleCQDataPerSecu>& ExRights() { return Series().m_exRights; }
+    // Events set through here are the series' own: the table no longer replaces them.
+    CSortArray<CSingleCQDataPerSecu>& ExRights() {
+        Series().m_nExRightsGeneration = 0;
+        return Series().m_exRights;
+    }
     using CDayDataAccess::ExRights;
     std::map<uint32_t, uint32_t>& CountsByYear() { return Series().m_countsByYear; }
     using CDayDataAccess::CountsByYear;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
 #include "marketdata/MarketHooks.h"
@@ -35,6 +36,10 @@ void CDayData::MakeFloatItems(uint32_t fromYear, uint32_t toYear, uint32_t endDa
     // over would apply the events twice.
     m_fAdjustFactor = 1.0;
     m_fAdjustOffset = 0.0;
+    // Events taken before the ex-rights table came (or changed) would leave this period
+    // adjusted otherwise than the periods loaded after it.
+    if (m_nExRightsGeneration != 0 && m_nExRightsGeneration != GetAllCQData()->GetGeneration())
+        TakeExRights();
     double divisor = m_pSecurity ? m_pSecurity->GetPriceDivisor() : 1000.0;
     bool yearFilter = fromYear && toYear && m_nDataType == kMinuteType;
     bool adjust = m_nAdjustMode != 0 && !m_exRights.empty();
@@ -53,14 +58,50 @@ void CDayData::MakeFloatItems(uint32_t fromYear, uint32_t toYear, uint32_t endDa
             MergeBar(bar);
     }
     if (adjust && !bars.empty()) {
-        AdjustForExRights(bars, endDate, m_nAdjustMode, m_fAdjustFactor, m_fAdjustOffset);
+        AdjustForExRights(bars, m_exRights, endDate, 0, m_nAdjustMode, m_fAdjustFactor,
+                          m_fAdjustOffset);
         for (const CFloatDayItem& bar : bars) MergeBar(bar);
     }
     m_nTotalCount = std::max(m_nTotalCount.load(), int32_t(m_chartBars.size()));
 }
 
+void CDayData::TakeExRights() {
+    if (!m_pSecurity) return;
+    // The generation first: a table changed between the two reads is taken again next time.
+    CAllCQData* table = GetAllCQData();
+    m_nExRightsGeneration = table->GetGeneration();
+    m_exRights.clear();
+    table->GetEvents(m_exRights, m_pSecurity->GetCode());
+}
+
+bool CDayData::IsExRightsStale() const {
+    auto view = Read();
+    // Nothing built yet: the first build takes the table's events anyway.
+    if (view.ChartBars().empty()) return false;
+    const CSortArray<CSingleCQDataPerSecu>& held = view.ExRights();
+    CSortArray<CSingleCQDataPerSecu> scratch;
+    const CSortArray<CSingleCQDataPerSecu>& now = CurrentExRights(scratch);
+    if (&now == &held) return false;
+    auto same = [](const CSingleCQDataPerSecu& a, const CSingleCQDataPerSecu& b) {
+        return a.m_nDate == b.m_nDate && a.m_nCash == b.m_nCash && a.m_nBonus == b.m_nBonus &&
+               a.m_nTransfer == b.m_nTransfer && a.m_nRights == b.m_nRights &&
+               a.m_nRightsPrice == b.m_nRightsPrice;
+    };
+    return !std::equal(held.begin(), held.end(), now.begin(), now.end(), same);
+}
+
+const CSortArray<CSingleCQDataPerSecu>& CDayData::CurrentExRights(
+    CSortArray<CSingleCQDataPerSecu>& scratch) const {
+    if (!m_pSecurity || m_nExRightsGeneration == 0 ||
+        m_nExRightsGeneration == GetAllCQData()->GetGeneration())
+        return m_exRights;
+    scratch.clear();
+    GetAllCQData()->GetEvents(scratch, m_pSecurity->GetCode());
+    return scratch;
+}
+
 void CDayData::BuildOneMinuteBarsOfYear(uint32_t year, uint8_t adjustMode,
-                                        std::vector<CFloatDayItem>& out) const {
+                                        std::vector<CFloatDayItem>& out, uint32_t limit) const {
     out.clear();
     if (m_nDataType != kMinuteType || m_nPeriod != 1) return;
     const double divisor = m_pSecurity ? m_pSecurity->GetPriceDivisor() : 1000.0;
@@ -73,14 +114,18 @@ void CDayData::BuildOneMinuteBarsOfYear(uint32_t year, uint8_t adjustMode,
     for (int i = from; i < to; ++i) {
         out.push_back(ChartBarOf(m_rawBars[i], divisor));
     }
-    if (adjustMode != 0 && !m_exRights.empty()) {
+    CSortArray<CSingleCQDataPerSecu> scratch;
+    const CSortArray<CSingleCQDataPerSecu>& events = CurrentExRights(scratch);
+    if (adjustMode != 0 && !events.empty()) {
         double factor = 1.0, offset = 0.0;
-        AdjustForExRights(out, 0, adjustMode, factor, offset);
+        AdjustForExRights(out, events, 0, limit, adjustMode, factor, offset);
     }
 }
 
-void CDayData::AdjustForExRights(std::vector<CFloatDayItem>& bars, uint32_t endDate, uint8_t mode,
-                                 double& factor, double& offset) const {
+void CDayData::AdjustForExRights(std::vector<CFloatDayItem>& bars,
+                                 const CSortArray<CSingleCQDataPerSecu>& events, uint32_t endDate,
+                                 uint32_t limitDate, uint8_t mode, double& factor,
+                                 double& offset) const {
     auto apply = [&](const CSingleCQDataPerSecu& event) {
         double f = 1.0, o = 0.0;
         event.GetAdjustment(mode, f, o);
@@ -99,7 +144,6 @@ void CDayData::AdjustForExRights(std::vector<CFloatDayItem>& bars, uint32_t endD
             bar.m_fSum /= f;
         }
     };
-    const auto& events = m_exRights;
     const int eventCount = int(events.size());
 
     if (mode == 1) {
@@ -120,7 +164,7 @@ void CDayData::AdjustForExRights(std::vector<CFloatDayItem>& bars, uint32_t endD
 
     // Backward: newest first; earlier prices carried to the scale after each event. An
     // event dated on a bar's own date waits (pending) until the walk reaches an older date.
-    uint32_t limit = endDate ? endDate : BarDate(bars.back().m_nTime);
+    uint32_t limit = endDate ? endDate : limitDate ? limitDate : BarDate(bars.back().m_nTime);
     int cursor = eventCount - 1;
     const CSingleCQDataPerSecu* pending = nullptr;
     uint32_t lastDate = 0;

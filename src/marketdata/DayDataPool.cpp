@@ -1,6 +1,7 @@
 #include "marketdata/DayDataPool.h"
 
 #include <atomic>
+#include <vector>
 
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
@@ -47,6 +48,18 @@ std::shared_ptr<CDayData> CDayDataPool::GetDayData(int16_t dataType, const CIndS
     }
     m_entries[key] = series;
     return series;
+}
+
+void CDayDataPool::NotifyExRightsChanged() {
+    std::vector<std::shared_ptr<CDayData>> listed;
+    {
+        std::lock_guard lock(m_lock);
+        listed.reserve(m_entries.size());
+        for (const auto& [key, series] : m_entries)
+            if (series) listed.push_back(series);
+    }
+    for (const std::shared_ptr<CDayData>& series : listed)
+        if (series->IsExRightsStale()) series->Notify();
 }
 
 void CDayDataPool::Release(OwnerTag owner, const std::string& key) {

@@ -40,6 +40,11 @@ public:
     // before the UI thread goes on, or a Release meanwhile would keep the series listed.
     std::shared_ptr<CDayData> FindListed(int16_t dataType, const CIndSecuCode& code, int16_t period);
     size_t GetCount();
+    // After the ex-rights table has been replaced: calls the subscribers of every listed
+    // series built with other events than the table now holds, as after a reply, so that
+    // each chart rebuilds its bars with the new events. No lock of the pool is held
+    // during the calls.
+    void NotifyExRightsChanged();
     // Drops every series without saving (exit: every merged reply is saved already).
     void Clear();
 

@@ -22,6 +22,25 @@ template <typename T>
 void WriteAt(uint8_t* record, size_t offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);
 }
+// The newest day whose events the day chart counts in its backward adjustment: its
+// newest bar (the popup is opened over a day chart, which holds the series), else the
+// newest minute held. Events after it are not in the day bars yet, so not in the minutes.
+uint32_t NewestChartedDay(const CDayData& minutes) {
+    uint32_t newest = 0;
+    if (CSecurity* security = minutes.GetSecurity()) {
+        // Each series is read on its own: no lock of one is held while the other's is taken.
+        if (std::shared_ptr<CDayData> days = GetDataCenter()->GetPool().FindListed(
+                CDayData::kDayType, security->GetCode(), 1)) {
+            auto view = days->Read();
+            if (!view.RawBars().empty()) newest = uint32_t(view.RawBars().back().m_nTime);
+        }
+    }
+    if (newest == 0) {
+        auto view = minutes.Read();
+        if (!view.RawBars().empty()) newest = uint32_t(view.RawBars().back().m_nTime / 10000);
+    }
+    return newest;
+}
 }  // namespace
 
 HistoryIntradayPicData::HistoryIntradayPicData(IPicDataOwner* owner) : PicDataLayer(owner) {
@@ -111,8 +130,9 @@ void HistoryIntradayPicData::OnDataNotify(uint64_t, int64_t) {
             // Built aside: the series is shared with any 1-minute chart of the security,
             // whose bars, years and adjustment stay as that chart made them.
             std::shared_ptr<CDayData> series = m_pSeries;
+            const uint32_t limit = NewestChartedDay(*series);
             std::vector<CFloatDayItem> bars;
-            series->Read().BuildOneMinuteBarsOfYear(year, m_nAdjustMode, bars);
+            series->Read().BuildOneMinuteBarsOfYear(year, m_nAdjustMode, bars, limit);
             records = BuildRecords(bars.data(), bars.size(), date);
         }
         m_nItemCount = int32_t(records.size() / kHistoryIntradayRecord);

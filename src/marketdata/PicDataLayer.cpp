@@ -263,6 +263,10 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
             // lock only for their scope, whatever throws inside it, and none is held while
             // the owner is called.
             auto view = series->Write();
+            // The series is shared with every chart of its security and period: each builds
+            // in its own adjustment, or one chart would draw in the mode another chose
+            // last while its menu and ex-rights marks say its own.
+            view.SetAdjustMode(m_nAdjustMode);
             if (m_nDataType == kDay)
                 view.MakeFloatItems(0, 0, 0);
             else

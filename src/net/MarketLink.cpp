@@ -4,6 +4,8 @@
 
 #include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"
+#include "marketdata/DataCenter.h"
+#include "marketdata/DayDataPool.h"
 #include "marketdata/DealCodeThread.h"
 #include "marketdata/MarketHooks.h"
 #include "net/NetLog.h"
@@ -31,7 +33,17 @@ CMarketLink::CMarketLink(std::vector<HostAddress> hosts, RunningLoop* loop)
     };
     tables.m_exRightsReply = [](CBuffer& body) { return GetAllCQData()->OnCQReply(body); };
     tables.m_onExRightsDone = [](bool changed) {
-        if (changed && !GetAllCQData()->Save()) NetLog("cq.dat could not be written");
+        if (!changed) return;
+        if (!GetAllCQData()->Save()) NetLog("cq.dat could not be written");
+        // Charts opened before the table came show their series unadjusted until they
+        // rebuild: they rebuild now, with the new events.
+        // Posted, as the calls after a merged reply: this runs inside the reply dispatch, and
+        // a subscriber may send a request of its own.
+        auto notify = [] { GetDataCenter()->GetPool().NotifyExRightsChanged(); };
+        if (CRequestChannel* channel = GetRequestChannel())
+            channel->Post(notify);
+        else
+            notify();
     };
 
     CLoginSession::Ui ui;

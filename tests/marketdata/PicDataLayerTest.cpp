@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "marketdata/FakeChannel.h"
+#include "marketdata/HistoryIntradayPicData.h"
 #include "marketdata/MarketFixture.h"
 #include "marketdata/PicDataLayer.h"
 #include "protocol/Bodies.h"
@@ -644,6 +645,155 @@ TEST_F(LayerTest, APeriodWithHeldBarsShowsThemBeforeTheServerAnswers) {
         layer.Detach();
         m_owner.layer = m_layer.get();
     }
+}
+
+// --- ex-rights ---
+
+// One new share per share on day 10 (20230111): the backward adjustment halves every
+// earlier price; the days' closes are 10 + day.
+CSingleCQDataPerSecu TransferOnDayTen(const CIndSecuCode& code) {
+    CSingleCQDataPerSecu transfer;
+    transfer.m_code = code;
+    transfer.m_nDate = 20230111;
+    transfer.m_nTransfer = 10000000;
+    return transfer;
+}
+
+// Two charts of one security and period share one series: each draws in the adjustment
+// its menu shows, whichever of them built the series' bars last.
+TEST_F(LayerTest, ChartsSharingASeriesEachDrawTheirOwnAdjustment) {
+    GetAllCQData()->AddEvent(TransferOnDayTen(m_sec->GetCode()));
+    auto series = GetDayData(4, m_sec->GetCode(), 1);
+    AddDays(*series, 0, 20);
+    FakeOwner otherOwner;
+    TestLayer other(&otherOwner);
+    otherOwner.layer = &other;
+    for (TestLayer* layer : {m_layer.get(), &other}) {
+        layer->SetCode(m_sec->GetCode());
+        layer->SetDataType(PicDataLayer::kDay, 1);
+    }
+    m_layer->SetAdjustMode(0);
+    other.SetAdjustMode(2);
+    m_layer->RequestData();
+    other.RequestData();
+    ASSERT_EQ(m_layer->GetItemCount(), 20);
+    ASSERT_EQ(other.GetItemCount(), 20);
+    // A new bar reaches both charts, in one order and then in the other.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        if (k > 0) {
+            AddDays(*series, 19 + k, 1);
+            TestLayer* first = k == 1 ? m_layer.get() : &other;
+            TestLayer* second = k == 1 ? &other : m_layer.get();
+            first->OnDataNotify(0, 0);
+            second->OnDataNotify(0, 0);
+        }
+        EXPECT_DOUBLE_EQ(m_layer->GetClose(0), 10.0);
+        EXPECT_DOUBLE_EQ(m_layer->GetHigh(9), 21.0);
+        EXPECT_DOUBLE_EQ(other.GetClose(0), 5.0);
+        EXPECT_DOUBLE_EQ(other.GetHigh(9), 10.5);
+        EXPECT_DOUBLE_EQ(other.GetClose(10), 20.0);  // the event's own day is after it
+    }
+    other.Detach();
+}
+
+// A chart opened before the ex-rights table came (on a first login the download ends
+// after the code table) showed its series unadjusted for good, while every period opened
+// later was adjusted. When the table comes the chart is drawn again with the events.
+TEST_F(LayerTest, AChartOpenedBeforeTheExRightsTableIsAdjustedWhenTheTableComes) {
+    FakeChannel channel;  // connected: the chart stays subscribed for the answer
+    auto series = GetDayData(4, m_sec->GetCode(), 1);
+    AddDays(*series, 0, 20);
+    auto idle = GetDayData(4, m_sec->GetCode(), 2);  // listed, never built: nothing to redraw
+    AddDays(*idle, 0, 20);
+    m_layer->SetDataType(PicDataLayer::kDay, 1);
+    m_layer->SetAdjustMode(2);
+    m_layer->RequestData();
+    ASSERT_EQ(m_layer->GetItemCount(), 20);
+    EXPECT_DOUBLE_EQ(m_layer->GetClose(0), 10.0);
+    EXPECT_FALSE(series->IsExRightsStale());
+
+    const int before = m_owner.directNotifies;
+    GetAllCQData()->AddEvent(TransferOnDayTen(m_sec->GetCode()));
+    EXPECT_TRUE(series->IsExRightsStale());
+    EXPECT_FALSE(idle->IsExRightsStale());
+    GetDataCenter()->GetPool().NotifyExRightsChanged();
+    EXPECT_EQ(m_owner.directNotifies, before + 1);
+    EXPECT_DOUBLE_EQ(m_layer->GetClose(0), 5.0);
+    EXPECT_DOUBLE_EQ(m_layer->GetClose(10), 20.0);
+    EXPECT_EQ(series->Read().ExRights().size(), 1u);
+    EXPECT_FALSE(series->IsExRightsStale());
+
+    // The same events again (a table downloaded anew): nothing is drawn again.
+    GetAllCQData()->AddEvent(TransferOnDayTen(m_sec->GetCode()));
+    GetDataCenter()->GetPool().NotifyExRightsChanged();
+    EXPECT_EQ(m_owner.directNotifies, before + 1);
+
+    // The week chart opened now agrees with the day chart.
+    {
+        auto edit = idle->Write();
+        edit.SetAdjustMode(2);
+        edit.MakeFloatItems(0, 0, 0);
+        EXPECT_DOUBLE_EQ(edit.ChartBars()[0].m_fOpen, m_layer->GetOpen(0));
+    }
+
+    // Events a series was given by hand are its own: the table does not replace them.
+    auto own = std::make_shared<CDayData>("own", m_sec, 4, 1);
+    AddDays(*own, 0, 20);
+    {
+        auto edit = own->Write();
+        edit.ExRights().clear();
+        edit.SetAdjustMode(2);
+        GetAllCQData()->AddEvent(TransferOnDayTen(m_sec->GetCode()));
+        edit.MakeFloatItems(0, 0, 0);
+        EXPECT_TRUE(edit.ExRights().empty());
+        EXPECT_DOUBLE_EQ(edit.ChartBars()[0].m_fClose, 10.0);
+    }
+}
+
+// The intraday popup of a past day shows its minutes as the day chart shows that day:
+// adjusted for the events up to the day chart's newest bar, those of later years too (a
+// build of the day's year alone stopped at its last minute and left them out).
+TEST_F(LayerTest, APastDaysMinutesMeetItsDayBarOverLaterYearsEvents) {
+    CSingleCQDataPerSecu cash;
+    cash.m_code = m_sec->GetCode();
+    cash.m_nDate = 20240103;
+    cash.m_nCash = 5000000;  // 0.5 yuan per share
+    GetAllCQData()->AddEvent(cash);
+    auto days = GetDayData(4, m_sec->GetCode(), 1);
+    {
+        auto edit = days->Write();
+        for (int64_t d : {20231228, 20231229, 20240102, 20240103})
+            edit.RawBars().Insert(MakeBar(d, 10000, 10500, 9800, 10200, 100));
+        edit.SetAdjustMode(2);
+        edit.MakeFloatItems(0, 0, 0);
+    }
+    const double dayClose = days->Read().ChartBars()[0].m_fClose;
+    ASSERT_DOUBLE_EQ(dayClose, 9.7);
+    auto minutes = GetDayData(3, m_sec->GetCode(), 1);
+    {
+        auto edit = minutes->Write();
+        edit.RawBars().Insert(MakeBar(202312280931, 10000, 10500, 10000, 10100, 50));
+        edit.RawBars().Insert(MakeBar(202312281500, 10100, 10100, 9800, 10200, 50));
+    }
+    FakeOwner owner;
+    HistoryIntradayPicData popup(&owner);
+    owner.layer = &popup;
+    popup.SetCode(m_sec->GetCode());
+    popup.SetDay(20231228, 10.0);
+    for (uint8_t mode : {uint8_t(2), uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(int(mode));
+        popup.SetAdjustMode(mode);
+        popup.RequestData();
+        ASSERT_EQ(popup.GetItemCount(), 2);
+        {
+            auto edit = days->Write();
+            edit.SetAdjustMode(mode);
+            edit.MakeFloatItems(0, 0, 0);
+        }
+        EXPECT_DOUBLE_EQ(popup.GetClose(1), days->Read().ChartBars()[0].m_fClose);
+    }
+    popup.Detach();
 }
 
 TEST_F(LayerTest, ExceptionInsideNotificationLeavesNoLockHeld) {
