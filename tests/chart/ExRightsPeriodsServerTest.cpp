@@ -133,7 +133,14 @@ TEST(ExRightsPeriodsServer, EveryPeriodShowsTheDaysPricesInEveryMode) {
         // Loaded, and no reply under way: the loaded bars stay as they are for a while.
         auto settle = [&](size_t atLeast) {
             auto loaded = [&] { return size_t(std::max(0, layer->GetEnd() - layer->GetBegin())); };
-            if (!platform::PumpUntil([&] { return loaded() >= atLeast; }, 30000)) return false;
+            // A minute chart holds all its years once every reply has merged: as many bars
+            // as the server counted for them.
+            const bool minutes = layer->GetDataType() == PicDataLayer::kMinute;
+            auto whole = [&] {
+                return loaded() >= atLeast &&
+                       (!minutes || loaded() == size_t(std::max(0, layer->GetItemCount())));
+            };
+            if (!platform::PumpUntil(whole, 30000)) return false;
             for (int round = 0; round < 100; ++round) {
                 const size_t before = loaded();
                 const int64_t newest =
