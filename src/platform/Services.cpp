@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QUrl>
 
 #include "platform/PlatformPrivate.h"
@@ -39,6 +41,23 @@ BOOL CaptureWindow(CWnd* wnd, CBitmap& out) {
     QImage img = wnd->d->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (img.isNull()) return FALSE;
     img.setDevicePixelRatio(1);  // a bitmap of the device pixels, as the screen shows them
+    out.m_surface = std::make_shared<Surface>(std::move(img));
+    return TRUE;
+}
+BOOL CaptureShownWindow(CWnd* wnd, CBitmap& out) {
+    if (!wnd || !wnd->d || !wnd->d->widget) return FALSE;
+    QWidget* w = wnd->d->widget;
+    QWindow* top = w->window()->windowHandle();
+    QScreen* screen = top ? top->screen() : nullptr;
+    if (!screen || !w->isVisible()) return FALSE;
+    // the top-level window's own pixels (its backing store where the platform keeps one),
+    // cut to the widget
+    const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+    QImage img = screen->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height())
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32);
+    if (img.isNull()) return FALSE;
+    img.setDevicePixelRatio(1);
     out.m_surface = std::make_shared<Surface>(std::move(img));
     return TRUE;
 }

@@ -17,4 +17,7 @@ BOOL SaveWindowScreenshot(CWnd* wnd, const std::string& pngPath);
 // The same, into a bitmap. Both hold the device pixels: on a screen of device-pixel ratio 2
 // the picture is twice the window's width and height.
 BOOL CaptureWindow(CWnd* wnd, CBitmap& out);
+// What the screen shows of the window now, without painting anything first: pending
+// updates stay pending, and what was last painted is what comes back (device pixels).
+BOOL CaptureShownWindow(CWnd* wnd, CBitmap& out);
 }  // namespace platform

@@ -84,7 +84,7 @@ void WndPrivate::BeginPaintMessage() {
 void WndPrivate::EndPaintMessage() {
     inPaint = false;
     if (!paintBegun) invalid -= paintRegion;
-    if (!invalid.isEmpty() && widget) widget->update(invalid.boundingRect());
+    if (!invalid.isEmpty() && widget) widget->update(invalid);
 }
 
 void WndPrivate::StartHoverTimer() {

@@ -3,6 +3,8 @@
 
 #include <QPaintEvent>
 
+#include <cmath>
+
 namespace platform {
 
 WndWidget::WndWidget(CWnd* w, QWidget* parent, Qt::WindowFlags f)
@@ -25,28 +27,38 @@ void WndWidget::paintEvent(QPaintEvent* e) {
         if (!*alive) return;
         d->EndPaintMessage();
     }
+    // Only the rectangles of the dirty region are copied: a crosshair's few thin lines
+    // would otherwise copy the whole rectangle around them, and a copy that large is split
+    // over the toolkit's worker threads, whose hand-overs cost more than the pixels. On a
+    // fractional device-pixel ratio the rectangles' edges fall inside device pixels, which
+    // two neighbouring copies would each round their own way: there it is one rectangle.
+    const qreal ratio = devicePixelRatioF();
+    const QRegion region = ratio == std::floor(ratio) ? e->region() : QRegion(e->rect());
     QPainter p(this);
     if (!d->layered.isNull()) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(e->rect(), d->layered, e->rect());
+        for (const QRect& r : region) p.drawImage(r, d->layered, r);
         return;
     }
     if (!d->buffer) return;
     if (d->colorKeyOn) {
-        QImage part = d->buffer->image.copy(d->buffer->Device(e->rect()).toRect())
-                          .convertToFormat(QImage::Format_ARGB32);
-        part.setDevicePixelRatio(d->buffer->Ratio());
-        const QRgb key = ToQColor(d->colorKey).rgb() & 0xffffff;
-        for (int y = 0; y < part.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
-            for (int x = 0; x < part.width(); ++x)
-                if ((line[x] & 0xffffff) == key) line[x] = 0;
-        }
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(e->rect().topLeft(), part);
+        const QRgb key = ToQColor(d->colorKey).rgb() & 0xffffff;
+        for (const QRect& r : region) {
+            QImage part = d->buffer->image.copy(d->buffer->Device(r).toRect())
+                              .convertToFormat(QImage::Format_ARGB32);
+            part.setDevicePixelRatio(d->buffer->Ratio());
+            for (int y = 0; y < part.height(); ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+                for (int x = 0; x < part.width(); ++x)
+                    if ((line[x] & 0xffffff) == key) line[x] = 0;
+            }
+            p.drawImage(r.topLeft(), part);
+        }
     } else {
         // device pixels to device pixels: nothing is scaled
-        p.drawImage(QRectF(e->rect()), d->buffer->image, d->buffer->Device(e->rect()));
+        for (const QRect& r : region)
+            p.drawImage(QRectF(r), d->buffer->image, d->buffer->Device(r));
     }
     PaintCaret(wnd, p);
 }

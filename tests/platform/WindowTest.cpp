@@ -217,6 +217,75 @@ TEST(WindowPainting, InvalidatingWhilePaintingIsPaintedNext) {
     EXPECT_EQ(w.updates[1], CRect(5, 6, 15, 16));
 }
 
+// A paint shows only what its update region covers, and shows it whole: after partial
+// updates (invalidated rectangles far apart, lines drawn through a client DC as a crosshair
+// is) the screen holds what a full copy of the back buffer shows, in a child window placed
+// inside its parent as well as in a top-level one.
+TEST(WindowPainting, PartialUpdatesShowWhatAFullRepaintShows) {
+    struct Tinted : CWnd {
+        int paints = 0;
+        void OnPaint() override {
+            CPaintDC dc(this);
+            ++paints;
+            CRect rc;
+            GetClientRect(&rc);
+            // each paint its own colour, with a diagonal and a label over it
+            dc.FillSolidRect(&rc, RGB(20 * paints, 255 - 30 * paints, 90));
+            dc.MoveTo(0, 0);
+            dc.LineTo(rc.right, rc.bottom);
+            dc.SetBkMode(TRANSPARENT);
+            dc.TextOut(12, 40, "600519 " + std::to_string(paints));
+        }
+    };
+    auto shown = [](CWnd& w) {
+        CBitmap bmp;
+        EXPECT_TRUE(platform::CaptureShownWindow(&w, bmp));
+        return bmp;
+    };
+    auto same = [](CBitmap& a, CBitmap& b) {
+        const CSize size = a.GetSize();
+        if (size != b.GetSize()) return false;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                if (a.GetPixel(x, y) != b.GetPixel(x, y)) return false;
+        return true;
+    };
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, Rc(320, 240), nullptr, 0));
+    Tinted top, child;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(400, 0, 600, 150),
+                             nullptr, 0));
+    ASSERT_TRUE(child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(30, 20, 230, 170),
+                               &host, 0));
+    for (Tinted* w : {&top, &child}) {
+        platform::PumpUntil([&] { return w->paints >= 1; }, 2000);
+        const COLORREF first = shown(*w).GetPixel(150, 10);
+        CRect a(2, 3, 22, 13), b(170, 120, 195, 145);
+        w->InvalidateRect(&a, FALSE);
+        w->InvalidateRect(&b, FALSE);
+        {
+            CClientDC dc(w);  // a crosshair's two lines, outside any paint
+            dc.SetROP2(R2_NOT);
+            dc.MoveTo(100, 0);
+            dc.LineTo(100, 150);
+            dc.MoveTo(0, 75);
+            dc.LineTo(200, 75);
+        }
+        const int before = w->paints;
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(w->paints, before + 1);
+        CBitmap partial = shown(*w);
+        // the update reached the screen where it was, and nothing else was painted anew
+        EXPECT_NE(partial.GetPixel(5, 5), first);
+        EXPECT_NE(partial.GetPixel(180, 130), first);
+        EXPECT_EQ(partial.GetPixel(150, 10), first);
+        EXPECT_NE(partial.GetPixel(100, 10), first);  // the vertical line
+        CBitmap full;
+        ASSERT_TRUE(platform::CaptureWindow(w, full));  // the back buffer copied whole
+        EXPECT_TRUE(same(partial, full));
+    }
+}
+
 TEST(WindowLifecycle, CreateFailsWhenOnCreateRefuses) {
     struct Refuse : CWnd {
         int OnCreate(LPCREATESTRUCT) override { return -1; }
