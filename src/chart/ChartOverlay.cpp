@@ -44,6 +44,7 @@ void ChartOverlay::SetDataLayer(PicDataLayer* layer) {
     m_pLayer = layer;
     m_layerBars.SetLayer(layer);
     m_pPriceMarks = MakePriceMarkSource(layer);
+    ++m_nDataStamp;
 }
 
 const IBarSource* ChartOverlay::GetBars() const {
@@ -406,6 +407,7 @@ void ChartOverlay::FitAxisWidth() {
 }
 
 void ChartOverlay::RecalcPanes() {
+    ++m_nDataStamp;
     // A start before the first loaded bar: the layer asks for the older bars.
     if (m_pLayer && !m_pBarsOverride) m_pLayer->OnVisibleStart(m_timeScale.GetStart());
     ClearPaneComputed();
@@ -427,6 +429,7 @@ void ChartOverlay::RecalcPanes() {
 }
 
 bool ChartOverlay::CalcIndicators(int32_t first, int32_t last) {
+    ++m_nDataStamp;
     bool changed = false;
     for (const auto& pane : m_aPanes) changed |= pane->Prop().CalcIndicator(first, last) != 0;
     if (changed) FitAxisWidth();

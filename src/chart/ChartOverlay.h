@@ -79,7 +79,10 @@ public:
     // The marks another module draws over the price pane for this layer (null: none).
     PriceMarkSource* GetPriceMarks() const { return m_pPriceMarks.get(); }
     // Bars read from another source (tests, benchmarks); null returns to the layer's.
-    void SetBarSource(const IBarSource* bars) { m_pBarsOverride = bars; }
+    void SetBarSource(const IBarSource* bars) {
+        m_pBarsOverride = bars;
+        ++m_nDataStamp;
+    }
     int16_t GetDataType() const;
     int16_t GetPeriod() const;
 
@@ -102,6 +105,9 @@ public:
     void FitAxisWidth();
     void RecalcPanes() override;
     bool CalcIndicators(int32_t first, int32_t last) override;
+    // Counts the recomputations of the panes and their indicators, which follow every change
+    // of the bars or of the range: what drawn on the chart from the bars holds while it stays.
+    uint64_t GetDataStamp() const { return m_nDataStamp; }
     void ResizePaneResults();
     void ClearPaneComputed();
     void DrawPaneTitles(CDC* dc);
@@ -178,6 +184,7 @@ public:
     int m_nHeightAxeTime = 0;
     int m_nSelectedPane = -1;
     int m_nPaneCount = 0;
+    uint64_t m_nDataStamp = 0;
     int m_bCursorMode = 0;
     int m_bPointerMoved = 0;
     int m_nCursorY = -1;

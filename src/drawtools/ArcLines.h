@@ -14,8 +14,6 @@ public:
     const char* GetTypeName() const override { return "ArcTool"; }
     const char* GetDisplayName() const override { return "圆弧"; }
 
-protected:
-    bool FigureFollowsAnchors() const override { return true; }
 };
 
 class CFiboArcLines : public CSZTool {

@@ -159,7 +159,7 @@ CSize CRecRgnLines::MeasureText(const std::string& text, int font) const {
 }
 
 void CRecRgnLines::ShowRubberBand(DrawMode mode) {
-    m_figureKey.reset();
+    m_figureKey.Clear();
     m_figure.Clear();
     DrawShape(mode);
     CDC* dc = DrawingDC();
@@ -233,18 +233,49 @@ void CRecRgnLines::EndPlace() {
     DataToPixels(2);
 }
 
+namespace {
+
+void AddFont(FigureKey& key, const CFont* font) {
+    key.Add(font);
+    if (!font) return;
+    const LOGFONT& lf = font->m_lf;
+    key.Add(font->m_created);
+    key.Add(lf.lfHeight), key.Add(lf.lfWidth), key.Add(lf.lfWeight), key.Add(lf.lfItalic);
+    key.Add(lf.lfUnderline), key.Add(lf.lfStrikeOut), key.Add(lf.lfFaceName);
+}
+
+}  // namespace
+
 void CRecRgnLines::BuildFigure() {
     DataToPixels(0);
-    std::optional<FigureKey> key;
-    if (FigureFollowsAnchors()) {
-        key = FigureKey{x1, y1, x2, y2, PaneRect(), {}};
-        AppendFigureAnchors(key->more);
-        if (m_figureKey && *m_figureKey == *key) return;
+    // Everything DrawShape reads: the pane's mapping, the pixel anchors it computes from,
+    // this class's fields, the fonts its labels are measured in, and the tool's own part.
+    FigureKey& key = m_nextKey;
+    key.Clear();
+    key.Add(m_pOwner);
+    if (m_pOwner) {
+        const DrawMapping m = m_pOwner->GetMapping(m_nPaneIndex, m_strChart);
+        key.Add(m.pane), key.Add(m.top), key.Add(m.middle), key.Add(m.bottom);
+        key.Add(m.first), key.Add(m.count), key.Add(m.barWidth), key.Add(m.firstX), key.Add(m.data);
     }
-    m_figureKey.reset();  // unset while rebuilding, should the figure code throw
+    key.Add(m_strChart), key.Add(m_nPaneIndex);
+    key.Add(x1), key.Add(y1), key.Add(x2), key.Add(y2);
+    key.Add(m_nMultiFlag), key.Add(m_nReserved), key.Add(m_nLineWidth), key.Add(m_nLineStyle);
+    key.Add(m_lLeft), key.Add(m_lRight), key.Add(m_fTop), key.Add(m_fBottom);
+    key.Add(m_nLeftXF), key.Add(m_nRightXF), key.Add(m_fTopOriginal), key.Add(m_fBottomOriginal);
+    key.Add(m_color), key.Add(m_colorBK);
+    CommonVar* cv = GetCommonVar();
+    AddFont(key, cv->GetFont(CommonVar::Font::Chart));
+    AddFont(key, cv->GetFont(CommonVar::Font::Symbol));
+    AddFont(key, cv->GetFont(CommonVar::Font::PriceTag));
+    AddFont(key, ToolFont());
+    AppendFigureKey(key);
+    if (!m_figureKey.Empty() && key == m_figureKey) return;
+    m_figureKey.Clear();  // empty while rebuilding, should the figure code throw
     m_figure.Clear();
     DrawShape(DrawMode::Kept);
-    m_figureKey = key;
+    ++m_nFigureBuilds;
+    m_figureKey.Swap(key);
 }
 
 void CRecRgnLines::Paint(CDC* dc, int inverted) {

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "drawtools/DrawChart.h"
@@ -38,6 +38,39 @@ struct AnchorDrag {
     int which = 0;
     CRect start;
     CSize offset;
+};
+
+// The inputs a tool's stored figure was built from, as bytes: equal keys build equal
+// figures. Fields go in one by one (never whole structures, whose padding is not theirs).
+class FigureKey {
+public:
+    template <class T>
+        requires(std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_enum_v<T>)
+    void Add(const T& v) {
+        m_bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void Add(const RECT& r) {
+        Add(r.left), Add(r.top), Add(r.right), Add(r.bottom);
+    }
+    void Add(const POINT& p) {
+        Add(p.x), Add(p.y);
+    }
+    void Add(const std::string& text) {
+        Add(text.size());
+        m_bytes += text;
+    }
+    template <class T>
+    void Add(const std::vector<T>& values) {
+        Add(values.size());
+        for (const T& v : values) Add(v);
+    }
+    void Clear() { m_bytes.clear(); }
+    bool Empty() const { return m_bytes.empty(); }
+    bool operator==(const FigureKey& o) const { return m_bytes == o.m_bytes; }
+    void Swap(FigureKey& o) { m_bytes.swap(o.m_bytes); }
+
+private:
+    std::string m_bytes;
 };
 
 class CAssistLines {
@@ -117,11 +150,14 @@ public:
     virtual int loadFromXml(const tinyxml2::XMLElement* element);
     virtual int saveToXml(ToolXmlOut out) const;
 
-    // Pixels from data, then the figure (what Paint draws, without a device context).
+    // Pixels from data, then the figure (what Paint draws, without a device context); the
+    // figure of the last build is kept while its key (see AppendFigureKey) stays the same.
     void BuildFigure();
+    // How many times BuildFigure has built the figure anew rather than kept it.
+    int FigureBuilds() const { return m_nFigureBuilds; }
     // The figure from the pixel anchors as they stand.
     void MakeFigure(DrawMode mode) {
-        m_figureKey.reset();
+        m_figureKey.Clear();
         m_figure.Clear();
         DrawShape(mode);
     }
@@ -165,28 +201,22 @@ protected:
     CSize MeasureText(const std::string& text, int font) const;
     virtual CFont* ToolFont() { return nullptr; }
 
-    // True for tools whose stored figure (and recorded segments) follow from the pixel
-    // anchors and the pane rectangle alone, and nothing else of the tool or the chart: a
-    // repaint keeps their figure while those stay the same. A tool that reads anything more
-    // (ratios, labels, bars, value mapping) must leave this false.
-    virtual bool FigureFollowsAnchors() const { return false; }
-    // The pixel anchors such a figure follows besides anchors 1 and 2 (a multi-point tool's
-    // points), added to `anchors`.
-    virtual void AppendFigureAnchors(std::vector<int>& anchors) const {}
+    // What a stored figure (and the segments recorded with it) follows of the tool besides
+    // the fields of this class, its pixel anchors and its pane's mapping, which every key
+    // holds: each tool adds whatever else of its own its DrawShape reads (texts, ratios,
+    // fonts, its points), so that a repaint keeps the figure while none of it changes.
+    virtual void AppendFigureKey(FigureKey& key) const {}
 
     CToolFigure m_figure;
     std::vector<CPoint> m_segments;
     bool m_bRubberShown = false;
 
 private:
-    // What the kept stored figure was built from; empty when the figure is not a stored one.
-    struct FigureKey {
-        int x1, y1, x2, y2;
-        CRect pane;
-        std::vector<int> more;  // AppendFigureAnchors
-        bool operator==(const FigureKey&) const = default;
-    };
-    std::optional<FigureKey> m_figureKey;
+    // What the kept stored figure was built from; empty when the figure is not a stored one
+    // (a rubber band's, or none yet).
+    FigureKey m_figureKey;
+    FigureKey m_nextKey;  // the key being compared, kept for its buffer
+    int m_nFigureBuilds = 0;
 };
 
 // The raster mode rubber bands use: XOR when the common switch is on, otherwise the

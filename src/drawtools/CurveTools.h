@@ -15,8 +15,6 @@ public:
     const char* GetDisplayName() const override { return "圆形"; }
     double Radius() const;
 
-protected:
-    bool FigureFollowsAnchors() const override { return true; }
 };
 
 class CEllipseTool : public CRecRgnLines {
@@ -27,8 +25,6 @@ public:
     const char* GetTypeName() const override { return "EllipseTool"; }
     const char* GetDisplayName() const override { return "椭圆"; }
 
-protected:
-    bool FigureFollowsAnchors() const override { return true; }
 };
 
 class CSinLineTool : public CRecRgnLines {
@@ -38,8 +34,6 @@ public:
     const char* GetTypeName() const override { return "SinLineTool"; }
     const char* GetDisplayName() const override { return "正弦线"; }
 
-protected:
-    bool FigureFollowsAnchors() const override { return true; }
 };
 
 class CParaBolaLines : public CRecRgnLines {
@@ -50,8 +44,6 @@ public:
     const char* GetTypeName() const override { return "PWXTool"; }
     const char* GetDisplayName() const override { return "抛物线"; }
 
-protected:
-    bool FigureFollowsAnchors() const override { return true; }
 };
 
 class CDSLXTool : public CJNXTool {
@@ -61,14 +53,10 @@ public:
     const char* GetTypeName() const override { return "DSLXTool"; }
     const char* GetDisplayName() const override { return "对数螺旋线"; }
 
-protected:
-    bool FigureFollowsAnchors() const override { return true; }
 };
 
 class CSDQXTool : public CTriangleLines {
 public:
-    // a parabola through the three points, across the pane
-    bool FigureFollowsAnchors() const override { return true; }
     std::shared_ptr<CRecRgnLines> Clone() const override;
     void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "SDQXTool"; }

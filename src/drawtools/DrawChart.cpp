@@ -46,3 +46,17 @@ bool IDrawChart::CalcRegressionChannel(int32_t first, int32_t last,
     }
     return true;
 }
+
+DrawMapping IDrawChart::GetMapping(int index, const std::string& name) const {
+    DrawMapping m;
+    m.pane = GetPaneRect(index, name);
+    m.top = YToValue(index, name, m.pane.top);
+    m.middle = YToValue(index, name, m.pane.top + m.pane.Height() / 2);
+    m.bottom = YToValue(index, name, m.pane.bottom);
+    m.first = GetFirstVisibleIndex();
+    m.count = GetVisibleCount();
+    m.barWidth = GetBarWidth();
+    m.firstX = IndexToX(m.first);
+    m.data = GetDataStamp();
+    return m;
+}

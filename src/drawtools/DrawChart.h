@@ -24,6 +24,21 @@ struct RegressionChannel {
     int32_t lowestIndex = -1;   // the bar of the lowest low
 };
 
+// What a tool's figure follows of its chart for one pane: the pane's plot rectangle, its
+// value mapping (sampled at the pane's top, middle and bottom rows, which also tells a
+// linear axis from a logarithmic one), the time scale (first visible bar, bar count, bar
+// width and the first bar's x) and the chart's data stamp. A tool painted again under an
+// equal mapping draws the same pixels.
+struct DrawMapping {
+    CRect pane;
+    double top = 0, middle = 0, bottom = 0;
+    int32_t first = 0, count = 0;
+    double barWidth = 0;
+    int firstX = 0;
+    uint64_t data = 0;
+    bool operator==(const DrawMapping&) const = default;
+};
+
 class IDrawChart {
 public:
     virtual ~IDrawChart() = default;
@@ -75,9 +90,15 @@ public:
                                        RegressionChannel& channel) const;
     // The unadjusted close of the first bar at or after `key`; 0 when there is none.
     virtual double CloseAtTime(int64_t key) const = 0;
+    // Changes whenever the bars the tools read may have changed (bars added, revised or
+    // loaded, another range computed); a chart whose bars never change may answer 0.
+    virtual uint64_t GetDataStamp() const { return 0; }
     virtual int16_t GetDataType() const = 0;
     virtual int16_t GetPeriod() const = 0;
     virtual CIndSecuCode GetSecurity() const = 0;
+
+    // The mapping of one pane as it stands now.
+    DrawMapping GetMapping(int index, const std::string& name) const;
 
     // ---- the window ----
     virtual void Invalidate() = 0;

@@ -28,6 +28,10 @@ public:
     void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "SZTool"; }
     const char* GetDisplayName() const override { return "速度阻力线"; }
+    void AppendFigureKey(FigureKey& key) const override {
+        CGumpLine::AppendFigureKey(key);
+        for (double r : m_ratios) key.Add(r);
+    }
 
     double m_ratios[5] = {double(0.333f), double(0.382f), 0.5, double(0.618f), double(0.667f)};
 };

@@ -103,6 +103,11 @@ void KlineDrawChart::ScrollToFirstIndex(int32_t index) {
     c->Invalidate();
 }
 
+uint64_t KlineDrawChart::GetDataStamp() const {
+    const ChartOverlay* c = Chart();
+    return c ? c->GetDataStamp() : 0;
+}
+
 int64_t KlineDrawChart::GetTimeAtX(int x) {
     const ChartOverlay* c = Chart();
     return c ? c->GetTimeAtX(x) : 0;

@@ -48,6 +48,7 @@ public:
     bool CalcRegressionChannel(int32_t first, int32_t last,
                                RegressionChannel& channel) const override;
     double CloseAtTime(int64_t key) const override;
+    uint64_t GetDataStamp() const override;
     int16_t GetDataType() const override;
     int16_t GetPeriod() const override;
     CIndSecuCode GetSecurity() const override;

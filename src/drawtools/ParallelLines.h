@@ -40,8 +40,6 @@ public:
 
 class CADLYCXTool : public CTriangleLines {
 public:
-    // the handle's rays run to the pane's edge
-    bool FigureFollowsAnchors() const override { return true; }
     std::shared_ptr<CRecRgnLines> Clone() const override;
     void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "ADLYCXTool"; }

@@ -17,6 +17,9 @@ public:
     const char* GetDisplayName() const override { return "周期线"; }
     int loadFromXml(const tinyxml2::XMLElement* element) override;
     int saveToXml(ToolXmlOut out) const override;
+    void AppendFigureKey(FigureKey& key) const override {
+        key.Add(m_nPeriod);
+    }
 
     int16_t m_nPeriod = 0;  // bars from anchor 1 to anchor 2, signed
 

@@ -31,6 +31,8 @@ public:
     void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "GoldLineTool"; }
     const char* GetDisplayName() const override { return "黄金分割线"; }
+    // the levels are the family's own (the other symmetric tools record lines there)
+    void AppendFigureKey(FigureKey& key) const override { key.Add(m_levels); }
     // The y of level `thousandths` between the anchors.
     int LevelY(int thousandths) const { return y1 + thousandths * (y2 - y1) / 1000; }
 };
@@ -57,6 +59,7 @@ public:
     void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "ZYBLTool"; }
     const char* GetDisplayName() const override { return "自由比例"; }
+    void AppendFigureKey(FigureKey& key) const override { key.Add(m_ratios); }
 
     std::vector<double> m_ratios{0.382, 0.618, 0.809};
 

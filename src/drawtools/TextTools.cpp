@@ -164,6 +164,12 @@ int CBMPPaster::ArrowSize() const {
     return m_pOwner ? static_cast<int>(m_pOwner->GetBarWidth() + 0.5) : 0;
 }
 
+void CBMPPaster::AppendFigureKey(FigureKey& key) const {
+    CommonVar* cv = GetCommonVar();
+    key.Add(m_nVariant), key.Add(cv->GetColor(CommonColor::uniPic_Fall));
+    key.Add(cv->GetColor(CommonColor::uniPic_Rise));
+}
+
 void CBMPPaster::DrawShape(DrawMode mode) {
     m_segments.clear();
     const int e = ArrowSize();

@@ -41,6 +41,10 @@ public:
     // Replaces the font: height in pixels (LOGFONT height), face, weight and italic.
     void SetFont(int height, const std::string& face, int weight, bool italic);
     const LOGFONT& GetLogFont() const { return m_font.m_lf; }
+    // (the font is in every key as the tool font)
+    void AppendFigureKey(FigureKey& key) const override {
+        key.Add(m_strText), key.Add(m_nFontHeight);
+    }
 
     std::string m_strText = kDefaultText;
     int32_t m_nFontHeight = 14;
@@ -73,6 +77,8 @@ public:
 
     // The character of variants 0 to 39; empty for any other.
     static std::string SymbolText(int variant);
+    // with the colours of the trade arrows
+    void AppendFigureKey(FigureKey& key) const override;
 
     int32_t m_nVariant = 0;
 

@@ -184,10 +184,15 @@ void CTriangleLines::DrawShape(DrawMode mode) {
     }
 }
 
-void CTriangleLines::AppendFigureAnchors(std::vector<int>& anchors) const {
-    anchors.push_back(m_nRubberItem);
-    for (const CLineItem& it : m_items)
-        anchors.insert(anchors.end(), {it.x1, it.y1, it.x2, it.y2, it.placed, it.begun});
+void CTriangleLines::AppendFigureKey(FigureKey& key) const {
+    key.Add(m_nRubberItem), key.Add(m_nCurItem);
+    key.Add(m_items.size());
+    for (const CLineItem& it : m_items) {
+        key.Add(it.number), key.Add(it.x1), key.Add(it.y1), key.Add(it.x2), key.Add(it.y2);
+        key.Add(it.placed), key.Add(it.key1), key.Add(it.key2), key.Add(it.value1);
+        key.Add(it.value2), key.Add(it.spare1), key.Add(it.spare2), key.Add(it.snap1);
+        key.Add(it.snap2), key.Add(it.begun);
+    }
 }
 
 void CTriangleLines::DrawItem(int index, DrawMode mode) {

@@ -46,8 +46,8 @@ public:
     int saveToXml(ToolXmlOut out) const override;
 
     virtual void DrawItem(int index, DrawMode mode);
-    // Every item's points and state, for the tools whose figure follows their anchors.
-    void AppendFigureAnchors(std::vector<int>& anchors) const override;
+    // Every item: its data, points and state, and which is current or being placed.
+    void AppendFigureKey(FigureKey& key) const override;
     virtual int BeginItem(int index, int x, int y, int snapKind);
     virtual int DragItem(int index, int x, int y, int snapKind);
     virtual int EndItem(int index);
@@ -92,6 +92,9 @@ public:
     void EndPlace() override {}
     void DrawShape(DrawMode) override {}
     std::shared_ptr<CRecRgnLines> Clone() const override;
+    void AppendFigureKey(FigureKey& key) const override {
+        key.Add(m_nStartIndex), key.Add(m_fStartOffset);
+    }
 
     int32_t m_nStartIndex = 0;
     double m_fStartOffset = 0;

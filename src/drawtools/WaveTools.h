@@ -33,6 +33,11 @@ public:
 
     // Appends one leg per formula item to the legs placed so far.
     virtual void BuildLegs();
+    void AppendFigureKey(FigureKey& key) const override {
+        CTriangleLines::AppendFigureKey(key);
+        key.Add(m_formula.size());
+        for (const CFormulaItem& f : m_formula) key.Add(f.factor), key.Add(f.reference), key.Add(f.direction);
+    }
 
     std::vector<CFormulaItem> m_formula;
 };
@@ -91,6 +96,10 @@ public:
     void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "BoLangTool"; }
     const char* GetDisplayName() const override { return "波浪尺"; }
+    void AppendFigureKey(FigureKey& key) const override {
+        CTriangleLines::AppendFigureKey(key);
+        key.Add(m_levels);
+    }
 
     std::vector<uint32_t> m_levels{0, 382, 618, 1000, 1618, 2618};
 };

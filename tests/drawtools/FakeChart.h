@@ -122,6 +122,18 @@ public:
             if (b.key >= key) return b.close;
         return 0;
     }
+    // The bars as they are now: tests change them in place.
+    uint64_t GetDataStamp() const override {
+        uint64_t h = 1469598103934665603ULL;
+        auto mix = [&](const void* p, size_t n) {
+            for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<const unsigned char*>(p)[k]) * 1099511628211ULL;
+        };
+        for (const FakeBar& b : bars) {
+            mix(&b.key, sizeof b.key), mix(&b.open, sizeof b.open), mix(&b.high, sizeof b.high);
+            mix(&b.low, sizeof b.low), mix(&b.close, sizeof b.close), mix(&b.volume, sizeof b.volume);
+        }
+        return h;
+    }
     int16_t GetDataType() const override { return dataType; }
     int16_t GetPeriod() const override { return period; }
     CIndSecuCode GetSecurity() const override { return security; }

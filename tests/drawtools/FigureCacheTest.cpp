@@ -1,7 +1,7 @@
-// Curve tools (and multi-point tools drawn from their points alone) keep their stored figure between repaints while their pixel anchors and pane
-// stay put. Whatever moves underneath (scrolling, the value range, the log axis, the pane's
-// size, the tool's own data, a drag), the figure a repaint shows must be the one a fresh
-// build gives.
+// Tools keep their stored figure between repaints while the pane's mapping (rectangle,
+// value range, time scale, bars) and the tool itself stay put. Whatever moves underneath
+// (scrolling, the value range, the log axis, the pane's size, the bars, the tool's own data,
+// a drag), the figure a repaint shows must be the one a fresh build gives, in pixels too.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,7 +10,11 @@
 #include "FakeChart.h"
 #include "drawtools/ArcLines.h"
 #include "drawtools/CurveTools.h"
+#include "drawtools/DrawToolOverlay.h"
 #include "drawtools/ParallelLines.h"
+#include "drawtools/ToolCatalogue.h"
+#include "drawtools/WaveTools.h"
+#include "ui/CommonVar.h"
 
 namespace {
 
@@ -123,5 +127,134 @@ TEST(FigureCache, MultiPointFiguresFollowEveryPoint) {
             tool->BuildFigure();
             ExpectFresh(*tool, c.what);
         }
+    }
+}
+
+namespace {
+
+// Every tool the files know, spread over pane 0 of the fake chart with its data anchors
+// (and the points of the multi-point tools) set, as a loaded file leaves them.
+std::vector<std::shared_ptr<CRecRgnLines>> EveryTool(FakeChart& chart) {
+    std::vector<std::shared_ptr<CRecRgnLines>> tools;
+    int n = 0;
+    for (const std::string& name : RegisteredTypeNames()) {
+        auto t = MakeDrawTool(name);
+        if (!t) continue;
+        t->m_pOwner = &chart;
+        t->m_nPaneIndex = 0;
+        t->m_strChart = chart.GetPaneName(0);
+        const int32_t a = 5 + (n * 7) % 60, b = a + 6 + n % 20;
+        const double va = 12 + n % 5, vb = va + (n % 2 ? 3.5 : -2.5);
+        t->m_lLeft = chart.bars[size_t(a)].key;
+        t->m_lRight = chart.bars[size_t(b)].key;
+        t->m_fTop = va;
+        t->m_fBottom = vb;
+        if (auto* multi = dynamic_cast<CTriangleLines*>(t.get())) {
+            multi->m_items.resize(std::min<size_t>(multi->m_items.size(), 3));
+            for (size_t k = 0; k < multi->m_items.size(); ++k) {
+                CLineItem& it = multi->m_items[k];
+                it.placed = it.begun = 1;
+                it.key1 = chart.bars[size_t(a + int32_t(k) * (b - a))].key;
+                it.key2 = chart.bars[size_t(a + int32_t(k + 1) * (b - a))].key;
+                it.value1 = k % 2 ? vb : va;
+                it.value2 = k % 2 ? va : vb;
+            }
+            if (auto* wave = dynamic_cast<C3LANGTool*>(multi)) {
+                wave->m_items.resize(1);
+                wave->DataToPixels(0);
+                wave->BuildLegs();
+                wave->PixelsToData(0);
+            }
+        }
+        tools.push_back(t);
+        ++n;
+    }
+    return tools;
+}
+
+// The tools painted on a black chart of the fake chart's size.
+struct Painted {
+    CDC dc;
+    CBitmap bmp;
+    explicit Painted(FakeChart& chart, const std::vector<std::shared_ptr<CRecRgnLines>>& tools) {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, 620, 460);
+        dc.SelectObject(&bmp);
+        const CRect all(0, 0, 620, 460);
+        dc.FillSolidRect(&all, RGB(0, 0, 0));
+        DrawToolOverlay overlay(&chart);
+        for (const auto& t : tools) overlay.AddTool(t);
+        overlay.DrawPaneTools(&dc, chart.GetPaneName(0));
+    }
+};
+
+}  // namespace
+
+// Every kind of tool: a repaint under the same mapping keeps the figure (builds nothing), a
+// changed mapping or a changed tool builds it again, and either way the pixels are those of
+// the same tools built from scratch.
+TEST(FigureCache, EveryToolRebuildsOnlyWhenItsMappingOrItselfChanges) {
+    GetCommonVar()->Init();
+    FakeChart chart;
+    chart.visible = 90;
+    auto tools = EveryTool(chart);
+    ASSERT_GT(tools.size(), 40u);
+    struct Change {
+        const char* what;
+        std::function<void(FakeChart&, CRecRgnLines&)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](FakeChart&, CRecRgnLines&) {}},
+        {"scrolling", [](FakeChart& c, CRecRgnLines&) { c.first += 3; }},
+        {"fewer bars shown", [](FakeChart& c, CRecRgnLines&) { c.visible -= 10; }},
+        {"wider bars", [](FakeChart& c, CRecRgnLines&) { c.barWidth = 7; }},
+        {"a wider value range", [](FakeChart& c, CRecRgnLines&) { c.panes[0].maxValue = 24; }},
+        {"the log axis", [](FakeChart& c, CRecRgnLines&) { c.logAxis = true; }},
+        {"a narrower pane", [](FakeChart& c, CRecRgnLines&) { c.panes[0].rect.right = 560; }},
+        {"the pane moved down", [](FakeChart& c, CRecRgnLines&) { c.panes[0].rect.OffsetRect(0, 6); }},
+        {"revised bars", [](FakeChart& c, CRecRgnLines&) {
+             for (FakeBar& b : c.bars) b.close += 0.3, b.high += 0.4;
+         }},
+        {"its own data", [](FakeChart&, CRecRgnLines& t) { t.m_fBottom += 0.7; }},
+        {"its colour", [](FakeChart&, CRecRgnLines& t) { t.m_color = RGB(0, 200, 255); }},
+    };
+    bool first = true;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> before;
+        for (auto& t : tools) {
+            if (!first) before.push_back(t->FigureBuilds());
+            c.apply(chart, *t);
+        }
+        Painted kept(chart, tools);
+        for (size_t i = 0; i < tools.size(); ++i) {
+            CRecRgnLines& t = *tools[i];
+            if (first) continue;
+            if (std::string(c.what) == "nothing")
+                EXPECT_EQ(t.FigureBuilds(), before[i]) << t.GetTypeName() << " was built again";
+            else
+                EXPECT_GT(t.FigureBuilds(), before[i]) << t.GetTypeName() << " kept a stale figure";
+            ExpectFresh(t, c.what);
+        }
+        // and painted again at once, nothing changed: nothing is built
+        std::vector<int> built;
+        for (auto& t : tools) built.push_back(t->FigureBuilds());
+        Painted again(chart, tools);
+        for (size_t i = 0; i < tools.size(); ++i)
+            EXPECT_EQ(tools[i]->FigureBuilds(), built[i]) << tools[i]->GetTypeName() << " after " << c.what;
+        // the same pixels as the same tools built from scratch
+        std::vector<std::shared_ptr<CRecRgnLines>> fresh;
+        for (auto& t : tools) fresh.push_back(t->Clone());
+        Painted scratch(chart, fresh);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < 460; ++y)
+            for (int x = 0; x < 620; ++x) {
+                const COLORREF want = scratch.bmp.GetPixel(x, y);
+                differ += again.bmp.GetPixel(x, y) != want;
+                inked += want != RGB(0, 0, 0);
+            }
+        EXPECT_GT(inked, 1500);
+        EXPECT_EQ(differ, 0);
+        first = false;
     }
 }
