@@ -9,7 +9,9 @@
 // the tool's figure (CToolFigure) and records the segments it drew for hit testing;
 // painting the figure is a separate step.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -47,7 +49,7 @@ public:
     template <class T>
         requires(std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_enum_v<T>)
     void Add(const T& v) {
-        m_bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+        Put(&v, sizeof v);
     }
     void Add(const RECT& r) {
         Add(r.left), Add(r.top), Add(r.right), Add(r.bottom);
@@ -57,20 +59,33 @@ public:
     }
     void Add(const std::string& text) {
         Add(text.size());
-        m_bytes += text;
+        Put(text.data(), text.size());
     }
     template <class T>
     void Add(const std::vector<T>& values) {
         Add(values.size());
         for (const T& v : values) Add(v);
     }
-    void Clear() { m_bytes.clear(); }
-    bool Empty() const { return m_bytes.empty(); }
-    bool operator==(const FigureKey& o) const { return m_bytes == o.m_bytes; }
-    void Swap(FigureKey& o) { m_bytes.swap(o.m_bytes); }
+    void Clear() { m_size = 0; }
+    bool Empty() const { return m_size == 0; }
+    bool operator==(const FigureKey& o) const {
+        return m_size == o.m_size && std::memcmp(m_bytes.data(), o.m_bytes.data(), m_size) == 0;
+    }
+    void Swap(FigureKey& o) {
+        m_bytes.swap(o.m_bytes);
+        std::swap(m_size, o.m_size);
+    }
 
 private:
-    std::string m_bytes;
+    // A key is built at every repaint of every tool: bytes go into a buffer that keeps its
+    // size from one build to the next.
+    void Put(const void* p, size_t n) {
+        if (m_size + n > m_bytes.size()) m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), m_size + n + 256));
+        std::memcpy(m_bytes.data() + m_size, p, n);
+        m_size += n;
+    }
+    std::vector<unsigned char> m_bytes;
+    size_t m_size = 0;
 };
 
 class CAssistLines {
