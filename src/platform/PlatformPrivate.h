@@ -179,7 +179,8 @@ struct TextMask {
 // Text shaped once and drawn many times: chart labels and tool figures repeat the same few
 // strings at every paint, and laying text out anew is most of what drawing it costs.
 struct ShapedText {
-    int width = 0;  // the font metrics' advance of the whole text
+    int width = 0;  // the font metrics' advance of the whole text, once measured
+    bool measured = false;
     bool shaped = false;  // runs were built (on the first drawing; measuring alone needs none)
     bool runsDrawable = false;  // the runs show the text exactly; else it is drawn afresh
     QList<QGlyphRun> runs;  // glyph positions relative to the left end of the baseline
@@ -227,6 +228,8 @@ private:
     };
     using Iter = std::list<Entry>::iterator;
     Iter Find(const QString& text);
+    // Shapes the entry for drawing (when asked) and measures it (when not yet done).
+    void Complete(Entry& e, bool forDrawing);
     QFont m_font;
     QFontMetrics m_metrics;
     std::thread::id m_thread;

@@ -60,6 +60,12 @@ void Shape(ShapedText& out, const QString& text, const QFont& font) {
         out.runsDrawable = false;
         return;
     }
+    // The line's advance is the metrics' advance of the text (both sum the advances of the
+    // same shaping): a text drawn before it was measured is not shaped a second time.
+    if (!out.measured) {
+        out.width = qRound(line.horizontalAdvance());
+        out.measured = true;
+    }
     // positions come below the line's top; the caller places the baseline
     const qreal ascent = line.ascent();
     out.runs = line.glyphRuns();
@@ -103,14 +109,21 @@ FontShapes::Iter FontShapes::Find(const QString& text) {
     }
     m_order.push_front(Entry{text, {}, {}, false});
     it = m_order.begin();
-    it->shaped.width = m_metrics.horizontalAdvance(text);
     m_index.insert(text, it);
     return it;
 }
 
+void FontShapes::Complete(Entry& e, bool forDrawing) {
+    if (forDrawing && !e.shaped.shaped) Shape(e.shaped, e.text, m_font);
+    if (!e.shaped.measured) {
+        e.shaped.width = m_metrics.horizontalAdvance(e.text);
+        e.shaped.measured = true;
+    }
+}
+
 const ShapedText& FontShapes::Get(const QString& text, bool forDrawing) {
     Iter it = Find(text);
-    if (forDrawing && !it->shaped.shaped) Shape(it->shaped, text, m_font);
+    Complete(*it, forDrawing);
     return it->shaped;
 }
 
@@ -130,7 +143,7 @@ const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
             m_utf8.emplace(bytes, it);
         }
     }
-    if (forDrawing && !it->shaped.shaped) Shape(it->shaped, it->text, m_font);
+    Complete(*it, forDrawing);
     *text = &it->text;
     return it->shaped;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/App.h"
@@ -398,6 +399,44 @@ TEST(DrawingShortcuts, MeasuredTextAgreesWithAndWithout) {
             CRect rc(0, 0, 60, 0);
             dc.DrawText(text, &rc, DT_CALCRECT | DT_WORDBREAK);
             EXPECT_EQ(rc, plainRc);
+        }
+    }
+}
+
+// A text drawn before anything measured it takes its width from the layout that drawing
+// made; it is the width measuring alone gives (measured here on a thread of its own, whose
+// kept texts are its own), in several faces, sizes and weights.
+TEST(DrawingShortcuts, TextDrawnBeforeItIsMeasuredHasTheMeasuredWidth) {
+    ShortcutsOn restore;
+    struct Face {
+        const char* name;
+        int height, weight;
+        bool italic;
+    };
+    const Face faces[] = {{"宋体", -12, 400, false}, {"宋体", -15, 700, false}, {"Sans", -13, 400, true},
+                          {"Monospace", -16, 400, false}, {"Serif", -18, 700, false}};
+    std::vector<std::string> texts(std::begin(kTexts), std::end(kTexts));
+    for (const char* more : {"MACD(12,26,9)", "VOL: 1250 ", " 12.50%", "1,234,567.89", "Tj' AV fi"})
+        texts.push_back(more);
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.name + std::to_string(f.height));
+        // a mark of this test on every text, so that none was kept from earlier tests
+        std::vector<std::string> marked;
+        for (const std::string& t : texts) marked.push_back(t + " #" + std::to_string(f.height) + "w");
+        std::vector<CSize> measured;
+        std::thread([&] {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            CFont font;
+            SelectFace(dc, font, f.name, f.height, f.weight, f.italic);
+            for (const std::string& t : marked) measured.push_back(dc.GetTextExtent(t));
+        }).join();
+        Dib canvas;
+        CFont font;
+        SelectFace(canvas.dc, font, f.name, f.height, f.weight, f.italic);
+        for (size_t i = 0; i < marked.size(); ++i) {
+            canvas.dc.TextOut(10, 10 + int(i) * 20, marked[i]);
+            EXPECT_EQ(canvas.dc.GetTextExtent(marked[i]), measured[i]) << marked[i];
         }
     }
 }
