@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRawFont>
 #include <QRegion>
 #include <QWidget>
 #include <atomic>
@@ -230,6 +231,24 @@ private:
     Iter Find(const QString& text);
     // Shapes the entry for drawing (when asked) and measures it (when not yet done).
     void Complete(Entry& e, bool forDrawing);
+    void Shape(ShapedText& out, const QString& text);
+    // A text whose every character shapes to one glyph of its own and whose every pair of
+    // neighbours shapes as the two do alone has the runs of its characters' glyphs put side
+    // by side, advance after advance: what laying it out gives, without the layout. Values
+    // that change at every step of a chart are such texts, each new one drawn once or twice.
+    struct CharGlyph {
+        bool ok = false;
+        QRawFont font;
+        quint32 index = 0;
+        QPointF at;  // from the left end of the baseline
+        qreal advance = 0;
+    };
+    static constexpr size_t kCharCapacity = 4096, kPairCapacity = 65536;
+    const CharGlyph& Char(char16_t c);
+    bool PairShapesAlone(char16_t a, char16_t b);
+    bool Compose(ShapedText& out, const QString& text);
+    std::unordered_map<char16_t, CharGlyph> m_chars;
+    std::unordered_map<uint32_t, bool> m_pairs;
     QFont m_font;
     QFontMetrics m_metrics;
     std::thread::id m_thread;

@@ -37,10 +37,10 @@ bool RunsDrawable(const QString& text, const QFont& font) {
     return true;
 }
 
-void Shape(ShapedText& out, const QString& text, const QFont& font) {
-    out.shaped = true;
-    out.runsDrawable = RunsDrawable(text, font);
-    if (!out.runsDrawable || text.isEmpty()) return;
+// One line of text laid out as the painter's own text call lays it out: its glyph runs,
+// positions relative to the left end of the baseline, and its advance. False where the
+// layout does not hold the whole text on its line.
+bool LayOut(const QString& text, const QFont& font, QList<QGlyphRun>& runs, qreal& advance) {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
@@ -50,32 +50,35 @@ void Shape(ShapedText& out, const QString& text, const QFont& font) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) {
         layout.endLayout();
-        out.runsDrawable = false;
-        return;
+        return false;
     }
     line.setLineWidth(1e6);
     line.setPosition(QPointF(0, 0));
     layout.endLayout();
-    if (line.textLength() != text.size()) {
-        out.runsDrawable = false;
-        return;
-    }
+    if (line.textLength() != text.size()) return false;
     // The line's advance is the metrics' advance of the text (both sum the advances of the
-    // same shaping): a text drawn before it was measured is not shaped a second time.
-    if (!out.measured) {
-        out.width = qRound(line.horizontalAdvance());
-        out.measured = true;
-    }
+    // same shaping).
+    advance = line.horizontalAdvance();
     // positions come below the line's top; the caller places the baseline
     const qreal ascent = line.ascent();
-    out.runs = line.glyphRuns();
-    for (QGlyphRun& run : out.runs) {
+    runs = line.glyphRuns();
+    for (QGlyphRun& run : runs) {
         QList<QPointF> pos = run.positions();
         for (QPointF& p : pos) p.ry() -= ascent;
         run.setPositions(pos);
         run.setBoundingRect(QRectF());  // the layout's line box, not the glyphs: measured anew
-        out.ink |= run.boundingRect();
     }
+    return true;
+}
+
+void SetRuns(ShapedText& out, QList<QGlyphRun> runs, qreal advance) {
+    // a text drawn before it was measured is not shaped a second time for its width
+    if (!out.measured) {
+        out.width = qRound(advance);
+        out.measured = true;
+    }
+    out.runs = std::move(runs);
+    for (const QGlyphRun& run : out.runs) out.ink |= run.boundingRect();
 }
 
 struct ThreadFonts {
@@ -113,8 +116,113 @@ FontShapes::Iter FontShapes::Find(const QString& text) {
     return it;
 }
 
+void FontShapes::Shape(ShapedText& out, const QString& text) {
+    out.shaped = true;
+    out.runsDrawable = RunsDrawable(text, m_font);
+    if (!out.runsDrawable || text.isEmpty()) return;
+    if (Compose(out, text)) return;
+    QList<QGlyphRun> runs;
+    qreal advance = 0;
+    if (!LayOut(text, m_font, runs, advance)) {
+        out.runsDrawable = false;
+        return;
+    }
+    SetRuns(out, std::move(runs), advance);
+}
+
+const FontShapes::CharGlyph& FontShapes::Char(char16_t c) {
+    auto found = m_chars.find(c);
+    if (found != m_chars.end()) return found->second;
+    if (m_chars.size() >= kCharCapacity) {
+        m_chars.clear();
+        m_pairs.clear();
+    }
+    CharGlyph g;
+    QList<QGlyphRun> runs;
+    const QChar ch(c);
+    // a character of its own: one glyph, neither a surrogate half nor a mark (which joins
+    // the character before it), and one the runs draw as the painter does
+    if (!ch.isSurrogate() && !ch.isMark() && RunsDrawable(QString(ch), m_font) &&
+        LayOut(QString(ch), m_font, runs, g.advance) && runs.size() == 1 &&
+        runs[0].glyphIndexes().size() == 1) {
+        g.ok = true;
+        g.font = runs[0].rawFont();
+        g.index = runs[0].glyphIndexes()[0];
+        g.at = runs[0].positions()[0];
+    }
+    return m_chars.emplace(c, std::move(g)).first->second;
+}
+
+bool FontShapes::PairShapesAlone(char16_t a, char16_t b) {
+    const uint32_t key = uint32_t(a) << 16 | b;
+    auto found = m_pairs.find(key);
+    if (found != m_pairs.end()) return found->second;
+    // copies: looking up the second may empty the kept glyphs
+    const CharGlyph ga = Char(a);
+    const CharGlyph gb = Char(b);
+    bool alone = false;
+    QList<QGlyphRun> runs;
+    qreal advance = 0;
+    if (ga.ok && gb.ok && LayOut(QString(QChar(a)) + QChar(b), m_font, runs, advance) &&
+        advance == ga.advance + gb.advance) {
+        // the pair's glyphs, fonts and places are each character's own, the second moved on
+        // by the first's advance: no kerning, ligature or other shaping joins them
+        std::vector<std::pair<const QGlyphRun*, int>> glyphs;
+        for (const QGlyphRun& run : runs)
+            for (int i = 0; i < run.glyphIndexes().size(); ++i) glyphs.emplace_back(&run, i);
+        auto same = [](const std::pair<const QGlyphRun*, int>& got, const CharGlyph& want, qreal dx) {
+            const QGlyphRun& run = *got.first;
+            return run.rawFont() == want.font && run.glyphIndexes()[got.second] == want.index &&
+                   run.positions()[got.second] == want.at + QPointF(dx, 0);
+        };
+        alone = glyphs.size() == 2 && same(glyphs[0], ga, 0) && same(glyphs[1], gb, ga.advance);
+    }
+    if (m_pairs.size() >= kPairCapacity) m_pairs.clear();
+    m_pairs.emplace(key, alone);
+    return alone;
+}
+
+bool FontShapes::Compose(ShapedText& out, const QString& text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!Char(text[i].unicode()).ok) return false;
+        if (i && !PairShapesAlone(text[i - 1].unicode(), text[i].unicode())) return false;
+    }
+    // (the pairs were checked after the characters: a capacity reached in between emptied
+    // the kept glyphs, which are looked up again here)
+    QList<QGlyphRun> runs;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    QRawFont font;
+    qreal x = 0;
+    auto flush = [&] {
+        if (indexes.isEmpty()) return;
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        runs.push_back(run);
+        indexes.clear();
+        positions.clear();
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const CharGlyph g = Char(text[i].unicode());
+        if (!g.ok) return false;
+        if (!(g.font == font)) {
+            flush();
+            font = g.font;
+        }
+        indexes.push_back(g.index);
+        positions.push_back(g.at + QPointF(x, 0));
+        x += g.advance;
+    }
+    flush();
+    SetRuns(out, std::move(runs), x);
+    return true;
+}
+
 void FontShapes::Complete(Entry& e, bool forDrawing) {
-    if (forDrawing && !e.shaped.shaped) Shape(e.shaped, e.text, m_font);
+    if (forDrawing && !e.shaped.shaped) Shape(e.shaped, e.text);
     if (!e.shaped.measured) {
         e.shaped.width = m_metrics.horizontalAdvance(e.text);
         e.shaped.measured = true;

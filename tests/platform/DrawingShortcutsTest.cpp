@@ -4,6 +4,7 @@
 // before and writing from them; reusing the masks), and the pixels compared.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -438,6 +439,58 @@ TEST(DrawingShortcuts, TextDrawnBeforeItIsMeasuredHasTheMeasuredWidth) {
             canvas.dc.TextOut(10, 10 + int(i) * 20, marked[i]);
             EXPECT_EQ(canvas.dc.GetTextExtent(marked[i]), measured[i]) << marked[i];
         }
+    }
+}
+
+// Texts put together from their characters' glyphs (those whose neighbours shape as they do
+// alone) look as laid out: in faces that kern, join letters into ligatures and fall back to
+// another face for Chinese, with values no test drew before, each text placed after the one
+// before by its measured extent.
+TEST(DrawingShortcuts, TextPutTogetherFromItsCharactersLooksLaidOut) {
+    struct Face {
+        const char* name;
+        int height, weight;
+    };
+    const Face faces[] = {{"DejaVu Sans", -13, 400}, {"DejaVu Serif", -16, 700}, {"Nimbus Sans", -14, 400},
+                          {"宋体", -12, 400},         {"Noto Mono", -15, 400}};
+    const char* const words[] = {"AV Wa To Ty LT P. Yo", "fi fl ffi ffl office", "MA5: 12.34",
+                                 "VOL 1,250",            "涨跌幅 -3.21%",        "r, y. F. 'A' \"T\"",
+                                 "Tj Te Vo We Av",       "11 17 71 77 1.1",     "日线 600519 浦发银行"};
+    int seed = 0;
+    for (const Face& f : faces) {
+        ++seed;
+        SCOPED_TRACE(f.name);
+        auto scene = [&](CDC& dc) {
+            CFont font;
+            SelectFace(dc, font, f.name, f.height, f.weight);
+            dc.SetTextColor(RGB(250, 240, 10));
+            dc.SetBkMode(TRANSPARENT);
+            int x = 4, y = 4;
+            auto put = [&](const std::string& text) {
+                const CSize ext = dc.GetTextExtent(text);
+                if (x + ext.cx > kW - 4) x = 4, y += ext.cy + 2;
+                if (y + ext.cy > kH) return;
+                if ((x + y) % 2)
+                    dc.TextOut(x, y, text);
+                else {
+                    CRect rc(x, y, x + ext.cx, y + ext.cy);
+                    dc.DrawText(text, &rc, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
+                }
+                x += ext.cx + 3;
+            };
+            for (const char* w : words) put(w);
+            // values the kept texts do not hold yet (the first drawing with shortcuts puts
+            // them together, the later ones find them)
+            for (int i = 0; i < 120; ++i) {
+                char v[64];
+                std::snprintf(v, sizeof v, "%.2f", (seed * 131 + i * 7919 % 10007) / 100.0);
+                put(v);
+                std::snprintf(v, sizeof v, "MA%d: %.3f", i % 60, (seed * 17 + i * 31) / 7.0);
+                put(v);
+            }
+        };
+        std::string where;
+        EXPECT_EQ(Differences(scene, &where), 0) << where;
     }
 }
 
