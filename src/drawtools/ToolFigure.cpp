@@ -77,6 +77,34 @@ const FigureItem* CToolFigure::FindText(const std::string& text) const {
     return nullptr;
 }
 
+const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps() const {
+    if (m_planned && m_plannedItems == items.size()) return m_steps;
+    m_steps.clear();
+    m_ends.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const FigureItem& it = items[i];
+        if (it.kind != FigureItem::Line || it.pen == FigureItem::SolidPen) {
+            m_steps.push_back(PaintStep{int(i), 0, 0, 0, CRect()});
+            continue;
+        }
+        const CRect line(std::min(it.a.x, it.b.x), std::min(it.a.y, it.b.y), std::max(it.a.x, it.b.x),
+                         std::max(it.a.y, it.b.y));
+        if (m_steps.empty() || m_steps.back().item >= 0 || m_steps.back().pen != it.pen) {
+            m_steps.push_back(PaintStep{-1, it.pen, m_ends.size() / 2, 0, line});
+        } else {
+            CRect& box = m_steps.back().box;
+            box.left = std::min(box.left, line.left), box.top = std::min(box.top, line.top);
+            box.right = std::max(box.right, line.right), box.bottom = std::max(box.bottom, line.bottom);
+        }
+        m_ends.push_back(POINT{it.a.x, it.a.y});
+        m_ends.push_back(POINT{it.b.x, it.b.y});
+        ++m_steps.back().count;
+    }
+    m_planned = true;
+    m_plannedItems = items.size();
+    return m_steps;
+}
+
 namespace {
 
 CFont* FigureFont(const FigureItem& it, const FigurePaint& paint) {
@@ -124,29 +152,23 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
     };
     // Lines in a row with one pen go to the DC together: figures are mostly many lines
     // (levels, fans, curves of short steps), and one call for them all saves a call per line.
-    std::vector<POINT> run;
-    CPen* runPen = nullptr;
-    auto flushRun = [&] {
-        if (run.empty()) return;
-        selectPen(runPen);
-        dc->DrawSegments(run.data(), int(run.size() / 2));
-        dc->MoveTo(run.back().x, run.back().y);
-        run.clear();
-    };
-    for (const FigureItem& it : figure.items) {
-        if (it.kind == FigureItem::Line && outside(it.a.x, it.a.y, it.b.x, it.b.y, 32)) continue;
-        if (it.kind == FigureItem::Line && it.pen != FigureItem::SolidPen) {
-            CPen* pen = it.pen == FigureItem::DottedPen ? paint.dotPen : paint.pen;
-            if (pen != runPen) flushRun();
-            runPen = pen;
-            run.push_back(POINT{it.a.x, it.a.y});
-            run.push_back(POINT{it.b.x, it.b.y});
+    // A run wholly outside the clip shows nothing and is passed over; a run that shows is
+    // drawn whole (its lines outside the clip draw nothing).
+    const std::vector<POINT>& ends = figure.LineEnds();
+    for (const CToolFigure::PaintStep& step : figure.PaintSteps()) {
+        if (step.item < 0) {
+            if (outside(step.box.left, step.box.top, step.box.right, step.box.bottom, 32)) continue;
+            selectPen(step.pen == FigureItem::DottedPen ? paint.dotPen : paint.pen);
+            const POINT* run = ends.data() + 2 * step.first;
+            dc->DrawSegments(run, int(step.count));
+            dc->MoveTo(run[2 * step.count - 1].x, run[2 * step.count - 1].y);
             continue;
         }
-        flushRun();
+        const FigureItem& it = figure.items[size_t(step.item)];
         if ((it.kind == FigureItem::Arc || it.kind == FigureItem::Outline) &&
             outside(it.rect.left, it.rect.top, it.rect.right, it.rect.bottom, 32))
             continue;
+        if (it.kind == FigureItem::Line && outside(it.a.x, it.a.y, it.b.x, it.b.y, 32)) continue;
         if (it.kind == FigureItem::Text && !(it.format & DT_NOCLIP) &&
             (it.rect.right <= it.rect.left || it.rect.bottom <= it.rect.top ||
              outside(it.rect.left, it.rect.top, it.rect.right, it.rect.bottom, 0)))
@@ -213,7 +235,6 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
             break;
         }
     }
-    flushRun();
     if (oldMode >= 0) dc->SetBkMode(oldMode);
     if (textColor != CLR_INVALID) dc->SetTextColor(oldColor);
     if (oldFont) dc->SelectObject(oldFont);

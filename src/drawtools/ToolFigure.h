@@ -40,7 +40,10 @@ class CToolFigure {
 public:
     std::vector<FigureItem> items;
 
-    void Clear() { items.clear(); }
+    void Clear() {
+        items.clear();
+        m_planned = false;
+    }
     bool Empty() const { return items.empty(); }
     void AddLine(int xa, int ya, int xb, int yb, int pen = FigureItem::ToolPen,
                  COLORREF color = CLR_INVALID);
@@ -56,6 +59,26 @@ public:
     // Counts by kind, for tests and for tools that ask what they drew.
     int Count(FigureItem::Kind kind) const;
     const FigureItem* FindText(const std::string& text) const;
+
+    // What painting walks, made at the first painting of the figure as it stands: each run
+    // of lines in a row with one pen (its ends side by side, and the box around them), and
+    // every other item by its index. A kept figure is painted many times; its curves hold
+    // thousands of short lines, which painting then reads as a few arrays of points
+    // instead of item by item.
+    struct PaintStep {
+        int item = -1;  // the item, or -1 for a run of lines
+        int pen = 0;    // a run's pen (FigureItem::ToolPen or DottedPen)
+        size_t first = 0, count = 0;  // a run's lines: ends [2 first, 2 (first + count))
+        CRect box;
+    };
+    const std::vector<PaintStep>& PaintSteps() const;
+    const std::vector<POINT>& LineEnds() const { return m_ends; }
+
+private:
+    mutable std::vector<PaintStep> m_steps;
+    mutable std::vector<POINT> m_ends;
+    mutable bool m_planned = false;
+    mutable size_t m_plannedItems = 0;
 };
 
 // What a figure is painted with. The pens are built from the tool's style, width and

@@ -2,13 +2,18 @@
 // A chart for the drawing tools without a chart window: synthetic bars, named panes, a
 // linear or logarithmic value axis and a settable visible range.
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/TestPlatform.h"
 #include "drawtools/AssistLines.h"
 #include "drawtools/DrawChart.h"
+#include "drawtools/ToolCatalogue.h"
+#include "drawtools/TriangleLines.h"
+#include "drawtools/WaveTools.h"
 #include "platform/App.h"
 
 struct FakeBar {
@@ -163,4 +168,44 @@ void PlaceTwoPoints(T& t, FakeChart& chart, int x1, int y1, int x2, int y2) {
     t.m_nPaneIndex = 0;
     t.x1 = x1, t.y1 = y1, t.x2 = x2, t.y2 = y2;
     t.MakeFigure(DrawMode::Kept);
+}
+
+// Every tool the files know, spread over pane 0 of the fake chart with its data anchors
+// (and the points of the multi-point tools) set, as a loaded file leaves them.
+inline std::vector<std::shared_ptr<CRecRgnLines>> EveryToolOn(FakeChart& chart) {
+    std::vector<std::shared_ptr<CRecRgnLines>> tools;
+    int n = 0;
+    for (const std::string& name : RegisteredTypeNames()) {
+        auto t = MakeDrawTool(name);
+        if (!t) continue;
+        t->m_pOwner = &chart;
+        t->m_nPaneIndex = 0;
+        t->m_strChart = chart.GetPaneName(0);
+        const int32_t a = 5 + (n * 7) % 60, b = a + 6 + n % 20;
+        const double va = 12 + n % 5, vb = va + (n % 2 ? 3.5 : -2.5);
+        t->m_lLeft = chart.bars[size_t(a)].key;
+        t->m_lRight = chart.bars[size_t(b)].key;
+        t->m_fTop = va;
+        t->m_fBottom = vb;
+        if (auto* multi = dynamic_cast<CTriangleLines*>(t.get())) {
+            multi->m_items.resize(std::min<size_t>(multi->m_items.size(), 3));
+            for (size_t k = 0; k < multi->m_items.size(); ++k) {
+                CLineItem& it = multi->m_items[k];
+                it.placed = it.begun = 1;
+                it.key1 = chart.bars[size_t(a + int32_t(k) * (b - a))].key;
+                it.key2 = chart.bars[size_t(a + int32_t(k + 1) * (b - a))].key;
+                it.value1 = k % 2 ? vb : va;
+                it.value2 = k % 2 ? va : vb;
+            }
+            if (auto* wave = dynamic_cast<C3LANGTool*>(multi)) {
+                wave->m_items.resize(1);
+                wave->DataToPixels(0);
+                wave->BuildLegs();
+                wave->PixelsToData(0);
+            }
+        }
+        tools.push_back(t);
+        ++n;
+    }
+    return tools;
 }

@@ -132,46 +132,6 @@ TEST(FigureCache, MultiPointFiguresFollowEveryPoint) {
 
 namespace {
 
-// Every tool the files know, spread over pane 0 of the fake chart with its data anchors
-// (and the points of the multi-point tools) set, as a loaded file leaves them.
-std::vector<std::shared_ptr<CRecRgnLines>> EveryTool(FakeChart& chart) {
-    std::vector<std::shared_ptr<CRecRgnLines>> tools;
-    int n = 0;
-    for (const std::string& name : RegisteredTypeNames()) {
-        auto t = MakeDrawTool(name);
-        if (!t) continue;
-        t->m_pOwner = &chart;
-        t->m_nPaneIndex = 0;
-        t->m_strChart = chart.GetPaneName(0);
-        const int32_t a = 5 + (n * 7) % 60, b = a + 6 + n % 20;
-        const double va = 12 + n % 5, vb = va + (n % 2 ? 3.5 : -2.5);
-        t->m_lLeft = chart.bars[size_t(a)].key;
-        t->m_lRight = chart.bars[size_t(b)].key;
-        t->m_fTop = va;
-        t->m_fBottom = vb;
-        if (auto* multi = dynamic_cast<CTriangleLines*>(t.get())) {
-            multi->m_items.resize(std::min<size_t>(multi->m_items.size(), 3));
-            for (size_t k = 0; k < multi->m_items.size(); ++k) {
-                CLineItem& it = multi->m_items[k];
-                it.placed = it.begun = 1;
-                it.key1 = chart.bars[size_t(a + int32_t(k) * (b - a))].key;
-                it.key2 = chart.bars[size_t(a + int32_t(k + 1) * (b - a))].key;
-                it.value1 = k % 2 ? vb : va;
-                it.value2 = k % 2 ? va : vb;
-            }
-            if (auto* wave = dynamic_cast<C3LANGTool*>(multi)) {
-                wave->m_items.resize(1);
-                wave->DataToPixels(0);
-                wave->BuildLegs();
-                wave->PixelsToData(0);
-            }
-        }
-        tools.push_back(t);
-        ++n;
-    }
-    return tools;
-}
-
 // The tools painted on a black chart of the fake chart's size.
 struct Painted {
     CDC dc;
@@ -197,7 +157,7 @@ TEST(FigureCache, EveryToolRebuildsOnlyWhenItsMappingOrItselfChanges) {
     GetCommonVar()->Init();
     FakeChart chart;
     chart.visible = 90;
-    auto tools = EveryTool(chart);
+    auto tools = EveryToolOn(chart);
     ASSERT_GT(tools.size(), 40u);
     struct Change {
         const char* what;

@@ -83,4 +83,70 @@ TEST(FigurePaint, LinesInRunsKeepTheirPensAndTheirOrder) {
     EXPECT_NE(painted.dc.GetCurrentPen(), &dot);
 }
 
+// Every kind of tool's figure, as painting draws it (runs of lines of one pen handed over
+// together, runs outside the clip passed over) and item by item, each line with MoveTo and
+// LineTo and every other item painted alone, under the pane's clip with part of the tools
+// reaching past it: the same pixels.
+TEST(FigurePaint, EveryToolsFigureLooksAsItsItemsDrawnOneByOne) {
+    FakeChart chart;
+    GetCommonVar()->Init();
+    chart.visible = 90;
+    chart.panes[0].rect = CRect(10, 20, 470, 320);  // tools run past the pane's right edge
+    auto tools = EveryToolOn(chart);
+    ASSERT_GT(tools.size(), 40u);
+    constexpr int w = 620, h = 460;
+    struct Canvas {
+        CBitmap bmp;
+        CDC dc;
+        void* bits = nullptr;
+        Canvas() {
+            dc.CreateCompatibleDC(nullptr);
+            bmp.CreateDIBSection(w, h, &bits);
+            dc.SelectObject(&bmp);
+            dc.FillSolidRect(CRect(0, 0, w, h), RGB(0, 0, 0));
+            dc.IntersectClipRect(10, 20, 470, 320);
+        }
+    };
+    CPen pen(PS_SOLID, 1, RGB(255, 80, 0)), dot(PS_DOT, 1, RGB(0, 160, 255));
+    FigurePaint paint;
+    paint.pen = &pen;
+    paint.dotPen = &dot;
+    paint.textColor = RGB(255, 255, 0);
+    Canvas painted, alone;
+    int lines = 0;
+    for (const auto& t : tools) {
+        t->BuildFigure();
+        const CToolFigure& figure = t->Figure();
+        PaintFigure(&painted.dc, figure, paint);
+        // (a figure's first label leaves the background mode transparent up to its end)
+        bool labelled = false;
+        for (const FigureItem& it : figure.items) {
+            if (it.kind == FigureItem::Line && it.pen != FigureItem::SolidPen) {
+                CPen* old = alone.dc.SelectObject(it.pen == FigureItem::DottedPen ? &dot : &pen);
+                const int mode = alone.dc.SetBkMode(labelled ? TRANSPARENT : OPAQUE);
+                alone.dc.MoveTo(it.a.x, it.a.y);
+                alone.dc.LineTo(it.b.x, it.b.y);
+                alone.dc.SetBkMode(mode);
+                alone.dc.SelectObject(old);
+                ++lines;
+                continue;
+            }
+            labelled = labelled || it.kind == FigureItem::Text;
+            CToolFigure one;
+            one.items.push_back(it);
+            PaintFigure(&alone.dc, one, paint);
+        }
+    }
+    EXPECT_GT(lines, 1000);
+    int differ = 0, inked = 0;
+    const auto* a = static_cast<const uint32_t*>(painted.bits);
+    const auto* b = static_cast<const uint32_t*>(alone.bits);
+    for (int i = 0; i < w * h; ++i) {
+        differ += a[i] != b[i];
+        inked += (b[i] & 0xffffff) != 0;
+    }
+    EXPECT_GT(inked, 3000);
+    EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
