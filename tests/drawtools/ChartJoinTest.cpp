@@ -181,6 +181,53 @@ TEST_F(ChartJoin, TrendLineDrawnKeptAcrossReopenMovedAndDeleted) {
     }
 }
 
+// On a chart window a tool's figure is kept from one paint to the next while nothing moves
+// (a repaint, the crosshair crossing it) and built again when the chart scrolls or its bars
+// are computed anew, painted where a fresh build paints it.
+TEST_F(ChartJoin, ToolFiguresAreKeptWhileTheChartStaysAndRebuiltWhenItMoves) {
+    ChartOnScreen c(ToolDir());
+    const int32_t s = c.Start();
+    const CPoint a = c.At(s + 10, c.Low()), b = c.At(s + 60, c.High());
+    c.Command(kGannFanCommand);
+    c.Drag(a, b);
+    ASSERT_EQ(c.Tools().size(), 1u);
+    CRecRgnLines& fan = *c.Tools()[0];
+    auto repaint = [&] {
+        c.wnd.Invalidate(FALSE);
+        c.wnd.UpdateWindow();
+    };
+    repaint();
+    const int built = fan.FigureBuilds();
+    ASSERT_GT(built, 0);
+    repaint();
+    EXPECT_EQ(fan.FigureBuilds(), built) << "a repaint built the figure again";
+    chart::ChartOverlay& chart = c.wnd.Chart();
+    chart.m_bCursorMode = 1;
+    c.wnd.OnElementMouseMove(0, chart.IndexToX(s + 30), a.y);
+    c.wnd.OnElementMouseMove(0, chart.IndexToX(s + 31), a.y - 5);
+    platform::ProcessPendingEvents();
+    repaint();
+    EXPECT_EQ(fan.FigureBuilds(), built) << "the crosshair built the figure again";
+    // scrolled by ten bars: built again, where a fresh tool draws it
+    chart.m_nStart = s + 10;
+    chart.ClampRange();
+    chart.RecalcPanes();
+    repaint();
+    EXPECT_GT(fan.FigureBuilds(), built);
+    auto fresh = fan.Clone();
+    fresh->BuildFigure();
+    ASSERT_EQ(fan.Figure().items.size(), fresh->Figure().items.size());
+    for (size_t i = 0; i < fan.Figure().items.size(); ++i) {
+        EXPECT_EQ(fan.Figure().items[i].a, fresh->Figure().items[i].a) << i;
+        EXPECT_EQ(fan.Figure().items[i].b, fresh->Figure().items[i].b) << i;
+    }
+    // the indicators computed again over the same bars: built again all the same
+    const int scrolled = fan.FigureBuilds();
+    chart.CalcIndicators(0, 300);
+    repaint();
+    EXPECT_GT(fan.FigureBuilds(), scrolled);
+}
+
 TEST_F(ChartJoin, ChartRestoredFromALayoutShowsItsTools) {
     {
         ChartOnScreen c(ToolDir());
