@@ -131,6 +131,6 @@ int main(int argc, char** argv) {
     platform::Initialize(qargc, qargv);
     RatioReporter reporter;
     reporter.AddRatio("chart.crosshair_tips_panel_over_plain", "BM_CrosshairWithTipsAndPanel", "BM_CrosshairPlain",
-                      1.5);
+                      1.2);
     return RunBenchmarks(argc, argv, reporter);
 }

@@ -442,7 +442,7 @@ int main(int argc, char** argv) {
     reporter.AddRatio("drawtools.file_load_save_flushed_over_xml_load_save", "BM_ToolFileLoadSaveFlushed",
                       "BM_Tinyxml2LoadSave", 1.5);
     reporter.AddRatio("drawtools.repaint_200_tools_over_bare_chart",
-                      "BM_RepaintChartWith200Tools", "BM_RepaintChartAlone", 2.0);
+                      "BM_RepaintChartWith200Tools", "BM_RepaintChartAlone", 1.5);
     int status = RunBenchmarks(argc, argv, reporter);
     fs::remove_all(WorkDir());
     return status;

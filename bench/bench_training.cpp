@@ -338,7 +338,7 @@ int main(int argc, char** argv) {
     // One step of a session with four indicator panes on 2,000 day bars against one full
     // repaint of the same chart.
     reporter.AddRatio("training.session_step_over_chart_repaint", "BM_TrainingStep",
-                      "BM_ChartRepaint", 2.0);
+                      "BM_ChartRepaint", 1.5);
     // An order's save on the UI thread with 3,000 sessions kept against 10.
     reporter.AddRatio("training.order_save_3000_over_10_sessions", "BM_OrderSave/3000",
                       "BM_OrderSave/10", 1.5);
