@@ -4,6 +4,9 @@
 #include <QPaintEvent>
 
 #include <cmath>
+#include <cstring>
+
+#include <QPaintEngine>
 
 namespace platform {
 
@@ -15,6 +18,48 @@ WndWidget::WndWidget(CWnd* w, QWidget* parent, Qt::WindowFlags f)
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
 }
+
+namespace {
+
+// Copies the rectangles of an opaque back buffer straight into the image the widget's
+// painter paints on, where that is a 32-bit image reached through a whole-pixel translation
+// and scale: what drawing the buffer there gives, pixel for pixel, without the toolkit's
+// span machinery, which hands a tall, thin rectangle (a crosshair's line, a pane's edge) to
+// its worker threads row by row. False where the painter's device is anything else.
+bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region) {
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || p.opacity() != 1.0) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    QImage& dst = *static_cast<QImage*>(device);
+    const QImage::Format f = dst.format();
+    if (src.format() != QImage::Format_RGB32 ||
+        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) || !dst.isDetached())
+        return false;
+    const QTransform t = p.deviceTransform();
+    const qreal ratio = src.devicePixelRatio();
+    if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) || ratio != std::floor(ratio))
+        return false;
+    const int k = int(ratio), dx = int(t.dx()), dy = int(t.dy());
+    const QRect srcBounds = src.rect(), dstBounds = dst.rect();
+    uchar* dstBits = dst.bits();
+    const uchar* srcBits = src.constBits();
+    const qsizetype dstStride = dst.bytesPerLine(), srcStride = src.bytesPerLine();
+    for (const QRect& r : region) {
+        const QRect from = QRect(r.x() * k, r.y() * k, r.width() * k, r.height() * k) & srcBounds;
+        const QRect to = from.translated(dx, dy) & dstBounds;
+        if (to.isEmpty()) continue;
+        const QPoint at = to.topLeft() - QPoint(dx, dy);  // in the buffer
+        for (int y = 0; y < to.height(); ++y)
+            std::memcpy(dstBits + qsizetype(to.y() + y) * dstStride + qsizetype(to.x()) * 4,
+                        srcBits + qsizetype(at.y() + y) * srcStride + qsizetype(at.x()) * 4,
+                        size_t(to.width()) * 4);
+    }
+    return true;
+}
+
+}  // namespace
 
 void WndWidget::paintEvent(QPaintEvent* e) {
     if (!wnd || !wnd->d) return;
@@ -55,7 +100,7 @@ void WndWidget::paintEvent(QPaintEvent* e) {
             }
             p.drawImage(r.topLeft(), part);
         }
-    } else {
+    } else if (!CopyStraight(p, d->buffer->image, region)) {
         // device pixels to device pixels: nothing is scaled
         for (const QRect& r : region)
             p.drawImage(QRectF(r), d->buffer->image, d->buffer->Device(r));
