@@ -209,7 +209,7 @@ TEST_F(ChartJoin, ToolFiguresAreKeptWhileTheChartStaysAndRebuiltWhenItMoves) {
     repaint();
     EXPECT_EQ(fan.FigureBuilds(), built) << "the crosshair built the figure again";
     // scrolled by ten bars: built again, where a fresh tool draws it
-    chart.m_nStart = s + 10;
+    chart.SetStartIndex(s + 10);
     chart.ClampRange();
     chart.RecalcPanes();
     repaint();
