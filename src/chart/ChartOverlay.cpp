@@ -576,6 +576,7 @@ void ChartOverlay::Paint(CDC* dc) {
 }
 
 const char* ChartOverlay::EmptyChartText() const {
+    if (m_pLayer && m_pLayer->GetCode().m_strCode.empty()) return kNoSecurityChosen;
     // An answer with nothing to show must not read as one still to come.
     if (!m_pLayer || !m_pLayer->IsAnsweredEmpty()) return kWaitingForData;
     return m_pLayer->GetDataType() == kTypeHistoryIntraday ? kNoMinutesOfDay : kNoIntradayData;

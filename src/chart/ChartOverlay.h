@@ -46,6 +46,9 @@ int NearestSnapRow(const int rows[4], int from, bool up, int& kind);
 
 // Shown in the price pane while a chart has no bars.
 inline constexpr const char* kWaitingForData = "正在等待数据…";
+// Shown instead while the chart shows no security at all: nothing is on its way, and a new
+// user learns how to open one.
+inline constexpr const char* kNoSecurityChosen = "键入股票代码或拼音首字母，按回车打开图表";
 // Shown instead once the server has answered an intraday chart with no minutes: the
 // newest session (type 2), or the day asked for (type 5).
 inline constexpr const char* kNoIntradayData = "没有分时数据";

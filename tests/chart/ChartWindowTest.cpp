@@ -352,6 +352,17 @@ TEST_F(ChartWindowTest, TheIntradayLineSpansOneSessionDayHoweverTheChartCameToIt
     EXPECT_EQ(loaded.Chart().GetVisibleCount(), klines);
 }
 
+// An empty chart says what it lacks: a chart without a security tells how to open one
+// rather than waiting for data nobody asked for.
+TEST_F(ChartWindowTest, AnEmptyChartWithoutASecurityTellsHowToOpenOne) {
+    TestChartWnd empty;
+    ASSERT_TRUE(empty.Create(&host));
+    EXPECT_STREQ(empty.Chart().EmptyChartText(), chart::kNoSecurityChosen);
+    empty.GetDataLayer()->SetCode(CIndSecuCode(1, "600036"));
+    EXPECT_STREQ(empty.Chart().EmptyChartText(), chart::kWaitingForData);
+    empty.DestroyWindow();
+}
+
 TEST_F(ChartWindowTest, SettingsRoundTrip) {
     wnd.m_bShowPicMenuBar = 1;
     wnd.m_bShowBarInd = 1;
