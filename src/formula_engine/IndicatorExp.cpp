@@ -144,8 +144,8 @@ void CIndicatorExp::Assign(const CValueRecord& rec, int barCount) {
             m_nLast = barCount - 1;
             break;
         case CValueRecord::kSeries:
-            if (static_cast<int>(m_aValues.size()) != barCount)
-                m_aValues.assign(static_cast<size_t>(barCount), 0.0);
+            if (static_cast<int>(m_aValues.size()) < barCount)
+                m_aValues.resize(static_cast<size_t>(barCount));
             if (rec.m_pData && rec.m_nFirst <= rec.m_nLast && rec.m_nFirst >= 0 &&
                 rec.m_nLast < barCount && rec.m_nLast < rec.Capacity()) {
                 std::memcpy(m_aValues.data() + rec.m_nFirst, rec.m_pData + rec.m_nFirst,

@@ -274,12 +274,14 @@ int CKlineLight::InitialCalc(const CIndSecuCode& code, int16_t dataType, int16_t
 void CKlineLight::MakeRoom(int count) {
     if (count < 0) count = 0;
     m_nBarCount = count;
+    // A training session adds one bar at a time: the results keep their storage and only
+    // grow (the vector's growth is geometric), and what they held is not zeroed, as every
+    // reader stops at the valid bars [m_nFirst, m_nLast] and the next calculation writes them.
     for (auto* list : {&m_aExps, &m_aDrawExps}) {
         for (auto& e : *list) {
             e.Clear();
-            if (e.m_nKind == CValueRecord::kSeries ||
-                e.m_aValues.size() != static_cast<size_t>(count))
-                e.m_aValues.assign(static_cast<size_t>(count), 0.0);
+            if (e.m_aValues.size() < static_cast<size_t>(count))
+                e.m_aValues.resize(static_cast<size_t>(count));
         }
     }
     m_bLastRange = 0;

@@ -58,7 +58,8 @@ public:
 
     // Binds the indicator to a series; compiles when needed. 0 when ready.
     int InitialCalc(const CIndSecuCode& code, int16_t dataType, int16_t period);
-    // Sizes every result for count bars (the bar count of the series).
+    // Makes room in every result for count bars (the bar count of the series) and forgets
+    // the values; the storage is kept and only grows.
     void MakeRoom(int count);
     // Evaluates over the calculation range (set by the caller, else [first, end)). Non-zero
     // when the values over [first, end) span another range than after the previous call.
