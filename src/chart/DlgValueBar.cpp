@@ -128,9 +128,40 @@ void CDlgValueBar::ApplyPlacement(bool show) {
     SetWindowPos(nullptr, at.x, at.y, kWidth, PanelHeight(m_nDataType), flags | SWP_NOZORDER);
 }
 
+namespace {
+
+// Whether any pixel of r (grown by the 3-pixel pen of the close box) is painted through dc:
+// a paint that only redoes the rows leaves the frame and caption to its clip, and drawing
+// them only for the clip to drop every pixel costs as much as the rows themselves.
+bool Painted(CDC* dc, CRect r) {
+    CRect box;
+    if (dc->GetClipBox(&box) == ERROR) return true;
+    r.InflateRect(3, 3);
+    CRect both;
+    return both.IntersectRect(box, r);
+}
+
+}  // namespace
+
+CRect CDlgValueBar::RowsRect(size_t lines) const {
+    CRect rc;
+    GetClientRect(&rc);
+    const int top = std::max(2, std::min(kTitleHeight, rc.Height() - static_cast<int>(lines) * kRowPitch - 2));
+    return CRect(rc.left + 1, top, rc.right - 1, rc.bottom - 1);
+}
+
 void CDlgValueBar::Changed(bool placement, bool tellOwner) {
     if (placement) ApplyPlacement(m_hWnd && IsWindowVisible());
-    if (m_hWnd) Invalidate(FALSE);
+    // New figures at the same place repaint the rows only; the caption, the close box and
+    // the border stay as they are.
+    if (m_hWnd) {
+        if (placement) {
+            Invalidate(FALSE);
+        } else {
+            const CRect rows = RowsRect(Lines().size());
+            InvalidateRect(&rows, FALSE);
+        }
+    }
     if (tellOwner && m_pOwnerChart && m_pOwnerChart->m_hWnd)
         m_pOwnerChart->OnUserMessage(kMsgPanelCursorMoved, 0, 0);
 }
@@ -326,7 +357,7 @@ void CDlgValueBar::DrawCaption(CDC* dc) {
     if (m_strTitle.empty()) return;
     CommonVar* var = GetCommonVar();
     CRect band(m_rcTitle.left + 2, m_rcTitle.top, m_rcTitle.right, m_rcTitle.top + kTitleHeight);
-    if (band.Width() <= 0) return;
+    if (band.Width() <= 0 || !Painted(dc, band)) return;
     if (m_clrTitleBk) dc->FillSolidRect(&band, m_clrTitleBk);
     CFont* font = var->GetFont(CommonVar::kFontSong14);
     CFont* old = dc->SelectObject(font);
@@ -336,6 +367,20 @@ void CDlgValueBar::DrawCaption(CDC* dc) {
     dc->SelectObject(old);
 }
 
+void CDlgValueBar::DrawBorder(CDC* dc) {
+    CRect inside = m_rcClient;
+    inside.DeflateRect(1, 1);
+    CRect box;
+    if (dc->GetClipBox(&box) != ERROR && !box.IsRectEmpty() && box.left >= inside.left &&
+        box.top >= inside.top && box.right <= inside.right && box.bottom <= inside.bottom)
+        return;
+    CDlgTemplate::DrawBorder(dc);
+}
+
+void CDlgValueBar::DrawCloseButton(int state, CDC* dc) {
+    if (Painted(dc, m_rcClose)) CDlgTemplate::DrawCloseButton(state, dc);
+}
+
 void CDlgValueBar::DrawTitle(CDC* dc) {
     CDlgTemplate::DrawTitle(dc);
     const std::vector<Line> lines = Lines();
@@ -343,7 +388,7 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
     CommonVar* var = GetCommonVar();
     CRect rc;
     GetClientRect(&rc);
-    const int top = std::max(2, std::min(kTitleHeight, rc.Height() - static_cast<int>(lines.size()) * kRowPitch - 2));
+    const int top = RowsRect(lines.size()).top;
     CFont* font = var->GetFont(CommonVar::kFontSong12);
     CFont* old = dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);

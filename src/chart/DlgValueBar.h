@@ -78,6 +78,8 @@ public:
     // The security's name between the left edge and the close box, never under it: in the
     // title font when it fits, else the smaller row font, else cut short with an ellipsis.
     void DrawCaption(CDC* dc) override;
+    void DrawBorder(CDC* dc) override;
+    void DrawCloseButton(int state, CDC* dc) override;
     void OnCancel() override { HidePanel(1); }
     void OnOK() override {}
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -99,6 +101,8 @@ protected:
 private:
     void ApplyPlacement(bool show);
     void Changed(bool placement, bool tellOwner);
+    // Where the rows of figures are painted (inside the border), for lines rows.
+    CRect RowsRect(size_t lines) const;
     CElementWnd* m_pOwnerChart = nullptr;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "ChartTestSupport.h"
 #include "chart/DlgCurPic.h"
@@ -827,6 +828,72 @@ TEST(IntradayPopup, TitlesAndQueryBox) {
 // The value panel is 64 pixels wide: its caption, a security's name, lies between the left
 // edge and the close box, whole where it fits (the small font for four characters) and
 // never under the cross.
+// New figures repaint only the rows of the shown panel: what it shows then is what a
+// repaint of the whole panel shows, for each kind of record and rows that move up into the
+// caption band of the short tick panel.
+TEST_F(TipsTest, ThePanelsRowsOnlyRepaintShowsWhatAWholeRepaintShows) {
+    CDlgValueBar* panel = GetValueBar(true);
+    ASSERT_TRUE(panel);
+    CSecurity security;
+    // What the screen shows after the pending paints.
+    const auto shown = [&] {
+        platform::ProcessPendingEvents();
+        CBitmap bmp;
+        EXPECT_TRUE(platform::CaptureShownWindow(panel, bmp));
+        std::vector<COLORREF> v;
+        const CSize size = bmp.GetSize();
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
+        return v;
+    };
+    // The whole panel painted afresh.
+    const auto whole = [&] {
+        CRect rc;
+        panel->GetClientRect(&rc);
+        Snapshot shot(rc.Width(), rc.Height());
+        panel->PaintAll(&shot.dc);
+        return shot.Pixels();
+    };
+    const auto check = [&](const std::function<void(int)>& set) {
+        set(0);
+        panel->ShowPanel();
+        panel->Invalidate(FALSE);
+        const std::vector<COLORREF> first = shown();
+        set(1);
+        const std::vector<COLORREF> rowsOnly = shown();
+        EXPECT_NE(rowsOnly, first) << "the new figures are shown";
+        EXPECT_EQ(whole(), rowsOnly);
+    };
+    CDlgValueBar::SetPosition(CPoint(100, 100));
+    {
+        SCOPED_TRACE("day bars");
+        check([&](int k) {
+            CFloatDayItem bar{};
+            bar.m_nTime = 20131205 + k * 10001;  // the first row too: 2013年 then 2014年
+            bar.m_fOpen = 10.0f + k;
+            bar.m_fHigh = 10.5f + k;
+            bar.m_fLow = 9.8f + k;
+            bar.m_fClose = 10.2f - 0.7f * float(k);
+            bar.m_fVolume = 123456.0f * float(k + 1);
+            bar.m_fAmount = 1.5e8f;
+            panel->SetBarValues(bar, 10.0, 4, &security);
+        });
+    }
+    {
+        SCOPED_TRACE("ticks");
+        check([&](int k) {
+            uint8_t tick[40] = {};
+            const uint32_t time = 93005 + uint32_t(k) * 100;
+            const double price = 9.9 + 0.35 * k, volume = 500 + 7000 * k;
+            std::memcpy(tick, &time, 4);
+            std::memcpy(tick + 8, &price, 8);
+            std::memcpy(tick + 16, &volume, 8);
+            panel->SetTickValues(10.0, tick, 13, &security);
+        });
+    }
+    panel->HidePanel(0);
+}
+
 TEST_F(TipsTest, TheValuePanelsCaptionKeepsClearOfItsCloseBox) {
     CDlgValueBar* panel = GetValueBar(true);
     ASSERT_TRUE(panel);
