@@ -41,6 +41,31 @@ static QPainter::CompositionMode BltMode(DWORD rop, bool& fill, QColor& fillColo
     }
 }
 
+// A straight copy under a clip of many rectangles (a panel repainting a few of its items)
+// is copied rectangle by rectangle, each under a clip of that rectangle alone: the toolkit
+// copies such pieces as rows of memory, while under the whole clip it fills span after
+// span and hands a tall copy to its worker threads, whose hand-overs cost more than the
+// pixels. The pixels are the same either way. False where the copy is anything else.
+static bool CopyByRectangles(DCState& dst, QPainter* p, const QRect& to, const DCState& src,
+                             const QPoint& from, int ws, int hs, QPainter::CompositionMode mode) {
+    if (mode != QPainter::CompositionMode_Source || !DrawingShortcuts()) return false;
+    if (to.width() <= 0 || to.height() <= 0 || to.width() != ws || to.height() != hs) return false;
+    const Surface& ssf = *src.surface;
+    const qreal ratio = ssf.Ratio();
+    if (ratio != dst.surface->Ratio() || ratio != std::floor(ratio) || !dst.Clipped()) return false;
+    const QRegion clip = dst.EffectiveClip();
+    if (clip.rectCount() <= 1) return false;
+    const QRect target = to.translated(dst.org);  // in the image, as the clip is
+    const QPoint shift = from + src.org - target.topLeft();
+    p->resetTransform();
+    for (const QRect& r : clip.intersected(target)) {
+        p->setClipRect(r);
+        p->drawImage(QRectF(r), ssf.image, ssf.Device(r.translated(shift)));
+    }
+    dst.ApplyClip(*p);
+    return true;
+}
+
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, DWORD rop) {
     return StretchBlt(x, y, w, h, src, xs, ys, w, h, rop);
 }
@@ -73,7 +98,7 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, int w
             // overlapping source and destination: the source as it was before the blit
             QImage copy = simg.copy(sr.toRect());
             p->drawImage(QRectF(x, y, w, h), copy);
-        } else {
+        } else if (!CopyByRectangles(*d, p, QRect(x, y, w, h), *src->d, QPoint(xs, ys), ws, hs, mode)) {
             p->drawImage(QRectF(x, y, w, h), simg, sr);
         }
         p->setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -666,6 +666,72 @@ TEST(DrawingShortcuts, SegmentsFollowTheClipOriginAndImageFromCallToCall) {
     }
 }
 
+// A straight copy under a clip of several rectangles (what a window repainting a few of its
+// parts does) is copied piece by piece; the pixels are those the toolkit copies under the
+// whole clip: from an opaque bitmap and from a DIB section with translucent pixels, under
+// clips with a hole, of scattered rectangles and of one rectangle, with origins moved on
+// both sides, from places partly outside the source and onto places partly outside the
+// image.
+TEST(DrawingShortcuts, CopiesUnderAClipOfManyRectanglesCopyWhatTheToolkitCopies) {
+    struct Source {
+        CDC dc;
+        CBitmap bmp;
+        void* bits = nullptr;
+        explicit Source(bool dib) {
+            dc.CreateCompatibleDC(nullptr);
+            if (dib)
+                bmp.CreateDIBSection(kW, kH, &bits);
+            else
+                bmp.CreateCompatibleBitmap(&dc, kW, kH);
+            dc.SelectObject(&bmp);
+            for (int y = 0; y < kH; y += 4)
+                for (int x = 0; x < kW; x += 6)
+                    dc.FillSolidRect(x, y, 6, 4, RGB(x * 7 % 256, y * 5 % 256, (x + y) % 256));
+            if (dib) {  // a translucent band: premultiplied pixels with less than full alpha
+                auto* px = static_cast<uint32_t*>(bits);
+                for (int y = 100; y < 200; ++y)
+                    for (int x = 0; x < kW; ++x) px[y * kW + x] = 0x80402010u + uint32_t(x % 16);
+            }
+        }
+    };
+    enum Clip { kHole, kScattered, kOne };
+    const char* const clipNames[] = {"hole", "scattered", "one rectangle"};
+    for (bool dib : {false, true})
+        for (Target target : {Target::Dib, Target::Compatible})
+            for (Clip clip : {kHole, kScattered, kOne}) {
+                SCOPED_TRACE(std::string(dib ? "dib source, " : "bitmap source, ") +
+                             kTargetNames[int(target)] + ", " + clipNames[clip]);
+                Source src(dib);
+                auto scene = [&](CDC& dc) {
+                    if (clip == kHole) {
+                        dc.IntersectClipRect(20, 10, 640, 520);
+                        dc.ExcludeClipRect(100, 60, 180, 300);
+                    } else if (clip == kScattered) {
+                        CRgn all, part;
+                        all.CreateRectRgn(11, 14, 129, 40);
+                        for (const RECT& r : {RECT{31, 49, 96, 61}, RECT{169, 48, 300, 64},
+                                              RECT{60, 107, 110, 121}, RECT{400, 300, 690, 555},
+                                              RECT{79, 296, 229, 310}, RECT{0, 540, 700, 560}}) {
+                            part.CreateRectRgn(r.left, r.top, r.right, r.bottom);
+                            all.CombineRgn(&all, &part, RGN_OR);
+                        }
+                        dc.SelectClipRgn(&all);
+                    } else {
+                        dc.IntersectClipRect(50, 40, 600, 500);
+                    }
+                    dc.BitBlt(0, 0, kW, kH, &src.dc, 0, 0, SRCCOPY);
+                    dc.SetViewportOrg(9, -5);
+                    src.dc.SetViewportOrg(-3, 7);
+                    dc.BitBlt(30, 20, 300, 400, &src.dc, 250, 60, SRCCOPY);
+                    dc.BitBlt(500, 400, 400, 300, &src.dc, 0, 0, SRCCOPY);    // past the image
+                    dc.BitBlt(-40, 200, 200, 120, &src.dc, 600, 500, SRCCOPY);  // past the source
+                    src.dc.SetViewportOrg(0, 0);
+                };
+                std::string where;
+                EXPECT_EQ(Differences(scene, &where, target), 0) << where;
+            }
+}
+
 TEST(DrawingShortcuts, SegmentsDrawWhatMoveToAndLineToDraw) {
     const std::vector<POINT> ends = Segments();
     for (int style : {PS_SOLID, PS_DOT}) {
