@@ -294,8 +294,10 @@ void BM_TrainingStep(benchmark::State& state) {
     for (auto _ : state) {
         if (++b.steps == kSessionDays - 5) {
             state.PauseTiming();
+            const int paints = g_chartPaints;  // the reopening's paints are no step's
             b.Close();
             b.Open();
+            g_chartPaints = paints;
             state.ResumeTiming();
         }
         if (!b.chart->StepNextBar(false)) {
