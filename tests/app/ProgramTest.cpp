@@ -98,8 +98,8 @@ TEST(Program, LogsInReceivesTheCodeTableAndSavesAtExit) {
 
     ASSERT_EQ(RunProgram(home.Path(), {"--exit-when-ready"}), 0);
 
-    EXPECT_EQ(server.CountLines("login accepted"), 1u);
-    EXPECT_EQ(server.CountLines("code table: sent"), 1u);
+    EXPECT_EQ(server.WaitForCount("login accepted", 1), 1u);
+    EXPECT_EQ(server.WaitForCount("code table: sent", 1), 1u);
     // The home was seeded around the user's own files, which stayed theirs until exit.
     EXPECT_TRUE(fs::exists(home.Path() / "layout" / "training.xlay"));
     EXPECT_TRUE(fs::exists(home.Path() / "Sys.xml"));
@@ -116,8 +116,8 @@ TEST(Program, LogsInReceivesTheCodeTableAndSavesAtExit) {
 
     // A second start finds its tables current and its files as it left them.
     ASSERT_EQ(RunProgram(home.Path(), {"--exit-when-ready"}), 0);
-    EXPECT_EQ(server.CountLines("login accepted"), 2u);
-    EXPECT_EQ(server.CountLines("code table: current"), 1u);
+    EXPECT_EQ(server.WaitForCount("login accepted", 2), 2u);
+    EXPECT_EQ(server.WaitForCount("code table: current", 1), 1u);
 }
 
 // A second start in a home whose program runs hands over to it and says so on stderr; an

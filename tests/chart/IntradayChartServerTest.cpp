@@ -150,7 +150,7 @@ TEST_F(IntradayChartServer, TheDayChartTurnsIntoTheNewestSessionsMinuteLine) {
     if (!filled)
         for (const std::string& line : server->Lines()) ADD_FAILURE() << line;
     ASSERT_TRUE(filled) << "the server is asked and its minutes fill the chart";
-    EXPECT_GE(server->CountLines("10701 1:600036"), 1u);
+    EXPECT_GE(server->WaitForCount("10701 1:600036", 1), 1u);
     const std::vector<Minute> minutes = IntradayOf(*layer);
     ASSERT_EQ(minutes.size(), 240u) << "one record per trading minute";
     for (const Minute& m : minutes) {
@@ -172,7 +172,7 @@ TEST_F(IntradayChartServer, TheDayChartTurnsIntoTheNewestSessionsMinuteLine) {
     chartWnd->SetSecurity(CIndSecuCode(1, "600000"), nullptr);
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return layer->GetEnd() >= 240 && layer->GetCode().m_strCode == "600000"; }, 30000));
-    EXPECT_GE(server->CountLines("10701 1:600000"), 1u);
+    EXPECT_GE(server->WaitForCount("10701 1:600000", 1), 1u);
     EXPECT_EQ(overlay.GetVisibleCount(), 240);
 
     // The same 1-minute series charted as 1-minute bars: asked for again, and the K-lines'
@@ -200,7 +200,7 @@ TEST_F(IntradayChartServer, ASecurityWithoutMinutesSaysSoInsteadOfWaiting) {
         for (const std::string& line : server->Lines()) ADD_FAILURE() << line;
     ASSERT_TRUE(answered);
     EXPECT_EQ(layer->GetEnd(), 0);
-    EXPECT_EQ(server->CountLines("10701 1:600001"), 2u) << "this year, then the year before";
+    EXPECT_EQ(server->WaitForCount("10701 1:600001", 2), 2u) << "this year, then the year before";
     EXPECT_STREQ(overlay.EmptyChartText(), kNoIntradayData);
 }
 

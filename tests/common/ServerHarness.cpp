@@ -113,6 +113,18 @@ size_t CServerProcess::CountLines(const std::string& needle) const {
     return n;
 }
 
+size_t CServerProcess::WaitForCount(const std::string& needle, size_t n,
+                                    std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    size_t count = 0;
+    m_changed.wait_for(lock, HangBound(timeout), [&] {
+        count = 0;
+        for (const auto& l : m_lines) count += l.find(needle) != std::string::npos;
+        return count >= n;
+    });
+    return count;
+}
+
 CLoopbackListener::CLoopbackListener() {
     m_nFd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

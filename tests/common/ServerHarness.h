@@ -34,6 +34,11 @@ public:
     std::string WaitForLine(const std::string& needle,
                             std::chrono::milliseconds timeout = std::chrono::seconds(20));
     size_t CountLines(const std::string& needle) const;
+    // Waits until at least n printed lines contain needle, and returns how many do then (or at
+    // the time-out). The client can see a reply before the reader thread has taken the line the
+    // server printed for its request, so a count read right after a reply must wait for it.
+    size_t WaitForCount(const std::string& needle, size_t n,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 private:
     int m_nPid = -1;
