@@ -130,15 +130,23 @@ void CDlgValueBar::ApplyPlacement(bool show) {
 
 namespace {
 
-// Whether any pixel of r (grown by the 3-pixel pen of the close box) is painted through dc:
-// a paint that only redoes the rows leaves the frame and caption to its clip, and drawing
-// them only for the clip to drop every pixel costs as much as the rows themselves.
-bool Painted(CDC* dc, CRect r) {
+// Whether any pixel of r, grown by grow (the 3-pixel pen of the close box), is painted
+// through dc: a paint that only redoes the rows leaves the frame and caption to its clip,
+// and drawing them only for the clip to drop every pixel costs as much as the rows
+// themselves.
+bool Painted(CDC* dc, CRect r, int grow) {
     CRect box;
     if (dc->GetClipBox(&box) == ERROR) return true;
-    r.InflateRect(3, 3);
+    r.InflateRect(grow, grow);
     CRect both;
     return both.IntersectRect(box, r);
+}
+
+bool SameLook(const CDlgValueBar::Line& a, const CDlgValueBar::Line& b) {
+    const FigureValue &f = a.figure, &g = b.figure;
+    return a.text == b.text && a.right == b.right && a.color == b.color && f.kind == g.kind &&
+           f.value == g.value && f.text == g.text && f.digits.stored == g.digits.stored &&
+           f.digits.shown == g.digits.shown;
 }
 
 }  // namespace
@@ -150,17 +158,36 @@ CRect CDlgValueBar::RowsRect(size_t lines) const {
     return CRect(rc.left + 1, top, rc.right - 1, rc.bottom - 1);
 }
 
+void CDlgValueBar::InvalidateChangedRows() {
+    std::vector<Line> lines = Lines();
+    // A row draws inside its own band (text is clipped to it), so a row whose line is the
+    // same shows the same pixels: a crosshair sweep repaints the figures that change, not
+    // the labels and the date beside them.
+    if (lines.size() != m_shownLines.size()) {
+        CRect rows = RowsRect(lines.size());
+        rows.UnionRect(rows, RowsRect(m_shownLines.size()));
+        InvalidateRect(&rows, FALSE);
+    } else {
+        const CRect rows = RowsRect(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (SameLook(lines[i], m_shownLines[i])) continue;
+            CRect row(rows.left, rows.top + int(i) * kRowPitch, rows.right, rows.top + int(i + 1) * kRowPitch);
+            row.IntersectRect(row, rows);
+            if (!row.IsRectEmpty()) InvalidateRect(&row, FALSE);
+        }
+    }
+    m_shownLines = std::move(lines);
+}
+
 void CDlgValueBar::Changed(bool placement, bool tellOwner) {
     if (placement) ApplyPlacement(m_hWnd && IsWindowVisible());
     // New figures at the same place repaint the rows only; the caption, the close box and
     // the border stay as they are.
-    if (m_hWnd) {
-        if (placement) {
-            Invalidate(FALSE);
-        } else {
-            const CRect rows = RowsRect(Lines().size());
-            InvalidateRect(&rows, FALSE);
-        }
+    if (placement || !m_hWnd) {
+        if (m_hWnd) Invalidate(FALSE);
+        m_shownLines = Lines();
+    } else {
+        InvalidateChangedRows();
     }
     if (tellOwner && m_pOwnerChart && m_pOwnerChart->m_hWnd)
         m_pOwnerChart->OnUserMessage(kMsgPanelCursorMoved, 0, 0);
@@ -357,7 +384,7 @@ void CDlgValueBar::DrawCaption(CDC* dc) {
     if (m_strTitle.empty()) return;
     CommonVar* var = GetCommonVar();
     CRect band(m_rcTitle.left + 2, m_rcTitle.top, m_rcTitle.right, m_rcTitle.top + kTitleHeight);
-    if (band.Width() <= 0 || !Painted(dc, band)) return;
+    if (band.Width() <= 0 || !Painted(dc, band, 0)) return;
     if (m_clrTitleBk) dc->FillSolidRect(&band, m_clrTitleBk);
     CFont* font = var->GetFont(CommonVar::kFontSong14);
     CFont* old = dc->SelectObject(font);
@@ -378,7 +405,7 @@ void CDlgValueBar::DrawBorder(CDC* dc) {
 }
 
 void CDlgValueBar::DrawCloseButton(int state, CDC* dc) {
-    if (Painted(dc, m_rcClose)) CDlgTemplate::DrawCloseButton(state, dc);
+    if (Painted(dc, m_rcClose, 3)) CDlgTemplate::DrawCloseButton(state, dc);
 }
 
 void CDlgValueBar::DrawTitle(CDC* dc) {

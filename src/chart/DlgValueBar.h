@@ -103,7 +103,12 @@ private:
     void Changed(bool placement, bool tellOwner);
     // Where the rows of figures are painted (inside the border), for lines rows.
     CRect RowsRect(size_t lines) const;
+    // Asks for the rows whose line differs from what was asked for before; all of them when
+    // their number changed.
+    void InvalidateChangedRows();
     CElementWnd* m_pOwnerChart = nullptr;
+    // The lines the rows show once the pending paints are done.
+    std::vector<Line> m_shownLines;
 };
 
 class ChartOverlay;

@@ -894,6 +894,57 @@ TEST_F(TipsTest, ThePanelsRowsOnlyRepaintShowsWhatAWholeRepaintShows) {
     panel->HidePanel(0);
 }
 
+// New figures repaint only the rows that read or look different: a cursor moving between
+// bars of the same day's open leaves the labels, the date and the unchanged figures alone;
+// without a security there is nothing to repaint. What is shown is still what a whole
+// repaint shows.
+TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
+    CDlgValueBar* panel = GetValueBar(true);
+    ASSERT_TRUE(panel);
+    CSecurity security;
+    CFloatDayItem bar{};
+    bar.m_nTime = 20131205;
+    bar.m_fOpen = 10.0f;
+    bar.m_fHigh = 10.5f;
+    bar.m_fLow = 9.8f;
+    bar.m_fClose = 10.2f;
+    bar.m_fVolume = 123456.0f;
+    bar.m_fAmount = 1.5e8f;
+    CDlgValueBar::SetPosition(CPoint(100, 100));
+    panel->SetBarValues(bar, 10.0, 4, &security);
+    panel->ShowPanel();
+    platform::ProcessPendingEvents();
+    CRect client, update;
+    panel->GetClientRect(&client);
+    ASSERT_FALSE(panel->GetUpdateRect(&update));
+    ASSERT_EQ(panel->Lines().size(), 20u);
+    const int top = CDlgTemplate::kTitleHeight;  // the rows' top on a day-bar panel
+    const int pitch = CDlgValueBar::kRowPitch;
+    // Only the close: its row, the change and the change in percent (rows 9, 11, 13).
+    bar.m_fClose = 10.3f;
+    panel->SetBarValues(bar, 10.0, 4, &security);
+    ASSERT_TRUE(panel->GetUpdateRect(&update));
+    EXPECT_EQ(update, CRect(1, top + 9 * pitch, client.right - 1, top + 14 * pitch));
+    platform::ProcessPendingEvents();
+    CBitmap bmp;
+    ASSERT_TRUE(platform::CaptureShownWindow(panel, bmp));
+    Snapshot whole(client.Width(), client.Height());
+    panel->PaintAll(&whole.dc);
+    int differing = 0;
+    for (int y = 0; y < client.Height(); ++y)
+        for (int x = 0; x < client.Width(); ++x) differing += (bmp.GetPixel(x, y) & 0xFFFFFF) != whole.At(x, y);
+    EXPECT_EQ(differing, 0);
+    // The same figures again, or other figures with nothing to show them: nothing to repaint.
+    panel->SetBarValues(bar, 10.0, 4, &security);
+    EXPECT_FALSE(panel->GetUpdateRect(&update));
+    panel->SetBarValues(bar, 10.0, 4, nullptr);
+    platform::ProcessPendingEvents();
+    bar.m_fClose = 10.4f;
+    panel->SetBarValues(bar, 10.0, 4, nullptr);
+    EXPECT_FALSE(panel->GetUpdateRect(&update));
+    panel->HidePanel(0);
+}
+
 TEST_F(TipsTest, TheValuePanelsCaptionKeepsClearOfItsCloseBox) {
     CDlgValueBar* panel = GetValueBar(true);
     ASSERT_TRUE(panel);
