@@ -142,11 +142,52 @@ void ChartSnapshotLayer::Save(CDC* dc, const CRect& rc) {
     m_rcSaved = rc;
 }
 
+bool ChartSnapshotLayer::Look::operator==(const Look& o) const {
+    const LOGFONT &a = font, &b = o.font;
+    return text == o.text && size == o.size && back == o.back && border == o.border && ink == o.ink &&
+           a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily && a.lfFaceName == b.lfFaceName;
+}
+
 void ChartSnapshotLayer::DrawLabel(CDC* dc, const CRect& rc) {
+    // Composed off the window and put on in one copy: the window shows no intermediate
+    // state, and takes one rectangle to show instead of one for the fill, each side of the
+    // frame and the text. The mouse moving within a bar moves the same label, which is only
+    // copied again.
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
-    // Straight onto the window: a fill, a frame and one line of text inside the rectangle
-    // show no intermediate state the eye could catch.
+    Look look;
+    look.text = m_strText;
+    look.size = rc.Size();
+    look.back = colors[CommonColor::uniHigh_BackGround];
+    look.border = colors[CommonColor::uniWnd_Border];
+    look.ink = colors[CommonColor::uniText];
+    if (CFont* font = var->GetFont(CommonVar::Font::Chart)) font->GetLogFont(&look.font);
+    if (!m_bComposed || !(look == m_look)) {
+        m_bComposed = false;
+        if (!m_bLabelDC) m_bLabelDC = m_labelDC.CreateCompatibleDC(dc) != FALSE;
+        if (m_bLabelDC && (m_label.IsNull() || m_look.size != look.size)) {
+            m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
+            m_label.DeleteObject();
+            if (m_label.CreateCompatibleBitmap(dc, rc.Width(), rc.Height())) m_labelDC.SelectObject(&m_label);
+        }
+        if (!m_bLabelDC || m_label.IsNull()) {
+            PaintLabel(dc, rc);
+            return;
+        }
+        PaintLabel(&m_labelDC, CRect(CPoint(0, 0), rc.Size()));
+        m_look = std::move(look);
+        m_bComposed = true;
+    }
+    dc->BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &m_labelDC, 0, 0, SRCCOPY);
+}
+
+void ChartSnapshotLayer::PaintLabel(CDC* dc, const CRect& rc) {
+    CommonVar* var = GetCommonVar();
+    const CommonColorTable& colors = var->Colors();
     dc->FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
     CBrush border(colors[CommonColor::uniWnd_Border]);
     dc->FrameRect(&rc, &border);

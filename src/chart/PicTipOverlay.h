@@ -62,6 +62,17 @@ public:
 private:
     void Save(CDC* dc, const CRect& rc);
     void DrawLabel(CDC* dc, const CRect& rc);
+    // The fill, frame and text of a label of rc's size at (0, 0) of dc.
+    void PaintLabel(CDC* dc, const CRect& rc);
+
+    // What the composed label was drawn with: the same again is copied as it is.
+    struct Look {
+        std::string text;
+        CSize size;
+        COLORREF back = 0, border = 0, ink = 0;
+        LOGFONT font{};
+        bool operator==(const Look& o) const;
+    };
 
     CWnd* m_pOwner;
     std::string m_strText;
@@ -71,6 +82,12 @@ private:
     CSize m_imageSize;
     CRect m_rcSaved;
     CRect m_rcRequested;
+    // The label composed off the window, put on in one copy.
+    CBitmap m_label;
+    CDC m_labelDC;
+    bool m_bLabelDC = false;
+    bool m_bComposed = false;
+    Look m_look;
 };
 
 // Overlay 2 of every chart window.

@@ -146,6 +146,60 @@ TEST_F(TipsTest, LabelsSitOnTheAxesAndLeaveTheExactPixelsBehind) {
     EXPECT_EQ(shot.Pixels(), before);
 }
 
+// A label is composed off the window and copied on in one piece, and copied again while
+// its text and look stay: what the screen shows is the label drawn in place - the fill, the
+// frame and the centred text - at every step, also when the colours change under a text
+// that did not.
+TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
+    CommonVar* var = GetCommonVar();
+    CommonColorTable& colors = var->Colors();
+    const COLORREF savedBack = colors[CommonColor::uniHigh_BackGround];
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    const auto inPlace = [&](const ChartSnapshotLayer& layer) {
+        const CRect saved = layer.GetSavedRect();
+        Snapshot ref(saved.Width(), saved.Height());
+        CRect rc(0, 0, saved.Width(), saved.Height());
+        ref.dc.FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
+        CBrush border(colors[CommonColor::uniWnd_Border]);
+        ref.dc.FrameRect(&rc, &border);
+        ref.dc.SelectObject(var->GetFont(CommonVar::Font::Chart));
+        ref.dc.SetTextColor(colors[CommonColor::uniText]);
+        ref.dc.SetBkMode(TRANSPARENT);
+        ref.dc.DrawText(layer.GetText(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        return ref.Pixels();
+    };
+    const auto shown = [&](const ChartSnapshotLayer& layer) {
+        platform::ProcessPendingEvents();
+        CBitmap bmp;
+        EXPECT_TRUE(platform::CaptureShownWindow(&wnd, bmp));
+        const CRect rc = layer.GetSavedRect();
+        std::vector<COLORREF> v;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
+        return v;
+    };
+    const auto check = [&](CPoint pt) {
+        wnd.OnElementMouseMove(0, pt.x, pt.y);
+        for (const ChartSnapshotLayer* layer : {&tip->m_timeLayer, &tip->m_valueLayer}) {
+            SCOPED_TRACE(layer->GetText());
+            ASSERT_TRUE(layer->IsShown());
+            EXPECT_EQ(shown(*layer), inPlace(*layer));
+        }
+    };
+    const int32_t bar = wnd.Chart().GetStartIndex() + 30;
+    check(OverBar(bar));
+    const std::string time = tip->m_timeLayer.GetText();
+    check(OverBar(bar) + CPoint(0, 25));  // the same time label, again
+    EXPECT_EQ(tip->m_timeLayer.GetText(), time);
+    check(OverBar(bar + 5) + CPoint(0, -40));
+    colors[CommonColor::uniHigh_BackGround] = RGB(20, 90, 160);
+    check(OverBar(bar + 5) + CPoint(0, -40) + CPoint(0, 1));
+    EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, wnd.Layer().GetTime(bar + 5)));
+    colors[CommonColor::uniHigh_BackGround] = savedBack;
+    tip->HideLabels();
+}
+
 // The window's own events: the crosshair is XORed across the value label's rows by the
 // mouse and the keys; once the labels go, the window holds exactly what a fresh paint
 // with the crosshair where it ended would hold.
