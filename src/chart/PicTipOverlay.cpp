@@ -142,14 +142,21 @@ void ChartSnapshotLayer::Save(CDC* dc, const CRect& rc) {
     m_rcSaved = rc;
 }
 
-bool ChartSnapshotLayer::Look::operator==(const Look& o) const {
-    const LOGFONT &a = font, &b = o.font;
-    return text == o.text && size == o.size && back == o.back && border == o.border && ink == o.ink &&
-           a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+namespace {
+
+bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
            a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
            a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
            a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
            a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily && a.lfFaceName == b.lfFaceName;
+}
+
+}  // namespace
+
+bool ChartSnapshotLayer::Look::operator==(const Look& o) const {
+    return text == o.text && size == o.size && back == o.back && border == o.border && ink == o.ink &&
+           SameLogFont(font, o.font);
 }
 
 void ChartSnapshotLayer::DrawLabel(CDC* dc, const CRect& rc) {
@@ -175,23 +182,35 @@ void ChartSnapshotLayer::DrawLabel(CDC* dc, const CRect& rc) {
             if (m_label.CreateCompatibleBitmap(dc, rc.Width(), rc.Height())) m_labelDC.SelectObject(&m_label);
         }
         if (!m_bLabelDC || m_label.IsNull()) {
-            PaintLabel(dc, rc);
+            PaintLabel(dc, rc, false);
             return;
         }
-        PaintLabel(&m_labelDC, CRect(CPoint(0, 0), rc.Size()));
+        PaintLabel(&m_labelDC, CRect(CPoint(0, 0), rc.Size()), true);
         m_look = std::move(look);
         m_bComposed = true;
     }
     dc->BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &m_labelDC, 0, 0, SRCCOPY);
 }
 
-void ChartSnapshotLayer::PaintLabel(CDC* dc, const CRect& rc) {
+void ChartSnapshotLayer::PaintLabel(CDC* dc, const CRect& rc, bool own) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
-    dc->FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
-    CBrush border(colors[CommonColor::uniWnd_Border]);
-    dc->FrameRect(&rc, &border);
-    CFont* old = dc->SelectObject(var->GetFont(CommonVar::Font::Chart));
+    // The frame as the border colour under the fill inset by a pixel: the pixels of a
+    // one-pixel frame around the fill, in two fills instead of five.
+    dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
+    CRect inside(rc);
+    inside.DeflateRect(1, 1);
+    if (!inside.IsRectEmpty()) dc->FillSolidRect(&inside, colors[CommonColor::uniHigh_BackGround]);
+    // The label's own context keeps the chart font selected for the next label.
+    CFont* font = var->GetFont(CommonVar::Font::Chart);
+    CFont* old = nullptr;
+    if (!own) {
+        old = dc->SelectObject(font);
+    } else if (font && (!m_bLabelFont || !SameLogFont(m_labelFont, font->m_lf))) {
+        dc->SelectObject(font);
+        m_labelFont = font->m_lf;
+        m_bLabelFont = true;
+    }
     const COLORREF oldText = dc->SetTextColor(colors[CommonColor::uniText]);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CRect text(rc);

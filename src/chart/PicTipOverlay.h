@@ -62,8 +62,9 @@ public:
 private:
     void Save(CDC* dc, const CRect& rc);
     void DrawLabel(CDC* dc, const CRect& rc);
-    // The fill, frame and text of a label of rc's size at (0, 0) of dc.
-    void PaintLabel(CDC* dc, const CRect& rc);
+    // The fill, frame and text of the label in rc of dc; own: dc is the label's own
+    // context, which keeps the font selected.
+    void PaintLabel(CDC* dc, const CRect& rc, bool own);
 
     // What the composed label was drawn with: the same again is copied as it is.
     struct Look {
@@ -88,6 +89,8 @@ private:
     bool m_bLabelDC = false;
     bool m_bComposed = false;
     Look m_look;
+    LOGFONT m_labelFont;  // selected into m_labelDC
+    bool m_bLabelFont = false;
 };
 
 // Overlay 2 of every chart window.
