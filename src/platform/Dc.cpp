@@ -563,6 +563,12 @@ BOOL CDC::PtVisible(int x, int y) const {
     if (!d->surface || !QRect(QPoint(0, 0), d->surface->Size()).contains(dp)) return FALSE;
     return !d->Clipped() || d->EffectiveClip().contains(dp);
 }
+BOOL CDC::RectVisible(LPCRECT rc) const {
+    if (!rc || !d->surface) return FALSE;
+    const QRect r = (ToQRect(*rc) & QRect(-d->org, d->surface->Size())).translated(d->org);
+    if (r.isEmpty()) return FALSE;
+    return !d->Clipped() || d->EffectiveClip().intersects(r);
+}
 
 int CDC::GetDeviceCaps(int index) const {
     switch (index) {

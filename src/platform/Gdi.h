@@ -410,6 +410,8 @@ public:
     }
     int GetClipBox(LPRECT rc) const;
     BOOL PtVisible(int x, int y) const;
+    // Whether any pixel of rc is inside the image and the clip region.
+    BOOL RectVisible(LPCRECT rc) const;
 
     // Blits take logical rectangles on both sides and map each through its own DC's
     // device-pixel ratio: between DCs of equal ratio a 1:1 blit copies device pixels

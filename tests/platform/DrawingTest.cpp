@@ -466,6 +466,19 @@ TEST(DrawingClip, ClipRectsRegionsOriginAndSavedStates) {
     EXPECT_EQ(el.At(1, 1), kWhite);
     EXPECT_TRUE(el.dc.PtVisible(20, 20));
     EXPECT_FALSE(el.dc.PtVisible(1, 1));
+    // a rectangle is visible when any pixel of it is inside the region and the image
+    const struct {
+        CRect rc;
+        bool visible;
+    } rects[] = {
+        {CRect(0, 0, 3, 3), false},     // a corner the ellipse leaves out
+        {CRect(0, 0, 12, 12), true},    // from the corner into the ellipse
+        {CRect(18, 18, 22, 22), true},
+        {CRect(40, 0, 60, 40), false},  // beside the image
+        {CRect(-10, 15, 0, 25), false},
+        {CRect(5, 5, 5, 30), false},    // empty
+    };
+    for (const auto& r : rects) EXPECT_EQ(el.dc.RectVisible(&r.rc) != FALSE, r.visible) << r.rc.left << "," << r.rc.top;
     // the viewport origin moves drawing; the clip stays in device pixels
     Canvas org(40, 40);
     org.dc.IntersectClipRect(0, 0, 20, 40);
@@ -473,6 +486,9 @@ TEST(DrawingClip, ClipRectsRegionsOriginAndSavedStates) {
     CRect small(0, 0, 20, 5);
     org.dc.FillSolidRect(&small, kRed);
     EXPECT_EQ(org.At(0, 0), kRed);  // logical (0, 0) is device (10, 5)
+    const CRect inside(0, 0, 5, 5), outside(15, 0, 20, 5);  // device (10, 5) and (25, 5)
+    EXPECT_TRUE(org.dc.RectVisible(&inside));
+    EXPECT_FALSE(org.dc.RectVisible(&outside));
     org.dc.SetViewportOrg(0, 0);
     EXPECT_EQ(org.Count(kRed, CRect(0, 0, 40, 40)), 10 * 5);
     EXPECT_EQ(org.At(10, 5), kRed);
