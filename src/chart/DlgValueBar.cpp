@@ -168,13 +168,17 @@ void CDlgValueBar::InvalidateChangedRows() {
         rows.UnionRect(rows, RowsRect(m_shownLines.size()));
         InvalidateRect(&rows, FALSE);
     } else {
+        // One rectangle from the first changed row to the last: a paint clipped to a single
+        // rectangle draws and copies faster than one clipped to the rows apart.
         const CRect rows = RowsRect(lines.size());
+        CRect changed;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (SameLook(lines[i], m_shownLines[i])) continue;
-            CRect row(rows.left, rows.top + int(i) * kRowPitch, rows.right, rows.top + int(i + 1) * kRowPitch);
-            row.IntersectRect(row, rows);
-            if (!row.IsRectEmpty()) InvalidateRect(&row, FALSE);
+            const CRect row(rows.left, rows.top + int(i) * kRowPitch, rows.right, rows.top + int(i + 1) * kRowPitch);
+            changed.UnionRect(changed, row);
         }
+        changed.IntersectRect(changed, rows);
+        if (!changed.IsRectEmpty()) InvalidateRect(&changed, FALSE);
     }
     m_shownLines = std::move(lines);
 }
@@ -422,6 +426,12 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
     int y = top;
     for (const Line& line : lines) {
         CRect row(rc.left + 3, y, rc.right - 3, y + kRowPitch);
+        // A row draws inside its band: one the paint's clip leaves out is not drawn for the
+        // clip to drop (new figures repaint the changed rows alone).
+        if (!dc->RectVisible(&row)) {
+            y += kRowPitch;
+            continue;
+        }
         dc->SetTextColor(var->Colors()[static_cast<size_t>(line.color)]);
         const size_t bar = line.text.find('|');
         if (bar != std::string::npos) {
