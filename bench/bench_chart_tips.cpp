@@ -20,6 +20,7 @@
 #include "formula/YBIndClass.h"
 #include "home/ProgramDir.h"
 #include "marketdata/DayItem.h"
+#include "marketdata/Security.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
 
@@ -32,6 +33,8 @@ class BenchLayer : public PicDataLayer {
 public:
     using PicDataLayer::PicDataLayer;
     void Fill(int n) {
+        static CSecurity security;
+        m_pSecurity = &security;
         SetDataType(kDay, 1);
         m_nItemCount = n;
         Reserve();
