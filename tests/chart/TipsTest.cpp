@@ -948,8 +948,8 @@ TEST_F(TipsTest, ThePanelsRowsOnlyRepaintShowsWhatAWholeRepaintShows) {
     panel->HidePanel(0);
 }
 
-// New figures repaint only the rows that read or look different: a cursor moving between
-// bars of the same day's open leaves the labels, the date and the unchanged figures alone;
+// New figures repaint the rows from the first that reads or looks different to the last: a
+// new close leaves the date, the open, high and low and the volumes alone;
 // without a security there is nothing to repaint. What is shown is still what a whole
 // repaint shows.
 TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
