@@ -216,7 +216,10 @@ public:
     // The mask of a drawable entry's runs for one drawing; null where there is none (not
     // yet, see kDrawsBeforeMask; the glyphs are not plain coverage; the text is too large).
     const TextMask* Mask(const ShapedText& shaped);
-    static constexpr int kCapacity = 512;
+    // A chart shows a few dozen changing texts per bar (pane titles, the value panel's
+    // figures, the hover labels): enough for a cursor moving back over some 150 bars to find
+    // them again. An entry without its mask is about half a kilobyte.
+    static constexpr int kCapacity = 4096;
     static constexpr size_t kMaskBytes = 512 * 1024;  // of all the masks kept for the font
     static constexpr int kDrawsBeforeMask = 2;  // drawings through the painter first
 
