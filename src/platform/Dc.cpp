@@ -440,7 +440,7 @@ BOOL CDC::RestoreDC(int level) {
     int n = (int)d->saved.size();
     if (level < 0) level = n + 1 + level;
     if (level < 1 || level > n) return FALSE;
-    DCState::Saved s = d->saved[level - 1];
+    DCState::Saved s = std::move(d->saved[level - 1]);
     d->saved.resize(level - 1);
     d->pen = s.pen;
     d->brush = s.brush;
@@ -449,8 +449,12 @@ BOOL CDC::RestoreDC(int level) {
     d->brushSpec = s.brushSpec;
     d->qpen = s.qpen;
     d->qbrush = s.qbrush;
-    d->qfont = s.qfont;
-    d->FontChanged();
+    // the same font back (a save around drawing that kept to it) needs no new metrics or
+    // shapes: looking them up again costs more than most shapes drawn in between
+    if (!(d->qfont == s.qfont)) {
+        d->qfont = s.qfont;
+        d->FontChanged();
+    }
     d->text = s.text;
     d->bk = s.bk;
     d->bkMode = s.bkMode;

@@ -6,6 +6,7 @@
 
 #include "platform/ArcStamps.h"
 #include "platform/PlatformPrivate.h"
+#include "platform/TextWriter.h"
 #include "platform/ThinLineWriter.h"
 
 using namespace platform;
@@ -308,6 +309,14 @@ void CDC::FillSolidRect(LPCRECT rc, COLORREF c) {
     d->Invalidate();
     CRect r(*rc);
     if (r.IsRectEmpty()) return;
+    // An opaque colour stored in every pixel of the rectangle the clip lets through: what
+    // the toolkit's fill writes, without setting the painter up for it (labels and their
+    // backgrounds come by the hundred, each a few pixels)
+    if (TextWriter writer(*d); writer) {
+        writer.Fill(ToQRect(r), c);
+        d->MarkDirty(ToQRect(r).translated(d->org));
+        return;
+    }
     QPainter* p = d->P();
     if (!p) return;
     p->setCompositionMode(QPainter::CompositionMode_Source);

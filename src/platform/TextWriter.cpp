@@ -30,6 +30,19 @@ inline __m128i ByteMul16(__m128i x, __m128i a) {
     return _mm_srli_epi16(t, 8);
 }
 #endif
+// n pixels of colour c from px on, eight at a time where the processor has SSE2 (the
+// compiler leaves a plain loop of stores at one a time)
+inline void FillRow(quint32* px, int n, quint32 c) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(c));
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), four);
+    }
+#endif
+    for (; i < n; ++i) px[i] = c;
+}
 }  // namespace
 
 void BlendRow(quint32* px, const uchar* a, int n, quint32 c) {
@@ -93,7 +106,7 @@ void TextWriter::Fill(const QRect& logical, COLORREF color) {
     const quint32 c = 0xff000000u | ToQColor(color).rgb();
     Parts(logical.translated(m_org), [&](const QRect& r) {
         for (int y = r.top(); y <= r.bottom(); ++y)
-            std::fill_n(m_bits + qsizetype(y) * m_stride + r.left(), r.width(), c);
+            FillRow(m_bits + qsizetype(y) * m_stride + r.left(), r.width(), c);
     });
 }
 

@@ -894,3 +894,49 @@ TEST(DrawingShortcuts, ArcsOfMoreStampsThanAreKeptStayRight) {
 }
 
 }  // namespace
+
+// Solid fills written straight into the image store what the toolkit's fill stores: the
+// rectangle's pixels the clip lets through, in every corner order, empty, touching the
+// image's edges, reaching out of it and far off it, under an origin and a clip of one
+// rectangle and of several, between shapes the painter draws (whose state the fill must
+// leave as the painter wants it), on images of every kind.
+TEST(DrawingShortcuts, SolidFillsStoreWhatTheToolkitStores) {
+    const RECT rects[] = {
+        {10, 10, 60, 40},      {60, 40, 10, 10},     {0, 0, kW, 1},         {5, 5, 5, 90},
+        {-30, -20, 40, 30},    {kW - 20, kH - 10, kW + 50, kH + 9}, {-100000000, 200, 100000000, 230},
+        {300, -2000000000, 330, 2000000000}, {200, 100, 201, 101}, {150, 300, 640, 520},
+    };
+    for (Target target : {Target::Dib, Target::TransparentDib, Target::Compatible})
+        for (int clipped = 0; clipped < 3; ++clipped) {
+            SCOPED_TRACE(std::string(kTargetNames[int(target)]) +
+                         (clipped == 1 ? " clipped" : clipped ? " holed" : ""));
+            auto scene = [&](CDC& dc) {
+                Stripes(dc);
+                CPen pen(PS_SOLID, 1, RGB(250, 250, 250));
+                CBrush brush(RGB(90, 20, 160));
+                dc.SelectObject(&pen);
+                dc.SelectObject(&brush);
+                if (clipped) {
+                    dc.SetViewportOrg(7, 3);
+                    dc.IntersectClipRect(30, 20, 600, 470);
+                }
+                if (clipped == 2) dc.ExcludeClipRect(100, 60, 180, 300);
+                int k = 0;
+                for (const RECT& r : rects) {
+                    dc.FillSolidRect(&r, RGB(30 + 20 * k, 200 - 15 * k, 60 + 17 * k));
+                    // the painter's turn: background, clip and origin as the DC has them
+                    dc.SetBkMode(k % 2 ? OPAQUE : TRANSPARENT);
+                    CBrush hatch(HS_DIAGCROSS, RGB(255, 255, 0));
+                    CBrush* old = dc.SelectObject(&hatch);
+                    dc.Rectangle(r.left + 3, r.top + 3, r.left + 25, r.top + 21);
+                    dc.SelectObject(old);
+                    dc.Rectangle(r.right - 12, r.bottom - 9, r.right + 8, r.bottom + 6);
+                    ++k;
+                }
+                dc.FillSolidRect(20, 400, 300, 50, RGB(1, 2, 3));
+                dc.TextOut(25, 405, "0.618(42.22)");
+            };
+            std::string where;
+            EXPECT_EQ(Differences(scene, &where, target), 0) << where;
+        }
+}
