@@ -290,16 +290,24 @@ CPen* CDC::SelectObject(CPen* pen) {
     if (!pen) return nullptr;
     CPen* old = d->pen;
     d->pen = pen;
+    // the toolkit's pen is made from the spec and the raster mode alone: a pen made as the
+    // selected one was (each tool paints with pens of its own, mostly alike) keeps it
+    const bool same = pen->m_style == d->penSpec.m_style && pen->m_width == d->penSpec.m_width &&
+                      pen->m_color == d->penSpec.m_color;
     d->penSpec = *pen;
-    d->SetPen(*pen);
+    if (!same) d->SetPen(*pen);
     return old;
 }
 CBrush* CDC::SelectObject(CBrush* brush) {
     if (!brush) return nullptr;
     CBrush* old = d->brush;
     d->brush = brush;
+    const bool same = brush->m_style == d->brushSpec.m_style &&
+                      brush->m_hatch == d->brushSpec.m_hatch &&
+                      brush->m_color == d->brushSpec.m_color &&
+                      brush->m_pattern == d->brushSpec.m_pattern;
     d->brushSpec = *brush;
-    d->SetBrush(*brush);
+    if (!same) d->SetBrush(*brush);
     return old;
 }
 CFont* CDC::SelectObject(CFont* font) {
@@ -430,29 +438,38 @@ CPoint CDC::GetViewportOrg() const {
     return CPoint(d->org.x(), d->org.y());
 }
 
+// Saved states stay in their slots when restored, to be written over by the next save:
+// tools save and restore around every paint, and a slot made anew each time costs more than
+// what it holds.
 int CDC::SaveDC() {
-    d->saved.push_back({d->pen, d->brush, d->font, d->penSpec, d->brushSpec, d->qpen, d->qbrush,
-                        d->qfont, d->text, d->bk, d->bkMode, d->rop, d->fillMode, d->textAlign,
-                        d->org, d->cur, d->hasClip, d->clip});
-    return (int)d->saved.size();
+    if (d->savedCount == d->saved.size())
+        d->saved.push_back({d->pen, d->brush, d->font, d->penSpec, d->brushSpec, d->qpen,
+                            d->qbrush, d->qfont, d->text, d->bk, d->bkMode, d->rop, d->fillMode,
+                            d->textAlign, d->org, d->cur, d->hasClip, d->clip});
+    else
+        d->saved[d->savedCount] = {d->pen, d->brush, d->font, d->penSpec, d->brushSpec, d->qpen,
+                                   d->qbrush, d->qfont, d->text, d->bk, d->bkMode, d->rop,
+                                   d->fillMode, d->textAlign, d->org, d->cur, d->hasClip, d->clip};
+    return int(++d->savedCount);
 }
 BOOL CDC::RestoreDC(int level) {
-    int n = (int)d->saved.size();
+    const int n = int(d->savedCount);
     if (level < 0) level = n + 1 + level;
     if (level < 1 || level > n) return FALSE;
-    DCState::Saved s = std::move(d->saved[level - 1]);
-    d->saved.resize(level - 1);
+    DCState::Saved& s = d->saved[size_t(level - 1)];
+    d->savedCount = size_t(level - 1);
     d->pen = s.pen;
     d->brush = s.brush;
     d->font = s.font;
     d->penSpec = s.penSpec;
     d->brushSpec = s.brushSpec;
-    d->qpen = s.qpen;
-    d->qbrush = s.qbrush;
+    s.brushSpec.m_pattern.reset();  // a pattern's image is not kept alive by the slot
+    d->qpen = std::move(s.qpen);
+    d->qbrush = std::move(s.qbrush);
     // the same font back (a save around drawing that kept to it) needs no new metrics or
     // shapes: looking them up again costs more than most shapes drawn in between
     if (!(d->qfont == s.qfont)) {
-        d->qfont = s.qfont;
+        d->qfont = std::move(s.qfont);
         d->FontChanged();
     }
     d->text = s.text;
@@ -464,7 +481,7 @@ BOOL CDC::RestoreDC(int level) {
     d->org = s.org;
     d->cur = s.cur;
     d->hasClip = s.hasClip;
-    d->clip = s.clip;
+    d->clip = std::move(s.clip);
     d->Invalidate();
     return TRUE;
 }

@@ -335,7 +335,8 @@ struct DCState {
         bool hasClip;
         QRegion clip;
     };
-    std::vector<Saved> saved;
+    std::vector<Saved> saved;  // the first savedCount are the saved states
+    size_t savedCount = 0;
     // recently built pens and brushes: code that switches between a few colours per
     // shape (candles) would otherwise build one for every shape
     struct PenKey {

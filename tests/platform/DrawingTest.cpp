@@ -22,6 +22,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kGreen = RGB(0, 160, 0);
 
 struct Canvas {
     CBitmap bmp;
@@ -506,6 +507,55 @@ TEST(DrawingClip, ClipRectsRegionsOriginAndSavedStates) {
     EXPECT_TRUE(c.PtInRegion(12, 12));
     EXPECT_FALSE(c.PtInRegion(12, 2));
     EXPECT_EQ(c.CombineRgn(&a, &a, RGN_DIFF), NULLREGION);
+}
+
+// Saved states nest: restoring a level drops the ones above it, a save after that starts
+// from the state at hand, and a level no longer saved is refused. Pens and brushes made as
+// the selected ones were, or made again in another colour while selected, draw as made.
+TEST(DrawingClip, SavedStatesNestAndSelectedObjectsDrawAsMade) {
+    Canvas cv(40, 20);
+    CPen red(PS_SOLID, 1, kRed), blue(PS_SOLID, 1, kBlue), redAgain(PS_SOLID, 1, kRed);
+    auto line = [&](int y) {
+        cv.dc.MoveTo(0, y);
+        cv.dc.LineTo(40, y);
+        return cv.At(5, y);
+    };
+    cv.dc.SelectObject(&red);
+    EXPECT_EQ(cv.dc.SaveDC(), 1);
+    cv.dc.SelectObject(&blue);
+    cv.dc.IntersectClipRect(0, 0, 10, 20);
+    EXPECT_EQ(cv.dc.SaveDC(), 2);
+    cv.dc.SetROP2(R2_BLACK);
+    EXPECT_EQ(cv.dc.SaveDC(), 3);
+    EXPECT_TRUE(cv.dc.RestoreDC(2));  // the blue pen under the clip, and 2 and 3 gone
+    EXPECT_EQ(line(1), kBlue);
+    EXPECT_EQ(cv.At(20, 1), kWhite);
+    EXPECT_FALSE(cv.dc.RestoreDC(2));
+    EXPECT_EQ(cv.dc.SaveDC(), 2);  // in the slot the restored state left, with today's state
+    cv.dc.SelectObject(&redAgain);
+    EXPECT_TRUE(cv.dc.RestoreDC(-1));
+    EXPECT_EQ(line(2), kBlue);
+    EXPECT_TRUE(cv.dc.RestoreDC(1));
+    EXPECT_EQ(line(3), kRed);
+    EXPECT_EQ(cv.At(20, 3), kRed);
+    EXPECT_FALSE(cv.dc.RestoreDC(1));
+    // a pen alike to the selected one, then the selected one made again in blue
+    cv.dc.SelectObject(&redAgain);
+    EXPECT_EQ(line(4), kRed);
+    redAgain.DeleteObject();
+    redAgain.CreatePen(PS_SOLID, 1, kBlue);
+    cv.dc.SelectObject(&redAgain);
+    EXPECT_EQ(line(5), kBlue);
+    CBrush green(kGreen), greenAgain(kGreen);
+    cv.dc.SelectObject(&green);
+    cv.dc.SelectObject(&greenAgain);
+    cv.dc.Rectangle(10, 8, 20, 18);
+    EXPECT_EQ(cv.At(15, 12), kGreen);
+    greenAgain.DeleteObject();
+    greenAgain.CreateSolidBrush(kRed);
+    cv.dc.SelectObject(&greenAgain);
+    cv.dc.Rectangle(22, 8, 32, 18);
+    EXPECT_EQ(cv.At(27, 12), kRed);
 }
 
 TEST(DrawingBlits, CopyStretchAndTransparentColour) {
