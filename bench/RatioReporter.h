@@ -61,8 +61,15 @@ public:
             full.seconds.push_back(seconds);
             for (const auto& [counter, value] : run.counters)
                 full.counters[counter].push_back(value.value);
-            if (auto slash = name.find('/'); slash != std::string::npos)
-                m_samples[name.substr(0, slash)].seconds.push_back(seconds);
+            // A ratio may name a benchmark without its arguments and run options
+            // ("BM_EncodeOnce_100" for "BM_EncodeOnce_100/iterations:2/manual_time"):
+            // its times and counters are kept under that name too.
+            if (auto slash = name.find('/'); slash != std::string::npos) {
+                Samples& brief = m_samples[name.substr(0, slash)];
+                brief.seconds.push_back(seconds);
+                for (const auto& [counter, value] : run.counters)
+                    brief.counters[counter].push_back(value.value);
+            }
         }
     }
 
