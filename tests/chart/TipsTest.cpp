@@ -64,6 +64,19 @@ TEST(HoverTipText, TimeLabelsByDataType) {
     EXPECT_EQ(TextColumns("09:30"), 5);
 }
 
+// A day bar up 2 % on a previous close of 10, with every field the value panel shows.
+CFloatDayItem SampleDay() {
+    CFloatDayItem bar{};
+    bar.m_nTime = 20131205;
+    bar.m_fOpen = 10.0f;
+    bar.m_fHigh = 10.5f;
+    bar.m_fLow = 9.8f;
+    bar.m_fClose = 10.2f;
+    bar.m_fVolume = 123456.0f;
+    bar.m_fAmount = 1.5e8f;
+    return bar;
+}
+
 class TipsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -484,14 +497,7 @@ TEST_F(TipsTest, PanelRowsFollowTheCursorBar) {
     CSecurity security;
     CDlgValueBar* panel = GetValueBar(true);
     ASSERT_TRUE(panel);
-    CFloatDayItem bar{};
-    bar.m_nTime = 20131205;
-    bar.m_fOpen = 10.0;
-    bar.m_fHigh = 10.5;
-    bar.m_fLow = 9.8;
-    bar.m_fClose = 10.2;
-    bar.m_fVolume = 123456;
-    bar.m_fAmount = 1.5e8;
+    CFloatDayItem bar = SampleDay();
     panel->SetBarValues(bar, 10.0, 4, &security);
     std::vector<CDlgValueBar::Line> lines = panel->Lines();
     std::vector<std::string> texts;
@@ -956,14 +962,7 @@ TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
     CDlgValueBar* panel = GetValueBar(true);
     ASSERT_TRUE(panel);
     CSecurity security;
-    CFloatDayItem bar{};
-    bar.m_nTime = 20131205;
-    bar.m_fOpen = 10.0f;
-    bar.m_fHigh = 10.5f;
-    bar.m_fLow = 9.8f;
-    bar.m_fClose = 10.2f;
-    bar.m_fVolume = 123456.0f;
-    bar.m_fAmount = 1.5e8f;
+    CFloatDayItem bar = SampleDay();
     CDlgValueBar::SetPosition(CPoint(100, 100));
     panel->SetBarValues(bar, 10.0, 4, &security);
     panel->ShowPanel();
