@@ -231,14 +231,7 @@ public:
         auto* tip = dynamic_cast<PicTipOverlay*>(m_pOverlay);
         if (!tip) return 0;
         if (type == kMsgMouseMove) {
-            const CPoint pt(args.x, args.y);
-            bool plotHit = false;
-            if (CKlineChartWnd* wnd = tip->GetOwner(); wnd && wnd->m_aOverlays.size() > 1)
-                if (auto chart = wnd->GetChartOverlayPtr())
-                    for (const auto& pane : chart->m_aPanes)
-                        plotHit |= pane->m_bVisible && pane->Prop().HitTest(pt) == kHitPlot;
-            tip->UpdateTip(plotHit, pt);
-            tip->CollectTips(pt);
+            tip->FollowMouse(CPoint(args.x, args.y));
             return 0;
         }
         if (type == kMsgUserMessage && args.message == kMsgCursorMoved) {
@@ -284,6 +277,7 @@ void PicTipOverlay::BeginPaint() {
 }
 
 void PicTipOverlay::EndPaint(CDC* dc) {
+    if (m_nChanging == 1) RunPendingMouse();
     if (m_nChanging > 0 && --m_nChanging > 0) return;  // the change around the paint places them
     m_timeLayer.Place(dc);
     m_valueLayer.Place(dc);
@@ -298,6 +292,7 @@ void PicTipOverlay::BeginChartChange() {
 }
 
 void PicTipOverlay::EndChartChange() {
+    if (m_nChanging == 1) RunPendingMouse();
     if (m_nChanging == 0 || --m_nChanging > 0 || !m_pOwner || !m_pOwner->m_hWnd) return;
     if (m_timeLayer.GetRequestedRect().IsRectEmpty() && m_valueLayer.GetRequestedRect().IsRectEmpty()) return;
     CClientDC dc(m_pOwner);
@@ -399,9 +394,36 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     if (!valueRect.IsRectEmpty()) m_valueLayer.Update(dc, valueRect);
 }
 
+void PicTipOverlay::FollowMouse(CPoint pt) {
+    if (m_nChanging > 0) {
+        m_bMousePending = true;
+        m_ptMouse = pt;
+        return;
+    }
+    ShowForMouse(pt);
+}
+
+void PicTipOverlay::RunPendingMouse() {
+    if (!m_bMousePending) return;
+    m_bMousePending = false;
+    ShowForMouse(m_ptMouse);
+}
+
+void PicTipOverlay::ShowForMouse(CPoint pt) {
+    bool plotHit = false;
+    if (m_pOwner && m_pOwner->m_aOverlays.size() > 1)
+        if (auto chart = m_pOwner->GetChartOverlayPtr())
+            for (const auto& pane : chart->m_aPanes)
+                plotHit |= pane->m_bVisible && pane->Prop().HitTest(pt) == kHitPlot;
+    UpdateTip(plotHit, pt);
+    CollectTips(pt);
+}
+
 void PicTipOverlay::OnCursorMoved() {
     ChartOverlay* chart = Chart();
     if (!chart || !chart->m_bCursorMode || chart->GetCursorIndex() < 0) return;
+    // Whatever a mouse move of this change asked for, the cursor's labels are the last word.
+    m_bMousePending = false;
     const CPoint pt(chart->IndexToX(chart->GetCursorIndex()), chart->m_nCursorY);
     UpdateTip(true, pt);
     CollectTips(pt);

@@ -104,6 +104,12 @@ public:
     // Places or removes both labels for the point (client coordinates). dc null: the
     // window's.
     void UpdateTip(bool show, CPoint pt, CDC* dc = nullptr);
+    // The mouse moved to pt: the labels and the main tip follow it. Inside a chart change
+    // (the chart's actions handling the same move) the work waits for the change's end, and
+    // a cursor-moved message meanwhile replaces it: in cursor mode the move takes the cursor
+    // to a new bar, the value panel tells the chart, and working the labels out for the
+    // mouse first would only be done again for the cursor.
+    void FollowMouse(CPoint pt);
     // The chart's keyboard cursor moved: the labels follow the cursor bar.
     void OnCursorMoved();
     // Fills the main window's multi-line tip with what the pane under pt offers.
@@ -126,7 +132,12 @@ public:
 
 private:
     ChartOverlay* Chart() const;
+    void ShowForMouse(CPoint pt);
+    // A mouse move waiting for the end of the chart change, with its point.
+    void RunPendingMouse();
     int m_nChanging = 0;
+    bool m_bMousePending = false;
+    CPoint m_ptMouse;
 };
 
 // The lines a pane offers the hover tip at pt: the flag texts within 8 rows of the point,

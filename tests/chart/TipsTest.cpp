@@ -16,6 +16,7 @@
 #include "marketdata/Security.h"
 #include "platform/App.h"
 #include "platform/Services.h"
+#include "ui/CommonVar.h"
 
 using namespace chart;
 using namespace chart_test;
@@ -579,6 +580,67 @@ TEST(ValuePanelPlace, InsideThePlotRightOfThePriceAxis) {
         {CRect(60, 20, 125, 400), CPoint(61, 30)},
     };
     for (const Case& k : cases) EXPECT_EQ(chart::ValuePanelAnchor(k.plot, 64), k.anchor) << k.plot.left;
+}
+
+// In cursor mode a mouse move takes the cursor to the bar under it; with the value panel on,
+// the panel's new figures tell the chart the cursor moved. The labels then show what working
+// them out once for the cursor shows; a move that leaves the cursor bar (and the panel) as
+// they were leaves the labels following the mouse.
+TEST_F(TipsTest, AMouseMoveInCursorModeShowsTheCursorsLabels) {
+    ChartOverlay& c = wnd.Chart();
+    wnd.UpdateWindow();
+    c.m_bCursorMode = 1;
+    struct Shown {
+        std::string time, value;
+        CRect timeRect, valueRect;
+        bool operator==(const Shown& o) const {
+            return time == o.time && value == o.value && timeRect == o.timeRect && valueRect == o.valueRect;
+        }
+    };
+    auto shown = [&] {
+        return Shown{tip->m_timeLayer.GetText(), tip->m_valueLayer.GetText(), tip->m_timeLayer.GetSavedRect(),
+                     tip->m_valueLayer.GetSavedRect()};
+    };
+    // A point inside bar, right of its centre: the cursor's labels sit at the centre.
+    auto offCentre = [&](int32_t bar) {
+        CPoint pt = OverBar(bar);
+        for (int d = 4; d > 0; --d)
+            if (c.XToIndex(pt.x + d) == bar) return pt + CPoint(d, 0);
+        return pt;
+    };
+    const int band = std::max(c.m_rcTimeBand.Height(), GetCommonVar()->m_nChartTextHeight + 2);
+    for (const bool panel : {true, false}) {
+        SCOPED_TRACE(panel ? "with the panel" : "without the panel");
+        c.m_flags.valuePanel = panel;
+        // Hiding the panel takes the chart out of cursor mode.
+        if (CDlgValueBar* shownPanel = GetValueBar(false); !panel && shownPanel) shownPanel->HidePanel(0);
+        c.m_bCursorMode = 1;
+        for (const int32_t bar : {c.GetStartIndex() + 20, c.GetStartIndex() + 21, c.GetStartIndex() + 40}) {
+            const CPoint pt = offCentre(bar);
+            ASSERT_NE(pt.x, OverBar(bar).x);
+            wnd.OnElementMouseMove(0, pt.x, pt.y);
+            platform::ProcessPendingEvents();
+            ASSERT_EQ(c.GetCursorIndex(), bar);
+            const Shown moved = shown();
+            char close[32];
+            std::snprintf(close, sizeof close, "%.2f", wnd.Layer().GetClose(bar));
+            EXPECT_EQ(moved.value, close);
+            EXPECT_EQ(moved.time, FormatTipTime(wnd.Layer().GetDataType(), int64_t(wnd.Layer().GetTime(bar))));
+            ASSERT_FALSE(moved.timeRect.IsRectEmpty());
+            if (panel) {
+                // The cursor's labels: the time centred on the cursor bar, not on the mouse.
+                EXPECT_EQ(moved.timeRect.CenterPoint().x, OverBar(bar).x);
+                tip->OnCursorMoved();
+                EXPECT_TRUE(shown() == moved);
+            }
+            // Down the same bar: nothing new for the panel, the labels follow the mouse.
+            wnd.OnElementMouseMove(0, pt.x, pt.y + 40);
+            platform::ProcessPendingEvents();
+            EXPECT_EQ(tip->m_valueLayer.GetSavedRect().top, pt.y + 40 - band / 2);
+            EXPECT_EQ(tip->m_timeLayer.GetSavedRect().CenterPoint().x, pt.x);
+        }
+    }
+    c.m_flags.valuePanel = false;
 }
 
 TEST_F(TipsTest, CursorModeShowsThePanelBesideTheChartAndLeavingHidesIt) {
