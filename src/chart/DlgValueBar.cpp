@@ -158,8 +158,32 @@ CRect CDlgValueBar::RowsRect(size_t lines) const {
     return CRect(rc.left + 1, top, rc.right - 1, rc.bottom - 1);
 }
 
+std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
+    Source& f = m_shownFrom;
+    f.dataType = m_nDataType;
+    f.security = m_pSecurity;
+    const PriceDigits digits = DigitsOf(m_pSecurity);
+    f.digitsStored = digits.stored;
+    f.digitsShown = digits.shown;
+    f.reference = m_fReference;
+    std::memcpy(f.tick, m_tick, sizeof f.tick);
+    std::memcpy(f.minute, m_minute, sizeof f.minute);
+    std::memcpy(&f.bar, &m_bar, sizeof f.bar);
+    return Lines();
+}
+
+bool CDlgValueBar::ShownLinesCurrent() const {
+    const Source& f = m_shownFrom;
+    if (f.dataType != m_nDataType || f.security != m_pSecurity || f.reference != m_fReference) return false;
+    const PriceDigits digits = DigitsOf(m_pSecurity);
+    if (f.digitsStored != digits.stored || f.digitsShown != digits.shown) return false;
+    // Compared whole, as the setters compare them.
+    return std::memcmp(f.tick, m_tick, sizeof f.tick) == 0 && std::memcmp(f.minute, m_minute, sizeof f.minute) == 0 &&
+           std::memcmp(&f.bar, &m_bar, sizeof f.bar) == 0;
+}
+
 void CDlgValueBar::InvalidateChangedRows() {
-    std::vector<Line> lines = Lines();
+    std::vector<Line> lines = BuildLines();
     // A row draws inside its own band (text is clipped to it), so a row whose line is the
     // same shows the same pixels: a crosshair sweep repaints the figures that change, not
     // the labels and the date beside them.
@@ -189,7 +213,7 @@ void CDlgValueBar::Changed(bool placement, bool tellOwner) {
     // the border stay as they are.
     if (placement || !m_hWnd) {
         if (m_hWnd) Invalidate(FALSE);
-        m_shownLines = Lines();
+        m_shownLines = BuildLines();
     } else {
         InvalidateChangedRows();
     }
@@ -414,7 +438,10 @@ void CDlgValueBar::DrawCloseButton(int state, CDC* dc) {
 
 void CDlgValueBar::DrawTitle(CDC* dc) {
     CDlgTemplate::DrawTitle(dc);
-    const std::vector<Line> lines = Lines();
+    const bool current = ShownLinesCurrent();
+    std::vector<Line> built;
+    if (!current) built = Lines();
+    const std::vector<Line>& lines = current ? m_shownLines : built;
     if (lines.empty()) return;
     CommonVar* var = GetCommonVar();
     CRect rc;

@@ -106,9 +106,26 @@ private:
     // Asks for the rows whose line differs from what was asked for before; all of them when
     // their number changed.
     void InvalidateChangedRows();
+    // Builds the lines and notes what they were built from.
+    std::vector<Line> BuildLines();
+    // Whether the figures and the security are still those the shown lines were built from
+    // (the fields are open to the program; a paint after a change made behind the setters'
+    // backs builds the lines anew).
+    bool ShownLinesCurrent() const;
     CElementWnd* m_pOwnerChart = nullptr;
-    // The lines the rows show once the pending paints are done.
+    // The lines the rows show once the pending paints are done, and what they were built
+    // from: the paint that follows new figures draws these instead of building them again.
     std::vector<Line> m_shownLines;
+    struct Source {
+        int16_t dataType = -1;
+        CSecurity* security = nullptr;
+        int digitsStored = 0, digitsShown = 0;
+        double reference = 0;
+        uint8_t tick[40] = {};
+        uint8_t minute[61] = {};
+        CFloatDayItem bar{};
+    };
+    Source m_shownFrom;
 };
 
 class ChartOverlay;

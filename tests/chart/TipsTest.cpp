@@ -1016,6 +1016,46 @@ TEST_F(TipsTest, ThePanelsRowsOnlyRepaintShowsWhatAWholeRepaintShows) {
     panel->HidePanel(0);
 }
 
+// The paint after new figures draws the lines worked out when they came; figures put into
+// the panel's fields directly (not through the setters) are what a later paint shows.
+TEST_F(TipsTest, ThePanelPaintsTheFiguresItHoldsHoweverTheyCame) {
+    CDlgValueBar* panel = GetValueBar(true);
+    ASSERT_TRUE(panel);
+    CSecurity security;
+    CDlgValueBar::SetPosition(CPoint(100, 100));
+    const auto shown = [&] {
+        panel->Invalidate(FALSE);
+        platform::ProcessPendingEvents();
+        CBitmap bmp;
+        EXPECT_TRUE(platform::CaptureShownWindow(panel, bmp));
+        std::vector<COLORREF> v;
+        const CSize size = bmp.GetSize();
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
+        return v;
+    };
+    const CFloatDayItem a = SampleDay();
+    CFloatDayItem b = a;
+    b.m_fClose = 9.7f;
+    b.m_fVolume = 654321.0f;
+    panel->SetBarValues(a, 10.0, 4, &security);
+    panel->ShowPanel();
+    const std::vector<COLORREF> showsA = shown();
+    panel->SetBarValues(b, 10.0, 4, &security);
+    const std::vector<COLORREF> showsB = shown();
+    ASSERT_NE(showsA, showsB);
+    // Back to a's figures behind the setters' backs.
+    std::memcpy(static_cast<void*>(&panel->m_bar), &a, sizeof a);
+    EXPECT_EQ(shown(), showsA);
+    // Another reference changes the colours and the change rows.
+    panel->m_fReference = 11.0;
+    EXPECT_NE(shown(), showsA);
+    panel->SetBarValues(a, 11.0, 4, &security);
+    panel->SetBarValues(a, 10.0, 4, &security);
+    EXPECT_EQ(shown(), showsA);
+    panel->HidePanel(0);
+}
+
 // New figures repaint the rows from the first that reads or looks different to the last: a
 // new close leaves the date, the open, high and low and the volumes alone;
 // without a security there is nothing to repaint. What is shown is still what a whole
