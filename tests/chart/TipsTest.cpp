@@ -65,6 +65,18 @@ TEST(HoverTipText, TimeLabelsByDataType) {
     EXPECT_EQ(TextColumns("09:30"), 5);
 }
 
+// What a window shows on screen once its pending paints are done, row by row.
+std::vector<COLORREF> ShownPixels(CWnd* wnd) {
+    platform::ProcessPendingEvents();
+    CBitmap bmp;
+    EXPECT_TRUE(platform::CaptureShownWindow(wnd, bmp));
+    std::vector<COLORREF> v;
+    const CSize size = bmp.GetSize();
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
+    return v;
+}
+
 // A day bar up 2 % on a previous close of 10, with every field the value panel shows.
 CFloatDayItem SampleDay() {
     CFloatDayItem bar{};
@@ -958,16 +970,7 @@ TEST_F(TipsTest, ThePanelsRowsOnlyRepaintShowsWhatAWholeRepaintShows) {
     ASSERT_TRUE(panel);
     CSecurity security;
     // What the screen shows after the pending paints.
-    const auto shown = [&] {
-        platform::ProcessPendingEvents();
-        CBitmap bmp;
-        EXPECT_TRUE(platform::CaptureShownWindow(panel, bmp));
-        std::vector<COLORREF> v;
-        const CSize size = bmp.GetSize();
-        for (int y = 0; y < size.cy; ++y)
-            for (int x = 0; x < size.cx; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
-        return v;
-    };
+    const auto shown = [&] { return ShownPixels(panel); };
     // The whole panel painted afresh.
     const auto whole = [&] {
         CRect rc;
@@ -1025,14 +1028,7 @@ TEST_F(TipsTest, ThePanelPaintsTheFiguresItHoldsHoweverTheyCame) {
     CDlgValueBar::SetPosition(CPoint(100, 100));
     const auto shown = [&] {
         panel->Invalidate(FALSE);
-        platform::ProcessPendingEvents();
-        CBitmap bmp;
-        EXPECT_TRUE(platform::CaptureShownWindow(panel, bmp));
-        std::vector<COLORREF> v;
-        const CSize size = bmp.GetSize();
-        for (int y = 0; y < size.cy; ++y)
-            for (int x = 0; x < size.cx; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
-        return v;
+        return ShownPixels(panel);
     };
     const CFloatDayItem a = SampleDay();
     CFloatDayItem b = a;
