@@ -1,5 +1,6 @@
 #include "app/AppNetwork.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "net/EventLoopThread.h"
@@ -17,6 +18,12 @@ void StartAppNetwork(const std::vector<HostAddress>& hosts) {
     if (!loop) return;
     g_link = std::make_unique<CMarketLink>(hosts, loop);
     CConnectionStatusWnd::SetStateSource(AppConnectionState);
+    // A process that ends by exit() without coming back through the shutdown (the toolkit
+    // exits so when the display goes away) would destroy the link after the network thread,
+    // whose statics go first, and the link's stop would post to a freed loop. Handlers
+    // registered now run before those destructors, so the link stops while its loop runs.
+    static const bool stopAtExit = std::atexit(StopAppNetwork) == 0;
+    (void)stopAtExit;
 }
 
 void StopAppNetwork() {

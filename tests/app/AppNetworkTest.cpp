@@ -2,6 +2,10 @@
 // process's market-data client, which the status bar reaches only through the source the
 // program installs.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "app/AppNetwork.h"
 #include "common/TestPlatform.h"
@@ -43,6 +47,27 @@ TEST(AppNetwork, TheStatusIconShowsTheClientsLoginState) {
     StopAppNetwork();
     EXPECT_EQ(AppConnectionState(), none);
     CConnectionStatusWnd::SetStateSource(nullptr);
+}
+
+// The toolkit ends the process with exit() when the display goes away. The network thread's
+// statics, made before the link, are destroyed before it then, so the link must have stopped
+// by the time anything registered before the network is torn down, or its stop posts to a
+// freed loop. The child's own exit handler, registered first, runs after everything the
+// network registers and says what it finds.
+TEST(AppNetwork, AnExitWithTheNetworkRunningStopsItBeforeEarlierStatics) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::atexit([] { _exit(GetSubscriber() ? 4 : 1); });
+        StartAppNetwork({});
+        if (!GetSubscriber()) _exit(3);
+        std::exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "4: the link was still running; 3: it did not start";
 }
 
 }  // namespace
