@@ -290,8 +290,9 @@ CPen* CDC::SelectObject(CPen* pen) {
     if (!pen) return nullptr;
     CPen* old = d->pen;
     d->pen = pen;
-    // the toolkit's pen is made from the spec and the raster mode alone: a pen made as the
-    // selected one was (each tool paints with pens of its own, mostly alike) keeps it
+    // the toolkit's pen is made from the pen's style, width and colour and the raster mode
+    // alone: a pen made as the selected one was (each tool paints with pens of its own, mostly
+    // alike) keeps it
     const bool same = pen->m_style == d->penSpec.m_style && pen->m_width == d->penSpec.m_width &&
                       pen->m_color == d->penSpec.m_color;
     d->penSpec = *pen;
