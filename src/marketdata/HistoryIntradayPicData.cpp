@@ -12,12 +12,6 @@
 #include "marketdata/Security.h"
 
 namespace {
-// The 1-minute series the day is cut from.
-constexpr int16_t kSourcePeriod = 1;
-// A trading day has 240 minutes; the bound keeps a malformed series (duplicate keys from
-// another granularity, say) from growing one day's buffer without end.
-constexpr size_t kMaxMinutesOfDay = 24 * 60;
-
 template <typename T>
 void WriteAt(uint8_t* record, size_t offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);
@@ -93,12 +87,9 @@ std::vector<uint8_t> HistoryIntradayPicData::BuildRecords(const CFloatDayItem* b
 }
 
 void HistoryIntradayPicData::RequestData() {
-    std::shared_ptr<CDayData> series = GetDayData(kMinute, m_code, kSourcePeriod);
+    std::shared_ptr<CDayData> series = GetDayData(kMinute, m_code, kMinuteSourcePeriod);
     if (!series) return;
-    if (series != m_pSeries) {
-        Detach();
-        m_pSeries = series;
-    }
+    AttachSeries(std::move(series));
     // Another day of the same series is asked for again: the reply (or, offline, the
     // callback at once) rebuilds the records of the new day.
     SendDayRequest();

@@ -34,12 +34,8 @@ bool MultipleOfFive(int16_t period) {
     return period % 5 == 0;
 }
 
-// The intraday line is cut from the 1-minute series; a session day has 240 minutes.
-constexpr int16_t kIntradaySourcePeriod = 1;
+// A session day has 240 minutes.
 constexpr int32_t kSessionMinutes = 240;
-// Bounds one day's records whatever the series holds (duplicate keys of another granularity,
-// say).
-constexpr size_t kMaxMinutesOfDay = 24 * 60;
 
 template <typename T>
 void WriteAt(uint8_t* record, size_t offset, T value) {
@@ -82,12 +78,9 @@ std::vector<uint32_t> PicDataLayer::MinuteYears(uint32_t year) const {
 
 void PicDataLayer::RequestData() {
     if (m_nDataType == kIntraday) {
-        std::shared_ptr<CDayData> series = GetDayData(kMinute, m_code, kIntradaySourcePeriod);
+        std::shared_ptr<CDayData> series = GetDayData(kMinute, m_code, kMinuteSourcePeriod);
         if (!series) return;
-        if (series != m_pSeries) {
-            Detach();
-            m_pSeries = series;
-        }
+        AttachSeries(std::move(series));
         // Asked every time: the layer was reset (a new period, security or ex-rights mode)
         // and only the answer rebuilds its records. What is held is summarised, so the
         // server sends only what is missing.
@@ -105,8 +98,7 @@ void PicDataLayer::RequestData() {
             return;
         }
     } else {
-        Detach();
-        m_pSeries = series;
+        AttachSeries(series);
     }
     series->Write().SetAdjustMode(m_nAdjustMode);
 
@@ -119,6 +111,12 @@ void PicDataLayer::RequestData() {
                                               : view.CountItemsInDates(year - 1, year));
     }
     SendRequests();
+}
+
+void PicDataLayer::AttachSeries(std::shared_ptr<CDayData> series) {
+    if (series == m_pSeries) return;
+    Detach();
+    m_pSeries = std::move(series);
 }
 
 void PicDataLayer::SendRequests() {

@@ -104,6 +104,11 @@ public:
     static constexpr int kBarRecord = 124;
 
     static constexpr int32_t kSpareRecords = 100;
+    // An intraday line and a history day are cut from the 1-minute series. A trading day has
+    // 240 minutes; the bound keeps a malformed series (duplicate keys from another
+    // granularity, say) from growing one day's records without end.
+    static constexpr int16_t kMinuteSourcePeriod = 1;
+    static constexpr size_t kMaxMinutesOfDay = 24 * 60;
 
     explicit PicDataLayer(IPicDataOwner* owner);
 
@@ -113,6 +118,8 @@ public:
     virtual void SetPeriod(int16_t dataType, int16_t period) {}
     virtual void RequestData();
     virtual void Detach();
+    // Holds series from now on, giving back the one held before when it is another.
+    void AttachSeries(std::shared_ptr<CDayData> series);
     virtual void OnDataChanged(bool zoomIn, int steps);
     virtual void OnDataNotify(uint64_t code1, int64_t code2);
     virtual uint32_t GetCurrentYear();
