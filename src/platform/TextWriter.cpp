@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
@@ -45,7 +48,10 @@ inline void FillRow(quint32* px, int n, quint32 c) {
 }
 }  // namespace
 
-void BlendRow(quint32* px, const uchar* a, int n, quint32 c) {
+namespace {
+
+// Four pixels and what is left one by one: the SSE2 blend every x86-64 processor has.
+void BlendRowSse2(quint32* px, const uchar* a, int n, quint32 c) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -78,6 +84,67 @@ void BlendRow(quint32* px, const uchar* a, int n, quint32 c) {
         else if (k)
             px[i] = ByteMul(c, k) + ByteMul(px[i], 255 - k);
     }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARROW_BLEND_AVX2 1
+// ByteMul of 16-bit lanes, sixteen channels at a time
+__attribute__((target("avx2"))) inline __m256i ByteMul16x2(__m256i x, __m256i a) {
+    __m256i t = _mm256_mullo_epi16(x, a);
+    t = _mm256_add_epi16(t, _mm256_srli_epi16(t, 8));
+    t = _mm256_add_epi16(t, _mm256_set1_epi16(0x80));
+    return _mm256_srli_epi16(t, 8);
+}
+
+// Eight pixels at a time where the processor has AVX2, the same sums lane for lane: a text's
+// rows are mostly partly covered pixels, each blended in full.
+__attribute__((target("avx2"))) void BlendRowAvx2(quint32* px, const uchar* a, int n, quint32 c) {
+    int i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i solid = _mm256_set1_epi32(int(c));
+    const __m256i colour = _mm256_unpacklo_epi8(solid, zero);
+    const __m256i full = _mm256_set1_epi16(0xff);
+    // byte j of pixel p's coverage to the four channels of p: pixels 0-3 in the low lane,
+    // 4-7 in the high one
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    for (; i + 8 <= n; i += 8) {
+        quint64 k8;
+        std::memcpy(&k8, a + i, 8);
+        if (!k8) continue;
+        if (k8 == ~quint64(0)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), solid);
+            continue;
+        }
+        const __m256i k = _mm256_shuffle_epi8(_mm256_set1_epi64x(qint64(k8)), spread);
+        const __m256i klo = _mm256_unpacklo_epi8(k, zero), khi = _mm256_unpackhi_epi8(k, zero);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+        const __m256i lo = _mm256_add_epi16(ByteMul16x2(colour, klo),
+                                            ByteMul16x2(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, klo)));
+        const __m256i hi = _mm256_add_epi16(ByteMul16x2(colour, khi),
+                                            ByteMul16x2(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, khi)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) BlendRowSse2(px + i, a + i, n - i, c);
+}
+#endif
+
+using BlendRowFn = void (*)(quint32*, const uchar*, int, quint32);
+
+BlendRowFn ChooseBlendRow() {
+#if defined(TARROW_BLEND_AVX2)
+    __builtin_cpu_init();  // this may run among the static constructors, before the library's own
+    if (__builtin_cpu_supports("avx2")) return BlendRowAvx2;
+#endif
+    return BlendRowSse2;
+}
+
+const BlendRowFn g_blendRow = ChooseBlendRow();
+
+}  // namespace
+
+void BlendRow(quint32* px, const uchar* a, int n, quint32 c) {
+    g_blendRow(px, a, n, c);
 }
 
 TextWriter::TextWriter(DCState& s) {

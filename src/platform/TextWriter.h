@@ -1,6 +1,6 @@
 #pragma once
 // One-line text written straight into a window's or bitmap's image: the glyph blending of the
-// toolkit's raster engine, four pixels at a time where the processor has SSE2.
+// toolkit's raster engine, four or eight pixels at a time (SSE2, AVX2).
 #include <vector>
 
 #include "platform/PlatformPrivate.h"
@@ -8,7 +8,8 @@
 namespace platform {
 
 // px[i] = c * a[i] + px[i] * (255 - a[i]) per channel, each product over 255 rounded on its
-// own: the colour itself where a is 255, the pixel as it was where a is 0
+// own: the colour itself where a is 255, the pixel as it was where a is 0; four pixels at a
+// time with SSE2, eight with AVX2 where the processor has it
 void BlendRow(quint32* px, const uchar* a, int n, quint32 c);
 
 // Text written straight into a ratio-1 image of 32-bit pixels drawn on through a plain
