@@ -1,6 +1,7 @@
 // Blits between device contexts and gradient fills.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/PlatformPrivate.h"
 
@@ -66,7 +67,44 @@ static bool CopyByRectangles(DCState& dst, QPainter* p, const QRect& to, const D
     return true;
 }
 
+// A straight copy between two images of one 32-bit format at one pixel per logical pixel,
+// as rows of memory under the destination's clip: what the toolkit's copy writes, without
+// setting its painter up. Hover labels put back and save a few small pieces of the chart at
+// every move of the mouse, where the painter's set-up is most of the cost. The source
+// rectangle must lie within the source image (past it the toolkit has rules of its own).
+// False where the copy is anything else.
+static bool CopyRows(DCState& dst, const QRect& to, const DCState& src, const QPoint& from) {
+    if (!DrawingShortcuts() || !dst.surface || !src.surface || dst.surface == src.surface) return false;
+    Surface& dsf = *dst.surface;
+    const Surface& ssf = *src.surface;
+    const QImage::Format f = dsf.image.format();
+    if (dsf.Ratio() != 1.0 || ssf.Ratio() != 1.0 || ssf.image.format() != f ||
+        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) || !dsf.image.isDetached())
+        return false;
+    const QRect source(from + src.org, to.size());
+    if (!ssf.image.rect().contains(source)) return false;
+    const QRect target = to.translated(dst.org);
+    const QPoint shift = source.topLeft() - target.topLeft();
+    uchar* bits = dsf.image.bits();
+    const uchar* sbits = ssf.image.constBits();
+    const qsizetype stride = dsf.image.bytesPerLine(), sstride = ssf.image.bytesPerLine();
+    ++dsf.version;
+    for (const QRect& c : dst.ClipInImage().rects) {
+        const QRect r = c & target;
+        if (r.isEmpty()) continue;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(bits + qsizetype(y) * stride + qsizetype(r.left()) * 4,
+                        sbits + qsizetype(y + shift.y()) * sstride + qsizetype(r.left() + shift.x()) * 4,
+                        size_t(r.width()) * 4);
+    }
+    return true;
+}
+
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, DWORD rop) {
+    if (rop == SRCCOPY && src && w > 0 && h > 0 && CopyRows(*d, QRect(x, y, w, h), *src->d, QPoint(xs, ys))) {
+        d->MarkDirty(QRect(x, y, w, h).translated(d->org));
+        return TRUE;
+    }
     return StretchBlt(x, y, w, h, src, xs, ys, w, h, rop);
 }
 

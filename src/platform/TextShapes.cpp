@@ -107,7 +107,7 @@ FontShapes::Iter FontShapes::Find(const QString& text) {
         Entry& last = m_order.back();
         m_index.remove(last.text);
         if (last.byUtf8) m_utf8.erase(last.utf8);
-        m_maskBytes -= last.shaped.mask.Bytes();
+        m_maskBytes -= last.shaped.mask.Charge();
         m_order.pop_back();
     }
     m_order.push_front(Entry{text, {}, {}, false});
@@ -387,11 +387,11 @@ const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
         shaped.maskState = ShapedText::Mask::None;
         return nullptr;
     }
-    const size_t bytes = mask.Bytes();
+    const size_t bytes = mask.Charge();
     // the least recently drawn give up their masks beyond the bound
     for (auto it = m_order.rbegin(); it != m_order.rend() && m_maskBytes + bytes > kMaskBytes; ++it)
         if (&it->shaped != &shaped && it->shaped.maskState == ShapedText::Mask::Made) {
-            m_maskBytes -= it->shaped.mask.Bytes();
+            m_maskBytes -= it->shaped.mask.Charge();
             it->shaped.mask = TextMask();
             it->shaped.maskState = ShapedText::Mask::NotMade;
         }

@@ -177,9 +177,55 @@ void TextWriter::Fill(const QRect& logical, COLORREF color) {
     });
 }
 
+namespace {
+// Whether n pixels from row on are all v.
+bool AllOf(const quint32* row, int n, quint32 v) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(v));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, four)) != 0xffff) return false;
+    }
+#endif
+    for (; i < n; ++i)
+        if (row[i] != v) return false;
+    return true;
+}
+}  // namespace
+
+bool TextWriter::BlendOverOneColour(const TextMask& mask, QPoint origin, quint32 c) {
+    const TextMask::Layer& layer = mask.layers.front();
+    const QRect at = layer.rect.translated(origin);
+    if (m_limited && !m_box.contains(at)) return false;
+    if (std::none_of(m_clip->begin(), m_clip->end(), [&](const QRect& r) { return r.contains(at); }))
+        return false;
+    const int w = at.width(), h = at.height();
+    quint32* const first = m_bits + qsizetype(at.top()) * m_stride + at.left();
+    const quint32 back = *first;
+    for (int y = 0; y < h; ++y)
+        if (!AllOf(first + qsizetype(y) * m_stride, w, back)) return false;
+    std::vector<quint32>& kept = mask.painted;
+    if (kept.size() == size_t(w) * size_t(h) && mask.paintedColour == c && mask.paintedBack == back) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(first + qsizetype(y) * m_stride, kept.data() + size_t(y) * w, size_t(w) * 4);
+        return true;
+    }
+    kept.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        quint32* row = first + qsizetype(y) * m_stride;
+        BlendRow(row, layer.coverage.data() + size_t(y) * w, w, c);
+        std::memcpy(kept.data() + size_t(y) * w, row, size_t(w) * 4);
+    }
+    mask.paintedColour = c;
+    mask.paintedBack = back;
+    return true;
+}
+
 void TextWriter::Blend(const TextMask& mask, int x, int baseline, COLORREF color) {
     const quint32 c = 0xff000000u | ToQColor(color).rgb();
     const QPoint origin = QPoint(x, baseline) + m_org;
+    if (mask.layers.size() == 1 && BlendOverOneColour(mask, origin, c)) return;
     for (const TextMask::Layer& layer : mask.layers) {
         const QRect at = layer.rect.translated(origin);
         Parts(at, [&](const QRect& r) {

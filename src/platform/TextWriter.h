@@ -32,6 +32,10 @@ public:
     void Blend(const TextMask& mask, int x, int baseline, COLORREF color);
 
 private:
+    // A one-layer mask lying whole in sight over pixels of one colour: the painted copy
+    // where it was blended in these colours, else blended and kept as the painted copy.
+    // False (nothing written) where the layer is cut or the pixels under it differ.
+    bool BlendOverOneColour(const TextMask& mask, QPoint origin, quint32 c);
     // the parts of a device rectangle inside the clip (and the limit)
     template <class F>
     void Parts(QRect r, F f) {

@@ -176,6 +176,57 @@ TEST(DrawingShortcuts, TextLooksTheSameLaidOutAgainOrReused) {
     }
 }
 
+TEST(DrawingShortcuts, TextDrawnAgainOverFillsShowsWhatTheToolkitDraws) {
+    // Labels as a value panel and hover labels draw them: the same few texts again and
+    // again over fills of their own, the text's colour and the fill's changing between
+    // drawings, a fill with one odd pixel under the text, a fill the clip or the text's
+    // rectangle cuts the text out of, a fill too small for the text, and no fill at all.
+    const char* const texts[] = {"12.34", "开盘", "2026/11/09,一", "-0.66%", "89.54"};
+    const COLORREF inks[] = {RGB(255, 255, 255), RGB(255, 60, 60), RGB(0, 230, 0)};
+    const COLORREF fills[] = {RGB(0, 0, 0), RGB(16, 16, 48), RGB(200, 200, 200)};
+    for (const FontCase& f : kFonts) {
+        SCOPED_TRACE(f.name);
+        auto scene = [&](CDC& dc) {
+            Stripes(dc);
+            CFont font;
+            if (f.face) SelectFace(dc, font, f.face, f.height, f.weight, f.italic, f.underline);
+            dc.SetBkMode(TRANSPARENT);
+            // colours change every second pass; the second of each pair has an odd pixel
+            // in the middle of the text
+            for (int pass = 0; pass < 6; ++pass)
+                for (int k = 0; k < 5; ++k) {
+                    const int x = 8 + 120 * (k % 5), y = 6 + 30 * pass + 200 * (k % 2);
+                    CRect box(x, y, x + 100, y + 24);
+                    dc.FillSolidRect(&box, fills[(pass / 2 + k) % 3]);
+                    const int w = dc.GetTextExtent(texts[k]).cx;
+                    const int middle[] = {x + 50, x + 100 - w / 2, x + w / 2};
+                    if (pass % 2) dc.SetPixel(middle[k % 3], y + 12, RGB(1, 2, 3));
+                    dc.SetTextColor(inks[(pass / 2 + 2 * k) % 3]);
+                    CRect at = box;
+                    const UINT formats[] = {DT_SINGLELINE | DT_VCENTER | DT_CENTER,
+                                            DT_SINGLELINE | DT_VCENTER | DT_RIGHT,
+                                            DT_SINGLELINE | DT_VCENTER | DT_LEFT};
+                    dc.DrawText(texts[k], &at, formats[k % 3]);
+                    dc.TextOut(x + 2, y + 420 - 200 * (k % 2), texts[k]);
+                }
+            // cut by the clip and by a rectangle narrower than the text, over fills
+            dc.IntersectClipRect(0, 0, 630, 540);
+            for (int k = 0; k < 5; ++k) {
+                CRect box(600, 400 + 20 * k, 680, 418 + 20 * k);
+                dc.FillSolidRect(&box, fills[k % 3]);
+                dc.SetTextColor(inks[k % 3]);
+                dc.DrawText(texts[k], &box, DT_SINGLELINE | DT_LEFT);
+                CRect narrow(20, 480 + 14 * (k % 4), 36, 494 + 14 * (k % 4));
+                dc.FillSolidRect(&narrow, fills[k % 3]);
+                dc.DrawText(texts[k], &narrow, DT_SINGLELINE | DT_LEFT);
+            }
+            dc.SelectClipRgn(nullptr);
+        };
+        std::string where;
+        EXPECT_EQ(Differences(scene, &where), 0) << where;
+    }
+}
+
 TEST(DrawingShortcuts, TextInRectanglesOfItsExtentShowsNothingPastThem) {
     // every printable ASCII character, common CJK ones and labels, each in a rectangle of
     // just its extent (where the glyphs fit, the rectangle's clip is left out): a glyph
@@ -672,7 +723,7 @@ TEST(DrawingShortcuts, SegmentsFollowTheClipOriginAndImageFromCallToCall) {
 // clips with a hole, of scattered rectangles and of one rectangle, with origins moved on
 // both sides, from places partly outside the source and onto places partly outside the
 // image.
-TEST(DrawingShortcuts, CopiesUnderAClipOfManyRectanglesCopyWhatTheToolkitCopies) {
+TEST(DrawingShortcuts, CopiesCopyWhatTheToolkitCopiesWhateverTheClip) {
     struct Source {
         CDC dc;
         CBitmap bmp;
@@ -694,11 +745,11 @@ TEST(DrawingShortcuts, CopiesUnderAClipOfManyRectanglesCopyWhatTheToolkitCopies)
             }
         }
     };
-    enum Clip { kHole, kScattered, kOne };
-    const char* const clipNames[] = {"hole", "scattered", "one rectangle"};
+    enum Clip { kHole, kScattered, kOne, kNone };
+    const char* const clipNames[] = {"hole", "scattered", "one rectangle", "none"};
     for (bool dib : {false, true})
         for (Target target : {Target::Dib, Target::Compatible})
-            for (Clip clip : {kHole, kScattered, kOne}) {
+            for (Clip clip : {kHole, kScattered, kOne, kNone}) {
                 SCOPED_TRACE(std::string(dib ? "dib source, " : "bitmap source, ") +
                              kTargetNames[int(target)] + ", " + clipNames[clip]);
                 Source src(dib);
@@ -716,10 +767,13 @@ TEST(DrawingShortcuts, CopiesUnderAClipOfManyRectanglesCopyWhatTheToolkitCopies)
                             all.CombineRgn(&all, &part, RGN_OR);
                         }
                         dc.SelectClipRgn(&all);
-                    } else {
+                    } else if (clip == kOne) {
                         dc.IntersectClipRect(50, 40, 600, 500);
                     }
                     dc.BitBlt(0, 0, kW, kH, &src.dc, 0, 0, SRCCOPY);
+                    // small pieces, as labels put back and save them
+                    for (int k = 0; k < 12; ++k)
+                        dc.BitBlt(k * 57 - 20, k * 43 - 9, 1 + k * 7, 3 + k * 5, &src.dc, k * 31, k * 29, SRCCOPY);
                     dc.SetViewportOrg(9, -5);
                     src.dc.SetViewportOrg(-3, 7);
                     dc.BitBlt(30, 20, 300, 400, &src.dc, 250, 60, SRCCOPY);
