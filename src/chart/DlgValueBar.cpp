@@ -187,22 +187,27 @@ void CDlgValueBar::InvalidateChangedRows() {
     // A row draws inside its own band (text is clipped to it), so a row whose line is the
     // same shows the same pixels: a crosshair sweep repaints the figures that change, not
     // the labels and the date beside them.
-    if (lines.size() != m_shownLines.size()) {
+    constexpr size_t kMostRows = 32;  // a panel has at most 20 lines
+    if (lines.size() != m_shownLines.size() || lines.size() > kMostRows) {
         CRect rows = RowsRect(lines.size());
         rows.UnionRect(rows, RowsRect(m_shownLines.size()));
         InvalidateRect(&rows, FALSE);
     } else {
-        // One rectangle from the first changed row to the last: a paint clipped to a single
-        // rectangle draws and copies faster than one clipped to the rows apart.
+        // The changed rows alone, in one region: a sweep across bars changes the figures
+        // every bar, while the labels between them stay.
         const CRect rows = RowsRect(lines.size());
-        CRect changed;
+        RECT bands[kMostRows];
+        int count = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (SameLook(lines[i], m_shownLines[i])) continue;
-            const CRect row(rows.left, rows.top + int(i) * kRowPitch, rows.right, rows.top + int(i + 1) * kRowPitch);
-            changed.UnionRect(changed, row);
+            CRect band(rows.left, rows.top + int(i) * kRowPitch, rows.right, rows.top + int(i + 1) * kRowPitch);
+            if (band.IntersectRect(band, rows)) bands[count++] = band;
         }
-        changed.IntersectRect(changed, rows);
-        if (!changed.IsRectEmpty()) InvalidateRect(&changed, FALSE);
+        if (count > 0) {
+            CRgn changed;
+            changed.CreateRectRgnFromRects(bands, count);
+            InvalidateRgn(&changed, FALSE);
+        }
     }
     m_shownLines = std::move(lines);
 }
@@ -289,6 +294,7 @@ void CDlgValueBar::HidePopup() {
 std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
     std::vector<Line> out;
     if (!m_pSecurity) return out;
+    out.reserve(20);
     const PriceDigits digits = DigitsOf(m_pSecurity);
     const int text = int(CommonColor::uniText);
     auto label = [&](const char* s) { out.push_back(Line{s, false, text, FigureValue::Text(s)}); };

@@ -1,5 +1,6 @@
 #include "marketdata/PriceText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -13,16 +14,36 @@ int64_t Pow10(int n) {
     return p;
 }
 
-std::string Printf(const char* fmt, long long a) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, a);
-    return buf;
+// v in decimal appended to out, at least width characters with zeros after a minus sign
+// (as printf's "%0*lld" writes it): these texts are written for every figure a chart shows
+// at every move of its cursor.
+void AppendDecimal(std::string& out, long long v, int width = 0) {
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    const char* digits = buf;
+    if (v < 0) {
+        out += '-';
+        ++digits;
+        --width;  // the width counts the sign
+    }
+    const int n = static_cast<int>(r.ptr - digits);
+    if (n < width) out.append(static_cast<size_t>(width - n), '0');
+    out.append(digits, static_cast<size_t>(r.ptr - digits));
 }
 
-std::string Printf2(const char* fmt, long long a, long long b) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, a, b);
-    return buf;
+std::string Decimal(long long v) {
+    std::string out;
+    AppendDecimal(out, v);
+    return out;
+}
+
+// "a.b" with b written in at least `width` digits.
+std::string Decimals(long long a, long long b, int width) {
+    std::string out;
+    AppendDecimal(out, a);
+    out += '.';
+    AppendDecimal(out, b, width);
+    return out;
 }
 
 }  // namespace
@@ -51,21 +72,22 @@ void SplitPrice(int64_t v, const PriceDigits& digits, std::string& integer,
     }
     fraction.clear();
     if (s == 0) {
-        integer = Printf("%lld", static_cast<long long>(v));
+        integer = Decimal(v);
         return;
     }
     const int64_t p = Pow10(s);
-    integer = Printf("%lld", static_cast<long long>(v / p));
+    integer = Decimal(v / p);
     if (d == 0) return;
-    char fmt[16];
-    std::snprintf(fmt, sizeof fmt, "%%0%dlld", d < s ? d : s);
-    fraction = Printf(fmt, static_cast<long long>((v % p) / m));
+    AppendDecimal(fraction, (v % p) / m, d < s ? d : s);
 }
 
 std::string FormatPriceText(int64_t value, const PriceDigits& digits) {
     std::string integer, fraction;
     SplitPrice(value < 0 ? -value : value, digits, integer, fraction);
-    return fraction.empty() ? integer : integer + "." + fraction;
+    if (fraction.empty()) return integer;
+    integer += '.';
+    integer += fraction;
+    return integer;
 }
 
 void FormatBigNumber(int64_t v, std::string& number, std::string& unit) {
@@ -75,34 +97,34 @@ void FormatBigNumber(int64_t v, std::string& number, std::string& unit) {
     auto withSign = [&](const std::string& s) { return std::string(sign) + s; };
     unit.clear();
     if (a < 100000) {
-        number = Printf("%lld", static_cast<long long>(v));
+        number = Decimal(v);
         return;
     }
     if (a < 100000000) {
         unit = "万";
         if (a < 1000000) {
             const int64_t x = (a + 50) / 100;
-            number = withSign(Printf2("%lld.%02lld", x / 100, x % 100));
+            number = withSign(Decimals(x / 100, x % 100, 2));
         } else if (a < 10000000) {
             const int64_t x = (a + 500) / 1000;
-            number = withSign(Printf2("%lld.%lld", x / 10, x % 10));
+            number = withSign(Decimals(x / 10, x % 10, 1));
         } else {
-            number = withSign(Printf("%lld", (a + 5000) / 10000));
+            number = withSign(Decimal((a + 5000) / 10000));
         }
         return;
     }
     unit = "亿";
     if (a < 1000000000LL) {
         const int64_t x = (a + 50000) / 100000;
-        number = withSign(Printf2("%lld.%03lld", x / 1000, x % 1000));
+        number = withSign(Decimals(x / 1000, x % 1000, 3));
     } else if (a < 10000000000LL) {
         const int64_t x = (a + 500000) / 1000000;
-        number = withSign(Printf2("%lld.%02lld", x / 100, x % 100));
+        number = withSign(Decimals(x / 100, x % 100, 2));
     } else if (a < 100000000000LL) {
         const int64_t x = (a + 5000000) / 10000000;
-        number = withSign(Printf2("%lld.%lld", x / 10, x % 10));
+        number = withSign(Decimals(x / 10, x % 10, 1));
     } else {
-        number = withSign(Printf("%lld", (a + 50000000) / 100000000));
+        number = withSign(Decimal((a + 50000000) / 100000000));
     }
 }
 

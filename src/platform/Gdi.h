@@ -295,6 +295,10 @@ public:
     BOOL CreateRectRgnIndirect(LPCRECT rc) {
         return CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom);
     }
+    // The union of count rectangles, made at once: rectangles in rows of one height, apart
+    // from each other (a panel's changed rows), make the region without one union per
+    // rectangle; any others are united one by one. Empty rectangles add nothing.
+    BOOL CreateRectRgnFromRects(const RECT* rects, int count);
     BOOL CreateEllipticRgn(int l, int t, int r, int b);
     BOOL CreateRoundRectRgn(int l, int t, int r, int b, int w, int h);
     BOOL CreatePolygonRgn(const POINT* pts, int count, int fillMode);

@@ -424,6 +424,44 @@ BOOL CRgn::CreateRectRgn(int l, int t, int r, int b) {
     m_data->region = QRegion(ToQRect(rc));
     return TRUE;
 }
+BOOL CRgn::CreateRectRgnFromRects(const RECT* rects, int count) {
+    std::vector<QRect> list;
+    for (int i = 0; rects && i < count; ++i) {
+        CRect rc(rects[i]);
+        rc.NormalizeRect();
+        if (!rc.IsRectEmpty()) list.push_back(ToQRect(rc));
+    }
+    std::sort(list.begin(), list.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    // Rows touching one below the other over the same columns are one rectangle.
+    std::vector<QRect> rows;
+    for (const QRect& r : list) {
+        if (!rows.empty() && rows.back().left() == r.left() && rows.back().right() == r.right() &&
+            rows.back().bottom() + 1 == r.top() &&
+            (rows.size() < 2 || rows[rows.size() - 2].top() != rows.back().top()))
+            rows.back().setBottom(r.bottom());
+        else
+            rows.push_back(r);
+    }
+    list.swap(rows);
+    // The toolkit takes a list as a region as it stands where the list is one in its own
+    // form: bands of equal tops and bottoms one below another with rows between them,
+    // rectangles in a band apart and in order.
+    bool banded = true;
+    for (size_t i = 1; i < list.size() && banded; ++i) {
+        const QRect &a = list[i - 1], &b = list[i];
+        banded = a.top() == b.top() ? a.bottom() == b.bottom() && b.left() > a.right() + 1
+                                    : b.top() > a.bottom() + 1;
+    }
+    m_data = std::make_unique<RegionData>();
+    if (banded) {
+        m_data->region.setRects(list.data(), int(list.size()));
+    } else {
+        for (const QRect& r : list) m_data->region += r;
+    }
+    return TRUE;
+}
 BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b) {
     CRect rc(l, t, r, b);
     rc.NormalizeRect();

@@ -827,6 +827,13 @@ BOOL CWnd::GetUpdateRect(LPRECT rc, BOOL) const {
     if (rc) *rc = d->invalid.isEmpty() ? RECT{0, 0, 0, 0} : FromQRect(b);
     return !d->invalid.isEmpty();
 }
+int CWnd::GetUpdateRgn(CRgn* rgn, BOOL) const {
+    if (!rgn) return ERROR;
+    rgn->m_data = std::make_unique<RegionData>();
+    rgn->m_data->region = d->invalid;
+    const int n = d->invalid.rectCount();
+    return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
 void CWnd::UpdateWindow() {
     if (!CheckUiThread("CWnd::UpdateWindow")) return;
     if (!d->widget || d->invalid.isEmpty()) return;

@@ -187,6 +187,8 @@ public:
     void InvalidateRgn(CRgn* rgn, BOOL erase = TRUE);
     void ValidateRect(LPCRECT rc);
     BOOL GetUpdateRect(LPRECT rc, BOOL erase = FALSE) const;
+    // The region waiting to be painted, copied into rgn (made anew); NULLREGION when none.
+    int GetUpdateRgn(CRgn* rgn, BOOL erase = FALSE) const;
     void UpdateWindow();  // paints now what is invalid
     BOOL RedrawWindow(LPCRECT rc = nullptr, CRgn* rgn = nullptr, UINT flags = 0);
     CDC* GetDC();

@@ -1076,6 +1076,13 @@ TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
     panel->SetBarValues(bar, 10.0, 4, &security);
     ASSERT_TRUE(panel->GetUpdateRect(&update));
     EXPECT_EQ(update, CRect(1, top + 9 * pitch, client.right - 1, top + 14 * pitch));
+    // the labels between them ("涨跌", "涨跌幅") stay as they are
+    CRgn waiting;
+    ASSERT_EQ(panel->GetUpdateRgn(&waiting), COMPLEXREGION);
+    for (int row = 9; row < 14; ++row) {
+        const CRect band(1, top + row * pitch, client.right - 1, top + (row + 1) * pitch);
+        EXPECT_EQ(waiting.RectInRegion(&band) != FALSE, row % 2 == 1) << "row " << row;
+    }
     platform::ProcessPendingEvents();
     CBitmap bmp;
     ASSERT_TRUE(platform::CaptureShownWindow(panel, bmp));

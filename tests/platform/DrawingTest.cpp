@@ -509,6 +509,49 @@ TEST(DrawingClip, ClipRectsRegionsOriginAndSavedStates) {
     EXPECT_EQ(c.CombineRgn(&a, &a, RGN_DIFF), NULLREGION);
 }
 
+// A region made from a list of rectangles covers what uniting them one by one covers,
+// whether the list is rows apart, rows touching, a band of several, overlapping or mixed,
+// in any order; it clips and combines as such a region does.
+TEST(DrawingClip, RegionsFromListsOfRectanglesCoverTheirUnion) {
+    const std::vector<std::vector<RECT>> lists = {
+        {},
+        {{0, 0, 0, 5}},
+        {{2, 2, 30, 8}},
+        {{1, 0, 40, 16}, {1, 32, 40, 48}, {1, 64, 40, 80}},         // rows apart
+        {{1, 64, 40, 80}, {1, 0, 40, 16}, {1, 16, 40, 32}},         // touching, out of order
+        {{0, 10, 8, 20}, {12, 10, 20, 20}, {30, 10, 35, 20}},        // one band of three
+        {{0, 10, 8, 20}, {8, 10, 20, 20}},                           // abutting in a band
+        {{0, 0, 20, 20}, {10, 10, 30, 30}, {25, 0, 40, 5}},          // overlapping
+        {{5, 5, 15, 15}, {5, 15, 25, 20}, {0, 20, 5, 40}, {40, 40, 20, 30}},  // mixed, reversed
+        {{1, 0, 40, 16}, {1, 16, 40, 32}, {50, 16, 60, 32}},         // a row touching a band
+    };
+    for (size_t n = 0; n < lists.size(); ++n) {
+        SCOPED_TRACE("list " + std::to_string(n));
+        const std::vector<RECT>& rects = lists[n];
+        CRgn made, united, one;
+        made.CreateRectRgnFromRects(rects.data(), int(rects.size()));
+        united.CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : rects) {
+            one.CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            united.CombineRgn(&united, &one, RGN_OR);
+        }
+        for (int y = -2; y < 84; ++y)
+            for (int x = -2; x < 64; ++x)
+                ASSERT_EQ(made.PtInRegion(x, y), united.PtInRegion(x, y)) << x << "," << y;
+        // it works as a region: the same box, and the same clip
+        CRect a, b;
+        EXPECT_EQ(made.GetRgnBox(&a), united.GetRgnBox(&b));
+        EXPECT_EQ(a, b);
+        Canvas cm(64, 84), cu(64, 84);
+        cm.dc.SelectClipRgn(&made);
+        cu.dc.SelectClipRgn(&united);
+        cm.dc.FillSolidRect(CRect(0, 0, 64, 84), kRed);
+        cu.dc.FillSolidRect(CRect(0, 0, 64, 84), kRed);
+        for (int y = 0; y < 84; ++y)
+            for (int x = 0; x < 64; ++x) ASSERT_EQ(cm.At(x, y), cu.At(x, y)) << x << "," << y;
+    }
+}
+
 // Saved states nest: restoring a level drops the ones above it, a save after that starts
 // from the state at hand, and a level no longer saved is refused. Pens and brushes made as
 // the selected ones were, or made again in another colour while selected, draw as made.
