@@ -248,7 +248,7 @@ void DCState::Background(QPainter& p, const QPen* pen, const QBrush* brush) cons
 }
 
 void DCState::MarkDirty(const QRect& r) {
-    if (wnd && wnd->d && wnd->d->widget && !wnd->d->inPaint) wnd->d->widget->update(r);
+    if (wnd && wnd->d && wnd->d->widget && !wnd->d->inPaint) wnd->d->MarkDirty(r);
 }
 
 // ---- CDC ----

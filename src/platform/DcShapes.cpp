@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/ArcStamps.h"
+#include "platform/PolygonStamps.h"
 #include "platform/PlatformPrivate.h"
 #include "platform/TextWriter.h"
 #include "platform/ThinLineWriter.h"
@@ -155,6 +156,7 @@ BOOL CDC::Polyline(const POINT* pts, int n) {
 BOOL CDC::Polygon(const POINT* pts, int n) {
     if (!pts || n < 2) return FALSE;
     if (d->rop == R2_NOP) return TRUE;
+    if (PolygonFromStamp(*d, pts, n)) return TRUE;
     QPolygon poly(n);
     for (int i = 0; i < n; ++i) poly.setPoint(i, pts[i].x, pts[i].y);
     const Qt::FillRule rule = d->fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;

@@ -269,6 +269,12 @@ private:
     std::list<Entry> m_order;  // most recently used first
     QHash<QString, Iter> m_index;
     std::unordered_map<std::string, Iter> m_utf8;
+    // The last few entries found by their bytes, looked at before the table: a text is
+    // mostly measured right after it is drawn, or drawn right after it is measured, and a few
+    // come back at every figure ("0" for a digit's width, "%", units). Forgotten whenever
+    // an entry goes.
+    Iter m_recent[8];
+    int m_recentCount = 0, m_recentNext = 0;
     size_t m_maskBytes = 0;
 };
 // The shapes of font on the calling thread (a bounded set of fonts per thread).
@@ -416,6 +422,15 @@ struct WndPrivate {
     bool erase = false;
     QRegion paintRegion;  // during WM_PAINT
     bool inPaint = false;
+    // Drawing outside WM_PAINT shows at the next paint: its rectangles are handed to the
+    // toolkit as dirty. Each hand-over unites the rectangle with the toolkit's dirty
+    // region, which costs more the more pieces that region holds, so the last few handed
+    // over since the window painted are kept, and drawing inside one of them (a title's
+    // texts in the band just filled) is not handed over again.
+    QRect marked[8];
+    int markedCount = 0, markedNext = 0;
+    void MarkDirty(const QRect& r);
+    void Painted() { markedCount = markedNext = 0; }
     bool paintBegun = false;  // a CPaintDC took the update region in this WM_PAINT
     bool destroying = false;  // DestroyWindow is sending the destruction messages
     COLORREF background = RGB(255, 255, 255);

@@ -107,6 +107,7 @@ FontShapes::Iter FontShapes::Find(const QString& text) {
         Entry& last = m_order.back();
         m_index.remove(last.text);
         if (last.byUtf8) m_utf8.erase(last.utf8);
+        m_recentCount = m_recentNext = 0;
         m_maskBytes -= last.shaped.mask.Charge();
         m_order.pop_back();
     }
@@ -238,6 +239,14 @@ const ShapedText& FontShapes::Get(const QString& text, bool forDrawing) {
 const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
                                       const QString** text) {
     Iter it;
+    for (int i = 0; i < m_recentCount; ++i)
+        if (m_recent[i]->utf8 == bytes && m_recent[i]->byUtf8) {
+            it = m_recent[i];
+            if (it != m_order.begin()) m_order.splice(m_order.begin(), m_order, it);
+            Complete(*it, forDrawing);
+            *text = &it->text;
+            return it->shaped;
+        }
     auto found = m_utf8.find(bytes);
     if (found != m_utf8.end()) {
         it = found->second;
@@ -251,6 +260,9 @@ const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
             m_utf8.emplace(bytes, it);
         }
     }
+    m_recent[m_recentNext] = it;
+    m_recentNext = (m_recentNext + 1) % int(std::size(m_recent));
+    m_recentCount = std::min(m_recentCount + 1, int(std::size(m_recent)));
     Complete(*it, forDrawing);
     *text = &it->text;
     return it->shaped;

@@ -72,6 +72,16 @@ void WndPrivate::EnsureBuffer(const QSize& size) {
     buffer = fresh;
 }
 
+void WndPrivate::MarkDirty(const QRect& r) {
+    if (!widget || r.isEmpty()) return;
+    for (int i = 0; i < markedCount; ++i)
+        if (marked[i].contains(r)) return;
+    widget->update(r);
+    marked[markedNext] = r;
+    markedNext = (markedNext + 1) % int(std::size(marked));
+    markedCount = std::min(markedCount + 1, int(std::size(marked)));
+}
+
 void WndPrivate::BeginPaintMessage() {
     inPaint = true;
     paintBegun = false;

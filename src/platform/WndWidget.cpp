@@ -64,6 +64,8 @@ bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region) {
 void WndWidget::paintEvent(QPaintEvent* e) {
     if (!wnd || !wnd->d) return;
     WndPrivate* d = wnd->d.get();
+    // the toolkit's dirty region is painted now: what is drawn from here on is handed over
+    d->Painted();
     if (!d->buffer || d->buffer->Ratio() != devicePixelRatioF()) d->EnsureBuffer(size());
     if (!d->invalid.isEmpty()) {
         auto alive = d->alive;

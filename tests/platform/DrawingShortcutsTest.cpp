@@ -554,6 +554,23 @@ TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
     };
     std::string where;
     EXPECT_EQ(Differences(scene, &where), 0) << where;
+    // more than a font keeps at all, each measured after it is drawn, a digit and an older
+    // text between: what was last found goes while still among the last found
+    auto many = [](CDC& dc) {
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 255));
+        for (int i = 0; i < 4700; ++i) {
+            const std::string text = std::to_string(i * 7919);
+            CRect rc(i * 37 % 600, i * 13 % 520, 700, 560);
+            dc.DrawText(text, &rc, DT_SINGLELINE | DT_LEFT);
+            const int w = dc.GetTextExtent(text).cx + dc.GetTextExtent("0").cx;
+            if (i % 50 == 0) {
+                CRect again(w, i * 7 % 520, 700, 560);
+                dc.DrawText(std::to_string((i / 2) * 7919), &again, DT_SINGLELINE | DT_LEFT);
+            }
+        }
+    };
+    EXPECT_EQ(Differences(many, &where), 0) << where;
 }
 
 // Segments every way: along rows and columns both ways, diagonals of many slopes, points,
@@ -809,6 +826,75 @@ TEST(DrawingShortcuts, SegmentsDrawWhatMoveToAndLineToDraw) {
 // (the same arc again and again), over stripes of colour, touching the image's edges,
 // reaching out of it and far off it, clipped by one rectangle and by several, on images of
 // both kinds and on a second, smaller image.
+TEST(DrawingShortcuts, SmallPolygonsLookAsTheToolkitFillsThem) {
+    // arrows and markers of a few points, each drawn at many places (the second drawing of a
+    // shape makes its stamp): triangles pointing every way, a diamond, a concave arrow, a
+    // star crossing itself under both fill rules, one of two points and one too big to be
+    // kept; with and without an outline of the brush's colour, in pens that are left to the
+    // toolkit (dotted, wide, XOR), unclipped, clipped, holed and at the image's edges
+    const std::vector<std::vector<POINT>> shapes = {
+        {{0, 0}, {-3, 4}, {3, 4}},
+        {{0, 4}, {-3, 0}, {3, 0}},
+        {{0, 0}, {5, 3}, {0, 6}},
+        {{0, 0}, {4, 4}, {0, 8}, {-4, 4}},
+        {{0, 0}, {6, 5}, {2, 5}, {2, 12}, {-2, 12}, {-2, 5}, {-6, 5}},
+        {{0, 0}, {3, 9}, {-5, 3}, {5, 3}, {-3, 9}},
+        {{0, 0}, {7, 1}},
+        {{0, 0}, {90, 10}, {20, 80}},
+    };
+    struct PenCase {
+        const char* name;
+        int style, width, rop;
+        bool sameColour;
+    };
+    const PenCase pens[] = {{"solid", PS_SOLID, 1, R2_COPYPEN, false},
+                            {"solid of the brush's colour", PS_SOLID, 1, R2_COPYPEN, true},
+                            {"dotted", PS_DOT, 1, R2_COPYPEN, false},
+                            {"wide", PS_SOLID, 3, R2_COPYPEN, false},
+                            {"xor", PS_SOLID, 1, R2_XORPEN, false}};
+    for (int target : {0, 2})
+        for (const PenCase& pc : pens)
+            for (int clipped = 0; clipped < 3; ++clipped) {
+                SCOPED_TRACE(std::string(kTargetNames[target]) + " " + pc.name +
+                             (clipped == 1 ? " clipped" : clipped ? " holed" : ""));
+                auto scene = [&](CDC& dc) {
+                    Stripes(dc);
+                    if (clipped) {
+                        dc.SetViewportOrg(7, 3);
+                        dc.IntersectClipRect(30, 20, 600, 470);
+                    }
+                    if (clipped == 2) dc.ExcludeClipRect(100, 60, 180, 300);
+                    for (int rule : {ALTERNATE, WINDING}) {
+                        dc.SetPolyFillMode(rule);
+                        int k = 0;
+                        for (const auto& shape : shapes)
+                            for (int place = 0; place < 9; ++place, ++k) {
+                                const COLORREF fill = RGB(40 * (k % 6), 255 - 30 * (k % 8), 90);
+                                CPen pen(pc.style, pc.width, pc.sameColour ? fill : RGB(250, 20, 20));
+                                CBrush brush(fill);
+                                dc.SelectObject(&pen);
+                                dc.SelectObject(&brush);
+                                dc.SetROP2(pc.rop);
+                                // inside, across the clip's edges, and at the image's edges
+                                const int x = place < 6 ? 25 + 97 * place + 3 * k % 40 : place == 6 ? 1 : kW - 3;
+                                const int y = place < 6 ? 18 + 61 * (k % 8) + 50 * (rule == WINDING) : kH - 6 - place;
+                                std::vector<POINT> pts;
+                                for (const POINT& p : shape) pts.push_back({p.x + x, p.y + y});
+                                dc.Polygon(pts.data(), int(pts.size()));
+                            }
+                    }
+                    dc.SelectStockObject(BLACK_PEN);
+                    dc.SelectStockObject(WHITE_BRUSH);
+                    dc.SetROP2(R2_COPYPEN);
+                    dc.SetPolyFillMode(ALTERNATE);
+                    dc.SelectClipRgn(nullptr);
+                    dc.SetViewportOrg(0, 0);
+                };
+                std::string where;
+                EXPECT_EQ(Differences(scene, &where, Target(target)), 0) << where;
+            }
+}
+
 TEST(DrawingShortcuts, ArcsLookAsTheToolkitDrawsThem) {
     struct PenCase {
         const char* name;
