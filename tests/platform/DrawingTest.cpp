@@ -707,6 +707,43 @@ TEST(DrawingWindow, BackBufferKeepsDrawingMadeOutsidePaint) {
     EXPECT_EQ(hs.GetPixel(30, 5), RGB(10, 10, 10));
 }
 
+
+// Drawing outside WM_PAINT shows at the next paint however it lies against what was drawn
+// before: inside a rectangle drawn since the last paint, and inside one drawn before it.
+TEST(DrawingWindow, DrawingOutsidePaintShowsWhereverItFallsAgainstEarlierDrawing) {
+    struct Plain : CWnd {
+        void OnPaint() override {
+            CPaintDC dc(this);
+            CRect rc;
+            GetClientRect(&rc);
+            dc.FillSolidRect(&rc, RGB(0, 0, 0));
+        }
+    } w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 90, 60), nullptr, 0));
+    w.UpdateWindow();
+    platform::ProcessPendingEvents();
+    auto shown = [&](int x, int y) {
+        CBitmap shot;
+        EXPECT_TRUE(platform::CaptureShownWindow(&w, shot));
+        return shot.GetPixel(x, y) & 0xFFFFFF;
+    };
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 0)};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            CClientDC dc(&w);
+            if (round == 0) dc.FillSolidRect(CRect(10, 10, 80, 50), RGB(90, 90, 90));
+            // inside the band of round 0, and pieces apart
+            dc.FillSolidRect(CRect(20 + round, 20, 30 + round, 30), colours[round]);
+            for (int k = 0; k < 3; ++k) dc.FillSolidRect(CRect(2 + 7 * k, 55, 6 + 7 * k, 58), colours[round]);
+        }
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(shown(25 + round, 25), colours[round]);
+        EXPECT_EQ(shown(2 + 7 * 2, 56), colours[round]);
+        EXPECT_EQ(shown(15, 15), RGB(90, 90, 90));
+    }
+}
+
 }  // namespace
 
 namespace {
