@@ -619,10 +619,9 @@ void ChartOverlay::ExitCursorMode(bool hideValueBar) {
         return;
     }
     CClientDC dc(m_pWindow);
-    // The time and price labels come off first: they saved the pixels under them with the
-    // crosshair in, and put back after the crosshair's erase they would leave pieces of it.
+    // The time and price labels go with the cursor.
     CKlineChartWnd* wnd = GetOwner();
-    if (auto tip = wnd ? wnd->TipOverlay() : nullptr) tip->HideLabels(&dc);
+    if (auto tip = wnd ? wnd->TipOverlay() : nullptr) tip->HideLabels();
     // Erased while still in cursor mode: a chart that is not the current one draws its
     // crosshair only in that mode, so the erase would draw nothing.
     MoveCursor(-1, -1, &dc);

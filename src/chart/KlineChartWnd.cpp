@@ -157,7 +157,7 @@ void CKlineChartWnd::DrawClient(CDC* dc) {
     if (tip) tip->BeginPaint();
     if (m_aOverlays.size() > 1)
         if (auto chart = GetChartOverlayPtr()) chart->Paint(dc);
-    if (tip) tip->EndPaint(dc);
+    if (tip) tip->EndPaint();
 }
 
 void CKlineChartWnd::RecalcLayout() {

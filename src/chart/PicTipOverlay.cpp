@@ -94,52 +94,11 @@ bool LayerBar(const PicDataLayer& layer, int32_t i, CFloatDayItem& bar) {
     return true;
 }
 
-// ---- ChartSnapshotLayer ----
+// ---- HoverLabel ----
 
-void ChartSnapshotLayer::Update(CDC* dc, const CRect& rc) {
-    if (!m_pOwner || !m_pOwner->m_hWnd) return;
-    std::unique_ptr<CClientDC> own;
-    if (!dc) {
-        own = std::make_unique<CClientDC>(m_pOwner);
-        dc = own.get();
-    }
-    Lift(dc);
+void HoverLabel::Update(const CRect& rc) {
     m_rcRequested = rc;
-    if (rc.IsRectEmpty()) {
-        if (m_bMemDC) m_memDC.DeleteDC();
-        m_image.DeleteObject();
-        m_bMemDC = false;
-        m_imageSize = CSize(0, 0);
-        return;
-    }
-    Place(dc);
-}
-
-void ChartSnapshotLayer::Lift(CDC* dc) {
-    if (m_rcSaved.IsRectEmpty()) return;
-    if (m_bMemDC && dc)
-        dc->BitBlt(m_rcSaved.left, m_rcSaved.top, m_rcSaved.Width(), m_rcSaved.Height(), &m_memDC, 0, 0, SRCCOPY);
-    m_rcSaved.SetRectEmpty();
-}
-
-void ChartSnapshotLayer::Place(CDC* dc) {
-    if (m_rcRequested.IsRectEmpty() || !m_rcSaved.IsRectEmpty() || !dc) return;
-    Save(dc, m_rcRequested);
-    if (!m_rcSaved.IsRectEmpty()) DrawLabel(dc, m_rcRequested);
-}
-
-void ChartSnapshotLayer::Save(CDC* dc, const CRect& rc) {
-    if (!m_bMemDC) m_bMemDC = m_memDC.CreateCompatibleDC(dc) != FALSE;
-    if (!m_bMemDC) return;
-    if (m_image.IsNull() || m_imageSize != rc.Size()) {
-        m_memDC.SelectObject(static_cast<CBitmap*>(nullptr));
-        m_image.DeleteObject();
-        if (!m_image.CreateCompatibleBitmap(dc, rc.Width(), rc.Height())) return;
-        m_imageSize = rc.Size();
-        m_memDC.SelectObject(&m_image);
-    }
-    m_memDC.BitBlt(0, 0, rc.Width(), rc.Height(), dc, rc.left, rc.top, SRCCOPY);
-    m_rcSaved = rc;
+    Place();
 }
 
 namespace {
@@ -154,59 +113,73 @@ bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
 
 }  // namespace
 
-bool ChartSnapshotLayer::Look::operator==(const Look& o) const {
+bool HoverLabel::Look::operator==(const Look& o) const {
     return text == o.text && size == o.size && back == o.back && border == o.border && ink == o.ink &&
            SameLogFont(font, o.font);
 }
 
-void ChartSnapshotLayer::DrawLabel(CDC* dc, const CRect& rc) {
-    // Composed off the window and put on in one copy: the window shows no intermediate
-    // state, and takes one rectangle to show instead of one for the fill, each side of the
-    // frame and the text. The mouse moving within a bar moves the same label, which is only
-    // copied again.
+void HoverLabel::Place() {
+    if (!m_pOwner || !m_pOwner->m_hWnd) return;
+    const CRect rc = m_rcRequested;
+    if (rc.IsRectEmpty()) {
+        if (IsShown()) m_pOwner->SetOverlay(m_nOverlay, nullptr);
+        m_rcShown.SetRectEmpty();
+        return;
+    }
+    const bool changed = Compose(rc.Size());
+    if (!m_bComposed) {
+        if (IsShown()) m_pOwner->SetOverlay(m_nOverlay, nullptr);
+        m_rcShown.SetRectEmpty();
+        return;
+    }
+    // the same picture at the same place shows as it does
+    if (!changed && rc == m_rcShown) return;
+    m_pOwner->SetOverlay(m_nOverlay, &m_label, rc.left, rc.top);
+    m_rcShown = rc;
+}
+
+bool HoverLabel::Compose(const CSize& size) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     Look look;
     look.text = m_strText;
-    look.size = rc.Size();
+    look.size = size;
     look.back = colors[CommonColor::uniHigh_BackGround];
     look.border = colors[CommonColor::uniWnd_Border];
     look.ink = colors[CommonColor::uniText];
     if (CFont* font = var->GetFont(CommonVar::Font::Chart)) font->GetLogFont(&look.font);
-    if (!m_bComposed || !(look == m_look)) {
-        m_bComposed = false;
-        if (!m_bLabelDC) m_bLabelDC = m_labelDC.CreateCompatibleDC(dc) != FALSE;
-        if (m_bLabelDC && (m_label.IsNull() || m_look.size != look.size)) {
-            m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
-            m_label.DeleteObject();
-            if (m_label.CreateCompatibleBitmap(dc, rc.Width(), rc.Height())) m_labelDC.SelectObject(&m_label);
-        }
-        if (!m_bLabelDC || m_label.IsNull()) {
-            PaintLabel(dc, rc, false);
-            return;
-        }
-        PaintLabel(&m_labelDC, CRect(CPoint(0, 0), rc.Size()), true);
-        m_look = std::move(look);
-        m_bComposed = true;
+    if (m_bComposed && look == m_look) return false;
+    m_bComposed = false;
+    if (!m_bLabelDC) {
+        // the picture at the window's pixel ratio, as the window's own drawing is
+        CClientDC window(m_pOwner);
+        m_bLabelDC = m_labelDC.CreateCompatibleDC(&window) != FALSE;
     }
-    dc->BitBlt(rc.left, rc.top, rc.Width(), rc.Height(), &m_labelDC, 0, 0, SRCCOPY);
+    if (!m_bLabelDC) return false;
+    if (m_label.IsNull() || m_look.size != size) {
+        m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
+        m_label.DeleteObject();
+        if (!m_label.CreateCompatibleBitmap(&m_labelDC, size.cx, size.cy)) return false;
+        m_labelDC.SelectObject(&m_label);
+    }
+    PaintLabel(CRect(CPoint(0, 0), size));
+    m_look = std::move(look);
+    m_bComposed = true;
+    return true;
 }
 
-void ChartSnapshotLayer::PaintLabel(CDC* dc, const CRect& rc, bool own) {
+void HoverLabel::PaintLabel(const CRect& rc) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
+    CDC* dc = &m_labelDC;
     // The frame as the border colour under the fill inset by a pixel: the pixels of a
     // one-pixel frame around the fill, in two fills instead of five.
     dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
     CRect inside(rc);
     inside.DeflateRect(1, 1);
     if (!inside.IsRectEmpty()) dc->FillSolidRect(&inside, colors[CommonColor::uniHigh_BackGround]);
-    // The label's own context keeps the chart font selected for the next label.
     CFont* font = var->GetFont(CommonVar::Font::Chart);
-    CFont* old = nullptr;
-    if (!own) {
-        old = dc->SelectObject(font);
-    } else if (font && (!m_bLabelFont || !SameLogFont(m_labelFont, font->m_lf))) {
+    if (font && (!m_bLabelFont || !SameLogFont(m_labelFont, font->m_lf))) {
         dc->SelectObject(font);
         m_labelFont = font->m_lf;
         m_bLabelFont = true;
@@ -217,7 +190,6 @@ void ChartSnapshotLayer::PaintLabel(CDC* dc, const CRect& rc, bool own) {
     dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
-    if (old) dc->SelectObject(old);
 }
 
 // ---- the action ----
@@ -248,7 +220,7 @@ public:
 // ---- PicTipOverlay ----
 
 PicTipOverlay::PicTipOverlay(CKlineChartWnd* owner)
-    : PicOverlay(owner, kOverlayTip), m_timeLayer(owner), m_valueLayer(owner) {}
+    : PicOverlay(owner, kOverlayTip), m_timeLayer(owner, kTimeLabel), m_valueLayer(owner, kValueLabel) {}
 
 void PicTipOverlay::CreateActions() {
     m_aActions.clear();
@@ -260,57 +232,35 @@ ChartOverlay* PicTipOverlay::Chart() const {
     return dynamic_cast<ChartOverlay*>(m_pOwner->m_aOverlays[1].get());
 }
 
-void PicTipOverlay::HideLabels(CDC* dc) {
+void PicTipOverlay::HideLabels() {
     if (m_nChanging > 0) {
         m_timeLayer.Request(CRect());
         m_valueLayer.Request(CRect());
         return;
     }
-    m_timeLayer.Update(dc, CRect());
-    m_valueLayer.Update(dc, CRect());
+    m_timeLayer.Update(CRect());
+    m_valueLayer.Update(CRect());
 }
 
-void PicTipOverlay::BeginPaint() {
-    m_timeLayer.Forget();
-    m_valueLayer.Forget();
-    ++m_nChanging;
-}
+void PicTipOverlay::BeginPaint() { ++m_nChanging; }
 
-void PicTipOverlay::EndPaint(CDC* dc) {
-    if (m_nChanging == 1) RunPendingMouse();
-    if (m_nChanging > 0 && --m_nChanging > 0) return;  // the change around the paint places them
-    m_timeLayer.Place(dc);
-    m_valueLayer.Place(dc);
-}
+void PicTipOverlay::EndPaint() { EndChartChange(); }
 
-void PicTipOverlay::BeginChartChange() {
-    if (m_nChanging++ > 0 || !m_pOwner || !m_pOwner->m_hWnd) return;
-    if (!m_timeLayer.IsShown() && !m_valueLayer.IsShown()) return;
-    CClientDC dc(m_pOwner);
-    m_timeLayer.Lift(&dc);
-    m_valueLayer.Lift(&dc);
-}
+void PicTipOverlay::BeginChartChange() { ++m_nChanging; }
 
 void PicTipOverlay::EndChartChange() {
     if (m_nChanging == 1) RunPendingMouse();
-    if (m_nChanging == 0 || --m_nChanging > 0 || !m_pOwner || !m_pOwner->m_hWnd) return;
-    if (m_timeLayer.GetRequestedRect().IsRectEmpty() && m_valueLayer.GetRequestedRect().IsRectEmpty()) return;
-    CClientDC dc(m_pOwner);
-    m_timeLayer.Place(&dc);
-    m_valueLayer.Place(&dc);
+    if (m_nChanging == 0 || --m_nChanging > 0) return;
+    m_timeLayer.Place();
+    m_valueLayer.Place();
 }
 
 void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     ChartOverlay* chart = Chart();
     if (!chart || !m_pOwner || !m_pOwner->m_hWnd) return;
     if (!show || !chart->m_rcChart.PtInRect(pt)) {
-        HideLabels(dc);
+        HideLabels();
         return;
-    }
-    std::unique_ptr<CClientDC> own;
-    if (!dc && m_nChanging == 0) {
-        own = std::make_unique<CClientDC>(m_pOwner);
-        dc = own.get();
     }
     CommonVar* var = GetCommonVar();
     PicDataLayer* layer = chart->GetDataLayer();
@@ -326,7 +276,7 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
             m_timeLayer.SetText(text);
         }
     }
-    // Value label. Both labels come off first, so neither saves a piece of the other.
+    // Value label.
     std::string value;
     CRect remembered;
     for (const auto& pane : chart->m_aPanes)
@@ -381,17 +331,14 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         chart->DrawCrosshairs(on);
     };
     m_valueLayer.SetText(value);
+    remember(dc);
     if (m_nChanging > 0) {
-        remember(dc);
         m_timeLayer.Request(timeRect);
         m_valueLayer.Request(valueRect);
         return;
     }
-    // Both come off before either saves, so neither keeps a piece of the other.
-    HideLabels(dc);
-    remember(dc);
-    if (!timeRect.IsRectEmpty()) m_timeLayer.Update(dc, timeRect);
-    if (!valueRect.IsRectEmpty()) m_valueLayer.Update(dc, valueRect);
+    m_timeLayer.Update(timeRect);
+    m_valueLayer.Update(valueRect);
 }
 
 void PicTipOverlay::FollowMouse(CPoint pt) {

@@ -1,9 +1,9 @@
 #pragma once
-// The hover tips of a chart: two small labels drawn straight onto the window - the time of
-// the bar under the mouse on the time band and the value of the row under the mouse on the
+// The hover tips of a chart: two small labels shown over the window - the time of the bar
+// under the mouse on the time band and the value of the row under the mouse on the
 // value-axis column - and the main window's multi-line tip filled with what the pane under
-// the mouse has to say. A label keeps a copy of the chart pixels it covers and puts them
-// back when it moves or goes, so moving the mouse never repaints the chart.
+// the mouse has to say. The labels are overlays of the window, never drawn into the chart's
+// picture, so moving the mouse never repaints the chart.
 
 #include <cstdint>
 #include <string>
@@ -34,39 +34,40 @@ int TextColumns(const std::string& text);
 const uint8_t* LayerRecord(const PicDataLayer& layer, int32_t i);
 bool LayerBar(const PicDataLayer& layer, int32_t i, CFloatDayItem& bar);
 
-// One label drawn over the chart with the pixels under it saved.
-class ChartSnapshotLayer {
+// One label shown over the chart as an overlay of its window (CWnd::SetOverlay): the chart's
+// pixels under it are never touched, so moving or removing it repaints only where it was
+// and where it goes, and what is drawn on the chart in place (the XORed crosshair) goes
+// under it.
+class HoverLabel {
 public:
-    explicit ChartSnapshotLayer(CWnd* owner = nullptr) : m_pOwner(owner) {}
-    ChartSnapshotLayer(const ChartSnapshotLayer&) = delete;
-    ChartSnapshotLayer& operator=(const ChartSnapshotLayer&) = delete;
+    HoverLabel(CWnd* owner, int overlayId) : m_pOwner(owner), m_nOverlay(overlayId) {}
+    HoverLabel(const HoverLabel&) = delete;
+    HoverLabel& operator=(const HoverLabel&) = delete;
 
     void SetOwner(CWnd* owner) { m_pOwner = owner; }
     void SetText(const std::string& text) { m_strText = text; }
     const std::string& GetText() const { return m_strText; }
-    // Puts back what the previous label covered, then saves the pixels under rc and draws
-    // the label there. An empty rc only puts back. dc null: the owner window's.
-    void Update(CDC* dc, const CRect& rc);
-    // Puts the pixels back but keeps the place asked for (the chart is about to draw).
-    void Lift(CDC* dc);
-    // Saves and draws at the place asked for, when there is one and nothing is shown.
-    void Place(CDC* dc);
-    // Only asks for a place (drawn by the next Place).
+    // Shows the label at rc now; an empty rc removes it.
+    void Update(const CRect& rc);
+    // Only asks for a place (shown by the next Place).
     void Request(const CRect& rc) { m_rcRequested = rc; }
-    // What was saved is about to be painted over: forget it without putting it back.
-    void Forget() { m_rcSaved.SetRectEmpty(); }
-    bool IsShown() const { return !m_rcSaved.IsRectEmpty(); }
-    const CRect& GetSavedRect() const { return m_rcSaved; }
+    // Shows the label as it stands at the place asked for (none: removes it).
+    void Place();
+    bool IsShown() const { return !m_rcShown.IsRectEmpty(); }
+    const CRect& GetShownRect() const { return m_rcShown; }
     const CRect& GetRequestedRect() const { return m_rcRequested; }
+    // The label's picture as shown (its fill, frame and text), for tests.
+    CDC* Picture() { return m_bLabelDC ? &m_labelDC : nullptr; }
 
 private:
-    void Save(CDC* dc, const CRect& rc);
-    void DrawLabel(CDC* dc, const CRect& rc);
-    // The fill, frame and text of the label in rc of dc; own: dc is the label's own
-    // context, which keeps the font selected.
-    void PaintLabel(CDC* dc, const CRect& rc, bool own);
+    // Composes the label of size into its picture unless the picture holds it already; true
+    // when the picture changed.
+    bool Compose(const CSize& size);
+    // The fill, frame and text of the label in rc of its own context, which keeps the font
+    // selected from one label to the next.
+    void PaintLabel(const CRect& rc);
 
-    // What the composed label was drawn with: the same again is copied as it is.
+    // What the composed label was drawn with: the same again is shown as it is.
     struct Look {
         std::string text;
         CSize size;
@@ -76,14 +77,10 @@ private:
     };
 
     CWnd* m_pOwner;
+    int m_nOverlay;
     std::string m_strText;
-    CBitmap m_image;
-    CDC m_memDC;
-    bool m_bMemDC = false;
-    CSize m_imageSize;
-    CRect m_rcSaved;
+    CRect m_rcShown;
     CRect m_rcRequested;
-    // The label composed off the window, put on in one copy.
     CBitmap m_label;
     CDC m_labelDC;
     bool m_bLabelDC = false;
@@ -101,8 +98,8 @@ public:
     // Subclasses may refuse tips (training charts while the dates are hidden).
     virtual bool IsTipEnabled() const { return true; }
 
-    // Places or removes both labels for the point (client coordinates). dc null: the
-    // window's.
+    // Places or removes both labels for the point (client coordinates). dc: where the
+    // crosshair is redrawn when the value label comes to stop it (null: the window's).
     void UpdateTip(bool show, CPoint pt, CDC* dc = nullptr);
     // The mouse moved to pt: the labels and the main tip follow it. Inside a chart change
     // (the chart's actions handling the same move) the work waits for the change's end, and
@@ -115,20 +112,18 @@ public:
     // Fills the main window's multi-line tip with what the pane under pt offers.
     void CollectTips(CPoint pt);
     // Removes both labels (mouse leave, another security).
-    void HideLabels(CDC* dc = nullptr);
-    // Around a paint of the whole chart: the saved copies are void (everything under them
-    // is drawn anew), nothing is lifted or placed meanwhile, and the labels go on top of the
-    // new picture at the end.
+    void HideLabels();
+    // Around a paint of the whole chart and around anything that may draw on it in place
+    // (the crosshair is XORed): labels asked for meanwhile are shown at the end, once. Nests.
     void BeginPaint();
-    void EndPaint(CDC* dc);
-    // Around anything that may draw on the chart in place (the crosshair is XORed): the
-    // labels come off first and go back on top after, so no label ever keeps a copy of
-    // pixels that changed under it. Nests; labels asked for meanwhile wait for the end.
+    void EndPaint();
     void BeginChartChange();
     void EndChartChange();
 
-    ChartSnapshotLayer m_timeLayer;
-    ChartSnapshotLayer m_valueLayer;
+    // Overlay ids of the two labels on the chart's window.
+    static constexpr int kTimeLabel = 1, kValueLabel = 2;
+    HoverLabel m_timeLayer;
+    HoverLabel m_valueLayer;
 
 private:
     ChartOverlay* Chart() const;

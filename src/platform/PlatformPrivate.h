@@ -429,6 +429,14 @@ struct WndPrivate {
     // texts in the band just filled) is not handed over again.
     QRect marked[8];
     int markedCount = 0, markedNext = 0;
+    // pictures shown over the window's contents (CWnd::SetOverlay), in the order they were
+    // first set
+    struct Overlay {
+        int id = 0;
+        std::shared_ptr<Surface> picture;
+        QRect at;  // logical, in the client area
+    };
+    std::vector<Overlay> overlays;
     void MarkDirty(const QRect& r);
     void Painted() { markedCount = markedNext = 0; }
     bool paintBegun = false;  // a CPaintDC took the update region in this WM_PAINT

@@ -837,6 +837,24 @@ BOOL CWnd::GetUpdateRect(LPRECT rc, BOOL) const {
     if (rc) *rc = d->invalid.isEmpty() ? RECT{0, 0, 0, 0} : FromQRect(b);
     return !d->invalid.isEmpty();
 }
+void CWnd::SetOverlay(int id, CBitmap* picture, int x, int y) {
+    if (!CheckUiThread("CWnd::SetOverlay") || !d) return;
+    auto& list = d->overlays;
+    auto it = std::find_if(list.begin(), list.end(), [&](const WndPrivate::Overlay& o) { return o.id == id; });
+    if (it != list.end()) {
+        d->MarkDirty(it->at);
+        if (!picture || !picture->m_surface) {
+            list.erase(it);
+            return;
+        }
+    } else {
+        if (!picture || !picture->m_surface) return;
+        it = list.insert(list.end(), WndPrivate::Overlay{id, nullptr, QRect()});
+    }
+    it->picture = picture->m_surface;
+    it->at = QRect(QPoint(x, y), picture->m_surface->Size());
+    d->MarkDirty(it->at);
+}
 int CWnd::GetUpdateRgn(CRgn* rgn, BOOL) const {
     if (!rgn) return ERROR;
     rgn->m_data = std::make_unique<RegionData>();

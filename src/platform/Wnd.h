@@ -187,6 +187,14 @@ public:
     void InvalidateRgn(CRgn* rgn, BOOL erase = TRUE);
     void ValidateRect(LPCRECT rc);
     BOOL GetUpdateRect(LPRECT rc, BOOL erase = FALSE) const;
+    // A picture shown over the window's contents without being drawn into them, as hover
+    // labels that follow the mouse are. Overlay `id` shows the whole of `picture` with its
+    // top left at (x, y) of the client area, over everything the window's DCs draw and under
+    // its child windows; a null picture hides it. Setting one repaints where it was and
+    // where it goes, and nothing else; the picture is shown as it holds at each paint, so a
+    // picture drawn anew is set again to be shown anew. What the window shows, screenshots
+    // and prints include overlays; the window's DCs (GetPixel, blits from it) do not.
+    void SetOverlay(int id, CBitmap* picture, int x = 0, int y = 0);
     // The region waiting to be painted, copied into rgn (made anew); NULLREGION when none.
     int GetUpdateRgn(CRgn* rgn, BOOL erase = FALSE) const;
     void UpdateWindow();  // paints now what is invalid

@@ -25,8 +25,9 @@ namespace {
 // painter paints on, where that is a 32-bit image reached through a whole-pixel translation
 // and scale: what drawing the buffer there gives, pixel for pixel, without the toolkit's
 // span machinery, which hands a tall, thin rectangle (a crosshair's line, a pane's edge) to
-// its worker threads row by row. False where the painter's device is anything else.
-bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region) {
+// its worker threads row by row. `at` is where the source's top left shows, in the widget.
+// False where the painter's device is anything else.
+bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region, QPoint at = QPoint(0, 0)) {
     QPaintEngine* engine = p.paintEngine();
     if (!engine || engine->type() != QPaintEngine::Raster || p.opacity() != 1.0) return false;
     QPaintDevice* device = engine->paintDevice();
@@ -46,17 +47,32 @@ bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region) {
     uchar* dstBits = dst.bits();
     const uchar* srcBits = src.constBits();
     const qsizetype dstStride = dst.bytesPerLine(), srcStride = src.bytesPerLine();
-    for (const QRect& r : region) {
+    for (const QRect& piece : region) {
+        const QRect r = piece.translated(-at);  // in the source
         const QRect from = QRect(r.x() * k, r.y() * k, r.width() * k, r.height() * k) & srcBounds;
-        const QRect to = from.translated(dx, dy) & dstBounds;
+        const QRect to = from.translated(dx + at.x() * k, dy + at.y() * k) & dstBounds;
         if (to.isEmpty()) continue;
-        const QPoint at = to.topLeft() - QPoint(dx, dy);  // in the buffer
+        const QPoint in = to.topLeft() - QPoint(dx + at.x() * k, dy + at.y() * k);  // in the source
         for (int y = 0; y < to.height(); ++y)
             std::memcpy(dstBits + qsizetype(to.y() + y) * dstStride + qsizetype(to.x()) * 4,
-                        srcBits + qsizetype(at.y() + y) * srcStride + qsizetype(at.x()) * 4,
+                        srcBits + qsizetype(in.y() + y) * srcStride + qsizetype(in.x()) * 4,
                         size_t(to.width()) * 4);
     }
     return true;
+}
+
+// The window's overlays over what was just shown of region.
+void PaintOverlays(QPainter& p, const WndPrivate& d, const QRegion& region) {
+    for (const WndPrivate::Overlay& o : d.overlays) {
+        const QRegion part = region.intersected(o.at);
+        if (part.isEmpty() || !o.picture) continue;
+        if (CopyStraight(p, o.picture->image, part, o.at.topLeft())) continue;
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.setClipRegion(part);
+        p.drawImage(QRectF(o.at), o.picture->image);
+        p.restore();
+    }
 }
 
 }  // namespace
@@ -107,6 +123,7 @@ void WndWidget::paintEvent(QPaintEvent* e) {
         for (const QRect& r : region)
             p.drawImage(QRectF(r), d->buffer->image, d->buffer->Device(r));
     }
+    PaintOverlays(p, *d, region);
     PaintCaret(wnd, p);
 }
 

@@ -125,51 +125,82 @@ protected:
     std::shared_ptr<PicTipOverlay> tip;
 };
 
-TEST_F(TipsTest, LabelsSitOnTheAxesAndLeaveTheExactPixelsBehind) {
+// The labels are shown over the chart, never drawn into its picture: the window shows them
+// on the axes, and once they go it shows the chart's picture again, which stayed as it was
+// all along - also when the chart is painted anew under them.
+TEST_F(TipsTest, LabelsSitOnTheAxesOverAChartPictureTheyLeaveAlone) {
     ChartOverlay& c = wnd.Chart();
-    Snapshot shot(800, 500);
-    wnd.DrawClient(&shot.dc);
-    const std::vector<COLORREF> before = shot.Pixels();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    const auto shown = [&] {
+        platform::ProcessPendingEvents();
+        CBitmap bmp;
+        EXPECT_TRUE(platform::CaptureShownWindow(&wnd, bmp));
+        std::vector<COLORREF> v;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 800; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
+        return v;
+    };
+    const auto picture = [&] {  // what the window's DCs hold
+        Snapshot copy(800, 500);
+        CClientDC dc(&wnd);
+        copy.dc.BitBlt(0, 0, 800, 500, &dc, 0, 0, SRCCOPY);
+        return copy.Pixels();
+    };
+    const std::vector<COLORREF> before = shown(), beforePicture = picture();
+    ASSERT_EQ(before, beforePicture);
 
     const int32_t bar = c.GetStartIndex() + 20;
     const CPoint pt = OverBar(bar);
-    tip->UpdateTip(true, pt, &shot.dc);
-    shot.bmp.SavePng(ShotPath("chart_tips.png"));
-    EXPECT_NE(shot.Pixels(), before);
+    tip->UpdateTip(true, pt);
+    const std::vector<COLORREF> labelled = shown();
+    EXPECT_NE(labelled, before);
+    EXPECT_EQ(picture(), beforePicture);
     // The time label: the bar's date with its weekday, centred on x across the time band.
     CFloatDayItem b;
     ASSERT_TRUE(LayerBar(wnd.Layer(), bar, b));
     EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, b.m_nTime));
-    const CRect t = tip->m_timeLayer.GetSavedRect();
+    const CRect t = tip->m_timeLayer.GetShownRect();
     EXPECT_EQ(t.top, c.m_rcTimeBand.top);
     EXPECT_EQ(t.bottom, c.m_rcTimeBand.bottom);
     EXPECT_LE(std::abs(t.CenterPoint().x - pt.x), 1);
     EXPECT_EQ(t.Width(), (TextColumns(tip->m_timeLayer.GetText()) + 2) * GetCommonVar()->m_nChartCharWidth);
     // The value label: the row's value in the left axis column, centred on y.
-    const CRect v = tip->m_valueLayer.GetSavedRect();
+    const CRect v = tip->m_valueLayer.GetShownRect();
     EXPECT_EQ(tip->m_valueLayer.GetText(), c.m_aPanes[0]->Prop().FormatValueAt(pt.y));
     EXPECT_EQ(v.left, c.m_rcChart.left);
     EXPECT_EQ(v.right, c.m_rcPlot.left);
     EXPECT_LE(std::abs(v.CenterPoint().y - pt.y), 1);
     const COLORREF labelBack = GetCommonVar()->Colors()[CommonColor::uniHigh_BackGround];
-    EXPECT_GT(shot.Count(CRect(t.left + 1, t.top + 1, t.right - 1, t.bottom - 1), labelBack), 10);
-    EXPECT_GT(shot.Count(CRect(v.left + 1, v.top + 1, v.right - 1, v.bottom - 1), labelBack), 10);
+    auto count = [&](const std::vector<COLORREF>& px, const CRect& r) {
+        int n = 0;
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left + 1; x < r.right - 1; ++x) n += px[size_t(y) * 800 + size_t(x)] == labelBack;
+        return n;
+    };
+    EXPECT_GT(count(labelled, t), 10);
+    EXPECT_GT(count(labelled, v), 10);
+    // Nothing but the two labels differs from the chart.
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (!t.PtInRect(CPoint(x, y)) && !v.PtInRect(CPoint(x, y)))
+                ASSERT_EQ(labelled[size_t(y) * 800 + size_t(x)], before[size_t(y) * 800 + size_t(x)]) << x << "," << y;
 
-    // Moving on and away: each step puts back what the last label covered.
-    tip->UpdateTip(true, OverBar(bar + 7), &shot.dc);
-    tip->UpdateTip(true, OverBar(bar + 8) + CPoint(0, 30), &shot.dc);
-    tip->UpdateTip(true, CPoint(c.m_rcChart.right + 5, pt.y), &shot.dc);  // off the chart
+    // Moving on and away: where a label was shows the chart again.
+    tip->UpdateTip(true, OverBar(bar + 7));
+    tip->UpdateTip(true, OverBar(bar + 8) + CPoint(0, 30));
+    tip->UpdateTip(true, CPoint(c.m_rcChart.right + 5, pt.y));  // off the chart
     EXPECT_FALSE(tip->m_timeLayer.IsShown());
     EXPECT_FALSE(tip->m_valueLayer.IsShown());
-    EXPECT_EQ(shot.Pixels(), before);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(picture(), beforePicture);
 
-    // A repaint under the labels: they are drawn again on top, and leaving restores the new
-    // picture, not the old copy.
-    tip->UpdateTip(true, pt, &shot.dc);
-    wnd.DrawClient(&shot.dc);
-    EXPECT_NE(shot.Pixels(), before);
-    tip->UpdateTip(false, pt, &shot.dc);
-    EXPECT_EQ(shot.Pixels(), before);
+    // A repaint under the labels: they stay on top, and leaving shows the new picture.
+    tip->UpdateTip(true, pt);
+    wnd.Repaint(true);
+    EXPECT_EQ(shown(), labelled);
+    tip->UpdateTip(false, pt);
+    EXPECT_EQ(shown(), before);
 }
 
 // A label is composed off the window and copied on in one piece, and copied again while
@@ -182,8 +213,8 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     const COLORREF savedBack = colors[CommonColor::uniHigh_BackGround];
     wnd.Repaint(true);
     platform::ProcessPendingEvents();
-    const auto inPlace = [&](const ChartSnapshotLayer& layer) {
-        const CRect saved = layer.GetSavedRect();
+    const auto inPlace = [&](const HoverLabel& layer) {
+        const CRect saved = layer.GetShownRect();
         Snapshot ref(saved.Width(), saved.Height());
         CRect rc(0, 0, saved.Width(), saved.Height());
         ref.dc.FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
@@ -195,11 +226,11 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
         ref.dc.DrawText(layer.GetText(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         return ref.Pixels();
     };
-    const auto shown = [&](const ChartSnapshotLayer& layer) {
+    const auto shown = [&](const HoverLabel& layer) {
         platform::ProcessPendingEvents();
         CBitmap bmp;
         EXPECT_TRUE(platform::CaptureShownWindow(&wnd, bmp));
-        const CRect rc = layer.GetSavedRect();
+        const CRect rc = layer.GetShownRect();
         std::vector<COLORREF> v;
         for (int y = rc.top; y < rc.bottom; ++y)
             for (int x = rc.left; x < rc.right; ++x) v.push_back(bmp.GetPixel(x, y) & 0xFFFFFF);
@@ -207,7 +238,7 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     };
     const auto check = [&](CPoint pt) {
         wnd.OnElementMouseMove(0, pt.x, pt.y);
-        for (const ChartSnapshotLayer* layer : {&tip->m_timeLayer, &tip->m_valueLayer}) {
+        for (const HoverLabel* layer : {&tip->m_timeLayer, &tip->m_valueLayer}) {
             SCOPED_TRACE(layer->GetText());
             ASSERT_TRUE(layer->IsShown());
             EXPECT_EQ(shown(*layer), inPlace(*layer));
@@ -357,7 +388,7 @@ TEST_F(TipsTest, CursorModeShowsTheCloseAndTheLabelDodgesTheValuePanel) {
     char close[32];
     std::snprintf(close, sizeof close, "%.2f", wnd.Layer().GetClose(bar));
     EXPECT_EQ(tip->m_valueLayer.GetText(), close);
-    tip->HideLabels(&shot.dc);
+    tip->HideLabels();
 
     // The value panel over the left axis column pushes the label to the right edge.
     CDlgValueBar* panel = GetValueBar(true);
@@ -368,13 +399,13 @@ TEST_F(TipsTest, CursorModeShowsTheCloseAndTheLabelDodgesTheValuePanel) {
     panel->ShowPanel();
     platform::ProcessPendingEvents();
     tip->UpdateTip(true, OverBar(bar), &shot.dc);
-    const CRect v = tip->m_valueLayer.GetSavedRect();
+    const CRect v = tip->m_valueLayer.GetShownRect();
     EXPECT_EQ(v.right, c.m_rcChart.right);
     EXPECT_EQ(v.Width(), c.m_rcPlot.left - c.m_rcChart.left);
     EXPECT_EQ(c.m_rcValuePanel, v);
     panel->ShowWindow(SW_HIDE);
     tip->UpdateTip(true, OverBar(bar), &shot.dc);
-    EXPECT_EQ(tip->m_valueLayer.GetSavedRect().left, c.m_rcChart.left);
+    EXPECT_EQ(tip->m_valueLayer.GetShownRect().left, c.m_rcChart.left);
     EXPECT_TRUE(c.m_rcValuePanel.IsRectEmpty());
 }
 
@@ -610,8 +641,8 @@ TEST_F(TipsTest, AMouseMoveInCursorModeShowsTheCursorsLabels) {
         }
     };
     auto shown = [&] {
-        return Shown{tip->m_timeLayer.GetText(), tip->m_valueLayer.GetText(), tip->m_timeLayer.GetSavedRect(),
-                     tip->m_valueLayer.GetSavedRect()};
+        return Shown{tip->m_timeLayer.GetText(), tip->m_valueLayer.GetText(), tip->m_timeLayer.GetShownRect(),
+                     tip->m_valueLayer.GetShownRect()};
     };
     // A point inside bar, right of its centre: the cursor's labels sit at the centre.
     auto offCentre = [&](int32_t bar) {
@@ -648,8 +679,8 @@ TEST_F(TipsTest, AMouseMoveInCursorModeShowsTheCursorsLabels) {
             // Down the same bar: nothing new for the panel, the labels follow the mouse.
             wnd.OnElementMouseMove(0, pt.x, pt.y + 40);
             platform::ProcessPendingEvents();
-            EXPECT_EQ(tip->m_valueLayer.GetSavedRect().top, pt.y + 40 - band / 2);
-            EXPECT_EQ(tip->m_timeLayer.GetSavedRect().CenterPoint().x, pt.x);
+            EXPECT_EQ(tip->m_valueLayer.GetShownRect().top, pt.y + 40 - band / 2);
+            EXPECT_EQ(tip->m_timeLayer.GetShownRect().CenterPoint().x, pt.x);
         }
     }
     c.m_flags.valuePanel = false;
