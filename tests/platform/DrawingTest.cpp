@@ -708,6 +708,61 @@ TEST(DrawingWindow, BackBufferKeepsDrawingMadeOutsidePaint) {
 }
 
 
+// An overlay shows over the window's picture without changing it: the screen and a
+// screenshot show it where it is set, moving it shows the picture again where it was, a
+// picture drawn anew shows once set again, and hiding it leaves the window as it was; what
+// is drawn meanwhile goes under it.
+TEST(DrawingWindow, OverlaysShowOverThePictureAndLeaveItAlone) {
+    struct Plain : CWnd {
+        void OnPaint() override {
+            CPaintDC dc(this);
+            CRect rc;
+            GetClientRect(&rc);
+            dc.FillSolidRect(&rc, RGB(0, 40, 0));
+        }
+    } w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 90, 60), nullptr, 0));
+    w.UpdateWindow();
+    platform::ProcessPendingEvents();
+    auto shown = [&](int x, int y) {
+        platform::ProcessPendingEvents();
+        CBitmap shot;
+        EXPECT_TRUE(platform::CaptureShownWindow(&w, shot));
+        return shot.GetPixel(x, y) & 0xFFFFFF;
+    };
+    Canvas label(20, 10, RGB(200, 0, 0));
+    label.dc.FillSolidRect(CRect(5, 2, 15, 8), RGB(255, 255, 0));
+    w.SetOverlay(7, &label.bmp, 30, 20);
+    EXPECT_EQ(shown(31, 21), RGB(200, 0, 0));
+    EXPECT_EQ(shown(40, 25), RGB(255, 255, 0));
+    EXPECT_EQ(shown(29, 21), RGB(0, 40, 0));
+    {
+        CClientDC dc(&w);
+        EXPECT_EQ(dc.GetPixel(31, 21), RGB(0, 40, 0)) << "the picture under it";
+        dc.FillSolidRect(CRect(0, 0, 90, 60), RGB(0, 0, 90));  // drawn under it
+    }
+    EXPECT_EQ(shown(31, 21), RGB(200, 0, 0));
+    EXPECT_EQ(shown(10, 10), RGB(0, 0, 90));
+    CBitmap screenshot;
+    ASSERT_TRUE(platform::CaptureWindow(&w, screenshot));
+    EXPECT_EQ(screenshot.GetPixel(40, 25) & 0xFFFFFF, RGB(255, 255, 0));
+    // moved, drawn anew, and a second one beside it
+    w.SetOverlay(7, &label.bmp, 60, 40);
+    EXPECT_EQ(shown(31, 21), RGB(0, 0, 90));
+    EXPECT_EQ(shown(61, 41), RGB(200, 0, 0));
+    label.dc.FillSolidRect(CRect(0, 0, 20, 10), RGB(0, 128, 255));
+    w.SetOverlay(7, &label.bmp, 60, 40);
+    Canvas other(4, 4, RGB(9, 9, 9));
+    w.SetOverlay(8, &other.bmp, 0, 0);
+    EXPECT_EQ(shown(61, 41), RGB(0, 128, 255));
+    EXPECT_EQ(shown(1, 1), RGB(9, 9, 9));
+    // hidden: the window as its DCs left it
+    w.SetOverlay(7, nullptr);
+    w.SetOverlay(8, nullptr);
+    EXPECT_EQ(shown(61, 41), RGB(0, 0, 90));
+    EXPECT_EQ(shown(1, 1), RGB(0, 0, 90));
+}
+
 // Drawing outside WM_PAINT shows at the next paint however it lies against what was drawn
 // before: inside a rectangle drawn since the last paint, and inside one drawn before it.
 TEST(DrawingWindow, DrawingOutsidePaintShowsWhereverItFallsAgainstEarlierDrawing) {

@@ -200,6 +200,38 @@ TEST_F(HiDpi, CompatibleBitmapsDrawAtTheWindowsRatio) {
     }
 }
 
+// An overlay drawn at the window's ratio shows device pixel for device pixel at its logical
+// place, over the window's picture.
+TEST_F(HiDpi, OverlaysShowTheirDevicePixelsAtTheirLogicalPlace) {
+    CClientDC dc(&w);
+    CDC mem;
+    ASSERT_TRUE(mem.CreateCompatibleDC(&dc));
+    CBitmap label;
+    ASSERT_TRUE(label.CreateCompatibleBitmap(&dc, 20, 10));
+    CBitmap* old = mem.SelectObject(&label);
+    mem.FillSolidRect(CRect(0, 0, 20, 10), kBlue);
+    CPen pen(PS_SOLID, 1, kRed);
+    mem.SelectObject(&pen);
+    mem.MoveTo(0, 4);
+    mem.LineTo(20, 4);
+    mem.SelectObject(old);
+    w.SetOverlay(1, &label, 30, 20);
+    Shoot();
+    EXPECT_EQ(Dev(59, 40), kWhite);
+    EXPECT_EQ(Dev(60, 40), kBlue);
+    EXPECT_EQ(Dev(99, 59), kBlue);
+    EXPECT_EQ(Dev(100, 59), kWhite);
+    for (int x : {60, 80, 99}) {  // the 1-pixel line: two device rows
+        EXPECT_EQ(Dev(x, 47), kBlue) << x;
+        EXPECT_EQ(Dev(x, 48), kRed) << x;
+        EXPECT_EQ(Dev(x, 49), kRed) << x;
+        EXPECT_EQ(Dev(x, 50), kBlue) << x;
+    }
+    w.SetOverlay(1, nullptr);
+    Shoot();
+    EXPECT_EQ(Dev(60, 48), kWhite);
+}
+
 // A memory DC made compatible with a window DC makes its bitmaps at the window's ratio as
 // well; one made from nothing stays at 1. StretchBlt maps logical rectangles on both sides.
 TEST_F(HiDpi, BlitsMapLogicalRectanglesBetweenRatios) {
