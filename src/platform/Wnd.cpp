@@ -841,19 +841,29 @@ void CWnd::SetOverlay(int id, CBitmap* picture, int x, int y) {
     if (!CheckUiThread("CWnd::SetOverlay") || !d) return;
     auto& list = d->overlays;
     auto it = std::find_if(list.begin(), list.end(), [&](const WndPrivate::Overlay& o) { return o.id == id; });
-    if (it != list.end()) {
+    if (!picture || !picture->m_surface) {
+        if (it == list.end()) return;
         d->MarkDirty(it->at);
-        if (!picture || !picture->m_surface) {
-            list.erase(it);
-            return;
-        }
-    } else {
-        if (!picture || !picture->m_surface) return;
+        list.erase(it);
+        return;
+    }
+    const QRect at(QPoint(x, y), picture->m_surface->Size());
+    if (it == list.end()) {
         it = list.insert(list.end(), WndPrivate::Overlay{id, nullptr, QRect()});
+    } else if (it->at.intersects(at.adjusted(-1, -1, 1, 1)) && (it->at | at).width() * (it->at | at).height() <=
+                                                                 2 * (at.width() * at.height() + it->at.width() * it->at.height())) {
+        // a step of a label following the mouse: where it was and where it goes as one
+        // rectangle, one hand-over to the toolkit instead of two
+        d->MarkDirty(it->at | at);
+        it->picture = picture->m_surface;
+        it->at = at;
+        return;
+    } else {
+        d->MarkDirty(it->at);
     }
     it->picture = picture->m_surface;
-    it->at = QRect(QPoint(x, y), picture->m_surface->Size());
-    d->MarkDirty(it->at);
+    it->at = at;
+    d->MarkDirty(at);
 }
 int CWnd::GetUpdateRgn(CRgn* rgn, BOOL) const {
     if (!rgn) return ERROR;

@@ -746,7 +746,12 @@ TEST(DrawingWindow, OverlaysShowOverThePictureAndLeaveItAlone) {
     CBitmap screenshot;
     ASSERT_TRUE(platform::CaptureWindow(&w, screenshot));
     EXPECT_EQ(screenshot.GetPixel(40, 25) & 0xFFFFFF, RGB(255, 255, 0));
-    // moved, drawn anew, and a second one beside it
+    // moved a step (where it was and where it goes overlap), then away, drawn anew, and a
+    // second one beside it
+    w.SetOverlay(7, &label.bmp, 33, 21);
+    EXPECT_EQ(shown(31, 21), RGB(0, 0, 90));
+    EXPECT_EQ(shown(34, 22), RGB(200, 0, 0));
+    EXPECT_EQ(shown(43, 26), RGB(255, 255, 0));
     w.SetOverlay(7, &label.bmp, 60, 40);
     EXPECT_EQ(shown(31, 21), RGB(0, 0, 90));
     EXPECT_EQ(shown(61, 41), RGB(200, 0, 0));
