@@ -193,17 +193,34 @@ void CDlgValueBar::InvalidateChangedRows() {
         rows.UnionRect(rows, RowsRect(m_shownLines.size()));
         InvalidateRect(&rows, FALSE);
     } else {
-        // The changed rows alone, in one region: a sweep across bars changes the figures
-        // every bar, while the labels between them stay.
+        // The changed rows alone: a sweep across bars changes the figures every bar, while
+        // the labels between them stay. A shown panel draws them at once, each over the
+        // background as a paint of its band would, instead of going through a paint of
+        // them all; a hidden one paints when shown.
         const CRect rows = RowsRect(lines.size());
         RECT bands[kMostRows];
+        size_t which[kMostRows];
         int count = 0;
         for (size_t i = 0; i < lines.size(); ++i) {
             if (SameLook(lines[i], m_shownLines[i])) continue;
             CRect band(rows.left, rows.top + int(i) * kRowPitch, rows.right, rows.top + int(i + 1) * kRowPitch);
-            if (band.IntersectRect(band, rows)) bands[count++] = band;
+            if (!band.IntersectRect(band, rows)) continue;
+            which[count] = i;
+            bands[count++] = band;
         }
-        if (count > 0) {
+        if (count > 0 && IsWindowVisible()) {
+            CClientDC dc(this);
+            CRect client;
+            GetClientRect(&client);
+            CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
+            dc.SelectObject(font);
+            dc.SetBkMode(TRANSPARENT);
+            for (int k = 0; k < count; ++k) {
+                const CRect band(bands[k]);
+                dc.FillSolidRect(&band, m_clrBk);
+                DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), font);
+            }
+        } else if (count > 0) {
             CRgn changed;
             changed.CreateRectRgnFromRects(bands, count);
             InvalidateRgn(&changed, FALSE);
@@ -449,35 +466,38 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
     if (!current) built = Lines();
     const std::vector<Line>& lines = current ? m_shownLines : built;
     if (lines.empty()) return;
-    CommonVar* var = GetCommonVar();
     CRect rc;
     GetClientRect(&rc);
-    const int top = RowsRect(lines.size()).top;
-    CFont* font = var->GetFont(CommonVar::kFontSong12);
+    CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
     CFont* old = dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);
-    int y = top;
-    for (const Line& line : lines) {
-        CRect row(rc.left + 3, y, rc.right - 3, y + kRowPitch);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const CRect row = RowRect(rc, i, lines.size());
         // A row draws inside its band: one the paint's clip leaves out is not drawn for the
-        // clip to drop (new figures repaint the changed rows alone).
-        if (!dc->RectVisible(&row)) {
-            y += kRowPitch;
-            continue;
-        }
-        dc->SetTextColor(var->Colors()[static_cast<size_t>(line.color)]);
-        const size_t bar = line.text.find('|');
-        if (bar != std::string::npos) {
-            dc->DrawText(line.text.substr(0, bar), &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-            dc->DrawText(line.text.substr(bar + 1), &row, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-        } else if (line.right) {
-            DrawFigure(*dc, line.figure, var->Colors()[static_cast<size_t>(line.color)], row, DT_RIGHT, font, font);
-        } else {
-            dc->DrawText(line.text, &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        }
-        y += kRowPitch;
+        // clip to drop.
+        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row, font);
     }
     if (old) dc->SelectObject(old);
+}
+
+CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
+    const int top = RowsRect(lines).top + int(i) * kRowPitch;
+    return CRect(client.left + 3, top, client.right - 3, top + kRowPitch);
+}
+
+void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, CFont* font) const {
+    const COLORREF color = GetCommonVar()->Colors()[static_cast<size_t>(line.color)];
+    dc->SetTextColor(color);
+    CRect rc = row;
+    const size_t bar = line.text.find('|');
+    if (bar != std::string::npos) {
+        dc->DrawText(line.text.substr(0, bar), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        dc->DrawText(line.text.substr(bar + 1), &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    } else if (line.right) {
+        DrawFigure(*dc, line.figure, color, rc, DT_RIGHT, font, font);
+    } else {
+        dc->DrawText(line.text, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
 }
 
 LRESULT CDlgValueBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -1087,6 +1087,8 @@ TEST_F(TipsTest, ThePanelPaintsTheFiguresItHoldsHoweverTheyCame) {
 // new close leaves the date, the open, high and low and the volumes alone;
 // without a security there is nothing to repaint. What is shown is still what a whole
 // repaint shows.
+// New figures on a shown panel are drawn at once, in the rows that changed and no others:
+// a mark put into every row beforehand stays in the rows whose line is the same.
 TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
     CDlgValueBar* panel = GetValueBar(true);
     ASSERT_TRUE(panel);
@@ -1102,35 +1104,47 @@ TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
     ASSERT_EQ(panel->Lines().size(), 20u);
     const int top = CDlgTemplate::kTitleHeight;  // the rows' top on a day-bar panel
     const int pitch = CDlgValueBar::kRowPitch;
-    // Only the close: its row, the change and the change in percent (rows 9, 11, 13).
+    constexpr COLORREF kMark = RGB(1, 2, 3);
+    const auto mark = [&] {
+        CClientDC dc(panel);
+        for (int row = 0; row < 20; ++row) dc.SetPixel(2, top + row * pitch + 1, kMark);
+    };
+    const auto marked = [&](int row) {
+        CClientDC dc(panel);
+        return dc.GetPixel(2, top + row * pitch + 1) == kMark;
+    };
+    // Only the close: its row, the change and the change in percent (rows 9, 11, 13); the
+    // labels between them ("涨跌", "涨跌幅") and all other rows stay as they are.
+    mark();
     bar.m_fClose = 10.3f;
     panel->SetBarValues(bar, 10.0, 4, &security);
-    ASSERT_TRUE(panel->GetUpdateRect(&update));
-    EXPECT_EQ(update, CRect(1, top + 9 * pitch, client.right - 1, top + 14 * pitch));
-    // the labels between them ("涨跌", "涨跌幅") stay as they are
-    CRgn waiting;
-    ASSERT_EQ(panel->GetUpdateRgn(&waiting), COMPLEXREGION);
-    for (int row = 9; row < 14; ++row) {
-        const CRect band(1, top + row * pitch, client.right - 1, top + (row + 1) * pitch);
-        EXPECT_EQ(waiting.RectInRegion(&band) != FALSE, row % 2 == 1) << "row " << row;
-    }
-    platform::ProcessPendingEvents();
-    CBitmap bmp;
-    ASSERT_TRUE(platform::CaptureShownWindow(panel, bmp));
-    Snapshot whole(client.Width(), client.Height());
-    panel->PaintAll(&whole.dc);
-    int differing = 0;
-    for (int y = 0; y < client.Height(); ++y)
-        for (int x = 0; x < client.Width(); ++x) differing += (bmp.GetPixel(x, y) & 0xFFFFFF) != whole.At(x, y);
-    EXPECT_EQ(differing, 0);
-    // The same figures again, or other figures with nothing to show them: nothing to repaint.
+    EXPECT_FALSE(panel->GetUpdateRect(&update)) << "drawn at once, not left to a paint";
+    for (int row = 0; row < 20; ++row)
+        EXPECT_EQ(marked(row), row != 9 && row != 11 && row != 13) << "row " << row;
+    // The same figures again, or other figures with nothing to show them: nothing drawn.
+    mark();
     panel->SetBarValues(bar, 10.0, 4, &security);
-    EXPECT_FALSE(panel->GetUpdateRect(&update));
+    for (int row = 0; row < 20; ++row) EXPECT_TRUE(marked(row)) << "row " << row;
     panel->SetBarValues(bar, 10.0, 4, nullptr);
     platform::ProcessPendingEvents();
+    mark();
     bar.m_fClose = 10.4f;
     panel->SetBarValues(bar, 10.0, 4, nullptr);
     EXPECT_FALSE(panel->GetUpdateRect(&update));
+    for (int row = 0; row < 20; ++row) EXPECT_TRUE(marked(row)) << "row " << row;
+    // A hidden panel leaves the changed rows to the paint that shows it.
+    panel->SetBarValues(bar, 10.0, 4, &security);
+    platform::ProcessPendingEvents();
+    panel->ShowWindow(SW_HIDE);
+    ASSERT_FALSE(panel->GetUpdateRect(&update));
+    bar.m_fClose = 10.1f;
+    panel->SetBarValues(bar, 10.0, 4, &security);
+    CRgn waiting;
+    ASSERT_EQ(panel->GetUpdateRgn(&waiting), COMPLEXREGION);
+    for (int row = 8; row < 14; ++row) {
+        const CRect band(1, top + row * pitch, client.right - 1, top + (row + 1) * pitch);
+        EXPECT_EQ(waiting.RectInRegion(&band) != FALSE, row % 2 == 1) << "row " << row;
+    }
     panel->HidePanel(0);
 }
 
