@@ -239,9 +239,30 @@ private:
         ShapedText shaped;
         std::string utf8;  // the bytes it is found by besides its text, if any
         bool byUtf8 = false;
+        quint64 used = 0;  // when last asked for (the set's clock)
     };
     using Iter = std::list<Entry>::iterator;
     Iter Find(const QString& text);
+    // The least recently used eighth of the entries goes (their masks with them).
+    void DropOldest();
+    // The least recently used masks go until the masks' charges and `more` fit the bound
+    // with an eighth of it to spare.
+    void DropOldestMasks(const ShapedText& keep, size_t more);
+    // Entries by their UTF-8 bytes: open addressing over a power-of-two table, the hash
+    // kept beside each entry, so a look-up reads a slot and the entry it names.
+    struct Utf8Slot {
+        quint64 hash = 0;
+        Entry* entry = nullptr;  // null: free; kGone: an entry that went
+    };
+    static Entry* const kGone;
+    static quint64 HashBytes(const std::string& bytes);
+    Entry* FindUtf8(const std::string& bytes, quint64 hash) const;
+    void AddUtf8(Entry* e, quint64 hash);
+    void RemoveUtf8(const Entry* e);
+    std::vector<Utf8Slot> m_utf8Slots;
+    size_t m_utf8Used = 0;   // slots not free (entries and gone ones)
+    size_t m_utf8Count = 0;  // entries found by their bytes
+    quint64 m_clock = 0;
     // Shapes the entry for drawing (when asked) and measures it (when not yet done).
     void Complete(Entry& e, bool forDrawing);
     void Shape(ShapedText& out, const QString& text);
@@ -266,14 +287,13 @@ private:
     QFontMetrics m_metrics;
     std::thread::id m_thread;
     int m_ascent, m_height;
-    std::list<Entry> m_order;  // most recently used first
+    std::list<Entry> m_order;  // in no order; each entry knows when it was last used
     QHash<QString, Iter> m_index;
-    std::unordered_map<std::string, Iter> m_utf8;
     // The last few entries found by their bytes, looked at before the table: a text is
     // mostly measured right after it is drawn, or drawn right after it is measured, and a few
     // come back at every figure ("0" for a digit's width, "%", units). Forgotten whenever
     // an entry goes.
-    Iter m_recent[8];
+    Entry* m_recent[8];
     int m_recentCount = 0, m_recentNext = 0;
     size_t m_maskBytes = 0;
 };

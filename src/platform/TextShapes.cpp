@@ -95,23 +95,97 @@ bool DrawingShortcuts() {
     return g_shortcuts.load(std::memory_order_relaxed);
 }
 
+FontShapes::Entry* const FontShapes::kGone = reinterpret_cast<FontShapes::Entry*>(alignof(FontShapes::Entry));
+
+quint64 FontShapes::HashBytes(const std::string& bytes) {
+    quint64 h = 0xcbf29ce484222325ull ^ bytes.size();
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        quint64 w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ quint8(bytes[i])) * 0x100000001b3ull;
+    h ^= h >> 32;
+    return h * 0x9e3779b97f4a7c15ull;
+}
+
+FontShapes::Entry* FontShapes::FindUtf8(const std::string& bytes, quint64 hash) const {
+    if (m_utf8Slots.empty()) return nullptr;
+    const size_t mask = m_utf8Slots.size() - 1;
+    for (size_t i = size_t(hash >> 20) & mask;; i = (i + 1) & mask) {
+        const Utf8Slot& slot = m_utf8Slots[i];
+        if (!slot.entry) return nullptr;
+        if (slot.entry != kGone && slot.hash == hash && slot.entry->utf8 == bytes) return slot.entry;
+    }
+}
+
+void FontShapes::AddUtf8(Entry* e, quint64 hash) {
+    // at most half the slots taken, gone ones counted: a free slot is always near
+    if (m_utf8Slots.empty() || 2 * (m_utf8Used + 1) > m_utf8Slots.size()) {
+        std::vector<Utf8Slot> old;
+        old.swap(m_utf8Slots);
+        size_t size = 64;
+        while (size < 4 * m_utf8Count + 4) size *= 2;
+        m_utf8Slots.assign(size, Utf8Slot{});
+        m_utf8Used = 0;
+        for (const Utf8Slot& slot : old)
+            if (slot.entry && slot.entry != kGone) AddUtf8(slot.entry, slot.hash);
+    }
+    const size_t mask = m_utf8Slots.size() - 1;
+    size_t i = size_t(hash >> 20) & mask;
+    while (m_utf8Slots[i].entry) i = (i + 1) & mask;
+    m_utf8Slots[i] = Utf8Slot{hash, e};
+    ++m_utf8Used;
+}
+
+void FontShapes::RemoveUtf8(const Entry* e) {
+    if (m_utf8Slots.empty()) return;
+    const quint64 hash = HashBytes(e->utf8);
+    const size_t mask = m_utf8Slots.size() - 1;
+    for (size_t i = size_t(hash >> 20) & mask; m_utf8Slots[i].entry; i = (i + 1) & mask)
+        if (m_utf8Slots[i].entry == e) {
+            m_utf8Slots[i].entry = kGone;
+            return;
+        }
+}
+
+void FontShapes::DropOldest() {
+    std::vector<quint64> used;
+    used.reserve(m_order.size());
+    for (const Entry& e : m_order) used.push_back(e.used);
+    const size_t drop = std::max<size_t>(1, used.size() / 8);
+    std::nth_element(used.begin(), used.begin() + (drop - 1), used.end());
+    const quint64 oldest = used[drop - 1];
+    size_t dropped = 0;
+    for (auto it = m_order.begin(); it != m_order.end() && dropped < drop;) {
+        if (it->used > oldest) {
+            ++it;
+            continue;
+        }
+        m_index.remove(it->text);
+        if (it->byUtf8) {
+            RemoveUtf8(&*it);
+            --m_utf8Count;
+        }
+        m_maskBytes -= it->shaped.mask.Charge();
+        it = m_order.erase(it);
+        ++dropped;
+    }
+    m_recentCount = m_recentNext = 0;
+}
+
 FontShapes::Iter FontShapes::Find(const QString& text) {
     auto found = m_index.find(text);
     Iter it;
     if (found != m_index.end()) {
         it = found.value();
-        if (it != m_order.begin()) m_order.splice(m_order.begin(), m_order, it);
+        it->used = ++m_clock;
         return it;
     }
-    if ((int)m_order.size() >= kCapacity) {
-        Entry& last = m_order.back();
-        m_index.remove(last.text);
-        if (last.byUtf8) m_utf8.erase(last.utf8);
-        m_recentCount = m_recentNext = 0;
-        m_maskBytes -= last.shaped.mask.Charge();
-        m_order.pop_back();
-    }
-    m_order.push_front(Entry{text, {}, {}, false});
+    if ((int)m_order.size() >= kCapacity) DropOldest();
+    m_order.push_front(Entry{text, {}, {}, false, ++m_clock});
     it = m_order.begin();
     m_index.insert(text, it);
     return it;
@@ -238,34 +312,34 @@ const ShapedText& FontShapes::Get(const QString& text, bool forDrawing) {
 
 const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
                                       const QString** text) {
-    Iter it;
     for (int i = 0; i < m_recentCount; ++i)
         if (m_recent[i]->utf8 == bytes && m_recent[i]->byUtf8) {
-            it = m_recent[i];
-            if (it != m_order.begin()) m_order.splice(m_order.begin(), m_order, it);
-            Complete(*it, forDrawing);
-            *text = &it->text;
-            return it->shaped;
+            Entry* e = m_recent[i];
+            e->used = ++m_clock;
+            Complete(*e, forDrawing);
+            *text = &e->text;
+            return e->shaped;
         }
-    auto found = m_utf8.find(bytes);
-    if (found != m_utf8.end()) {
-        it = found->second;
-        if (it != m_order.begin()) m_order.splice(m_order.begin(), m_order, it);
+    const quint64 hash = HashBytes(bytes);
+    Entry* e = FindUtf8(bytes, hash);
+    if (e) {
+        e->used = ++m_clock;
     } else {
-        it = Find(ToQ(bytes));
+        e = &*Find(ToQ(bytes));
         // malformed UTF-8 of several spellings reads as one text: only the first is kept
-        if (!it->byUtf8) {
-            it->utf8 = bytes;
-            it->byUtf8 = true;
-            m_utf8.emplace(bytes, it);
+        if (!e->byUtf8) {
+            e->utf8 = bytes;
+            e->byUtf8 = true;
+            ++m_utf8Count;
+            AddUtf8(e, hash);
         }
     }
-    m_recent[m_recentNext] = it;
+    m_recent[m_recentNext] = e;
     m_recentNext = (m_recentNext + 1) % int(std::size(m_recent));
     m_recentCount = std::min(m_recentCount + 1, int(std::size(m_recent)));
-    Complete(*it, forDrawing);
-    *text = &it->text;
-    return it->shaped;
+    Complete(*e, forDrawing);
+    *text = &e->text;
+    return e->shaped;
 }
 
 namespace {
@@ -400,13 +474,7 @@ const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
         return nullptr;
     }
     const size_t bytes = mask.Charge();
-    // the least recently drawn give up their masks beyond the bound
-    for (auto it = m_order.rbegin(); it != m_order.rend() && m_maskBytes + bytes > kMaskBytes; ++it)
-        if (&it->shaped != &shaped && it->shaped.maskState == ShapedText::Mask::Made) {
-            m_maskBytes -= it->shaped.mask.Charge();
-            it->shaped.mask = TextMask();
-            it->shaped.maskState = ShapedText::Mask::NotMade;
-        }
+    if (m_maskBytes + bytes > kMaskBytes) DropOldestMasks(shaped, bytes);
     if (m_maskBytes + bytes > kMaskBytes) {
         shaped.maskState = ShapedText::Mask::None;
         return nullptr;
@@ -415,6 +483,21 @@ const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
     shaped.mask = std::move(mask);
     shaped.maskState = ShapedText::Mask::Made;
     return &shaped.mask;
+}
+
+void FontShapes::DropOldestMasks(const ShapedText& keep, size_t more) {
+    // the least recently drawn give up their masks, down to seven eighths of the bound
+    std::vector<std::pair<quint64, Entry*>> masked;
+    for (Entry& e : m_order)
+        if (&e.shaped != &keep && e.shaped.maskState == ShapedText::Mask::Made) masked.emplace_back(e.used, &e);
+    std::sort(masked.begin(), masked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t target = kMaskBytes - kMaskBytes / 8;
+    for (const auto& [used, e] : masked) {
+        if (m_maskBytes + more <= target) break;
+        m_maskBytes -= e->shaped.mask.Charge();
+        e->shaped.mask = TextMask();
+        e->shaped.maskState = ShapedText::Mask::NotMade;
+    }
 }
 
 std::shared_ptr<FontShapes> ShapesForFont(const QFont& font) {
