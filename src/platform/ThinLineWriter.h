@@ -52,6 +52,11 @@ public:
         const ImageClip& t = s.ClipInImage();
         if (t.rects.empty()) return;  // nothing shows: left to the toolkit
         m_target = &t;
+        if (t.rects.size() == 1) {
+            const QRect& r = t.rects.front();
+            m_innerLeft = r.left(), m_innerTop = r.top();
+            m_innerWidth = unsigned(r.width()), m_innerHeight = unsigned(r.height());
+        }
         m_bits = reinterpret_cast<quint32*>(sf.image.bits());  // its own: not copied
         m_stride = sf.image.bytesPerLine() / 4;
         m_org = s.org;
@@ -75,6 +80,7 @@ public:
         if (!m_target) return false;
         a += m_org;
         b += m_org;
+        if (Inner(a) && Inner(b)) return Within(a, b);
         if (a.x() != b.x() && a.y() != b.y()) return m_opaqueGaps ? false : Slanted(a, b);
         const bool row = a.y() == b.y();
         const int line = row ? a.y() : a.x();  // the row or column
@@ -171,6 +177,81 @@ private:
         }
         stretch();
     }
+
+    // Whether a point lies in the clip when the clip is one rectangle (never when it is more).
+    bool Inner(QPoint p) const {
+        return unsigned(p.x()) - unsigned(m_innerLeft) < m_innerWidth &&
+               unsigned(p.y()) - unsigned(m_innerTop) < m_innerHeight;
+    }
+
+    // A line with both ends in the clip's one rectangle, which lies in the image: so does
+    // every pixel it sets (a slanted line's steps stay between its ends across), so nothing
+    // is cut or clipped, and the steps of a slanted line start at its lower end itself. The
+    // pixels are those Draw and Slanted set for it; curves come as thousands of such lines
+    // a few pixels long, for which the set-up of a cut line costs more than its pixels.
+    Q_ALWAYS_INLINE bool Within(QPoint a, QPoint b) {
+        const int dx = b.x() - a.x(), dy = b.y() - a.y();
+        if (dx == 0 || dy == 0) {
+            // from the start pixel on, or from the pixel before it when the line runs left
+            // or up; the pattern starts there
+            const int d = dx ? dx : dy, n = std::abs(d);
+            const qsizetype advance = dx ? 1 : m_stride;
+            quint32* px = m_bits + qsizetype(a.y()) * m_stride + a.x();
+            if (d > 0) {
+                if (!m_period)
+                    Fill(px, advance, n, m_color);
+                else
+                    Dashes(px, advance, 0, n);
+            } else {
+                if (!m_period)
+                    Fill(px - n * advance, advance, n, m_color);
+                else
+                    Dashes(px - advance, -advance, 0, n);
+            }
+            return true;
+        }
+        if (m_opaqueGaps) return false;
+        const bool steep = std::abs(dx) < std::abs(dy);
+        // along the longer axis from its lower end
+        int along = steep ? a.y() : a.x(), across = steep ? a.x() : a.y();
+        int len = steep ? dy : dx, rise = steep ? dx : dy;
+        const bool backwards = len < 0;
+        if (backwards) {
+            along += len, across += rise;
+            len = -len, rise = -rise;
+        }
+        // the 16.16 step of integer ends: FixedDiv of their 26.6 differences
+        const int inc = len <= kShort ? kSteps.inc[len][rise + len] : int(qint64(rise) * 65536 / len);
+        int y = across * 65536 + (inc > 0 ? inc >> 1 : 0);
+        const qsizetype alongStride = steep ? m_stride : 1, acrossStride = steep ? 1 : m_stride;
+        quint32* base = m_bits + along * alongStride;
+        if (!m_period) {
+            for (int i = 0; i < len; ++i, y += inc, base += alongStride)
+                base[(y >> 16) * acrossStride] = m_color;
+            return true;
+        }
+        int k = backwards ? (len - 1) % m_period : 0;
+        const int dk = backwards ? m_period - 1 : 1;
+        for (int i = 0; i < len; ++i, y += inc, base += alongStride) {
+            if (m_onMask >> k & 1) base[(y >> 16) * acrossStride] = m_color;
+            k += dk;
+            if (k >= m_period) k -= m_period;
+        }
+        return true;
+    }
+
+    // FixedDiv's quotients for the lines of integer ends up to kShort steps long, by length
+    // and rise: a division costs more than a short line's pixels.
+    static constexpr int kShort = 16;
+    struct StepTable {
+        int inc[kShort + 1][2 * kShort + 1];
+    };
+    static constexpr StepTable kSteps = [] {
+        StepTable t{};
+        for (int len = 1; len <= kShort; ++len)
+            for (int rise = -len; rise <= len; ++rise) t.inc[len][rise + len] = rise * 65536 / len;
+        return t;
+    }();
 
     static int FixedDiv(int x, int y) {  // 16.16 quotient of two 26.6 values
         if (std::abs(x) > 0x7fff) return int(qint64(x) * (1 << 16) / y);
@@ -315,6 +396,9 @@ private:
     int m_runCount = 0, m_period = 0;
     quint64 m_onMask = 0;  // bit k: the pattern's pixel k is drawn
     QPoint m_org;
+    // the clip's one rectangle (none when it has more)
+    int m_innerLeft = 0, m_innerTop = 0;
+    unsigned m_innerWidth = 0, m_innerHeight = 0;
 };
 
 }  // namespace platform

@@ -750,6 +750,87 @@ TEST(DrawingShortcuts, SegmentsDrawWhatMoveToAndLineToDraw) {
     }
 }
 
+// Lines of every length up to a few dozen pixels, and some longer, in every direction of
+// whole-pixel steps, each way: fans from points in the clip, from points on each edge and
+// corner of the clip and a pixel inside and outside of it, and towards such points. Lines
+// with both ends in a clip of one rectangle are written without cutting or clipping, short
+// ones without dividing; those reaching out of it step from where they enter. Each length is
+// a scene of its own, each fan in a colour of its own (fans lie apart): a pixel too many or
+// too few shows.
+TEST(DrawingShortcuts, SegmentsOfEveryLengthAndDirectionLookTheSameAtTheClipsEdges) {
+    struct PenCase {
+        const char* name;
+        int style, bkMode;
+    };
+    const PenCase pens[] = {
+        {"solid", PS_SOLID, TRANSPARENT},
+        {"dotted", PS_DOT, TRANSPARENT},
+        {"dotted opaque", PS_DOT, OPAQUE},
+        {"dash-dot-dot", PS_DASHDOTDOT, TRANSPARENT},
+        {"dashed opaque", PS_DASH, OPAQUE},
+    };
+    enum Clip { kImage, kOne, kHoled };
+    const char* const clipNames[] = {"image", "one rectangle", "holed"};
+    std::vector<int> lengths;
+    for (int len = 1; len <= 20; ++len) lengths.push_back(len);
+    for (int len : {31, 47, 90}) lengths.push_back(len);
+    for (const PenCase& pc : pens)
+        for (Clip clip : {kImage, kOne, kHoled})
+            for (int len : lengths) {
+                SCOPED_TRACE(std::string(pc.name) + ", " + clipNames[clip] + ", length " +
+                             std::to_string(len));
+                auto scene = [&](CDC& dc) {
+                    Stripes(dc);
+                    dc.SetBkMode(pc.bkMode);
+                    dc.SetBkColor(RGB(0, 90, 200));
+                    // the clip's rectangle in logical coordinates
+                    CRect frame(0, 0, kW, kH);
+                    if (clip != kImage) {
+                        dc.SetViewportOrg(7, 3);
+                        frame = CRect(93, 77, 593, 457);
+                        dc.IntersectClipRect(&frame);
+                    }
+                    if (clip == kHoled) dc.ExcludeClipRect(300, 200, 380, 300);
+                    const int l = frame.left, t = frame.top, r = frame.right - 1,
+                              b = frame.bottom - 1, mx = (l + r) / 2, my = (t + b) / 2;
+                    // fan centres: inside, the corners, and on each edge at, inside and
+                    // outside of it (kept apart along the edge)
+                    std::vector<POINT> centres = {{mx - 60, my - 50}, {mx + 70, my + 60},
+                                                  {l, t}, {r, t}, {l, b}, {r, b}};
+                    for (int off = -1; off <= 1; ++off) {
+                        const int along = 100 * (off + 2);
+                        centres.push_back({l + along, t + off});
+                        centres.push_back({l + along + 40, b - off});
+                        centres.push_back({l + off, t + along * 3 / 5});
+                        centres.push_back({r - off, t + along * 3 / 5 + 30});
+                    }
+                    std::vector<std::unique_ptr<CPen>> pens;
+                    std::vector<POINT> ends;
+                    int k = 0;
+                    for (const POINT& c : centres) {
+                        ends.clear();
+                        // every direction of whole steps: the ring of points len away
+                        for (int i = -len; i < len; ++i)
+                            for (const POINT& d : {POINT{i, -len}, POINT{len, i}, POINT{-i, len},
+                                                   POINT{-len, -i}}) {
+                                const POINT far{c.x + d.x, c.y + d.y};
+                                ends.push_back(k % 2 ? far : c);
+                                ends.push_back(k % 2 ? c : far);
+                            }
+                        pens.push_back(std::make_unique<CPen>(
+                            pc.style, 1, RGB(40 + 37 * k % 200, 250 - 23 * k % 200, 90 + 51 * k % 160)));
+                        dc.SelectObject(pens.back().get());
+                        dc.DrawSegments(ends.data(), int(ends.size() / 2));
+                        ++k;
+                    }
+                    dc.SelectClipRgn(nullptr);
+                    dc.SetViewportOrg(0, 0);
+                };
+                std::string where;
+                EXPECT_EQ(Differences(scene, &where), 0) << where;
+            }
+}
+
 // Arcs drawn again from what was kept of them: boxes of many sizes (odd and even, of one
 // pixel and of none, inside out), angles every way round, each drawn at several places
 // (the same arc again and again), over stripes of colour, touching the image's edges,
