@@ -81,13 +81,20 @@ public:
         a += m_org;
         b += m_org;
         if (Inner(a) && Inner(b)) return Within(a, b);
-        if (a.x() != b.x() && a.y() != b.y()) return m_opaqueGaps ? false : Slanted(a, b);
+        const QRect& box = m_target->bounds;
+        if (a.x() != b.x() && a.y() != b.y()) {
+            // a slanted line's pixels lie within a pixel of its ends' box, the cut's
+            // rounding included
+            if (std::max(a.x(), b.x()) < box.left() - 1 || std::min(a.x(), b.x()) > box.right() + 1 ||
+                std::max(a.y(), b.y()) < box.top() - 1 || std::min(a.y(), b.y()) > box.bottom() + 1)
+                return true;  // wholly outside the clip
+            return m_opaqueGaps ? false : Slanted(a, b);
+        }
         const bool row = a.y() == b.y();
         const int line = row ? a.y() : a.x();  // the row or column
         const int from = row ? a.x() : a.y(), to = row ? b.x() : b.y();
         const int lo = std::min(from, to), hi = std::max(from, to) - 1;
         const int first = from < to ? from : from - 1;
-        const QRect& box = m_target->bounds;
         if (row ? line < box.top() || line > box.bottom() || hi < box.left() || lo > box.right()
                 : line < box.left() || line > box.right() || hi < box.top() || lo > box.bottom())
             return true;  // wholly outside the clip
@@ -341,13 +348,24 @@ private:
         int last = std::min(xs - 1, steep ? box.bottom() : box.right());
         if (first > last) return true;
         y += (first - x) * inc;
-        // and of those the ones across the extent: one stretch, the line being straight
-        const int across0 = steep ? box.left() : box.top(),
-                  across1 = steep ? box.right() : box.bottom();
-        auto outside = [&](int yy) { return (yy >> 16) < across0 || (yy >> 16) > across1; };
-        for (; first <= last && outside(y); ++first) y += inc;
-        if (first > last) return true;
-        for (int yLast = y + (last - first) * inc; outside(yLast); yLast -= inc) --last;
+        // and of those the ones across the extent: one stretch, the line being straight,
+        // found by division (a line far past the clip's side steps long before it enters,
+        // if it does); a step moves at most one pixel across, so none jumps the extent
+        const qint64 lo = qint64(steep ? box.left() : box.top()) * 65536,
+                     hi = qint64(steep ? box.right() : box.bottom()) * 65536 + 65535;
+        if (y < lo || y > hi) {
+            if (y < lo ? inc <= 0 : inc >= 0) return true;  // moving away
+            const qint64 gap = y < lo ? lo - y : y - hi, speed = std::abs(inc);
+            const qint64 skip = (gap + speed - 1) / speed;
+            if (skip > last - first) return true;
+            first += int(skip);
+            y += int(skip) * inc;
+        }
+        const qint64 yLast = y + qint64(last - first) * inc;
+        if (yLast < lo || yLast > hi) {
+            const qint64 gap = yLast < lo ? lo - yLast : yLast - hi, speed = std::abs(inc);
+            last -= int((gap + speed - 1) / speed);
+        }
         if (m_period) {
             // the position in the pattern, forwards or backwards as the line runs
             int k = (backwards ? xs - 1 - first : first - x) % m_period;
