@@ -3,6 +3,7 @@
 // pixel as the toolkit strokes them: DrawSegments draws through it, and the arc stamps write
 // with what it takes from the DC.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/PlatformPrivate.h"
@@ -148,42 +149,29 @@ private:
         for (; n > 0; --n) *px++ = color;
     }
 
-    // n pixels of a dashed line from px on, the first at pos along the line; run by run,
-    // and whole periods by their dashes alone (with their gaps in opaque mode)
+    // n pixels of a dashed line from px on, the first at pos along the line: pixel by
+    // pixel to the end of the pattern's period, then whole periods by the bits of the
+    // pattern (dots and short dashes are a few pixels each, too short to fill as runs)
     void Dashes(quint32* px, qsizetype advance, int pos, int n) const {
-        int k = pos % m_period, run = 0;
-        while (k >= m_runs[run]) k -= m_runs[run++];
-        int left = m_runs[run] - k;  // of the current run
-        auto stretch = [&] {         // up to the end of the period or the line
-            while (n > 0) {
-                const int len = std::min(left, n);
-                if (!(run & 1))
-                    Fill(px, advance, len, m_color);
-                else if (m_opaqueGaps)
-                    Fill(px, advance, len, m_bk);
-                px += advance * len;
-                n -= len;
-                if (++run == m_runCount) {
-                    run = 0;
-                    left = m_runs[0];
-                    return;
-                }
-                left = m_runs[run];
-            }
+        int k = pos % m_period;
+        auto one = [&] {
+            if (m_onMask >> k & 1)
+                *px = m_color;
+            else if (m_opaqueGaps)
+                *px = m_bk;
+            px += advance;
+            --n;
+            if (++k == m_period) k = 0;
         };
-        if (k || run) stretch();
-        for (; n >= m_period; n -= m_period) {
-            quint32* q = px;
-            for (int r = 0; r < m_runCount; r += 2) {
-                Fill(q, advance, m_runs[r], m_color);
-                q += advance * m_runs[r];
-                if (m_opaqueGaps) Fill(q, advance, m_runs[r + 1], m_bk);
-                q += advance * m_runs[r + 1];
-            }
-            px = q;
+        while (k && n > 0) one();
+        const quint64 gaps = m_opaqueGaps ? ~m_onMask & PeriodMask() : 0;
+        for (; n >= m_period; n -= m_period, px += advance * m_period) {
+            for (quint64 m = m_onMask; m; m &= m - 1) px[std::countr_zero(m) * advance] = m_color;
+            for (quint64 m = gaps; m; m &= m - 1) px[std::countr_zero(m) * advance] = m_bk;
         }
-        stretch();
+        while (n > 0) one();
     }
+    quint64 PeriodMask() const { return m_period == 64 ? ~quint64(0) : (quint64(1) << m_period) - 1; }
 
     // Whether a point lies in the clip when the clip is one rectangle (never when it is more).
     bool Inner(QPoint p) const {

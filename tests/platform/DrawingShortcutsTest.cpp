@@ -809,14 +809,18 @@ TEST(DrawingShortcuts, SegmentsOfEveryLengthAndDirectionLookTheSameAtTheClipsEdg
                     int k = 0;
                     for (const POINT& c : centres) {
                         ends.clear();
-                        // every direction of whole steps: the ring of points len away
-                        for (int i = -len; i < len; ++i)
-                            for (const POINT& d : {POINT{i, -len}, POINT{len, i}, POINT{-i, len},
-                                                   POINT{-len, -i}}) {
-                                const POINT far{c.x + d.x, c.y + d.y};
-                                ends.push_back(k % 2 ? far : c);
-                                ends.push_back(k % 2 ? c : far);
-                            }
+                        // every direction of whole steps: the ring of points len away, the
+                        // lines along rows and columns last (their neighbours would cover
+                        // them near the centre)
+                        for (bool straight : {false, true})
+                            for (int i = -len; i < len; ++i)
+                                for (const POINT& d : {POINT{i, -len}, POINT{len, i},
+                                                       POINT{-i, len}, POINT{-len, -i}}) {
+                                    if ((i == 0) != straight) continue;
+                                    const POINT far{c.x + d.x, c.y + d.y};
+                                    ends.push_back(k % 2 ? far : c);
+                                    ends.push_back(k % 2 ? c : far);
+                                }
                         pens.push_back(std::make_unique<CPen>(
                             pc.style, 1, RGB(40 + 37 * k % 200, 250 - 23 * k % 200, 90 + 51 * k % 160)));
                         dc.SelectObject(pens.back().get());
