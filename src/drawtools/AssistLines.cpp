@@ -250,8 +250,8 @@ void CRecRgnLines::BuildFigure() {
     DataToPixels(0);
     // Everything DrawShape reads: the pane's mapping, the pixel anchors it computes from,
     // this class's fields, the fonts its labels are measured in, and the tool's own part.
-    FigureKey& key = m_nextKey;
-    key.Clear();
+    FigureKey& key = m_figureKey;
+    key.Begin();
     key.Add(m_pOwner);
     if (m_pOwner) {
         const DrawMapping m = m_pOwner->GetMapping(m_nPaneIndex, m_strChart);
@@ -270,12 +270,12 @@ void CRecRgnLines::BuildFigure() {
     AddFont(key, cv->GetFont(CommonVar::Font::PriceTag));
     AddFont(key, ToolFont());
     AppendFigureKey(key);
-    if (!m_figureKey.Empty() && key == m_figureKey) return;
-    m_figureKey.Clear();  // empty while rebuilding, should the figure code throw
+    if (key.End()) return;
+    // (the key holds nothing while the figure is built, should the figure code throw)
     m_figure.Clear();
     DrawShape(DrawMode::Kept);
     ++m_nFigureBuilds;
-    m_figureKey.Swap(key);
+    key.Keep();
 }
 
 void CRecRgnLines::Paint(CDC* dc, int inverted) {
