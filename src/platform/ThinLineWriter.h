@@ -10,6 +10,19 @@
 
 namespace platform {
 
+// A stretch of a dashed row, left to right: pixel i takes `color` where bit start + i of the
+// pattern repeated (bit b: the pattern's pixel b % period is drawn) is set, else `bk` in
+// opaque mode or nothing.
+struct DashRow {
+    quint64 wide;  // the pattern repeated from bit 0 on, for start < period <= kMaxPeriod
+    int start, period;
+    quint32 color, bk;
+    bool opaque;
+    static constexpr int kMaxPeriod = 56;  // eight bits past any start lie in `wide`
+};
+// Writes n pixels of a dashed row from px on, several at a time (ThinLineWriter.cpp).
+void WriteDashRow(quint32* px, int n, const DashRow& row);
+
 // Thin lines written straight into a ratio-1 image: what the toolkit's stroke of such a
 // line sets, pixel for pixel, at a fraction of its cost (most of it setting up the stroke,
 // and for dashed pens a buffer cleared per line).
@@ -153,6 +166,21 @@ private:
     // pixel to the end of the pattern's period, then whole periods by the bits of the
     // pattern (dots and short dashes are a few pixels each, too short to fill as runs)
     void Dashes(quint32* px, qsizetype advance, int pos, int n) const {
+        if ((advance == 1 || advance == -1) && n >= 8 && m_period <= DashRow::kMaxPeriod) {
+            // along a row, in memory order: from its left end, the pattern running backwards
+            // when the line runs left
+            DashRow row{0, 0, m_period, m_color, m_bk, m_opaqueGaps};
+            if (advance == 1) {
+                row.wide = Repeated(m_onMask);
+                row.start = pos % m_period;
+            } else {
+                row.wide = Repeated(Reversed(m_onMask));
+                row.start = (m_period - (pos + n) % m_period) % m_period;
+                px -= n - 1;
+            }
+            WriteDashRow(px, n, row);
+            return;
+        }
         int k = pos % m_period;
         auto one = [&] {
             if (m_onMask >> k & 1)
@@ -170,6 +198,18 @@ private:
             for (quint64 m = gaps; m; m &= m - 1) px[std::countr_zero(m) * advance] = m_bk;
         }
         while (n > 0) one();
+    }
+    // The pattern's bits over 64 bits, period after period.
+    quint64 Repeated(quint64 bits) const {
+        quint64 wide = 0;
+        for (int b = 0; b < 64; b += m_period) wide |= bits << b;
+        return wide;
+    }
+    // The pattern's bits of one period the other way round.
+    quint64 Reversed(quint64 bits) const {
+        quint64 back = 0;
+        for (int b = 0; b < m_period; ++b) back |= (bits >> b & 1) << (m_period - 1 - b);
+        return back;
     }
     quint64 PeriodMask() const { return m_period == 64 ? ~quint64(0) : (quint64(1) << m_period) - 1; }
 
