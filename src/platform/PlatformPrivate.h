@@ -317,22 +317,24 @@ struct DCState {
     QPoint org, cur;
     bool hasClip = false;
     QRegion clip;  // device coordinates
+    QRegion lastRectClip;  // the last clip of one rectangle made, shared while it recurs
+    void SetRectClip(const QRect& r);  // clip = r (device coordinates), hasClip left as it is
     bool hasBase = false;
     QRegion base;  // window DCs: the client area or the update region
     struct Saved {
-        CPen* pen;
-        CBrush* brush;
-        CFont* font;
+        CPen* pen = nullptr;
+        CBrush* brush = nullptr;
+        CFont* font = nullptr;
         CPen penSpec;
         CBrush brushSpec;
         QPen qpen;
         QBrush qbrush;
         QFont qfont;
-        COLORREF text, bk;
-        int bkMode, rop, fillMode;
-        UINT textAlign;
+        COLORREF text = 0, bk = 0;
+        int bkMode = 0, rop = 0, fillMode = 0;
+        UINT textAlign = 0;
         QPoint org, cur;
-        bool hasClip;
+        bool hasClip = false;
         QRegion clip;
     };
     std::vector<Saved> saved;  // the first savedCount are the saved states

@@ -509,6 +509,55 @@ TEST(DrawingClip, ClipRectsRegionsOriginAndSavedStates) {
     EXPECT_EQ(c.CombineRgn(&a, &a, RGN_DIFF), NULLREGION);
 }
 
+// Clips of one rectangle made one after the other, each between a save and a restore as tools
+// paint: the same rectangle again, another, one cut from the clip already there, one that
+// leaves nothing, under an origin, and a rectangle cut from a clip with a hole. Each clips
+// what it was made as, whatever came before.
+TEST(DrawingClip, RectangleClipsMadeAgainAndAgainClipAsMade) {
+    struct Step {
+        const char* what;
+        CRect rect;                  // intersected, in logical coordinates
+        CPoint org;                  // the viewport origin meanwhile
+        bool nested = false;         // cut from a clip of (5, 5, 45, 35) already there
+        bool holed = false;          // cut from the whole image with (20, 10, 30, 20) left out
+        CRect box;                   // the clip box expected, logical
+        int pixels = 0;              // what a fill of the whole image leaves
+    };
+    const Step steps[] = {
+        {"a pane", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"the pane again", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"a pane one pixel lower", CRect(0, 1, 40, 31), CPoint(0, 0), false, false, CRect(0, 1, 40, 31), 1200},
+        {"the pane again", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"a pane from an origin, past the image", CRect(0, 0, 46, 38), CPoint(6, 4), false, false, CRect(0, 0, 44, 36), 44 * 36},
+        {"the pane in a clip", CRect(0, 0, 40, 30), CPoint(0, 0), true, false, CRect(5, 5, 40, 30), 35 * 25},
+        {"the pane again", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"nothing of it in a clip", CRect(46, 0, 50, 30), CPoint(0, 0), true, false, CRect(0, 0, 0, 0), 0},
+        {"past the image", CRect(60, 0, 80, 30), CPoint(0, 0), false, false, CRect(0, 0, 0, 0), 0},
+        {"the pane around a hole", CRect(0, 0, 40, 30), CPoint(0, 0), false, true, CRect(0, 0, 40, 30), 1200 - 100},
+        {"the pane at last", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+    };
+    Canvas cv(50, 40);
+    const CRect all(-100, -100, 100, 100);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        cv.dc.FillSolidRect(&all, kWhite);
+        const int saved = cv.dc.SaveDC();
+        if (s.nested) cv.dc.IntersectClipRect(5, 5, 45, 35);
+        if (s.holed) cv.dc.ExcludeClipRect(20, 10, 30, 20);
+        cv.dc.SetViewportOrg(s.org.x, s.org.y);
+        EXPECT_EQ(cv.dc.IntersectClipRect(&s.rect), s.pixels ? SIMPLEREGION : NULLREGION);
+        CRect box;
+        cv.dc.GetClipBox(&box);
+        if (s.pixels) EXPECT_EQ(box, s.box);
+        cv.dc.FillSolidRect(&all, kRed);
+        EXPECT_EQ(cv.Count(kRed, CRect(0, 0, 50, 40)), s.pixels);
+        cv.dc.RestoreDC(saved);
+        // and nothing of it stays
+        cv.dc.FillSolidRect(&all, kBlue);
+        EXPECT_EQ(cv.Count(kBlue, CRect(0, 0, 50, 40)), 50 * 40);
+    }
+}
+
 // Saved states nest: restoring a level drops the ones above it, a save after that starts
 // from the state at hand, and a level no longer saved is refused. Pens and brushes made as
 // the selected ones were, or made again in another colour while selected, draw as made.
