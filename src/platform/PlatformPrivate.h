@@ -289,6 +289,19 @@ struct ImageClip {
     QRect bounds;
 };
 
+// What the line writer takes from a pen (ThinLineWriter.h): whether it writes the pen's lines
+// itself, their colour and the dash pattern in pixels. A DC keeps it for the last two pens it
+// drew with: figures switch between their pen and a dotted one.
+struct ThinPen {
+    QPen pen;  // what it was taken from
+    bool usable = false;
+    quint32 color = 0;
+    static constexpr int kMaxRuns = 16;
+    int runs[kMaxRuns] = {};  // dash, gap, dash, ... in pixels; none: solid
+    int runCount = 0, period = 0;
+    quint64 onMask = 0;  // bit k: the pattern's pixel k is drawn
+};
+
 struct DCState {
     std::shared_ptr<Surface> surface;
     CWnd* wnd = nullptr;
@@ -310,6 +323,8 @@ struct DCState {
     LOGFONT logFont;                      // what qfont was made from, when logFontKnown
     bool logFontKnown = false;
     ImageClip imageClip;  // see ClipInImage
+    ThinPen thinPens[2];  // see ThinPen
+    int thinPenNext = 0;
     const ImageClip& ClipInImage();  // needs the surface
     COLORREF text = 0, bk = RGB(255, 255, 255);
     int bkMode = OPAQUE, rop = R2_COPYPEN, fillMode = ALTERNATE, stretchMode = COLORONCOLOR;

@@ -39,26 +39,10 @@ void WriteDashRow(quint32* px, int n, const DashRow& row);
 class ThinLineWriter {
 public:
     explicit ThinLineWriter(DCState& s) {
-        if (!s.surface) return;
+        if (!s.surface || s.rop != R2_COPYPEN) return;
         Surface& sf = *s.surface;
-        const QPen& pen = s.qpen;
-        if (s.rop != R2_COPYPEN || pen.width() != 0 || !sf.image.isDetached()) return;
-        if (pen.style() == Qt::CustomDashLine) {
-            if (pen.dashOffset() != 0) return;
-            const QList<qreal> dashes = pen.dashPattern();
-            if (dashes.isEmpty() || dashes.size() % 2 || dashes.size() > kMaxRuns) return;
-            for (qreal len : dashes) {
-                const int n = int(len);
-                if (n != len || n <= 0 || m_period + n > 64) return;
-                if (m_runCount % 2 == 0)
-                    m_onMask |= ((n == 64 ? 0 : quint64(1) << n) - 1) << m_period;
-                m_runs[m_runCount++] = n;
-                m_period += n;
-            }
-            m_opaqueGaps = s.bkMode == OPAQUE;
-        } else if (pen.style() != Qt::SolidLine) {
-            return;
-        }
+        const ThinPen& pen = PenOf(s);
+        if (!pen.usable || !sf.image.isDetached()) return;
         const QImage::Format f = sf.image.format();
         if (sf.Ratio() != 1.0 || (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
                                   f != QImage::Format_ARGB32_Premultiplied))
@@ -74,8 +58,14 @@ public:
         m_bits = reinterpret_cast<quint32*>(sf.image.bits());  // its own: not copied
         m_stride = sf.image.bytesPerLine() / 4;
         m_org = s.org;
-        m_color = 0xff000000u | pen.color().rgb();
-        m_bk = 0xff000000u | ToQColor(s.bk).rgb();
+        m_color = pen.color;
+        m_runs = pen.runs;
+        m_runCount = pen.runCount;
+        m_period = pen.period;
+        m_onMask = pen.onMask;
+        m_opaqueGaps = m_period && s.bkMode == OPAQUE;
+        m_bk = 0xff000000u | quint32(GetRValue(s.bk)) << 16 | quint32(GetGValue(s.bk)) << 8 |
+               GetBValue(s.bk);
     }
 
     // Whether pixels can be written at all (the image, pen and raster mode allow it); what
@@ -142,8 +132,6 @@ public:
     }
 
 private:
-    static constexpr int kMaxRuns = 16;
-
     // n pixels from px on, advance apart
     static void Fill(quint32* px, qsizetype advance, int n, quint32 color) {
         if (advance == 1) {
@@ -212,6 +200,39 @@ private:
         return back;
     }
     quint64 PeriodMask() const { return m_period == 64 ? ~quint64(0) : (quint64(1) << m_period) - 1; }
+
+    // What the writer takes from the DC's pen: kept in the DC for the last two pens, found
+    // again while the pen is the same (a pen selected again shares its data, found at once).
+    static const ThinPen& PenOf(DCState& s) {
+        for (const ThinPen& p : s.thinPens)
+            if (p.pen == s.qpen) return p;
+        ThinPen& p = s.thinPens[s.thinPenNext];
+        s.thinPenNext = (s.thinPenNext + 1) % 2;
+        p = ThinPen();
+        p.pen = s.qpen;
+        const QPen& pen = s.qpen;
+        if (pen.width() != 0) return p;
+        if (pen.style() == Qt::CustomDashLine) {
+            if (pen.dashOffset() != 0) return p;
+            const QList<qreal> dashes = pen.dashPattern();
+            if (dashes.isEmpty() || dashes.size() % 2 || dashes.size() > ThinPen::kMaxRuns) return p;
+            for (qreal len : dashes) {
+                const int n = int(len);
+                if (n != len || n <= 0 || p.period + n > 64) {
+                    p.runCount = p.period = 0, p.onMask = 0;
+                    return p;
+                }
+                if (p.runCount % 2 == 0) p.onMask |= ((n == 64 ? 0 : quint64(1) << n) - 1) << p.period;
+                p.runs[p.runCount++] = n;
+                p.period += n;
+            }
+        } else if (pen.style() != Qt::SolidLine) {
+            return p;
+        }
+        p.color = 0xff000000u | pen.color().rgb();
+        p.usable = true;
+        return p;
+    }
 
     // Whether a point lies in the clip when the clip is one rectangle (never when it is more).
     bool Inner(QPoint p) const {
@@ -438,7 +459,7 @@ private:
     qsizetype m_stride = 0;
     quint32 m_color = 0, m_bk = 0;
     bool m_opaqueGaps = false;
-    int m_runs[kMaxRuns] = {};  // dash, gap, dash, ... in pixels; none: solid
+    const int* m_runs = nullptr;  // dash, gap, dash, ... in pixels; none: solid
     int m_runCount = 0, m_period = 0;
     quint64 m_onMask = 0;  // bit k: the pattern's pixel k is drawn
     QPoint m_org;

@@ -666,6 +666,57 @@ TEST(DrawingShortcuts, SegmentsFollowTheClipOriginAndImageFromCallToCall) {
     }
 }
 
+// What the writer of lines keeps of the pens it drew with follows the pen, the raster mode and
+// the background from one call to the next: pens switched back and forth (a figure's pen
+// and its dotted one), pens alike but for their style or colour, a pen made again while
+// selected, the background's colour and mode changed under a dashed pen.
+TEST(DrawingShortcuts, SegmentsFollowThePenFromCallToCall) {
+    const std::vector<POINT> all = Segments();
+    const std::vector<POINT> ends(all.begin(), all.begin() + 240);
+    auto scene = [&](CDC& dc) {
+        CPen red(PS_SOLID, 1, RGB(240, 40, 40)), redDots(PS_DOT, 1, RGB(240, 40, 40));
+        CPen blueDots(PS_DOT, 1, RGB(40, 40, 240)), redDashes(PS_DASH, 1, RGB(240, 40, 40));
+        CPen redAgain(PS_SOLID, 1, RGB(240, 40, 40)), wide(PS_SOLID, 2, RGB(240, 40, 40));
+        dc.SetBkColor(RGB(0, 90, 200));
+        dc.SetBkMode(TRANSPARENT);
+        int k = 0;
+        auto draw = [&](CPen* pen) {
+            dc.SelectObject(pen);
+            dc.SetViewportOrg(k % 5 * 3, k % 3 * 4);  // each call a little apart
+            dc.DrawSegments(ends.data(), int(ends.size() / 2));
+            ++k;
+        };
+        for (int round = 0; round < 2; ++round) {
+            draw(&red);
+            draw(&redDots);
+            draw(&red);
+            draw(&redDots);
+            draw(&blueDots);
+            draw(&redDashes);
+            draw(&redAgain);
+            draw(&wide);
+            draw(&red);
+        }
+        dc.SetBkMode(OPAQUE);
+        draw(&redDots);
+        dc.SetBkColor(RGB(200, 200, 0));
+        draw(&redDots);
+        draw(&blueDots);
+        dc.SetROP2(R2_XORPEN);
+        draw(&redDots);
+        dc.SetROP2(R2_COPYPEN);
+        draw(&redDots);
+        redAgain.DeleteObject();
+        redAgain.CreatePen(PS_DOT, 1, RGB(10, 250, 120));  // made again while selected
+        draw(&redAgain);
+        draw(&red);
+        draw(&redAgain);
+        dc.SetViewportOrg(0, 0);
+    };
+    std::string where;
+    EXPECT_EQ(Differences(scene, &where), 0) << where;
+}
+
 // A straight copy under a clip of several rectangles (what a window repainting a few of its
 // parts does) is copied piece by piece; the pixels are those the toolkit copies under the
 // whole clip: from an opaque bitmap and from a DIB section with translucent pixels, under
