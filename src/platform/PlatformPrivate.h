@@ -293,9 +293,11 @@ struct ImageClip {
 // itself, their colour and the dash pattern in pixels. A DC keeps it for the last two pens it
 // drew with: figures switch between their pen and a dotted one.
 struct ThinPen {
-    QPen pen;  // what it was taken from
+    bool made = false;  // (else the rest is not)
+    int style = 0, width = 0, rop = 0;  // what the pen was made from: see DCState::SetPen
+    COLORREF color = 0;
     bool usable = false;
-    quint32 color = 0;
+    quint32 pixel = 0;  // the lines' colour
     static constexpr int kMaxRuns = 16;
     int runs[kMaxRuns] = {};  // dash, gap, dash, ... in pixels; none: solid
     int runCount = 0, period = 0;
@@ -381,6 +383,9 @@ struct DCState {
     void ApplyClip(QPainter& p);
     QRegion EffectiveClip() const;  // device coordinates; null region = unclipped
     bool Clipped() const { return hasClip || hasBase; }
+    // qpen is always what this makes of penSpec's style, width and colour under rop
+    // (RestoreDC brings the three back together): the line writer keeps what it takes from
+    // qpen by those
     void SetPen(const CPen& pen);
     void SetBrush(const CBrush& brush);
     void BuildPen(const CPen& pen);

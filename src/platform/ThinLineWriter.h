@@ -58,7 +58,7 @@ public:
         m_bits = reinterpret_cast<quint32*>(sf.image.bits());  // its own: not copied
         m_stride = sf.image.bytesPerLine() / 4;
         m_org = s.org;
-        m_color = pen.color;
+        m_color = pen.pixel;
         m_runs = pen.runs;
         m_runCount = pen.runCount;
         m_period = pen.period;
@@ -202,14 +202,19 @@ private:
     quint64 PeriodMask() const { return m_period == 64 ? ~quint64(0) : (quint64(1) << m_period) - 1; }
 
     // What the writer takes from the DC's pen: kept in the DC for the last two pens, found
-    // again while the pen is the same (a pen selected again shares its data, found at once).
+    // again by what the pen was made from (the DC makes its toolkit pen from the selected
+    // pen's style, width and colour and the raster mode alone; see DCState::SetPen).
     static const ThinPen& PenOf(DCState& s) {
+        const CPen& spec = s.penSpec;
         for (const ThinPen& p : s.thinPens)
-            if (p.pen == s.qpen) return p;
+            if (p.made && p.style == spec.m_style && p.width == spec.m_width &&
+                p.color == spec.m_color && p.rop == s.rop)
+                return p;
         ThinPen& p = s.thinPens[s.thinPenNext];
         s.thinPenNext = (s.thinPenNext + 1) % 2;
         p = ThinPen();
-        p.pen = s.qpen;
+        p.made = true;
+        p.style = spec.m_style, p.width = spec.m_width, p.color = spec.m_color, p.rop = s.rop;
         const QPen& pen = s.qpen;
         if (pen.width() != 0) return p;
         if (pen.style() == Qt::CustomDashLine) {
@@ -229,7 +234,7 @@ private:
         } else if (pen.style() != Qt::SolidLine) {
             return p;
         }
-        p.color = 0xff000000u | pen.color().rgb();
+        p.pixel = 0xff000000u | pen.color().rgb();
         p.usable = true;
         return p;
     }
@@ -281,17 +286,22 @@ private:
         int y = across * 65536 + (inc > 0 ? inc >> 1 : 0);
         const qsizetype alongStride = steep ? m_stride : 1, acrossStride = steep ? 1 : m_stride;
         quint32* base = m_bits + along * alongStride;
+        // (the pixels' stores may change any unsigned member, as far as the compiler knows:
+        // what the loops read is read before them)
+        const quint32 color = m_color;
         if (!m_period) {
             for (int i = 0; i < len; ++i, y += inc, base += alongStride)
-                base[(y >> 16) * acrossStride] = m_color;
+                base[(y >> 16) * acrossStride] = color;
             return true;
         }
-        int k = backwards ? (len - 1) % m_period : 0;
-        const int dk = backwards ? m_period - 1 : 1;
+        const int period = m_period;
+        const quint64 on = m_onMask;
+        int k = backwards ? (len - 1) % period : 0;
+        const int dk = backwards ? period - 1 : 1;
         for (int i = 0; i < len; ++i, y += inc, base += alongStride) {
-            if (m_onMask >> k & 1) base[(y >> 16) * acrossStride] = m_color;
+            if (on >> k & 1) base[(y >> 16) * acrossStride] = color;
             k += dk;
-            if (k >= m_period) k -= m_period;
+            if (k >= period) k -= period;
         }
         return true;
     }
@@ -415,35 +425,38 @@ private:
             const qint64 gap = yLast < lo ? lo - yLast : yLast - hi, speed = std::abs(inc);
             last -= int((gap + speed - 1) / speed);
         }
+        const quint32 color = m_color;  // (read before the stores, as in Within)
         if (m_period) {
             // the position in the pattern, forwards or backwards as the line runs
-            int k = (backwards ? xs - 1 - first : first - x) % m_period;
-            const int dk = backwards ? m_period - 1 : 1;
+            const int period = m_period;
+            const quint64 on = m_onMask;
+            int k = (backwards ? xs - 1 - first : first - x) % period;
+            const int dk = backwards ? period - 1 : 1;
             for (int step = first; step <= last; ++step, y += inc) {
-                if (m_onMask >> k & 1) {
+                if (on >> k & 1) {
                     const int across = y >> 16;
                     const int px = steep ? across : step, py = steep ? step : across;
-                    if (oneRect || InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = m_color;
+                    if (oneRect || InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = color;
                 }
                 k += dk;
-                if (k >= m_period) k -= m_period;
+                if (k >= period) k -= period;
             }
             return true;
         }
         if (oneRect) {
             if (steep) {
                 quint32* row = m_bits + qsizetype(first) * m_stride;
-                for (x = first; x <= last; ++x, y += inc, row += m_stride) row[y >> 16] = m_color;
+                for (x = first; x <= last; ++x, y += inc, row += m_stride) row[y >> 16] = color;
             } else {
                 for (x = first; x <= last; ++x, y += inc)
-                    m_bits[qsizetype(y >> 16) * m_stride + x] = m_color;
+                    m_bits[qsizetype(y >> 16) * m_stride + x] = color;
             }
             return true;
         }
         for (x = first; x <= last; ++x, y += inc) {
             const int across = y >> 16;
             const int px = steep ? across : x, py = steep ? x : across;
-            if (InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = m_color;
+            if (InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = color;
         }
         return true;
     }
