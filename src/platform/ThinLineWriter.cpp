@@ -2,6 +2,9 @@
 // panes, and a pixel of the pattern at a time is most of what they cost.
 #include "platform/ThinLineWriter.h"
 
+#include <climits>
+#include <memory>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -86,6 +89,189 @@ const DashRowFn g_dashRow = ChooseDashRow();
 
 void WriteDashRow(quint32* px, int n, const DashRow& d) {
     g_dashRow(px, n, d);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+// What a run's pixels depend on besides its ends (the colours aside): see LineRuns.
+struct RunState {
+    QPoint org;
+    QSize size;
+    qsizetype stride = 0;
+    std::vector<QRect> rects;
+    int period = 0;
+    quint64 onMask = 0;
+    bool opaque = false;
+    bool Same(const ThinLineWriter& w) const {
+        const ImageClip& t = *w.Target();
+        return org == w.Origin() && stride == w.Stride() && period == w.Period() &&
+               onMask == w.OnMask() && opaque == w.OpaqueGaps() && size == t.size && rects == t.rects;
+    }
+    void Take(const ThinLineWriter& w) {
+        const ImageClip& t = *w.Target();
+        org = w.Origin(), size = t.size, stride = w.Stride(), rects = t.rects;
+        period = w.Period(), onMask = w.OnMask(), opaque = w.OpaqueGaps();
+    }
+};
+
+struct KeptRun {
+    const POINT* ends = nullptr;  // where the run was found (not read: see copy)
+    int count = 0;
+    quint32 used = 0;  // when it was last asked for
+    enum class Stage : uchar { Seen, Kept, NotKept } stage = Stage::Seen;  // under state
+    RunState state;
+    std::vector<POINT> copy;     // the ends recorded
+    std::vector<quint32> words;  // the record (LinePixelRecord)
+    size_t Bytes() const { return copy.capacity() * sizeof(POINT) + words.capacity() * sizeof(quint32); }
+};
+
+// Runs by where their ends are and how many: sets of a few, the least recently asked for in a
+// set giving way; the records together kept under a bound.
+class RunTable {
+public:
+    static constexpr int kSets = 1024, kWays = 4;
+    static constexpr size_t kMaxBytes = size_t(32) << 20;
+
+    // The run of those ends, or a slot given to them, emptied (*fresh).
+    KeptRun& Find(const POINT* ends, int count, bool* fresh) {
+        const size_t h = (reinterpret_cast<quintptr>(ends) >> 3) * 0x9e3779b97f4a7c15ull ^ size_t(count);
+        KeptRun* set = &m_runs[(h >> 20) % kSets * kWays];
+        ++m_clock;
+        KeptRun* victim = set;
+        for (int i = 0; i < kWays; ++i) {
+            KeptRun& r = set[i];
+            if (r.ends == ends && r.count == count) {
+                r.used = m_clock;
+                *fresh = false;
+                return r;
+            }
+            if (m_clock - r.used > m_clock - victim->used) victim = &r;
+        }
+        Drop(*victim);
+        victim->ends = ends, victim->count = count, victim->used = m_clock;
+        *fresh = true;
+        return *victim;
+    }
+    // Frees what the run keeps; it is seen anew.
+    void Drop(KeptRun& r) {
+        if (r.stage == KeptRun::Stage::Kept) m_bytes -= r.Bytes();
+        Free(r);
+        r.stage = KeptRun::Stage::Seen;
+    }
+    // Whether the run's new record fits under the bound (else it is freed).
+    bool Keep(KeptRun& r) {
+        if (m_bytes + r.Bytes() > kMaxBytes) {
+            Free(r);
+            return false;
+        }
+        m_bytes += r.Bytes();
+        r.stage = KeptRun::Stage::Kept;
+        return true;
+    }
+
+private:
+    static void Free(KeptRun& r) {
+        std::vector<POINT>().swap(r.copy);  // (assigning an empty one would keep the memory)
+        std::vector<quint32>().swap(r.words);
+    }
+
+    std::vector<KeptRun> m_runs = std::vector<KeptRun>(size_t(kSets) * kWays);
+    quint32 m_clock = 0;
+    size_t m_bytes = 0;
+};
+
+RunTable& Runs() {
+    thread_local std::unique_ptr<RunTable> table;  // (made by the threads that draw)
+    if (!table) table = std::make_unique<RunTable>();
+    return *table;
+}
+
+void Replay(const KeptRun& run, const ThinLineWriter& w) {
+    quint32* const bits = w.Bits();
+    const qsizetype stride = w.Stride();
+    const quint32 colors[2] = {w.Color(), w.Bk()};
+    const quint32 *p = run.words.data(), *const end = p + run.words.size();
+    while (p < end) {
+        const quint32 head = *p++;
+        const quint32 kind = head >> LinePixelRecord::kKindShift, n = head & LinePixelRecord::kMaxCount;
+        switch (kind) {
+            case LinePixelRecord::kPen:
+            case LinePixelRecord::kBk: {
+                const quint32 c = colors[kind];
+                for (quint32 i = 0; i < n; ++i) bits[p[i]] = c;
+                p += n;
+                break;
+            }
+            case LinePixelRecord::kRow:
+                FillRow(bits + *p++, int(n), colors[0]);
+                break;
+            case LinePixelRecord::kColumn: {
+                quint32* px = bits + *p++;
+                for (quint32 i = 0; i < n; ++i, px += stride) *px = colors[0];
+                break;
+            }
+            case LinePixelRecord::kDashedRow: {
+                quint32* px = bits + *p++;
+                const quint32 start = *p++;
+                DashRow row = w.RowPattern(start >> 31);
+                row.start = int(start & 0x7fffffff);
+                WriteDashRow(px, int(n), row);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool LineRuns::Draw(const POINT* ends, int count, const ThinLineWriter& writer) {
+    if (count <= 0 || !writer.Target()) return false;
+    // offsets from the image's first pixel in 32 bits
+    if (qint64(writer.Target()->size.height()) * writer.Stride() >= (qint64(1) << 31)) return false;
+    RunTable& table = Runs();
+    bool fresh = false;
+    KeptRun& run = table.Find(ends, count, &fresh);
+    if (fresh || !run.state.Same(writer)) {
+        table.Drop(run);
+        run.state.Take(writer);
+        return false;
+    }
+    switch (run.stage) {
+        case KeptRun::Stage::NotKept:
+            return false;
+        case KeptRun::Stage::Kept:
+            if (std::memcmp(run.copy.data(), ends, sizeof(POINT) * 2 * size_t(count)) != 0) {
+                table.Drop(run);  // other lines in the same place: seen once
+                return false;
+            }
+            break;
+        case KeptRun::Stage::Seen: {
+            // the second time under this state: recorded, then written from the record
+            LinePixelRecord record(writer.Bits());
+            for (int i = 0; i < count; ++i) {
+                const QPoint a(ends[2 * i].x, ends[2 * i].y), b(ends[2 * i + 1].x, ends[2 * i + 1].y);
+                if (a == b) continue;
+                if (!writer.DrawTo(a, b, RecordedPixels{&record})) {
+                    run.stage = KeptRun::Stage::NotKept;  // a line for the toolkit
+                    return false;
+                }
+            }
+            run.words = std::move(record.Words());
+            run.words.shrink_to_fit();
+            run.copy.assign(ends, ends + 2 * size_t(count));
+            if (!table.Keep(run)) {
+                run.stage = KeptRun::Stage::NotKept;
+                return false;
+            }
+            break;
+        }
+    }
+    Replay(run, writer);
+    return true;
 }
 
 }  // namespace platform

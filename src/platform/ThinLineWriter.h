@@ -23,6 +23,73 @@ struct DashRow {
 // Writes n pixels of a dashed row from px on, several at a time (ThinLineWriter.cpp).
 void WriteDashRow(quint32* px, int n, const DashRow& row);
 
+// n pixels of one colour from px on, left to right.
+inline void FillRow(quint32* px, int n, quint32 color) {
+    if (n >= 8) {  // four at a time
+        const quint32 four[4] = {color, color, color, color};
+        for (; n >= 4; n -= 4, px += 4) std::memcpy(px, four, sizeof four);
+    }
+    for (; n > 0; --n) *px++ = color;
+}
+
+// Where the line writer's pixels go: straight into the image, in the pen's colour or the
+// background's (a dashed pen's gaps in opaque mode)...
+struct ImagePixels {
+    quint32 pen, bk;
+    void Pen(quint32* p) const { *p = pen; }
+    void Bk(quint32* p) const { *p = bk; }
+    void Row(quint32* p, int n) const { FillRow(p, n, pen); }  // from the left end
+    void Column(quint32* p, qsizetype stride, int n) const {  // from the top end
+        for (; n > 0; --n, p += stride) *p = pen;
+    }
+    // (reversed: the pattern runs from the right end, the line running left)
+    void DashedRow(quint32* p, int n, const DashRow& row, bool) const { WriteDashRow(p, n, row); }
+};
+
+// ...or into a record of where they go, to be written again without working them out anew
+// (see LineRuns): offsets from the image's first pixel, in a stream of words, each group
+// headed by its kind and count.
+class LinePixelRecord {
+public:
+    enum Kind : quint32 { kPen, kBk, kRow, kColumn, kDashedRow };
+    static constexpr int kKindShift = 28;
+    static constexpr quint32 kMaxCount = (quint32(1) << kKindShift) - 1;
+    explicit LinePixelRecord(const quint32* image) : m_image(image) {}
+    void Pixel(const quint32* p, Kind kind) {
+        if (m_batch >= 0 && m_words[size_t(m_batch)] >> kKindShift == kind &&
+            (m_words[size_t(m_batch)] & kMaxCount) < kMaxCount) {
+            ++m_words[size_t(m_batch)];
+        } else {
+            m_batch = int(m_words.size());
+            m_words.push_back(quint32(kind) << kKindShift | 1);
+        }
+        m_words.push_back(Offset(p));
+    }
+    void Span(Kind kind, const quint32* p, int n, quint32 extra = 0) {
+        m_batch = -1;
+        m_words.push_back(quint32(kind) << kKindShift | quint32(n));
+        m_words.push_back(Offset(p));
+        if (kind == kDashedRow) m_words.push_back(extra);
+    }
+    std::vector<quint32>& Words() { return m_words; }
+
+private:
+    quint32 Offset(const quint32* p) const { return quint32(p - m_image); }
+    const quint32* m_image;
+    std::vector<quint32> m_words;
+    int m_batch = -1;  // the word heading the last group of single pixels, if it is the last
+};
+struct RecordedPixels {
+    LinePixelRecord* record;
+    void Pen(quint32* p) const { record->Pixel(p, LinePixelRecord::kPen); }
+    void Bk(quint32* p) const { record->Pixel(p, LinePixelRecord::kBk); }
+    void Row(quint32* p, int n) const { record->Span(LinePixelRecord::kRow, p, n); }
+    void Column(quint32* p, qsizetype, int n) const { record->Span(LinePixelRecord::kColumn, p, n); }
+    void DashedRow(quint32* p, int n, const DashRow& row, bool reversed) const {
+        record->Span(LinePixelRecord::kDashedRow, p, n, quint32(row.start) | quint32(reversed) << 31);
+    }
+};
+
 // Thin lines written straight into a ratio-1 image: what the toolkit's stroke of such a
 // line sets, pixel for pixel, at a fraction of its cost (most of it setting up the stroke,
 // and for dashed pens a buffer cleared per line).
@@ -78,13 +145,24 @@ public:
     bool OpaqueGaps() const { return m_opaqueGaps; }
     int RunCount() const { return m_runCount; }
     const int* Runs() const { return m_runs; }
+    int Period() const { return m_period; }
+    quint64 OnMask() const { return m_onMask; }
+    QPoint Origin() const { return m_org; }
+    // The pattern of a dashed row from its left end, the line running right or left.
+    DashRow RowPattern(bool reversed) const {
+        return DashRow{Repeated(reversed ? Reversed(m_onMask) : m_onMask), 0, m_period, m_color,
+                       m_bk, m_opaqueGaps};
+    }
 
     // Draws a (logical) line if it can; false leaves it to the toolkit.
-    Q_ALWAYS_INLINE bool Draw(QPoint a, QPoint b) {
+    Q_ALWAYS_INLINE bool Draw(QPoint a, QPoint b) const { return DrawTo(a, b, ImagePixels{m_color, m_bk}); }
+    // The same, its pixels going to out (ImagePixels, RecordedPixels).
+    template <class Out>
+    Q_ALWAYS_INLINE bool DrawTo(QPoint a, QPoint b, Out out) const {
         if (!m_target) return false;
         a += m_org;
         b += m_org;
-        if (Inner(a) && Inner(b)) return Within(a, b);
+        if (Inner(a) && Inner(b)) return Within(a, b, out);
         const QRect& box = m_target->bounds;
         if (a.x() != b.x() && a.y() != b.y()) {
             // a slanted line's pixels lie within a pixel of its ends' box, the cut's
@@ -92,7 +170,7 @@ public:
             if (std::max(a.x(), b.x()) < box.left() - 1 || std::min(a.x(), b.x()) > box.right() + 1 ||
                 std::max(a.y(), b.y()) < box.top() - 1 || std::min(a.y(), b.y()) > box.bottom() + 1)
                 return true;  // wholly outside the clip
-            return m_opaqueGaps ? false : Slanted(a, b);
+            return m_opaqueGaps ? false : Slanted(a, b, out);
         }
         const bool row = a.y() == b.y();
         const int line = row ? a.y() : a.x();  // the row or column
@@ -122,68 +200,65 @@ public:
                               : m_bits + qsizetype(start) * m_stride + line;
             const int n = stop - start + 1;
             if (!m_period)
-                Fill(px, advance, n, m_color);
+                Fill(px, advance, n, out);
             else if (from < to)
-                Dashes(px, advance, start - first, n);
+                Dashes(px, advance, start - first, n, out);
             else  // from the higher end down, as the line runs
-                Dashes(px + (n - 1) * advance, -advance, first - stop, n);
+                Dashes(px + (n - 1) * advance, -advance, first - stop, n, out);
         }
         return true;
     }
 
 private:
     // n pixels from px on, advance apart
-    static void Fill(quint32* px, qsizetype advance, int n, quint32 color) {
-        if (advance == 1) {
-            FillRow(px, n, color);
-        } else if (advance == -1) {
-            FillRow(px - (n - 1), n, color);
-        } else {
-            for (; n > 0; --n, px += advance) *px = color;
-        }
-    }
-    static void FillRow(quint32* px, int n, quint32 color) {
-        if (n >= 8) {  // four at a time
-            const quint32 four[4] = {color, color, color, color};
-            for (; n >= 4; n -= 4, px += 4) std::memcpy(px, four, sizeof four);
-        }
-        for (; n > 0; --n) *px++ = color;
+    template <class Out>
+    static void Fill(quint32* px, qsizetype advance, int n, Out out) {
+        if (advance == 1)
+            out.Row(px, n);
+        else if (advance == -1)
+            out.Row(px - (n - 1), n);
+        else if (advance > 0)
+            out.Column(px, advance, n);
+        else
+            out.Column(px + (n - 1) * advance, -advance, n);
     }
 
     // n pixels of a dashed line from px on, the first at pos along the line: pixel by
     // pixel to the end of the pattern's period, then whole periods by the bits of the
     // pattern (dots and short dashes are a few pixels each, too short to fill as runs)
-    void Dashes(quint32* px, qsizetype advance, int pos, int n) const {
+    template <class Out>
+    void Dashes(quint32* px, qsizetype advance, int pos, int n, Out out) const {
         if ((advance == 1 || advance == -1) && n >= 8 && m_period <= DashRow::kMaxPeriod) {
             // along a row, in memory order: from its left end, the pattern running backwards
             // when the line runs left
-            DashRow row{0, 0, m_period, m_color, m_bk, m_opaqueGaps};
+            DashRow row = RowPattern(advance == -1);
             if (advance == 1) {
-                row.wide = Repeated(m_onMask);
                 row.start = pos % m_period;
             } else {
-                row.wide = Repeated(Reversed(m_onMask));
                 row.start = (m_period - (pos + n) % m_period) % m_period;
                 px -= n - 1;
             }
-            WriteDashRow(px, n, row);
+            out.DashedRow(px, n, row, advance == -1);
             return;
         }
-        int k = pos % m_period;
+        const int period = m_period;
+        const quint64 on = m_onMask;
+        const bool opaque = m_opaqueGaps;
+        int k = pos % period;
         auto one = [&] {
-            if (m_onMask >> k & 1)
-                *px = m_color;
-            else if (m_opaqueGaps)
-                *px = m_bk;
+            if (on >> k & 1)
+                out.Pen(px);
+            else if (opaque)
+                out.Bk(px);
             px += advance;
             --n;
-            if (++k == m_period) k = 0;
+            if (++k == period) k = 0;
         };
         while (k && n > 0) one();
-        const quint64 gaps = m_opaqueGaps ? ~m_onMask & PeriodMask() : 0;
-        for (; n >= m_period; n -= m_period, px += advance * m_period) {
-            for (quint64 m = m_onMask; m; m &= m - 1) px[std::countr_zero(m) * advance] = m_color;
-            for (quint64 m = gaps; m; m &= m - 1) px[std::countr_zero(m) * advance] = m_bk;
+        const quint64 gaps = opaque ? ~on & PeriodMask() : 0;
+        for (; n >= period; n -= period, px += advance * period) {
+            for (quint64 m = on; m; m &= m - 1) out.Pen(px + std::countr_zero(m) * advance);
+            for (quint64 m = gaps; m; m &= m - 1) out.Bk(px + std::countr_zero(m) * advance);
         }
         while (n > 0) one();
     }
@@ -250,7 +325,8 @@ private:
     // is cut or clipped, and the steps of a slanted line start at its lower end itself. The
     // pixels are those Draw and Slanted set for it; curves come as thousands of such lines
     // a few pixels long, for which the set-up of a cut line costs more than its pixels.
-    Q_ALWAYS_INLINE bool Within(QPoint a, QPoint b) {
+    template <class Out>
+    Q_ALWAYS_INLINE bool Within(QPoint a, QPoint b, Out out) const {
         const int dx = b.x() - a.x(), dy = b.y() - a.y();
         if (dx == 0 || dy == 0) {
             // from the start pixel on, or from the pixel before it when the line runs left
@@ -260,14 +336,14 @@ private:
             quint32* px = m_bits + qsizetype(a.y()) * m_stride + a.x();
             if (d > 0) {
                 if (!m_period)
-                    Fill(px, advance, n, m_color);
+                    Fill(px, advance, n, out);
                 else
-                    Dashes(px, advance, 0, n);
+                    Dashes(px, advance, 0, n, out);
             } else {
                 if (!m_period)
-                    Fill(px - n * advance, advance, n, m_color);
+                    Fill(px - n * advance, advance, n, out);
                 else
-                    Dashes(px - advance, -advance, 0, n);
+                    Dashes(px - advance, -advance, 0, n, out);
             }
             return true;
         }
@@ -286,12 +362,11 @@ private:
         int y = across * 65536 + (inc > 0 ? inc >> 1 : 0);
         const qsizetype alongStride = steep ? m_stride : 1, acrossStride = steep ? 1 : m_stride;
         quint32* base = m_bits + along * alongStride;
-        // (the pixels' stores may change any unsigned member, as far as the compiler knows:
-        // what the loops read is read before them)
-        const quint32 color = m_color;
+        // (the loops read no member: a pixel's store may change any unsigned one, as far as
+        // the compiler knows)
         if (!m_period) {
             for (int i = 0; i < len; ++i, y += inc, base += alongStride)
-                base[(y >> 16) * acrossStride] = color;
+                out.Pen(base + (y >> 16) * acrossStride);
             return true;
         }
         const int period = m_period;
@@ -299,7 +374,7 @@ private:
         int k = backwards ? (len - 1) % period : 0;
         const int dk = backwards ? period - 1 : 1;
         for (int i = 0; i < len; ++i, y += inc, base += alongStride) {
-            if (on >> k & 1) base[(y >> 16) * acrossStride] = color;
+            if (on >> k & 1) out.Pen(base + (y >> 16) * acrossStride);
             k += dk;
             if (k >= period) k -= period;
         }
@@ -368,7 +443,8 @@ private:
     // 16.16 fixed point from its upper or left end, one pixel per step up to the other
     // end; pixels outside the clip are left alone. A dash pattern runs from the line's
     // first step (of what the cut left), one pattern pixel per step.
-    Q_ALWAYS_INLINE bool Slanted(QPoint a, QPoint b) {
+    template <class Out>
+    Q_ALWAYS_INLINE bool Slanted(QPoint a, QPoint b, Out out) const {
         int x1, y1, x2, y2;
         const int w = m_target->size.width(), h = m_target->size.height();
         if (std::min(a.x(), b.x()) >= -1 && std::max(a.x(), b.x()) <= w + 1 &&
@@ -425,7 +501,8 @@ private:
             const qint64 gap = yLast < lo ? lo - yLast : yLast - hi, speed = std::abs(inc);
             last -= int((gap + speed - 1) / speed);
         }
-        const quint32 color = m_color;  // (read before the stores, as in Within)
+        quint32* const bits = m_bits;  // (the loops read no member, as in Within)
+        const qsizetype stride = m_stride;
         if (m_period) {
             // the position in the pattern, forwards or backwards as the line runs
             const int period = m_period;
@@ -436,7 +513,7 @@ private:
                 if (on >> k & 1) {
                     const int across = y >> 16;
                     const int px = steep ? across : step, py = steep ? step : across;
-                    if (oneRect || InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = color;
+                    if (oneRect || InClip(px, py)) out.Pen(bits + qsizetype(py) * stride + px);
                 }
                 k += dk;
                 if (k >= period) k -= period;
@@ -445,18 +522,17 @@ private:
         }
         if (oneRect) {
             if (steep) {
-                quint32* row = m_bits + qsizetype(first) * m_stride;
-                for (x = first; x <= last; ++x, y += inc, row += m_stride) row[y >> 16] = color;
+                quint32* row = bits + qsizetype(first) * stride;
+                for (x = first; x <= last; ++x, y += inc, row += stride) out.Pen(row + (y >> 16));
             } else {
-                for (x = first; x <= last; ++x, y += inc)
-                    m_bits[qsizetype(y >> 16) * m_stride + x] = color;
+                for (x = first; x <= last; ++x, y += inc) out.Pen(bits + qsizetype(y >> 16) * stride + x);
             }
             return true;
         }
         for (x = first; x <= last; ++x, y += inc) {
             const int across = y >> 16;
             const int px = steep ? across : x, py = steep ? x : across;
-            if (InClip(px, py)) m_bits[qsizetype(py) * m_stride + px] = color;
+            if (InClip(px, py)) out.Pen(bits + qsizetype(py) * stride + px);
         }
         return true;
     }
@@ -479,6 +555,20 @@ private:
     // the clip's one rectangle (none when it has more)
     int m_innerLeft = 0, m_innerTop = 0;
     unsigned m_innerWidth = 0, m_innerHeight = 0;
+};
+
+// Runs of lines drawn again. A figure is painted many times as it stands, its lines in the
+// same runs, from the same arrays, under the same origin, clip and pen: what the writer writes
+// for a run depends on its ends and on those alone (the colours aside), so the second time a
+// run comes under the same state its pixels are recorded (where they go and in which of the
+// two colours), and from then on written again from the record while its ends are the same
+// (checked against a copy) and the state is. Runs the writer leaves a line of to the toolkit
+// are not kept. Kept per thread, a few thousand runs and some megabytes of records.
+class LineRuns {
+public:
+    // Draws the run of count lines (ends in pairs, logical) with writer if it can from what
+    // it keeps of it; false: the caller draws the run (nothing was drawn).
+    static bool Draw(const POINT* ends, int count, const ThinLineWriter& writer);
 };
 
 }  // namespace platform

@@ -717,6 +717,183 @@ TEST(DrawingShortcuts, SegmentsFollowThePenFromCallToCall) {
     EXPECT_EQ(Differences(scene, &where), 0) << where;
 }
 
+// Two DCs on DIB sections of the same size, one drawing without shortcuts and one with them,
+// step after step; after each step the images they draw on are compared.
+struct Lockstep {
+    Dib plain, fast;
+    std::string firstDifference;
+    int differences = 0;
+    void Step(const std::string& what, const std::function<void(CDC&)>& step) {
+        ShortcutsOn restore;
+        platform::SetDrawingShortcuts(false);
+        step(plain.dc);
+        platform::SetDrawingShortcuts(true);
+        step(fast.dc);
+        CBitmap *a = plain.dc.GetCurrentBitmap(), *b = fast.dc.GetCurrentBitmap();
+        const CSize size = plain.dc.GetSurfaceSize();
+        const auto* pa = static_cast<const uint32_t*>(a->GetBits());
+        const auto* pb = static_cast<const uint32_t*>(b->GetBits());
+        int diff = 0;
+        for (int i = 0; i < size.cx * size.cy; ++i) diff += pa[i] != pb[i];
+        if (diff && !differences) firstDifference = what;
+        differences += diff;
+    }
+};
+
+// A run of lines drawn again and again from the same array is written again from what was
+// kept of it: the second drawing under one state keeps it, the ones after write it. Each
+// drawing must set the pixels the toolkit sets, whatever changed since the last: the pen's
+// colour (written in the new one), the origin, the clip (made anew alike, or other), the
+// pattern, the background's colour and mode, the ends in the array, how many lines, the
+// image (another of the same size, a smaller one), and states alternating.
+TEST(DrawingShortcuts, SegmentsDrawnAgainFollowWhatTheyDependOn) {
+    const std::vector<POINT> all = Segments();
+    std::vector<POINT> ends(all.begin(), all.begin() + 300);
+    // long lines leaving the image at its bottom (where the image ends decides where the
+    // toolkit's steps fall)
+    for (int k = 0; k < 10; ++k) {
+        ends.push_back(POINT{70 + 37 * k, 40 + 3 * k});
+        ends.push_back(POINT{73 + 78 * k, 900 + 13 * k});
+    }
+    // lines along rows and columns, long and short, some leaving the image
+    for (int k = 0; k < 12; ++k) {
+        ends.push_back(POINT{20 + 13 * k, 300 + 7 * k});
+        ends.push_back(POINT{k % 2 ? 690 : 160, 300 + 7 * k});
+        ends.push_back(POINT{400 + 9 * k, k % 3 ? 20 : 555});
+        ends.push_back(POINT{400 + 9 * k, 250 - 5 * k});
+    }
+    const int count = int(ends.size() / 2);
+    // and lines along rows and columns alone, each way, whose first pixels show in the clips
+    // below (a dashed pen's in opaque mode are then all written without the toolkit)
+    std::vector<POINT> straight;
+    for (int k = 0; k < 16; ++k) {
+        const int x = 260 + 11 * k, y = 70 + 9 * k;
+        straight.insert(straight.end(), {POINT{x, y}, POINT{k % 2 ? x + 300 : x - 50, y}});
+        straight.insert(straight.end(), {POINT{x + 5, y}, POINT{x + 5, k % 2 ? y + 200 : y - 60}});
+    }
+    Lockstep ls;
+    std::vector<std::unique_ptr<CPen>> pens;
+    int k = 0;
+    auto pen = [&](int style) {
+        pens.push_back(std::make_unique<CPen>(style, 1, RGB(40 + 37 * k % 200, 250 - 23 * k % 200,
+                                                           90 + 51 * k % 160)));
+        ++k;
+        return pens.back().get();
+    };
+    auto drawOf = [&](const std::vector<POINT>& run, const std::string& what, int style, int times,
+                      int lines) {
+        for (int i = 0; i < times; ++i) {
+            CPen* p = pen(style);
+            ls.Step(what + " #" + std::to_string(i + 1), [&](CDC& dc) {
+                dc.SelectObject(p);
+                dc.DrawSegments(run.data(), lines);
+            });
+        }
+    };
+    auto draw = [&](const std::string& what, int style, int times, int lines) {
+        drawOf(ends, what, style, times, lines);
+    };
+    auto change = [&](const std::string& what, const std::function<void(CDC&)>& f) {
+        ls.Step(what, f);
+    };
+    CBitmap otherPlain, otherFast, smallPlain, smallFast, lowPlain, lowFast;
+    void* bits = nullptr;
+    otherPlain.CreateDIBSection(kW, kH, &bits);
+    otherFast.CreateDIBSection(kW, kH, &bits);
+    smallPlain.CreateDIBSection(150, 120, &bits);
+    smallFast.CreateDIBSection(150, 120, &bits);
+    lowPlain.CreateDIBSection(kW, 420, &bits);  // the clip inside it as in the first
+    lowFast.CreateDIBSection(kW, 420, &bits);
+    auto image = [&](CBitmap* p, CBitmap* f) {
+        return [&ls, p, f](CDC& dc) { dc.SelectObject(&dc == &ls.plain.dc ? p : f); };
+    };
+    CBitmap* ownPlain = ls.plain.dc.GetCurrentBitmap();
+    CBitmap* ownFast = ls.fast.dc.GetCurrentBitmap();
+
+    change("transparent", [](CDC& dc) {
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetBkColor(RGB(0, 90, 200));
+    });
+    draw("solid", PS_SOLID, 3, count);
+    draw("solid, another colour", PS_SOLID, 1, count);
+    change("origin moved", [](CDC& dc) { dc.SetViewportOrg(13, -7); });
+    draw("solid, moved", PS_SOLID, 3, count);
+    change("clipped", [](CDC& dc) { dc.IntersectClipRect(40, 30, 500, 400); });
+    draw("solid, clipped", PS_SOLID, 3, count);
+    change("a hole", [](CDC& dc) { dc.ExcludeClipRect(100, 60, 180, 300); });
+    draw("solid, holed", PS_SOLID, 3, count);
+    change("the clip made anew alike", [](CDC& dc) {
+        CRgn rgn, hole;
+        rgn.CreateRectRgn(53, 23, 513, 393);  // (40, 30, 500, 400) from the origin
+        hole.CreateRectRgn(113, 53, 193, 293);
+        rgn.CombineRgn(&rgn, &hole, RGN_DIFF);
+        dc.SelectClipRgn(&rgn);
+    });
+    draw("solid, holed alike", PS_SOLID, 2, count);
+    draw("dotted", PS_DOT, 3, count);
+    draw("dotted, another colour", PS_DOT, 1, count);
+    change("opaque", [](CDC& dc) { dc.SetBkMode(OPAQUE); });
+    draw("dotted opaque", PS_DOT, 3, count);
+    change("another background", [](CDC& dc) { dc.SetBkColor(RGB(200, 30, 120)); });
+    draw("dotted opaque, another background", PS_DOT, 1, count);
+    draw("dashed opaque (slanted lines to the toolkit)", PS_DASH, 3, count);
+    const int straightCount = int(straight.size() / 2);
+    drawOf(straight, "rows and columns dotted opaque", PS_DOT, 3, straightCount);
+    change("a third background", [](CDC& dc) { dc.SetBkColor(RGB(20, 230, 20)); });
+    drawOf(straight, "rows and columns dotted opaque, another background", PS_DOT, 1, straightCount);
+    drawOf(straight, "rows and columns dash-dot-dot opaque", PS_DASHDOTDOT, 3, straightCount);
+    drawOf(straight, "rows and columns dashed opaque (as long a pattern)", PS_DASH, 3, straightCount);
+    change("transparent again, another background", [](CDC& dc) {
+        dc.SetBkMode(TRANSPARENT);  // (what opaque gaps would show differs from what they showed)
+        dc.SetBkColor(RGB(250, 250, 0));
+    });
+    drawOf(straight, "rows and columns dashed", PS_DASH, 3, straightCount);
+    drawOf(straight, "rows and columns dash-dot-dot", PS_DASHDOTDOT, 3, straightCount);
+    draw("solid, to change the ends", PS_SOLID, 3, count);
+    ends[14].x += 3, ends[15].y -= 40, ends[3].x = ends[2].x;  // in place
+    straight[5].y += 1;
+    draw("solid, ends changed", PS_SOLID, 3, count);
+    drawOf(straight, "rows and columns dash-dot-dot, ends changed", PS_DASHDOTDOT, 2, straightCount);
+    draw("fewer lines", PS_SOLID, 3, count - 30);
+    change("another image", image(&otherPlain, &otherFast));
+    draw("solid on another image", PS_SOLID, 3, count);
+    change("an image less tall (the clip the same)", image(&lowPlain, &lowFast));
+    draw("solid on an image less tall", PS_SOLID, 3, count);
+    change("a smaller image", image(&smallPlain, &smallFast));
+    draw("solid on a smaller image", PS_SOLID, 3, count);
+    change("the first image", image(ownPlain, ownFast));
+    draw("solid on the first image", PS_SOLID, 2, count);
+    for (int i = 0; i < 6; ++i) {
+        change("origins alternating", [i](CDC& dc) { dc.SetViewportOrg(i % 2 ? 5 : -4, 2); });
+        draw("solid, origins alternating", PS_SOLID, 1, count);
+    }
+    EXPECT_EQ(ls.differences, 0) << "first at: " << ls.firstDifference;
+}
+
+// More runs than are kept, each drawn three times, interleaved: the least recently drawn go
+// and are kept again.
+TEST(DrawingShortcuts, SegmentsOfMoreRunsThanAreKeptStayRight) {
+    const std::vector<POINT> all = Segments();
+    // runs of 1 to 4 lines from one array, each its own place in it
+    std::vector<std::pair<int, int>> runs;  // first line, lines
+    for (int first = 0, i = 0; i < 6000; ++i) {
+        const int lines = 1 + i % 4;
+        if (2 * (first + lines) > int(all.size())) first = 0;
+        runs.emplace_back(first, lines);
+        first += 1;
+    }
+    auto scene = [&](CDC& dc) {
+        CPen a(PS_SOLID, 1, RGB(250, 250, 250)), b(PS_DOT, 1, RGB(240, 40, 90));
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < runs.size(); ++i) {
+                dc.SelectObject(i % 3 ? &a : &b);
+                dc.DrawSegments(all.data() + 2 * runs[i].first, runs[i].second);
+            }
+    };
+    std::string where;
+    EXPECT_EQ(Differences(scene, &where), 0) << where;
+}
+
 // A straight copy under a clip of several rectangles (what a window repainting a few of its
 // parts does) is copied piece by piece; the pixels are those the toolkit copies under the
 // whole clip: from an opaque bitmap and from a DIB section with translucent pixels, under
