@@ -2,6 +2,7 @@
 // panes, and a pixel of the pattern at a time is most of what they cost.
 #include "platform/ThinLineWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -97,31 +98,35 @@ namespace platform {
 
 namespace {
 
-// What a run's pixels depend on besides its ends (the colours aside): see LineRuns.
+// What a run's pixels depend on besides its ends (the colours aside): see LineRuns. A clip
+// of more rectangles than are held here is not kept.
 struct RunState {
+    static constexpr int kMaxRects = 4;
     QPoint org;
     QSize size;
     qsizetype stride = 0;
-    std::vector<QRect> rects;
     int period = 0;
     quint64 onMask = 0;
     bool opaque = false;
+    int rectCount = 0;
+    QRect rects[kMaxRects];
+    static bool Keepable(const ThinLineWriter& w) { return w.Target()->rects.size() <= size_t(kMaxRects); }
     bool Same(const ThinLineWriter& w) const {
         const ImageClip& t = *w.Target();
         return org == w.Origin() && stride == w.Stride() && period == w.Period() &&
-               onMask == w.OnMask() && opaque == w.OpaqueGaps() && size == t.size && rects == t.rects;
+               onMask == w.OnMask() && opaque == w.OpaqueGaps() && size == t.size &&
+               size_t(rectCount) == t.rects.size() && std::equal(rects, rects + rectCount, t.rects.begin());
     }
     void Take(const ThinLineWriter& w) {
         const ImageClip& t = *w.Target();
-        org = w.Origin(), size = t.size, stride = w.Stride(), rects = t.rects;
+        org = w.Origin(), size = t.size, stride = w.Stride();
         period = w.Period(), onMask = w.OnMask(), opaque = w.OpaqueGaps();
+        rectCount = int(t.rects.size());
+        std::copy(t.rects.begin(), t.rects.end(), rects);
     }
 };
 
 struct KeptRun {
-    const POINT* ends = nullptr;  // where the run was found (not read: see copy)
-    int count = 0;
-    quint32 used = 0;  // when it was last asked for
     enum class Stage : uchar { Seen, Kept, NotKept } stage = Stage::Seen;  // under state
     RunState state;
     std::vector<POINT> copy;     // the ends recorded
@@ -130,7 +135,8 @@ struct KeptRun {
 };
 
 // Runs by where their ends are and how many: sets of a few, the least recently asked for in a
-// set giving way; the records together kept under a bound.
+// set giving way; the records together kept under a bound. What a run is found by is kept
+// apart from the rest, a set to a cache line.
 class RunTable {
 public:
     static constexpr int kSets = 1024, kWays = 4;
@@ -139,22 +145,24 @@ public:
     // The run of those ends, or a slot given to them, emptied (*fresh).
     KeptRun& Find(const POINT* ends, int count, bool* fresh) {
         const size_t h = (reinterpret_cast<quintptr>(ends) >> 3) * 0x9e3779b97f4a7c15ull ^ size_t(count);
-        KeptRun* set = &m_runs[(h >> 20) % kSets * kWays];
+        const size_t set = (h >> 20) % kSets;
+        Key* keys = m_keys[set].ways;
         ++m_clock;
-        KeptRun* victim = set;
+        int victim = 0;
         for (int i = 0; i < kWays; ++i) {
-            KeptRun& r = set[i];
-            if (r.ends == ends && r.count == count) {
-                r.used = m_clock;
+            Key& k = keys[i];
+            if (k.ends == ends && k.count == count) {
+                k.used = m_clock;
                 *fresh = false;
-                return r;
+                return m_runs[set * kWays + size_t(i)];
             }
-            if (m_clock - r.used > m_clock - victim->used) victim = &r;
+            if (m_clock - k.used > m_clock - keys[victim].used) victim = i;
         }
-        Drop(*victim);
-        victim->ends = ends, victim->count = count, victim->used = m_clock;
+        KeptRun& run = m_runs[set * kWays + size_t(victim)];
+        Drop(run);
+        keys[victim] = Key{ends, count, m_clock};
         *fresh = true;
-        return *victim;
+        return run;
     }
     // Frees what the run keeps; it is seen anew.
     void Drop(KeptRun& r) {
@@ -179,6 +187,15 @@ private:
         std::vector<quint32>().swap(r.words);
     }
 
+    struct Key {
+        const POINT* ends = nullptr;  // where the run was found (not read: see KeptRun::copy)
+        int count = 0;
+        quint32 used = 0;  // when it was last asked for
+    };
+    struct alignas(64) KeySet {
+        Key ways[kWays];
+    };
+    std::vector<KeySet> m_keys = std::vector<KeySet>(kSets);
     std::vector<KeptRun> m_runs = std::vector<KeptRun>(size_t(kSets) * kWays);
     quint32 m_clock = 0;
     size_t m_bytes = 0;
@@ -229,7 +246,7 @@ void Replay(const KeptRun& run, const ThinLineWriter& w) {
 }  // namespace
 
 bool LineRuns::Draw(const POINT* ends, int count, const ThinLineWriter& writer) {
-    if (count <= 0 || !writer.Target()) return false;
+    if (count <= 0 || !writer.Target() || !RunState::Keepable(writer)) return false;
     // offsets from the image's first pixel in 32 bits
     if (qint64(writer.Target()->size.height()) * writer.Stride() >= (qint64(1) << 31)) return false;
     RunTable& table = Runs();
