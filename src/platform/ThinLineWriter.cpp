@@ -1,9 +1,11 @@
-// Dashed rows of the line writer (see ThinLineWriter.h): dotted levels run across whole
-// panes, and a pixel of the pattern at a time is most of what they cost.
+// Rows of the line writer (see ThinLineWriter.h), several pixels at a time: levels, dotted or
+// solid, run across whole panes, and for dotted ones a pixel of the pattern at a time was most
+// of what they cost. And the runs of lines it keeps (LineRuns).
 #include "platform/ThinLineWriter.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -51,7 +53,7 @@ void DashRowSse2(quint32* px, int n, const DashRow& d) {
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TARROW_DASH_ROW_AVX2 1
+#define TARROW_ROWS_AVX2 1
 // Eight pixels at a time where the processor has AVX2.
 __attribute__((target("avx2"))) void DashRowAvx2(quint32* px, int n, const DashRow& d) {
     const __m256i color = _mm256_set1_epi32(int(d.color)), bk = _mm256_set1_epi32(int(d.bk));
@@ -70,10 +72,35 @@ __attribute__((target("avx2"))) void DashRowAvx2(quint32* px, int n, const DashR
 }
 #endif
 
+void SolidRowPlain(quint32* px, int n, quint32 color) {
+    const quint32 four[4] = {color, color, color, color};
+    for (; n >= 4; n -= 4, px += 4) std::memcpy(px, four, sizeof four);
+    for (; n > 0; --n) *px++ = color;
+}
+
+#if defined(TARROW_ROWS_AVX2)
+__attribute__((target("avx2"))) void SolidRowAvx2(quint32* px, int n, quint32 color) {
+    const __m256i eight = _mm256_set1_epi32(int(color));
+    for (; n >= 8; n -= 8, px += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), eight);
+    SolidRowPlain(px, n, color);
+}
+#endif
+
 using DashRowFn = void (*)(quint32*, int, const DashRow&);
+using SolidRowFn = void (*)(quint32*, int, quint32);
+
+SolidRowFn ChooseSolidRow() {
+#if defined(TARROW_ROWS_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return SolidRowAvx2;
+#endif
+    return SolidRowPlain;
+}
+
+const SolidRowFn g_solidRow = ChooseSolidRow();
 
 DashRowFn ChooseDashRow() {
-#if defined(TARROW_DASH_ROW_AVX2)
+#if defined(TARROW_ROWS_AVX2)
     __builtin_cpu_init();  // this may run among the static constructors
     if (__builtin_cpu_supports("avx2")) return DashRowAvx2;
 #endif
@@ -87,6 +114,10 @@ DashRowFn ChooseDashRow() {
 const DashRowFn g_dashRow = ChooseDashRow();
 
 }  // namespace
+
+void WriteSolidRow(quint32* px, int n, quint32 color) {
+    g_solidRow(px, n, color);
+}
 
 void WriteDashRow(quint32* px, int n, const DashRow& d) {
     g_dashRow(px, n, d);

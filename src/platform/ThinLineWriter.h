@@ -23,8 +23,16 @@ struct DashRow {
 // Writes n pixels of a dashed row from px on, several at a time (ThinLineWriter.cpp).
 void WriteDashRow(quint32* px, int n, const DashRow& row);
 
+// Writes n pixels of one colour from px on, eight at a time where the processor has AVX2,
+// else four (ThinLineWriter.cpp).
+void WriteSolidRow(quint32* px, int n, quint32 color);
+
 // n pixels of one colour from px on, left to right.
 inline void FillRow(quint32* px, int n, quint32 color) {
+    if (n >= 32) {  // levels across a pane
+        WriteSolidRow(px, n, color);
+        return;
+    }
     if (n >= 8) {  // four at a time
         const quint32 four[4] = {color, color, color, color};
         for (; n >= 4; n -= 4, px += 4) std::memcpy(px, four, sizeof four);
