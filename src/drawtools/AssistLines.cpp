@@ -281,12 +281,18 @@ void CRecRgnLines::BuildFigure() {
 void CRecRgnLines::Paint(CDC* dc, int inverted) {
     BuildFigure();
     if (!dc) return;
-    const COLORREF color = inverted ? 0xFFFFFF - (m_color & 0xFFFFFF) : m_color;
-    CPen pen(m_nLineStyle, m_nLineWidth, color);
-    CPen dot(PS_DOT, 1, color);
     const int saved = dc->SaveDC();
     const CRect pane = PaneRect();
     dc->IntersectClipRect(&pane);
+    PaintInPane(dc, inverted);
+    dc->RestoreDC(saved);
+}
+
+void CRecRgnLines::PaintInPane(CDC* dc, int inverted) {
+    if (!dc) return;
+    const COLORREF color = inverted ? 0xFFFFFF - (m_color & 0xFFFFFF) : m_color;
+    CPen pen(m_nLineStyle, m_nLineWidth, color);
+    CPen dot(PS_DOT, 1, color);
     FigurePaint paint;
     paint.pen = &pen;
     paint.dotPen = &dot;
@@ -294,7 +300,6 @@ void CRecRgnLines::Paint(CDC* dc, int inverted) {
     paint.toolFont = ToolFont();
     paint.textColor = color;
     PaintFigure(dc, m_figure, paint);
-    dc->RestoreDC(saved);
 }
 
 bool CRecRgnLines::IsBigEnough() const {

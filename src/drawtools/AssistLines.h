@@ -161,6 +161,14 @@ public:
     virtual std::shared_ptr<CRecRgnLines> Clone() const;
     // Paints a stored tool; inverted paints in the complementary colour.
     virtual void Paint(CDC* dc, int inverted);
+    // Whether Paint builds the figure and paints it clipped to the tool's pane (PaneRect)
+    // and nothing else: the overlay then paints such tools of one pane one after another
+    // under one clip (BuildFigure, then PaintInPane). A tool whose Paint does otherwise says
+    // no.
+    virtual bool PaintsInItsPane() const { return true; }
+    // The built figure painted as Paint paints it, on a DC already clipped to the tool's pane;
+    // the DC is left as it was but for its current position.
+    void PaintInPane(CDC* dc, int inverted);
     // A two-anchor tool must span more than 5 pixels in x or y to be kept.
     virtual bool IsBigEnough() const;
     // Inverts the handle squares (twice restores the pixels).
