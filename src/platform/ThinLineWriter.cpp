@@ -19,15 +19,22 @@ namespace platform {
 
 namespace {
 
+// (The row writers read the pattern into locals first: a store of pixels may change any of its
+// fields, as far as the compiler knows.)
+
 // One pixel of the pattern at a time: the rest of a row past the last whole group.
 void DashRowPlain(quint32* px, int n, const DashRow& d) {
+    const quint64 wide = d.wide;
+    const int period = d.period;
+    const quint32 color = d.color, bk = d.bk;
+    const bool opaque = d.opaque;
     int s = d.start;
     for (; n > 0; --n, ++px) {
-        if (d.wide >> s & 1)
-            *px = d.color;
-        else if (d.opaque)
-            *px = d.bk;
-        if (++s == d.period) s = 0;
+        if (wide >> s & 1)
+            *px = color;
+        else if (opaque)
+            *px = bk;
+        if (++s == period) s = 0;
     }
 }
 
@@ -37,14 +44,18 @@ void DashRowPlain(quint32* px, int n, const DashRow& d) {
 void DashRowSse2(quint32* px, int n, const DashRow& d) {
     const __m128i color = _mm_set1_epi32(int(d.color)), bk = _mm_set1_epi32(int(d.bk));
     const __m128i lane = _mm_setr_epi32(1, 2, 4, 8);
+    const quint64 wide = d.wide;
+    const int period = d.period, step = 4 % period;
+    const bool opaque = d.opaque;
     int s = d.start;
     for (; n >= 4; n -= 4, px += 4) {
-        const __m128i bits = _mm_set1_epi32(int((d.wide >> s) & 15));
+        const __m128i bits = _mm_set1_epi32(int((wide >> s) & 15));
         const __m128i on = _mm_cmpeq_epi32(_mm_and_si128(bits, lane), lane);
-        const __m128i under = d.opaque ? bk : _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+        const __m128i under = opaque ? bk : _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(px),
                          _mm_or_si128(_mm_and_si128(on, color), _mm_andnot_si128(on, under)));
-        for (s += 4; s >= d.period;) s -= d.period;
+        s += step;  // (s and step below the period: one period at most over)
+        if (s >= period) s -= period;
     }
     DashRow rest = d;
     rest.start = s;
@@ -58,13 +69,17 @@ void DashRowSse2(quint32* px, int n, const DashRow& d) {
 __attribute__((target("avx2"))) void DashRowAvx2(quint32* px, int n, const DashRow& d) {
     const __m256i color = _mm256_set1_epi32(int(d.color)), bk = _mm256_set1_epi32(int(d.bk));
     const __m256i lane = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const quint64 wide = d.wide;
+    const int period = d.period, step = 8 % period;
+    const bool opaque = d.opaque;
     int s = d.start;
     for (; n >= 8; n -= 8, px += 8) {
-        const __m256i bits = _mm256_set1_epi32(int((d.wide >> s) & 255));
+        const __m256i bits = _mm256_set1_epi32(int((wide >> s) & 255));
         const __m256i on = _mm256_cmpeq_epi32(_mm256_and_si256(bits, lane), lane);
-        const __m256i under = d.opaque ? bk : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+        const __m256i under = opaque ? bk : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), _mm256_blendv_epi8(under, color, on));
-        for (s += 8; s >= d.period;) s -= d.period;
+        s += step;  // (s and step below the period: one period at most over)
+        if (s >= period) s -= period;
     }
     DashRow rest = d;
     rest.start = s;
