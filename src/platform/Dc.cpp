@@ -603,8 +603,16 @@ int CDC::ExcludeClipRect(int l, int t, int r, int b) {
 }
 int CDC::GetClipBox(LPRECT rc) const {
     if (!rc) return ERROR;
-    QRect box = d->Clipped() ? d->EffectiveClip().boundingRect()
-                             : QRect(QPoint(0, 0), d->surface ? d->surface->Size() : QSize());
+    // (without a region made for it: every figure painted asks)
+    QRect box;
+    if (!d->Clipped())
+        box = QRect(QPoint(0, 0), d->surface ? d->surface->Size() : QSize());
+    else if (!d->hasBase || !d->hasClip)
+        box = (d->hasBase ? d->base : d->clip).boundingRect();
+    else if (d->base.rectCount() == 1 && d->clip.rectCount() == 1)
+        box = d->base.boundingRect() & d->clip.boundingRect();
+    else
+        box = d->EffectiveClip().boundingRect();
     *rc = FromQRect(box.translated(-d->org));
     return box.isEmpty() ? NULLREGION : SIMPLEREGION;
 }

@@ -558,6 +558,65 @@ TEST(DrawingClip, RectangleClipsMadeAgainAndAgainClipAsMade) {
     }
 }
 
+// The clip box of a window's DC is what its client area (or, painting, the part to paint)
+// and its clip let through together: one rectangle each, a clip of several, a paint of two
+// parts, nothing at all.
+TEST(DrawingClip, ClipBoxesOfWindowsAndTheirPaints) {
+    struct Window : CWnd {
+        std::vector<CRect> boxes;
+        std::vector<int> kinds;
+        bool record = false;
+        void Box(CDC& dc) {
+            CRect rc;
+            kinds.push_back(dc.GetClipBox(&rc));
+            boxes.push_back(rc);
+        }
+        void OnPaint() override {
+            CPaintDC dc(this);
+            if (!record) return;
+            Box(dc);  // the parts to paint: (5, 5, 15, 15) and (50, 30, 70, 50)
+            dc.IntersectClipRect(10, 0, 60, 60);
+            Box(dc);
+            dc.IntersectClipRect(20, 0, 40, 60);  // between the parts
+            Box(dc);
+        }
+    } w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 60), nullptr, 0));
+    w.UpdateWindow();
+    {
+        CClientDC dc(&w);
+        w.Box(dc);
+        dc.IntersectClipRect(10, 5, 30, 25);
+        w.Box(dc);
+        dc.SetViewportOrg(3, 4);
+        w.Box(dc);  // logical: moved by the origin
+        dc.SetViewportOrg(0, 0);
+        dc.ExcludeClipRect(15, 0, 20, 60);  // two rectangles
+        w.Box(dc);
+        dc.IntersectClipRect(100, 0, 120, 10);
+        w.Box(dc);
+    }
+    w.record = true;
+    CRect a(5, 5, 15, 15), b(50, 30, 70, 50);
+    w.InvalidateRect(&a, FALSE);
+    w.InvalidateRect(&b, FALSE);
+    w.UpdateWindow();
+    w.InvalidateRect(&a, FALSE);  // one part alone
+    w.UpdateWindow();
+    const CRect want[] = {CRect(0, 0, 80, 60), CRect(10, 5, 30, 25), CRect(7, 1, 27, 21),
+                          CRect(10, 5, 30, 25), CRect(0, 0, 0, 0),   CRect(5, 5, 70, 50),
+                          CRect(10, 5, 60, 50), CRect(0, 0, 0, 0),   CRect(5, 5, 15, 15),
+                          CRect(10, 5, 15, 15), CRect(0, 0, 0, 0)};
+    const int kinds[] = {SIMPLEREGION, SIMPLEREGION, SIMPLEREGION, SIMPLEREGION,
+                         NULLREGION,   SIMPLEREGION, SIMPLEREGION, NULLREGION,
+                         SIMPLEREGION, SIMPLEREGION, NULLREGION};
+    ASSERT_EQ(w.boxes.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(w.boxes[i], want[i]) << i;
+        EXPECT_EQ(w.kinds[i], kinds[i]) << i;
+    }
+}
+
 // Saved states nest: restoring a level drops the ones above it, a save after that starts
 // from the state at hand, and a level no longer saved is refused. Pens and brushes made as
 // the selected ones were, or made again in another colour while selected, draw as made.
