@@ -1,7 +1,8 @@
 #pragma once
 // The cosmetic stroker of thin copied lines, written straight into a ratio-1 image pixel for
-// pixel as the toolkit strokes them: DrawSegments draws through it, and the arc stamps write
-// with what it takes from the DC.
+// pixel as the toolkit strokes them: DrawSegments draws through it (and writes runs of lines
+// drawn again from what it recorded of them, LineRuns), and the arc stamps write with what it
+// takes from the DC.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -567,11 +568,12 @@ private:
 
 // Runs of lines drawn again. A figure is painted many times as it stands, its lines in the
 // same runs, from the same arrays, under the same origin, clip and pen: what the writer writes
-// for a run depends on its ends and on those alone (the colours aside), so the second time a
-// run comes under the same state its pixels are recorded (where they go and in which of the
-// two colours), and from then on written again from the record while its ends are the same
-// (checked against a copy) and the state is. Runs the writer leaves a line of to the toolkit
-// are not kept. Kept per thread, a few thousand runs and some megabytes of records.
+// for a run depends on its ends, the origin, the clip, the image's size and the pen's pattern
+// alone (the colours aside), so the second time a run comes under the same state its pixels
+// are recorded (where they go and in which of the two colours), and from then on written
+// again from the record while its ends are the same (checked against a copy) and the state
+// is. Runs the writer leaves a line of to the toolkit are not kept. Kept per thread, a few
+// thousand runs and some megabytes of records.
 class LineRuns {
 public:
     // Draws the run of count lines (ends in pairs, logical) with writer if it can from what
