@@ -250,8 +250,8 @@ void CRecRgnLines::BuildFigure() {
     DataToPixels(0);
     // Everything DrawShape reads: the pane's mapping, the pixel anchors it computes from,
     // this class's fields, the fonts its labels are measured in, and the tool's own part.
-    FigureKey& key = m_nextKey;
-    key.Clear();
+    FigureKey& key = m_figureKey;
+    key.Begin();
     key.Add(m_pOwner);
     if (m_pOwner) {
         const DrawMapping m = m_pOwner->GetMapping(m_nPaneIndex, m_strChart);
@@ -270,23 +270,29 @@ void CRecRgnLines::BuildFigure() {
     AddFont(key, cv->GetFont(CommonVar::Font::PriceTag));
     AddFont(key, ToolFont());
     AppendFigureKey(key);
-    if (!m_figureKey.Empty() && key == m_figureKey) return;
-    m_figureKey.Clear();  // empty while rebuilding, should the figure code throw
+    if (key.End()) return;
+    // (the key holds nothing while the figure is built, should the figure code throw)
     m_figure.Clear();
     DrawShape(DrawMode::Kept);
     ++m_nFigureBuilds;
-    m_figureKey.Swap(key);
+    key.Keep();
 }
 
 void CRecRgnLines::Paint(CDC* dc, int inverted) {
     BuildFigure();
     if (!dc) return;
-    const COLORREF color = inverted ? 0xFFFFFF - (m_color & 0xFFFFFF) : m_color;
-    CPen pen(m_nLineStyle, m_nLineWidth, color);
-    CPen dot(PS_DOT, 1, color);
     const int saved = dc->SaveDC();
     const CRect pane = PaneRect();
     dc->IntersectClipRect(&pane);
+    PaintInPane(dc, inverted);
+    dc->RestoreDC(saved);
+}
+
+void CRecRgnLines::PaintInPane(CDC* dc, int inverted) {
+    if (!dc) return;
+    const COLORREF color = inverted ? 0xFFFFFF - (m_color & 0xFFFFFF) : m_color;
+    CPen pen(m_nLineStyle, m_nLineWidth, color);
+    CPen dot(PS_DOT, 1, color);
     FigurePaint paint;
     paint.pen = &pen;
     paint.dotPen = &dot;
@@ -294,7 +300,6 @@ void CRecRgnLines::Paint(CDC* dc, int inverted) {
     paint.toolFont = ToolFont();
     paint.textColor = color;
     PaintFigure(dc, m_figure, paint);
-    dc->RestoreDC(saved);
 }
 
 bool CRecRgnLines::IsBigEnough() const {

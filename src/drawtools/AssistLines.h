@@ -44,6 +44,9 @@ struct AnchorDrag {
 
 // The inputs a tool's stored figure was built from, as bytes: equal keys build equal
 // figures. Fields go in one by one (never whole structures, whose padding is not theirs).
+// A key is gone through at every repaint of every tool, nearly always to find the same
+// inputs: between Begin and End each field is compared with the bytes kept at its place,
+// and only from the first that differs on are the bytes written anew.
 class FigureKey {
 public:
     template <class T>
@@ -66,26 +69,43 @@ public:
         Add(values.size());
         for (const T& v : values) Add(v);
     }
-    void Clear() { m_size = 0; }
-    bool Empty() const { return m_size == 0; }
-    bool operator==(const FigureKey& o) const {
-        return m_size == o.m_size && std::memcmp(m_bytes.data(), o.m_bytes.data(), m_size) == 0;
+    // Starts going through the inputs: they are compared with the key's bytes while they
+    // agree (a key that holds none agrees with nothing).
+    void Begin() {
+        m_pos = 0;
+        m_same = m_valid;
+        m_valid = false;  // until End, should the inputs' code throw
     }
-    void Swap(FigureKey& o) {
-        m_bytes.swap(o.m_bytes);
-        std::swap(m_size, o.m_size);
+    // Whether the inputs since Begin were those the key held, which it holds again; if not,
+    // it holds none until Keep says a figure was built from the new ones.
+    bool End() {
+        const bool same = m_same && m_pos == m_size;
+        m_size = m_pos;
+        m_valid = same;
+        return same;
     }
+    void Keep() { m_valid = true; }
+    // Holds no inputs: the next Begin ... End finds them changed.
+    void Clear() { m_valid = false; }
+    bool Empty() const { return !m_valid; }
 
 private:
-    // A key is built at every repaint of every tool: bytes go into a buffer that keeps its
-    // size from one build to the next.
     void Put(const void* p, size_t n) {
-        if (m_size + n > m_bytes.size()) m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), m_size + n + 256));
-        std::memcpy(m_bytes.data() + m_size, p, n);
-        m_size += n;
+        if (m_same) {
+            if (m_pos + n <= m_size && std::memcmp(m_bytes.data() + m_pos, p, n) == 0) {
+                m_pos += n;
+                return;
+            }
+            m_same = false;
+        }
+        if (m_pos + n > m_bytes.size()) m_bytes.resize(std::max<size_t>(2 * m_bytes.size(), m_pos + n + 256));
+        std::memcpy(m_bytes.data() + m_pos, p, n);
+        m_pos += n;
     }
     std::vector<unsigned char> m_bytes;
-    size_t m_size = 0;
+    size_t m_size = 0;  // of the inputs last held
+    size_t m_pos = 0;   // of the inputs gone through since Begin
+    bool m_same = false, m_valid = false;
 };
 
 class CAssistLines {
@@ -141,6 +161,14 @@ public:
     virtual std::shared_ptr<CRecRgnLines> Clone() const;
     // Paints a stored tool; inverted paints in the complementary colour.
     virtual void Paint(CDC* dc, int inverted);
+    // Whether Paint builds the figure and paints it clipped to the tool's pane (PaneRect)
+    // and nothing else: the overlay then paints such tools of one pane one after another
+    // under one clip (BuildFigure, then PaintInPane). A tool whose Paint does otherwise says
+    // no.
+    virtual bool PaintsInItsPane() const { return true; }
+    // The built figure painted as Paint paints it, on a DC already clipped to the tool's pane;
+    // the DC is left as it was but for its current position.
+    void PaintInPane(CDC* dc, int inverted);
     // A two-anchor tool must span more than 5 pixels in x or y to be kept.
     virtual bool IsBigEnough() const;
     // Inverts the handle squares (twice restores the pixels).
@@ -230,7 +258,6 @@ private:
     // What the kept stored figure was built from; empty when the figure is not a stored one
     // (a rubber band's, or none yet).
     FigureKey m_figureKey;
-    FigureKey m_nextKey;  // the key being compared, kept for its buffer
     int m_nFigureBuilds = 0;
 };
 

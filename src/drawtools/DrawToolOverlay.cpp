@@ -133,8 +133,34 @@ CRecRgnLines* DrawToolOverlay::HitTestTools(int x, int y, int& part) {
 }
 
 void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
-    for (const auto& tool : m_tools)
-        if (tool->m_strChart == paneName) tool->Paint(dc, 0);
+    // Tools in a row that paint in the same pane rectangle are painted under one clip to it,
+    // each leaving the DC as it found it (but for the current position, which none reads):
+    // what saving, clipping and restoring around each would give, without doing it for
+    // every tool.
+    int saved = 0;  // the clip's saved level, if one is set
+    CRect clipped;
+    auto unclip = [&] {
+        if (saved && dc) dc->RestoreDC(saved);
+        saved = 0;
+    };
+    for (const auto& tool : m_tools) {
+        if (tool->m_strChart != paneName) continue;
+        if (!dc || !tool->PaintsInItsPane()) {
+            unclip();
+            tool->Paint(dc, 0);
+            continue;
+        }
+        tool->BuildFigure();
+        const CRect pane = tool->PaneRect();
+        if (!saved || pane != clipped) {
+            unclip();
+            saved = dc->SaveDC();
+            dc->IntersectClipRect(&pane);
+            clipped = pane;
+        }
+        tool->PaintInPane(dc, 0);
+    }
+    unclip();
     CRecRgnLines* selected = Selected();
     if (selected && selected->m_strChart == paneName && Contains(selected))
         selected->PaintHandles(dc);

@@ -56,7 +56,9 @@ class CGuanChuanChuiZhiTool : public CVerticalLines {
 public:
     void OnMouseMove(int x, int y, int snapKind) override { DragPlace(x, y, snapKind); }
     std::shared_ptr<CRecRgnLines> Clone() const override;
+    // (in every pane of the chart, each under its own clip)
     void Paint(CDC* dc, int inverted) override;
+    bool PaintsInItsPane() const override { return false; }
     int HitTest(int x, int y) override;
     void DrawShape(DrawMode mode) override;
     const char* GetTypeName() const override { return "GuanChuanChuiZhiTool"; }

@@ -134,6 +134,11 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
     CFont* selectedFont = nullptr;
     CFont* oldFont = nullptr;
     COLORREF textColor = CLR_INVALID, oldColor = CLR_INVALID;
+    COLORREF oldBk = CLR_INVALID;  // (a solid fill takes its colour for the background)
+    auto fill = [&](const RECT& rc, COLORREF c) {
+        if (oldBk == CLR_INVALID) oldBk = dc->GetBkColor();
+        dc->FillSolidRect(&rc, c);
+    };
     int oldMode = -1;
     // What lies wholly outside the clip shows nothing (a text is clipped to its own
     // rectangle); lines keep a margin for wide pens.
@@ -202,7 +207,7 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
             break;
         }
         case FigureItem::Fill:
-            if (!paint.erase) dc->FillSolidRect(&it.rect, it.color);
+            if (!paint.erase) fill(it.rect, it.color);
             break;
         case FigureItem::Invert:
             dc->InvertRect(&it.rect);
@@ -210,7 +215,7 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
         case FigureItem::Text: {
             CRect rc = it.rect;
             if (paint.erase) {
-                dc->FillSolidRect(&rc, paint.background);
+                fill(rc, paint.background);
                 break;
             }
             CFont* font = FigureFont(it, paint);
@@ -236,6 +241,7 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
         }
     }
     if (oldMode >= 0) dc->SetBkMode(oldMode);
+    if (oldBk != CLR_INVALID) dc->SetBkColor(oldBk);
     if (textColor != CLR_INVALID) dc->SetTextColor(oldColor);
     if (oldFont) dc->SelectObject(oldFont);
     if (oldPen) dc->SelectObject(oldPen);

@@ -95,4 +95,6 @@ struct FigurePaint {
     COLORREF background = 0;
 };
 
+// Paints the figure; the DC is left as it was (objects, colours, modes) but for its current
+// position.
 void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint);

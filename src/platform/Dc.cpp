@@ -209,6 +209,16 @@ FontShapes& DCState::Shapes() {
     return *shapes;
 }
 
+void DCState::SetRectClip(const QRect& r) {
+    if (r.isEmpty()) {
+        clip = QRegion();
+    } else if (r == lastRectClip.boundingRect() && lastRectClip.rectCount() == 1) {
+        clip = lastRectClip;  // shared: nothing made, and ClipInImage finds it at once
+    } else {
+        clip = lastRectClip = QRegion(r);
+    }
+}
+
 QRegion DCState::EffectiveClip() const {
     if (hasBase && hasClip) return base.intersected(clip);
     if (hasBase) return base;
@@ -443,14 +453,27 @@ CPoint CDC::GetViewportOrg() const {
 // tools save and restore around every paint, and a slot made anew each time costs more than
 // what it holds.
 int CDC::SaveDC() {
-    if (d->savedCount == d->saved.size())
-        d->saved.push_back({d->pen, d->brush, d->font, d->penSpec, d->brushSpec, d->qpen,
-                            d->qbrush, d->qfont, d->text, d->bk, d->bkMode, d->rop, d->fillMode,
-                            d->textAlign, d->org, d->cur, d->hasClip, d->clip});
-    else
-        d->saved[d->savedCount] = {d->pen, d->brush, d->font, d->penSpec, d->brushSpec, d->qpen,
-                                   d->qbrush, d->qfont, d->text, d->bk, d->bkMode, d->rop,
-                                   d->fillMode, d->textAlign, d->org, d->cur, d->hasClip, d->clip};
+    if (d->savedCount == d->saved.size()) d->saved.emplace_back();
+    // field by field into the slot: no whole state made and dropped in between
+    DCState::Saved& s = d->saved[d->savedCount];
+    s.pen = d->pen;
+    s.brush = d->brush;
+    s.font = d->font;
+    s.penSpec = d->penSpec;
+    s.brushSpec = d->brushSpec;
+    s.qpen = d->qpen;
+    s.qbrush = d->qbrush;
+    s.qfont = d->qfont;
+    s.text = d->text;
+    s.bk = d->bk;
+    s.bkMode = d->bkMode;
+    s.rop = d->rop;
+    s.fillMode = d->fillMode;
+    s.textAlign = d->textAlign;
+    s.org = d->org;
+    s.cur = d->cur;
+    s.hasClip = d->hasClip;
+    s.clip = d->clip;
     return int(++d->savedCount);
 }
 BOOL CDC::RestoreDC(int level) {
@@ -555,10 +578,15 @@ int CDC::SelectClipRgn(CRgn* rgn, int mode) {
 }
 int CDC::IntersectClipRect(int l, int t, int r, int b) {
     QRect dr = QRect(l, t, r - l, b - t).translated(d->org);
-    QRegion current =
-        d->hasClip ? d->clip
-                   : QRegion(QRect(QPoint(0, 0), d->surface ? d->surface->Size() : QSize()));
-    d->clip = current.intersected(dr);
+    if (!d->hasClip || d->clip.rectCount() == 1) {
+        // a rectangle cut from a rectangle (the image's without a clip): tools clip to their
+        // pane between a save and a restore, one after the other
+        const QRect current = d->hasClip ? d->clip.boundingRect()
+                                         : QRect(QPoint(0, 0), d->surface ? d->surface->Size() : QSize());
+        d->SetRectClip(current & dr);
+    } else {
+        d->clip = d->clip.intersected(dr);
+    }
     d->hasClip = true;
     d->Invalidate();
     return d->clip.isEmpty() ? NULLREGION : SIMPLEREGION;
@@ -575,8 +603,16 @@ int CDC::ExcludeClipRect(int l, int t, int r, int b) {
 }
 int CDC::GetClipBox(LPRECT rc) const {
     if (!rc) return ERROR;
-    QRect box = d->Clipped() ? d->EffectiveClip().boundingRect()
-                             : QRect(QPoint(0, 0), d->surface ? d->surface->Size() : QSize());
+    // (without a region made for it: every figure painted asks)
+    QRect box;
+    if (!d->Clipped())
+        box = QRect(QPoint(0, 0), d->surface ? d->surface->Size() : QSize());
+    else if (!d->hasBase || !d->hasClip)
+        box = (d->hasBase ? d->base : d->clip).boundingRect();
+    else if (d->base.rectCount() == 1 && d->clip.rectCount() == 1)
+        box = d->base.boundingRect() & d->clip.boundingRect();
+    else
+        box = d->EffectiveClip().boundingRect();
     *rc = FromQRect(box.translated(-d->org));
     return box.isEmpty() ? NULLREGION : SIMPLEREGION;
 }

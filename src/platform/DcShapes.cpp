@@ -85,34 +85,40 @@ BOOL CDC::DrawSegments(const POINT* ends, int count) {
     if (!d->surface->painter.isActive()) d->P();
     ThinLineWriter writer(*d);
     ++d->surface->version;
-    QPainter* p = nullptr;
-    const bool marks = d->wnd;  // only a window's DC marks what it drew
-    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-    for (int i = 0; i < count; ++i) {
-        const QPoint a(ends[2 * i].x, ends[2 * i].y), b(ends[2 * i + 1].x, ends[2 * i + 1].y);
-        if (a == b) continue;
-        if (marks) {
-            left = std::min({left, a.x(), b.x()});
-            right = std::max({right, a.x(), b.x()});
-            top = std::min({top, a.y(), b.y()});
-            bottom = std::max({bottom, a.y(), b.y()});
+    // a run drawn before is written again from what was kept of it
+    if (!LineRuns::Draw(ends, count, writer)) {
+        QPainter* p = nullptr;
+        for (int i = 0; i < count; ++i) {
+            const QPoint a(ends[2 * i].x, ends[2 * i].y), b(ends[2 * i + 1].x, ends[2 * i + 1].y);
+            if (a == b) continue;
+            // in order (the gaps of a dashed pen in opaque mode cover what lies under them),
+            // and one stroke per line: a stroke of several lines carries the dash pattern and
+            // the last pixel from one line to the next
+            if (writer.Draw(a, b)) continue;
+            if (!p) {
+                p = d->P();
+                d->Background(*p, &d->qpen, nullptr);
+                p->setPen(d->qpen);
+            }
+            p->drawLine(a, b);
         }
-        // in order (the gaps of a dashed pen in opaque mode cover what lies under them),
-        // and one stroke per line: a stroke of several lines carries the dash pattern and
-        // the last pixel from one line to the next
-        if (writer.Draw(a, b)) continue;
-        if (!p) {
-            p = d->P();
-            d->Background(*p, &d->qpen, nullptr);
-            p->setPen(d->qpen);
-        }
-        p->drawLine(a, b);
     }
-    if (left <= right) {
-        const int m = d->qpen.width() + 1;
-        d->MarkDirty(QRect(QPoint(left, top), QPoint(right, bottom))
-                         .adjusted(-m, -m, m, m)
-                         .translated(d->org));
+    if (d->wnd) {  // only a window's DC marks what it drew: the box of the lines of some length
+        int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+        for (int i = 0; i < count; ++i) {
+            const POINT &a = ends[2 * i], &b = ends[2 * i + 1];
+            if (a.x == b.x && a.y == b.y) continue;
+            left = std::min({left, int(a.x), int(b.x)});
+            right = std::max({right, int(a.x), int(b.x)});
+            top = std::min({top, int(a.y), int(b.y)});
+            bottom = std::max({bottom, int(a.y), int(b.y)});
+        }
+        if (left <= right) {
+            const int m = d->qpen.width() + 1;
+            d->MarkDirty(QRect(QPoint(left, top), QPoint(right, bottom))
+                             .adjusted(-m, -m, m, m)
+                             .translated(d->org));
+        }
     }
     return TRUE;
 }

@@ -325,6 +325,21 @@ struct ImageClip {
     QRect bounds;
 };
 
+// What the line writer takes from a pen (ThinLineWriter.h): whether it writes the pen's lines
+// itself, their colour and the dash pattern in pixels. A DC keeps it for the last two pens it
+// drew with: figures switch between their pen and a dotted one.
+struct ThinPen {
+    bool made = false;  // (else the rest is not)
+    int style = 0, width = 0, rop = 0;  // what the pen was made from: see DCState::SetPen
+    COLORREF color = 0;
+    bool usable = false;
+    quint32 pixel = 0;  // the lines' colour
+    static constexpr int kMaxRuns = 16;
+    int runs[kMaxRuns] = {};  // dash, gap, dash, ... in pixels; none: solid
+    int runCount = 0, period = 0;
+    quint64 onMask = 0;  // bit k: the pattern's pixel k is drawn
+};
+
 struct DCState {
     std::shared_ptr<Surface> surface;
     CWnd* wnd = nullptr;
@@ -346,6 +361,8 @@ struct DCState {
     LOGFONT logFont;                      // what qfont was made from, when logFontKnown
     bool logFontKnown = false;
     ImageClip imageClip;  // see ClipInImage
+    ThinPen thinPens[2];  // see ThinPen
+    int thinPenNext = 0;
     const ImageClip& ClipInImage();  // needs the surface
     COLORREF text = 0, bk = RGB(255, 255, 255);
     int bkMode = OPAQUE, rop = R2_COPYPEN, fillMode = ALTERNATE, stretchMode = COLORONCOLOR;
@@ -353,22 +370,24 @@ struct DCState {
     QPoint org, cur;
     bool hasClip = false;
     QRegion clip;  // device coordinates
+    QRegion lastRectClip;  // the last clip of one rectangle made, shared while it recurs
+    void SetRectClip(const QRect& r);  // clip = r (device coordinates), hasClip left as it is
     bool hasBase = false;
     QRegion base;  // window DCs: the client area or the update region
     struct Saved {
-        CPen* pen;
-        CBrush* brush;
-        CFont* font;
+        CPen* pen = nullptr;
+        CBrush* brush = nullptr;
+        CFont* font = nullptr;
         CPen penSpec;
         CBrush brushSpec;
         QPen qpen;
         QBrush qbrush;
         QFont qfont;
-        COLORREF text, bk;
-        int bkMode, rop, fillMode;
-        UINT textAlign;
+        COLORREF text = 0, bk = 0;
+        int bkMode = 0, rop = 0, fillMode = 0;
+        UINT textAlign = 0;
         QPoint org, cur;
-        bool hasClip;
+        bool hasClip = false;
         QRegion clip;
     };
     std::vector<Saved> saved;  // the first savedCount are the saved states
@@ -400,6 +419,9 @@ struct DCState {
     void ApplyClip(QPainter& p);
     QRegion EffectiveClip() const;  // device coordinates; null region = unclipped
     bool Clipped() const { return hasClip || hasBase; }
+    // qpen is always what this makes of penSpec's style, width and colour under rop
+    // (RestoreDC brings the three back together): the line writer keeps what it takes from
+    // qpen by those
     void SetPen(const CPen& pen);
     void SetBrush(const CBrush& brush);
     void BuildPen(const CPen& pen);

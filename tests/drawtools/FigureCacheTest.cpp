@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "FakeChart.h"
 #include "drawtools/ArcLines.h"
@@ -49,6 +51,75 @@ void ExpectFresh(CRecRgnLines& tool, const char* change) {
 }
 
 }  // namespace
+
+// A key finds its inputs the same only when every one of them is, and no more or fewer came;
+// it holds nothing once cleared, and the new inputs of a change only once a figure was kept
+// for them.
+TEST(FigureCache, KeysFindTheSameInputsOnlyWhenEveryOneIsTheSame) {
+    struct Inputs {
+        int a = 7;
+        double b = 2.5;
+        std::string text = "0.618";
+        std::vector<int> values = {1, 2, 3};
+        bool extra = false;  // one more input at the end
+        void AddTo(FigureKey& key) const {
+            key.Add(a), key.Add(b), key.Add(text), key.Add(values);
+            if (extra) key.Add(a);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Inputs&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](Inputs&) {}, true},
+        {"the first", [](Inputs& in) { in.a = 8; }, false},
+        {"a double", [](Inputs& in) { in.b = -2.5; }, false},
+        {"a text", [](Inputs& in) { in.text = "0.619"; }, false},
+        {"a shorter text", [](Inputs& in) { in.text = "0.61"; }, false},
+        {"the last value", [](Inputs& in) { in.values.back() = 4; }, false},
+        {"fewer values", [](Inputs& in) { in.values.pop_back(); }, false},
+        {"one input more", [](Inputs& in) { in.extra = true; }, false},
+    };
+    auto pass = [](FigureKey& key, const Inputs& in) {
+        key.Begin();
+        in.AddTo(key);
+        return key.End();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FigureKey key;
+        const Inputs before;
+        EXPECT_FALSE(pass(key, before));  // holds nothing yet
+        key.Keep();
+        EXPECT_TRUE(pass(key, before));
+        Inputs after = before;
+        c.change(after);
+        EXPECT_EQ(pass(key, after), c.same);
+        if (!c.same) {
+            EXPECT_FALSE(pass(key, after)) << "no figure was kept for the new inputs";
+            key.Keep();
+            EXPECT_TRUE(pass(key, after));
+            EXPECT_FALSE(pass(key, before)) << "the old inputs again";
+            key.Keep();
+        }
+        EXPECT_TRUE(pass(key, before));
+        key.Clear();
+        EXPECT_FALSE(pass(key, before)) << "after Clear";
+    }
+    // more inputs after fewer: what went past the shorter inputs is not taken for theirs
+    FigureKey key;
+    Inputs longer;
+    longer.extra = true;
+    pass(key, longer);
+    key.Keep();
+    Inputs shorter;
+    EXPECT_FALSE(pass(key, shorter));
+    key.Keep();
+    EXPECT_TRUE(pass(key, shorter));
+    EXPECT_FALSE(pass(key, longer));
+}
 
 TEST(FigureCache, RepaintsMatchAFreshBuildWhateverChanges) {
     const std::function<std::shared_ptr<CRecRgnLines>()> kinds[] = {

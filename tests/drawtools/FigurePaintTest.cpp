@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "FakeChart.h"
+#include "drawtools/DrawToolOverlay.h"
 #include "drawtools/ToolFigure.h"
 #include "platform/Gdi.h"
 #include "ui/CommonVar.h"
@@ -140,6 +141,65 @@ TEST(FigurePaint, EveryToolsFigureLooksAsItsItemsDrawnOneByOne) {
     EXPECT_GT(lines, 1000);
     int differ = 0, inked = 0;
     const auto* a = static_cast<const uint32_t*>(painted.bits);
+    const auto* b = static_cast<const uint32_t*>(alone.bits);
+    for (int i = 0; i < w * h; ++i) {
+        differ += a[i] != b[i];
+        inked += (b[i] & 0xffffff) != 0;
+    }
+    EXPECT_GT(inked, 3000);
+    EXPECT_EQ(differ, 0);
+}
+
+// The overlay paints the tools of a pane that paint in their pane one after another under one
+// clip: the pixels are those of each tool painted alone, between a save and a restore of its
+// own, in the same order. Every kind of tool in the price pane, some of them in the volume
+// pane's rectangle (a clip of its own between the others), one painting across all panes in
+// the middle, tools of another pane left out; over a DC that draws dashed lines with opaque
+// gaps in a background colour of its own, which labels' fills must not leave changed.
+TEST(FigurePaint, ToolsPaintedTogetherLookAsEachPaintedAlone) {
+    FakeChart chart;
+    GetCommonVar()->Init();
+    chart.visible = 90;
+    auto tools = EveryToolOn(chart);
+    ASSERT_GT(tools.size(), 40u);
+    for (size_t i = 0; i < tools.size(); ++i) {
+        CRecRgnLines& t = *tools[i];
+        t.m_nLineStyle = i % 3 == 0 ? PS_DOT : i % 3 == 1 ? PS_DASHDOT : PS_SOLID;
+        if (i % 7 == 3) t.m_nPaneIndex = 1;  // (its rectangle, by index, in this pane's paint)
+        if (i % 11 == 5) t.m_strChart = "VOL";
+    }
+    auto across = MakeDrawTool("GuanChuanChuiZhiTool");
+    ASSERT_TRUE(across);
+    ASSERT_FALSE(across->PaintsInItsPane());
+    across->m_pOwner = &chart;
+    across->m_nPaneIndex = 0;
+    across->m_lLeft = chart.bars[40].key, across->m_lRight = chart.bars[48].key;
+    across->m_fTop = 14, across->m_fBottom = 16;
+    tools.insert(tools.begin() + long(tools.size() / 2), across);
+    constexpr int w = 620, h = 460;
+    struct Canvas {
+        CBitmap bmp;
+        CDC dc;
+        void* bits = nullptr;
+        Canvas() {
+            dc.CreateCompatibleDC(nullptr);
+            bmp.CreateDIBSection(w, h, &bits);
+            dc.SelectObject(&bmp);
+            dc.FillSolidRect(CRect(0, 0, w, h), RGB(0, 0, 0));
+            dc.SetBkMode(OPAQUE);
+            dc.SetBkColor(RGB(0, 70, 140));
+        }
+    };
+    Canvas together, alone;
+    DrawToolOverlay overlay(&chart);
+    for (const auto& t : tools) overlay.AddTool(t);
+    overlay.DrawPaneTools(&together.dc, chart.GetPaneName(0));
+    for (const auto& t : tools)
+        if (t->m_strChart == chart.GetPaneName(0)) t->Paint(&alone.dc, 0);
+    EXPECT_EQ(together.dc.GetBkColor(), RGB(0, 70, 140));
+    EXPECT_EQ(together.dc.GetBkMode(), OPAQUE);
+    int differ = 0, inked = 0;
+    const auto* a = static_cast<const uint32_t*>(together.bits);
     const auto* b = static_cast<const uint32_t*>(alone.bits);
     for (int i = 0; i < w * h; ++i) {
         differ += a[i] != b[i];

@@ -734,6 +734,234 @@ TEST(DrawingShortcuts, SegmentsFollowTheClipOriginAndImageFromCallToCall) {
     }
 }
 
+// What the writer of lines keeps of the pens it drew with follows the pen, the raster mode and
+// the background from one call to the next: pens switched back and forth (a figure's pen
+// and its dotted one), pens alike but for their style or colour, a pen made again while
+// selected, the background's colour and mode changed under a dashed pen.
+TEST(DrawingShortcuts, SegmentsFollowThePenFromCallToCall) {
+    const std::vector<POINT> all = Segments();
+    const std::vector<POINT> ends(all.begin(), all.begin() + 240);
+    auto scene = [&](CDC& dc) {
+        CPen red(PS_SOLID, 1, RGB(240, 40, 40)), redDots(PS_DOT, 1, RGB(240, 40, 40));
+        CPen blueDots(PS_DOT, 1, RGB(40, 40, 240)), redDashes(PS_DASH, 1, RGB(240, 40, 40));
+        CPen redAgain(PS_SOLID, 1, RGB(240, 40, 40)), wide(PS_SOLID, 2, RGB(240, 40, 40));
+        dc.SetBkColor(RGB(0, 90, 200));
+        dc.SetBkMode(TRANSPARENT);
+        int k = 0;
+        auto draw = [&](CPen* pen) {
+            dc.SelectObject(pen);
+            dc.SetViewportOrg(k % 5 * 3, k % 3 * 4);  // each call a little apart
+            dc.DrawSegments(ends.data(), int(ends.size() / 2));
+            ++k;
+        };
+        for (int round = 0; round < 2; ++round) {
+            draw(&red);
+            draw(&redDots);
+            draw(&red);
+            draw(&redDots);
+            draw(&blueDots);
+            draw(&redDashes);
+            draw(&redAgain);
+            draw(&wide);
+            draw(&red);
+        }
+        dc.SetBkMode(OPAQUE);
+        draw(&redDots);
+        dc.SetBkColor(RGB(200, 200, 0));
+        draw(&redDots);
+        draw(&blueDots);
+        dc.SetROP2(R2_XORPEN);
+        draw(&redDots);
+        dc.SetROP2(R2_COPYPEN);
+        draw(&redDots);
+        redAgain.DeleteObject();
+        redAgain.CreatePen(PS_DOT, 1, RGB(10, 250, 120));  // made again while selected
+        draw(&redAgain);
+        draw(&red);
+        draw(&redAgain);
+        dc.SetViewportOrg(0, 0);
+    };
+    std::string where;
+    EXPECT_EQ(Differences(scene, &where), 0) << where;
+}
+
+// Two DCs on DIB sections of the same size, one drawing without shortcuts and one with them,
+// step after step; after each step the images they draw on are compared.
+struct Lockstep {
+    Dib plain, fast;
+    std::string firstDifference;
+    int differences = 0;
+    void Step(const std::string& what, const std::function<void(CDC&)>& step) {
+        ShortcutsOn restore;
+        platform::SetDrawingShortcuts(false);
+        step(plain.dc);
+        platform::SetDrawingShortcuts(true);
+        step(fast.dc);
+        CBitmap *a = plain.dc.GetCurrentBitmap(), *b = fast.dc.GetCurrentBitmap();
+        const CSize size = plain.dc.GetSurfaceSize();
+        const auto* pa = static_cast<const uint32_t*>(a->GetBits());
+        const auto* pb = static_cast<const uint32_t*>(b->GetBits());
+        int diff = 0;
+        for (int i = 0; i < size.cx * size.cy; ++i) diff += pa[i] != pb[i];
+        if (diff && !differences) firstDifference = what;
+        differences += diff;
+    }
+};
+
+// A run of lines drawn again and again from the same array is written again from what was
+// kept of it: the second drawing under one state keeps it, the ones after write it. Each
+// drawing must set the pixels the toolkit sets, whatever changed since the last: the pen's
+// colour (written in the new one), the origin, the clip (made anew alike, or other), the
+// pattern, the background's colour and mode, the ends in the array, how many lines, the
+// image (another of the same size, a smaller one), and states alternating.
+TEST(DrawingShortcuts, SegmentsDrawnAgainFollowWhatTheyDependOn) {
+    const std::vector<POINT> all = Segments();
+    std::vector<POINT> ends(all.begin(), all.begin() + 300);
+    // long lines leaving the image at its bottom (where the image ends decides where the
+    // toolkit's steps fall)
+    for (int k = 0; k < 10; ++k) {
+        ends.push_back(POINT{70 + 37 * k, 40 + 3 * k});
+        ends.push_back(POINT{73 + 78 * k, 900 + 13 * k});
+    }
+    // lines along rows and columns, long and short, some leaving the image
+    for (int k = 0; k < 12; ++k) {
+        ends.push_back(POINT{20 + 13 * k, 300 + 7 * k});
+        ends.push_back(POINT{k % 2 ? 690 : 160, 300 + 7 * k});
+        ends.push_back(POINT{400 + 9 * k, k % 3 ? 20 : 555});
+        ends.push_back(POINT{400 + 9 * k, 250 - 5 * k});
+    }
+    const int count = int(ends.size() / 2);
+    // and lines along rows and columns alone, each way, whose first pixels show in the clips
+    // below (a dashed pen's in opaque mode are then all written without the toolkit)
+    std::vector<POINT> straight;
+    for (int k = 0; k < 16; ++k) {
+        const int x = 260 + 11 * k, y = 70 + 9 * k;
+        straight.insert(straight.end(), {POINT{x, y}, POINT{k % 2 ? x + 300 : x - 50, y}});
+        straight.insert(straight.end(), {POINT{x + 5, y}, POINT{x + 5, k % 2 ? y + 200 : y - 60}});
+    }
+    Lockstep ls;
+    std::vector<std::unique_ptr<CPen>> pens;
+    int k = 0;
+    auto pen = [&](int style) {
+        pens.push_back(std::make_unique<CPen>(style, 1, RGB(40 + 37 * k % 200, 250 - 23 * k % 200,
+                                                           90 + 51 * k % 160)));
+        ++k;
+        return pens.back().get();
+    };
+    auto drawOf = [&](const std::vector<POINT>& run, const std::string& what, int style, int times,
+                      int lines) {
+        for (int i = 0; i < times; ++i) {
+            CPen* p = pen(style);
+            ls.Step(what + " #" + std::to_string(i + 1), [&](CDC& dc) {
+                dc.SelectObject(p);
+                dc.DrawSegments(run.data(), lines);
+            });
+        }
+    };
+    auto draw = [&](const std::string& what, int style, int times, int lines) {
+        drawOf(ends, what, style, times, lines);
+    };
+    auto change = [&](const std::string& what, const std::function<void(CDC&)>& f) {
+        ls.Step(what, f);
+    };
+    CBitmap otherPlain, otherFast, smallPlain, smallFast, lowPlain, lowFast;
+    void* bits = nullptr;
+    otherPlain.CreateDIBSection(kW, kH, &bits);
+    otherFast.CreateDIBSection(kW, kH, &bits);
+    smallPlain.CreateDIBSection(150, 120, &bits);
+    smallFast.CreateDIBSection(150, 120, &bits);
+    lowPlain.CreateDIBSection(kW, 420, &bits);  // the clip inside it as in the first
+    lowFast.CreateDIBSection(kW, 420, &bits);
+    auto image = [&](CBitmap* p, CBitmap* f) {
+        return [&ls, p, f](CDC& dc) { dc.SelectObject(&dc == &ls.plain.dc ? p : f); };
+    };
+    CBitmap* ownPlain = ls.plain.dc.GetCurrentBitmap();
+    CBitmap* ownFast = ls.fast.dc.GetCurrentBitmap();
+
+    change("transparent", [](CDC& dc) {
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetBkColor(RGB(0, 90, 200));
+    });
+    draw("solid", PS_SOLID, 3, count);
+    draw("solid, another colour", PS_SOLID, 1, count);
+    change("origin moved", [](CDC& dc) { dc.SetViewportOrg(13, -7); });
+    draw("solid, moved", PS_SOLID, 3, count);
+    change("clipped", [](CDC& dc) { dc.IntersectClipRect(40, 30, 500, 400); });
+    draw("solid, clipped", PS_SOLID, 3, count);
+    change("a hole", [](CDC& dc) { dc.ExcludeClipRect(100, 60, 180, 300); });
+    draw("solid, holed", PS_SOLID, 3, count);
+    change("the clip made anew alike", [](CDC& dc) {
+        CRgn rgn, hole;
+        rgn.CreateRectRgn(53, 23, 513, 393);  // (40, 30, 500, 400) from the origin
+        hole.CreateRectRgn(113, 53, 193, 293);
+        rgn.CombineRgn(&rgn, &hole, RGN_DIFF);
+        dc.SelectClipRgn(&rgn);
+    });
+    draw("solid, holed alike", PS_SOLID, 2, count);
+    draw("dotted", PS_DOT, 3, count);
+    draw("dotted, another colour", PS_DOT, 1, count);
+    change("opaque", [](CDC& dc) { dc.SetBkMode(OPAQUE); });
+    draw("dotted opaque", PS_DOT, 3, count);
+    change("another background", [](CDC& dc) { dc.SetBkColor(RGB(200, 30, 120)); });
+    draw("dotted opaque, another background", PS_DOT, 1, count);
+    draw("dashed opaque (slanted lines to the toolkit)", PS_DASH, 3, count);
+    const int straightCount = int(straight.size() / 2);
+    drawOf(straight, "rows and columns dotted opaque", PS_DOT, 3, straightCount);
+    change("a third background", [](CDC& dc) { dc.SetBkColor(RGB(20, 230, 20)); });
+    drawOf(straight, "rows and columns dotted opaque, another background", PS_DOT, 1, straightCount);
+    drawOf(straight, "rows and columns dash-dot-dot opaque", PS_DASHDOTDOT, 3, straightCount);
+    drawOf(straight, "rows and columns dashed opaque (as long a pattern)", PS_DASH, 3, straightCount);
+    change("transparent again, another background", [](CDC& dc) {
+        dc.SetBkMode(TRANSPARENT);  // (what opaque gaps would show differs from what they showed)
+        dc.SetBkColor(RGB(250, 250, 0));
+    });
+    drawOf(straight, "rows and columns dashed", PS_DASH, 3, straightCount);
+    drawOf(straight, "rows and columns dash-dot-dot", PS_DASHDOTDOT, 3, straightCount);
+    draw("solid, to change the ends", PS_SOLID, 3, count);
+    ends[14].x += 3, ends[15].y -= 40, ends[3].x = ends[2].x;  // in place
+    straight[5].y += 1;
+    draw("solid, ends changed", PS_SOLID, 3, count);
+    drawOf(straight, "rows and columns dash-dot-dot, ends changed", PS_DASHDOTDOT, 2, straightCount);
+    draw("fewer lines", PS_SOLID, 3, count - 30);
+    change("another image", image(&otherPlain, &otherFast));
+    draw("solid on another image", PS_SOLID, 3, count);
+    change("an image less tall (the clip the same)", image(&lowPlain, &lowFast));
+    draw("solid on an image less tall", PS_SOLID, 3, count);
+    change("a smaller image", image(&smallPlain, &smallFast));
+    draw("solid on a smaller image", PS_SOLID, 3, count);
+    change("the first image", image(ownPlain, ownFast));
+    draw("solid on the first image", PS_SOLID, 2, count);
+    for (int i = 0; i < 6; ++i) {
+        change("origins alternating", [i](CDC& dc) { dc.SetViewportOrg(i % 2 ? 5 : -4, 2); });
+        draw("solid, origins alternating", PS_SOLID, 1, count);
+    }
+    EXPECT_EQ(ls.differences, 0) << "first at: " << ls.firstDifference;
+}
+
+// More runs than are kept, each drawn three times, interleaved: the least recently drawn go
+// and are kept again.
+TEST(DrawingShortcuts, SegmentsOfMoreRunsThanAreKeptStayRight) {
+    const std::vector<POINT> all = Segments();
+    // runs of 1 to 4 lines from one array, each its own place in it
+    std::vector<std::pair<int, int>> runs;  // first line, lines
+    for (int first = 0, i = 0; i < 6000; ++i) {
+        const int lines = 1 + i % 4;
+        if (2 * (first + lines) > int(all.size())) first = 0;
+        runs.emplace_back(first, lines);
+        first += 1;
+    }
+    auto scene = [&](CDC& dc) {
+        CPen a(PS_SOLID, 1, RGB(250, 250, 250)), b(PS_DOT, 1, RGB(240, 40, 90));
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < runs.size(); ++i) {
+                dc.SelectObject(i % 3 ? &a : &b);
+                dc.DrawSegments(all.data() + 2 * runs[i].first, runs[i].second);
+            }
+    };
+    std::string where;
+    EXPECT_EQ(Differences(scene, &where), 0) << where;
+}
+
 // A straight copy under a clip of several rectangles (what a window repainting a few of its
 // parts does) is copied piece by piece; the pixels are those the toolkit copies under the
 // whole clip: from an opaque bitmap and from a DIB section with translucent pixels, under
@@ -819,6 +1047,91 @@ TEST(DrawingShortcuts, SegmentsDrawWhatMoveToAndLineToDraw) {
         EXPECT_FALSE(segments.dc.DrawSegments(nullptr, 1));
         EXPECT_TRUE(segments.dc.DrawSegments(ends.data(), 0));
     }
+}
+
+// Lines of every length up to a few dozen pixels, and some longer, in every direction of
+// whole-pixel steps, each way: fans from points in the clip, from points on each edge and
+// corner of the clip and a pixel inside and outside of it, and towards such points. Lines
+// with both ends in a clip of one rectangle are written without cutting or clipping, short
+// ones without dividing; those reaching out of it step from where they enter. Each length is
+// a scene of its own, each fan in a colour of its own (fans lie apart): a pixel too many or
+// too few shows.
+TEST(DrawingShortcuts, SegmentsOfEveryLengthAndDirectionLookTheSameAtTheClipsEdges) {
+    struct PenCase {
+        const char* name;
+        int style, bkMode;
+    };
+    const PenCase pens[] = {
+        {"solid", PS_SOLID, TRANSPARENT},
+        {"dotted", PS_DOT, TRANSPARENT},
+        {"dotted opaque", PS_DOT, OPAQUE},
+        {"dash-dot-dot", PS_DASHDOTDOT, TRANSPARENT},
+        {"dashed opaque", PS_DASH, OPAQUE},
+    };
+    enum Clip { kImage, kOne, kHoled };
+    const char* const clipNames[] = {"image", "one rectangle", "holed"};
+    std::vector<int> lengths;
+    for (int len = 1; len <= 20; ++len) lengths.push_back(len);
+    for (int len : {31, 47, 90}) lengths.push_back(len);
+    for (const PenCase& pc : pens)
+        for (Clip clip : {kImage, kOne, kHoled})
+            for (int len : lengths) {
+                SCOPED_TRACE(std::string(pc.name) + ", " + clipNames[clip] + ", length " +
+                             std::to_string(len));
+                auto scene = [&](CDC& dc) {
+                    Stripes(dc);
+                    dc.SetBkMode(pc.bkMode);
+                    dc.SetBkColor(RGB(0, 90, 200));
+                    // the clip's rectangle in logical coordinates
+                    CRect frame(0, 0, kW, kH);
+                    if (clip != kImage) {
+                        dc.SetViewportOrg(7, 3);
+                        frame = CRect(93, 77, 593, 457);
+                        dc.IntersectClipRect(&frame);
+                    }
+                    if (clip == kHoled) dc.ExcludeClipRect(300, 200, 380, 300);
+                    const int l = frame.left, t = frame.top, r = frame.right - 1,
+                              b = frame.bottom - 1, mx = (l + r) / 2, my = (t + b) / 2;
+                    // fan centres: inside, the corners, and on each edge at, inside and
+                    // outside of it (kept apart along the edge)
+                    std::vector<POINT> centres = {{mx - 60, my - 50}, {mx + 70, my + 60},
+                                                  {l, t}, {r, t}, {l, b}, {r, b}};
+                    for (int off = -1; off <= 1; ++off) {
+                        const int along = 100 * (off + 2);
+                        centres.push_back({l + along, t + off});
+                        centres.push_back({l + along + 40, b - off});
+                        centres.push_back({l + off, t + along * 3 / 5});
+                        centres.push_back({r - off, t + along * 3 / 5 + 30});
+                    }
+                    std::vector<std::unique_ptr<CPen>> pens;
+                    std::vector<POINT> ends;
+                    int k = 0;
+                    for (const POINT& c : centres) {
+                        ends.clear();
+                        // every direction of whole steps: the ring of points len away, the
+                        // lines along rows and columns last (their neighbours would cover
+                        // them near the centre)
+                        for (bool straight : {false, true})
+                            for (int i = -len; i < len; ++i)
+                                for (const POINT& d : {POINT{i, -len}, POINT{len, i},
+                                                       POINT{-i, len}, POINT{-len, -i}}) {
+                                    if ((i == 0) != straight) continue;
+                                    const POINT far{c.x + d.x, c.y + d.y};
+                                    ends.push_back(k % 2 ? far : c);
+                                    ends.push_back(k % 2 ? c : far);
+                                }
+                        pens.push_back(std::make_unique<CPen>(
+                            pc.style, 1, RGB(40 + 37 * k % 200, 250 - 23 * k % 200, 90 + 51 * k % 160)));
+                        dc.SelectObject(pens.back().get());
+                        dc.DrawSegments(ends.data(), int(ends.size() / 2));
+                        ++k;
+                    }
+                    dc.SelectClipRgn(nullptr);
+                    dc.SetViewportOrg(0, 0);
+                };
+                std::string where;
+                EXPECT_EQ(Differences(scene, &where), 0) << where;
+            }
 }
 
 // Arcs drawn again from what was kept of them: boxes of many sizes (odd and even, of one

@@ -552,6 +552,114 @@ TEST(DrawingClip, RegionsFromListsOfRectanglesCoverTheirUnion) {
     }
 }
 
+// Clips of one rectangle made one after the other, each between a save and a restore as tools
+// paint: the same rectangle again, another, one cut from the clip already there, one that
+// leaves nothing, under an origin, and a rectangle cut from a clip with a hole. Each clips
+// what it was made as, whatever came before.
+TEST(DrawingClip, RectangleClipsMadeAgainAndAgainClipAsMade) {
+    struct Step {
+        const char* what;
+        CRect rect;                  // intersected, in logical coordinates
+        CPoint org;                  // the viewport origin meanwhile
+        bool nested = false;         // cut from a clip of (5, 5, 45, 35) already there
+        bool holed = false;          // cut from the whole image with (20, 10, 30, 20) left out
+        CRect box;                   // the clip box expected, logical
+        int pixels = 0;              // what a fill of the whole image leaves
+    };
+    const Step steps[] = {
+        {"a pane", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"the pane again", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"a pane one pixel lower", CRect(0, 1, 40, 31), CPoint(0, 0), false, false, CRect(0, 1, 40, 31), 1200},
+        {"the pane again", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"a pane from an origin, past the image", CRect(0, 0, 46, 38), CPoint(6, 4), false, false, CRect(0, 0, 44, 36), 44 * 36},
+        {"the pane in a clip", CRect(0, 0, 40, 30), CPoint(0, 0), true, false, CRect(5, 5, 40, 30), 35 * 25},
+        {"the pane again", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+        {"nothing of it in a clip", CRect(46, 0, 50, 30), CPoint(0, 0), true, false, CRect(0, 0, 0, 0), 0},
+        {"past the image", CRect(60, 0, 80, 30), CPoint(0, 0), false, false, CRect(0, 0, 0, 0), 0},
+        {"the pane around a hole", CRect(0, 0, 40, 30), CPoint(0, 0), false, true, CRect(0, 0, 40, 30), 1200 - 100},
+        {"the pane at last", CRect(0, 0, 40, 30), CPoint(0, 0), false, false, CRect(0, 0, 40, 30), 1200},
+    };
+    Canvas cv(50, 40);
+    const CRect all(-100, -100, 100, 100);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        cv.dc.FillSolidRect(&all, kWhite);
+        const int saved = cv.dc.SaveDC();
+        if (s.nested) cv.dc.IntersectClipRect(5, 5, 45, 35);
+        if (s.holed) cv.dc.ExcludeClipRect(20, 10, 30, 20);
+        cv.dc.SetViewportOrg(s.org.x, s.org.y);
+        EXPECT_EQ(cv.dc.IntersectClipRect(&s.rect), s.pixels ? SIMPLEREGION : NULLREGION);
+        CRect box;
+        cv.dc.GetClipBox(&box);
+        if (s.pixels) EXPECT_EQ(box, s.box);
+        cv.dc.FillSolidRect(&all, kRed);
+        EXPECT_EQ(cv.Count(kRed, CRect(0, 0, 50, 40)), s.pixels);
+        cv.dc.RestoreDC(saved);
+        // and nothing of it stays
+        cv.dc.FillSolidRect(&all, kBlue);
+        EXPECT_EQ(cv.Count(kBlue, CRect(0, 0, 50, 40)), 50 * 40);
+    }
+}
+
+// The clip box of a window's DC is what its client area (or, painting, the part to paint)
+// and its clip let through together: one rectangle each, a clip of several, a paint of two
+// parts, nothing at all.
+TEST(DrawingClip, ClipBoxesOfWindowsAndTheirPaints) {
+    struct Window : CWnd {
+        std::vector<CRect> boxes;
+        std::vector<int> kinds;
+        bool record = false;
+        void Box(CDC& dc) {
+            CRect rc;
+            kinds.push_back(dc.GetClipBox(&rc));
+            boxes.push_back(rc);
+        }
+        void OnPaint() override {
+            CPaintDC dc(this);
+            if (!record) return;
+            Box(dc);  // the parts to paint: (5, 5, 15, 15) and (50, 30, 70, 50)
+            dc.IntersectClipRect(10, 0, 60, 60);
+            Box(dc);
+            dc.IntersectClipRect(20, 0, 40, 60);  // between the parts
+            Box(dc);
+        }
+    } w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 60), nullptr, 0));
+    w.UpdateWindow();
+    {
+        CClientDC dc(&w);
+        w.Box(dc);
+        dc.IntersectClipRect(10, 5, 30, 25);
+        w.Box(dc);
+        dc.SetViewportOrg(3, 4);
+        w.Box(dc);  // logical: moved by the origin
+        dc.SetViewportOrg(0, 0);
+        dc.ExcludeClipRect(15, 0, 20, 60);  // two rectangles
+        w.Box(dc);
+        dc.IntersectClipRect(100, 0, 120, 10);
+        w.Box(dc);
+    }
+    w.record = true;
+    CRect a(5, 5, 15, 15), b(50, 30, 70, 50);
+    w.InvalidateRect(&a, FALSE);
+    w.InvalidateRect(&b, FALSE);
+    w.UpdateWindow();
+    w.InvalidateRect(&a, FALSE);  // one part alone
+    w.UpdateWindow();
+    const CRect want[] = {CRect(0, 0, 80, 60), CRect(10, 5, 30, 25), CRect(7, 1, 27, 21),
+                          CRect(10, 5, 30, 25), CRect(0, 0, 0, 0),   CRect(5, 5, 70, 50),
+                          CRect(10, 5, 60, 50), CRect(0, 0, 0, 0),   CRect(5, 5, 15, 15),
+                          CRect(10, 5, 15, 15), CRect(0, 0, 0, 0)};
+    const int kinds[] = {SIMPLEREGION, SIMPLEREGION, SIMPLEREGION, SIMPLEREGION,
+                         NULLREGION,   SIMPLEREGION, SIMPLEREGION, NULLREGION,
+                         SIMPLEREGION, SIMPLEREGION, NULLREGION};
+    ASSERT_EQ(w.boxes.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(w.boxes[i], want[i]) << i;
+        EXPECT_EQ(w.kinds[i], kinds[i]) << i;
+    }
+}
+
 // Saved states nest: restoring a level drops the ones above it, a save after that starts
 // from the state at hand, and a level no longer saved is refused. Pens and brushes made as
 // the selected ones were, or made again in another colour while selected, draw as made.
