@@ -96,6 +96,19 @@ __attribute__((target("avx2"))) inline __m256i ByteMul16x2(__m256i x, __m256i a)
     return _mm256_srli_epi16(t, 8);
 }
 
+// Eight pixels d under coverage k8 (a byte each), blended with colour (its channels in
+// 16-bit lanes)
+__attribute__((target("avx2"))) inline __m256i Blend8(quint64 k8, __m256i d, __m256i spread, __m256i zero,
+                                                       __m256i colour, __m256i full) {
+    const __m256i k = _mm256_shuffle_epi8(_mm256_set1_epi64x(qint64(k8)), spread);
+    const __m256i klo = _mm256_unpacklo_epi8(k, zero), khi = _mm256_unpackhi_epi8(k, zero);
+    const __m256i lo = _mm256_add_epi16(ByteMul16x2(colour, klo),
+                                        ByteMul16x2(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, klo)));
+    const __m256i hi = _mm256_add_epi16(ByteMul16x2(colour, khi),
+                                        ByteMul16x2(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, khi)));
+    return _mm256_packus_epi16(lo, hi);
+}
+
 // Eight pixels at a time where the processor has AVX2, the same sums lane for lane: a text's
 // rows are mostly partly covered pixels, each blended in full.
 __attribute__((target("avx2"))) void BlendRowAvx2(quint32* px, const uchar* a, int n, quint32 c) {
@@ -116,16 +129,20 @@ __attribute__((target("avx2"))) void BlendRowAvx2(quint32* px, const uchar* a, i
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), solid);
             continue;
         }
-        const __m256i k = _mm256_shuffle_epi8(_mm256_set1_epi64x(qint64(k8)), spread);
-        const __m256i klo = _mm256_unpacklo_epi8(k, zero), khi = _mm256_unpackhi_epi8(k, zero);
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
-        const __m256i lo = _mm256_add_epi16(ByteMul16x2(colour, klo),
-                                            ByteMul16x2(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, klo)));
-        const __m256i hi = _mm256_add_epi16(ByteMul16x2(colour, khi),
-                                            ByteMul16x2(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, khi)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), _mm256_packus_epi16(lo, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + i), Blend8(k8, d, spread, zero, colour, full));
     }
-    if (i < n) BlendRowSse2(px + i, a + i, n - i, c);
+    if (i < n) {
+        // the last one to seven pixels under a mask of their lanes, which reads and writes
+        // nothing past them
+        quint64 k8 = 0;
+        std::memcpy(&k8, a + i, size_t(n - i));
+        if (!k8) return;
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* at = reinterpret_cast<int*>(px + i);
+        const __m256i d = _mm256_maskload_epi32(at, lanes);
+        _mm256_maskstore_epi32(at, lanes, Blend8(k8, d, spread, zero, colour, full));
+    }
 }
 #endif
 
