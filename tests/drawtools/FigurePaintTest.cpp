@@ -18,11 +18,11 @@ struct Dib {
     CBitmap bmp;
     CDC dc;
     void* bits = nullptr;
-    Dib() {
+    explicit Dib(int w = kW, int h = kH) {
         dc.CreateCompatibleDC(nullptr);
-        bmp.CreateDIBSection(kW, kH, &bits);
+        bmp.CreateDIBSection(w, h, &bits);
         dc.SelectObject(&bmp);
-        dc.FillSolidRect(CRect(0, 0, kW, kH), RGB(0, 0, 0));
+        dc.FillSolidRect(CRect(0, 0, w, h), RGB(0, 0, 0));
     }
 };
 
@@ -177,20 +177,11 @@ TEST(FigurePaint, ToolsPaintedTogetherLookAsEachPaintedAlone) {
     across->m_fTop = 14, across->m_fBottom = 16;
     tools.insert(tools.begin() + long(tools.size() / 2), across);
     constexpr int w = 620, h = 460;
-    struct Canvas {
-        CBitmap bmp;
-        CDC dc;
-        void* bits = nullptr;
-        Canvas() {
-            dc.CreateCompatibleDC(nullptr);
-            bmp.CreateDIBSection(w, h, &bits);
-            dc.SelectObject(&bmp);
-            dc.FillSolidRect(CRect(0, 0, w, h), RGB(0, 0, 0));
-            dc.SetBkMode(OPAQUE);
-            dc.SetBkColor(RGB(0, 70, 140));
-        }
-    };
-    Canvas together, alone;
+    Dib together(w, h), alone(w, h);
+    for (Dib* canvas : {&together, &alone}) {
+        canvas->dc.SetBkMode(OPAQUE);
+        canvas->dc.SetBkColor(RGB(0, 70, 140));
+    }
     DrawToolOverlay overlay(&chart);
     for (const auto& t : tools) overlay.AddTool(t);
     overlay.DrawPaneTools(&together.dc, chart.GetPaneName(0));

@@ -816,28 +816,39 @@ TEST(DrawingWindow, BackBufferKeepsDrawingMadeOutsidePaint) {
 }
 
 
+// A shown popup that paints itself all over in one colour, and what the screen shows of it
+// once the pending paints are done.
+struct FilledWindow : CWnd {
+    COLORREF colour;
+    explicit FilledWindow(COLORREF c) : colour(c) {}
+    void OnPaint() override {
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, colour);
+    }
+    bool Show(int width, int height) {
+        if (!CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0)) return false;
+        UpdateWindow();
+        platform::ProcessPendingEvents();
+        return true;
+    }
+    COLORREF Shown(int x, int y) {
+        platform::ProcessPendingEvents();
+        CBitmap shot;
+        EXPECT_TRUE(platform::CaptureShownWindow(this, shot));
+        return shot.GetPixel(x, y) & 0xFFFFFF;
+    }
+};
+
 // An overlay shows over the window's picture without changing it: the screen and a
 // screenshot show it where it is set, moving it shows the picture again where it was, a
 // picture drawn anew shows once set again, and hiding it leaves the window as it was; what
 // is drawn meanwhile goes under it.
 TEST(DrawingWindow, OverlaysShowOverThePictureAndLeaveItAlone) {
-    struct Plain : CWnd {
-        void OnPaint() override {
-            CPaintDC dc(this);
-            CRect rc;
-            GetClientRect(&rc);
-            dc.FillSolidRect(&rc, RGB(0, 40, 0));
-        }
-    } w;
-    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 90, 60), nullptr, 0));
-    w.UpdateWindow();
-    platform::ProcessPendingEvents();
-    auto shown = [&](int x, int y) {
-        platform::ProcessPendingEvents();
-        CBitmap shot;
-        EXPECT_TRUE(platform::CaptureShownWindow(&w, shot));
-        return shot.GetPixel(x, y) & 0xFFFFFF;
-    };
+    FilledWindow w(RGB(0, 40, 0));
+    ASSERT_TRUE(w.Show(90, 60));
+    auto shown = [&](int x, int y) { return w.Shown(x, y); };
     Canvas label(20, 10, RGB(200, 0, 0));
     label.dc.FillSolidRect(CRect(5, 2, 15, 8), RGB(255, 255, 0));
     w.SetOverlay(7, &label.bmp, 30, 20);
@@ -879,22 +890,9 @@ TEST(DrawingWindow, OverlaysShowOverThePictureAndLeaveItAlone) {
 // Drawing outside WM_PAINT shows at the next paint however it lies against what was drawn
 // before: inside a rectangle drawn since the last paint, and inside one drawn before it.
 TEST(DrawingWindow, DrawingOutsidePaintShowsWhereverItFallsAgainstEarlierDrawing) {
-    struct Plain : CWnd {
-        void OnPaint() override {
-            CPaintDC dc(this);
-            CRect rc;
-            GetClientRect(&rc);
-            dc.FillSolidRect(&rc, RGB(0, 0, 0));
-        }
-    } w;
-    ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 90, 60), nullptr, 0));
-    w.UpdateWindow();
-    platform::ProcessPendingEvents();
-    auto shown = [&](int x, int y) {
-        CBitmap shot;
-        EXPECT_TRUE(platform::CaptureShownWindow(&w, shot));
-        return shot.GetPixel(x, y) & 0xFFFFFF;
-    };
+    FilledWindow w(RGB(0, 0, 0));
+    ASSERT_TRUE(w.Show(90, 60));
+    auto shown = [&](int x, int y) { return w.Shown(x, y); };
     const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 0)};
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
