@@ -26,6 +26,19 @@ struct Dib {
     }
 };
 
+// Two pictures of n pixels are the same, and the second shows a good deal drawn.
+void ExpectSamePictures(const Dib& one, const Dib& other, int n) {
+    int differ = 0, inked = 0;
+    const auto* a = static_cast<const uint32_t*>(one.bits);
+    const auto* b = static_cast<const uint32_t*>(other.bits);
+    for (int i = 0; i < n; ++i) {
+        differ += a[i] != b[i];
+        inked += (b[i] & 0xffffff) != 0;
+    }
+    EXPECT_GT(inked, 3000);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST(FigurePaint, LinesInRunsKeepTheirPensAndTheirOrder) {
     FakeChart chart;  // brings up the platform
     GetCommonVar()->Init();
@@ -96,24 +109,13 @@ TEST(FigurePaint, EveryToolsFigureLooksAsItsItemsDrawnOneByOne) {
     auto tools = EveryToolOn(chart);
     ASSERT_GT(tools.size(), 40u);
     constexpr int w = 620, h = 460;
-    struct Canvas {
-        CBitmap bmp;
-        CDC dc;
-        void* bits = nullptr;
-        Canvas() {
-            dc.CreateCompatibleDC(nullptr);
-            bmp.CreateDIBSection(w, h, &bits);
-            dc.SelectObject(&bmp);
-            dc.FillSolidRect(CRect(0, 0, w, h), RGB(0, 0, 0));
-            dc.IntersectClipRect(10, 20, 470, 320);
-        }
-    };
     CPen pen(PS_SOLID, 1, RGB(255, 80, 0)), dot(PS_DOT, 1, RGB(0, 160, 255));
     FigurePaint paint;
     paint.pen = &pen;
     paint.dotPen = &dot;
     paint.textColor = RGB(255, 255, 0);
-    Canvas painted, alone;
+    Dib painted(w, h), alone(w, h);
+    for (Dib* canvas : {&painted, &alone}) canvas->dc.IntersectClipRect(10, 20, 470, 320);
     int lines = 0;
     for (const auto& t : tools) {
         t->BuildFigure();
@@ -139,15 +141,7 @@ TEST(FigurePaint, EveryToolsFigureLooksAsItsItemsDrawnOneByOne) {
         }
     }
     EXPECT_GT(lines, 1000);
-    int differ = 0, inked = 0;
-    const auto* a = static_cast<const uint32_t*>(painted.bits);
-    const auto* b = static_cast<const uint32_t*>(alone.bits);
-    for (int i = 0; i < w * h; ++i) {
-        differ += a[i] != b[i];
-        inked += (b[i] & 0xffffff) != 0;
-    }
-    EXPECT_GT(inked, 3000);
-    EXPECT_EQ(differ, 0);
+    ExpectSamePictures(painted, alone, w * h);
 }
 
 // The overlay paints the tools of a pane that paint in their pane one after another under one
@@ -189,15 +183,7 @@ TEST(FigurePaint, ToolsPaintedTogetherLookAsEachPaintedAlone) {
         if (t->m_strChart == chart.GetPaneName(0)) t->Paint(&alone.dc, 0);
     EXPECT_EQ(together.dc.GetBkColor(), RGB(0, 70, 140));
     EXPECT_EQ(together.dc.GetBkMode(), OPAQUE);
-    int differ = 0, inked = 0;
-    const auto* a = static_cast<const uint32_t*>(together.bits);
-    const auto* b = static_cast<const uint32_t*>(alone.bits);
-    for (int i = 0; i < w * h; ++i) {
-        differ += a[i] != b[i];
-        inked += (b[i] & 0xffffff) != 0;
-    }
-    EXPECT_GT(inked, 3000);
-    EXPECT_EQ(differ, 0);
+    ExpectSamePictures(together, alone, w * h);
 }
 
 }  // namespace
