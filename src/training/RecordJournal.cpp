@@ -1,5 +1,6 @@
 #include "training/RecordJournal.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -58,9 +59,34 @@ bool CRecordJournal::Append(int32_t index, int32_t selected, int64_t trainedNum,
 }
 
 void CRecordJournal::Fold(std::vector<Part> parts) {
+    std::vector<Change> dropped;  // freed after the lock
     {
         std::lock_guard lock(m_mutex);
-        m_pending = std::move(parts);
+        m_pending.swap(parts);
+        m_changes.swap(dropped);
+        m_bWhole = true;
+        m_nPendingGeneration = m_nAppended;
+        m_bPending = true;
+        if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+    }
+    m_wake.notify_all();
+}
+
+void CRecordJournal::FoldChanges(std::span<const Change> changes) {
+    std::vector<Part> replaced;  // freed after the lock
+    replaced.reserve(changes.size());
+    {
+        std::lock_guard lock(m_mutex);
+        for (const Change& change : changes) {
+            auto it = std::find_if(m_changes.begin(), m_changes.end(),
+                                   [&](const Change& c) { return c.first == change.first; });
+            if (it == m_changes.end()) {
+                m_changes.push_back(change);
+            } else {
+                replaced.push_back(std::move(it->second));
+                it->second = change.second;
+            }
+        }
         m_nPendingGeneration = m_nAppended;
         m_bPending = true;
         if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
@@ -102,23 +128,48 @@ void CRecordJournal::Run() {
             if (m_bStop) return;
             continue;
         }
-        std::vector<Part> parts = std::move(m_pending);
+        std::vector<Part> older;  // the version this one replaces, freed unlocked
+        if (m_bWhole) {
+            older.swap(m_version);
+            m_version.swap(m_pending);
+            m_bWhole = false;
+        }
+        std::vector<Change> changes;
+        changes.swap(m_changes);
         const uint64_t generation = m_nPendingGeneration;
         m_bPending = false;
         m_bWriting = true;
         lock.unlock();
 
-        std::vector<std::string_view> views;
-        views.reserve(parts.size());
-        for (const Part& part : parts)
-            if (part) views.emplace_back(*part);
-        std::string error;
-        const bool written = WriteFileAtomic(m_strFile, std::span<const std::string_view>(views), &error);
-        if (!written) TrainingLog("CRecordJournal: the record file was not rewritten: " + error);
+        // A change that cannot be placed leaves the file without it: the journal, which
+        // has it, is then not emptied. Changes with no whole version under them would make
+        // a file of nothing but them: the file is left as it is.
+        bool complete = !m_version.empty();
+        for (Change& change : changes) {
+            if (change.first < m_version.size()) {
+                m_version[change.first] = std::move(change.second);
+            } else {
+                complete = false;
+                TrainingLog("CRecordJournal: a part at " + std::to_string(change.first) +
+                            " lies past the version's " + std::to_string(m_version.size()) + "; left out");
+            }
+        }
+        changes.clear();
+        older.clear();
+        bool written = false;
+        if (!m_version.empty()) {
+            std::vector<std::string_view> views;
+            views.reserve(m_version.size());
+            for (const Part& part : m_version)
+                if (part) views.emplace_back(*part);
+            std::string error;
+            written = WriteFileAtomic(m_strFile, std::span<const std::string_view>(views), &error);
+            if (!written) TrainingLog("CRecordJournal: the record file was not rewritten: " + error);
+        }
 
         lock.lock();
         // The journal holds nothing the file lacks only when no entry came after this version.
-        if (written && generation == m_nAppended && !m_bPending) {
+        if (written && complete && generation == m_nAppended && !m_bPending) {
             std::error_code ec;
             if (std::filesystem::exists(m_strJournal, ec) && !EmptyFile(m_strJournal))
                 TrainingLog("CRecordJournal: cannot empty " + m_strJournal);

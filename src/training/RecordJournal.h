@@ -8,11 +8,13 @@
 // and a whole new version of the file, put together from every session's text, is handed
 // to a writer thread. Once that version is on disk and nothing was appended meanwhile, the
 // writer empties the journal. Loading replays what a journal still holds over the file.
+// The writer keeps the last version it wrote, so an order hands over only the parts that
+// changed (FoldChanges) instead of a list as long as the history.
 //
 // Entry: "#TJ <index> <selected> <TrainedNum> <length>\n", then <length> bytes of the
 // session's element as the file prints it, then "\n". A torn last entry is left out.
 //
-// Append, Fold, Drain and Truncate are called from one thread (the UI thread); the writer
+// Append, Fold, FoldChanges, Drain and Truncate are called from one thread (the UI thread); the writer
 // thread only writes the file and empties the journal. The lock is held for file work on
 // the journal only, never while calling out.
 
@@ -21,8 +23,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <span>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CRecordJournal {
@@ -51,6 +55,11 @@ public:
     // Hands a whole version of the record file over (its parts in order); a newer version
     // replaces one not started yet.
     void Fold(std::vector<Part> parts);
+    // Hands over the last version handed over with some of its parts replaced, each at its
+    // index; a newer part at an index replaces one not written yet. An index past the
+    // version's end is the caller's mistake: that part is logged and left out.
+    using Change = std::pair<size_t, Part>;
+    void FoldChanges(std::span<const Change> changes);
     // Waits until every version handed over is written (or failed).
     void Drain();
     // Empties the journal now (the caller has just written the whole file itself).
@@ -71,7 +80,10 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::vector<Part> m_pending;
+    std::vector<Part> m_pending;      // a whole version not taken yet (m_bWhole)
+    std::vector<Change> m_changes;    // parts changed since then, or since the version written
+    bool m_bWhole = false;
+    std::vector<Part> m_version;      // the writer thread's: the last version it took
     uint64_t m_nPendingGeneration = 0;
     bool m_bPending = false;
     bool m_bWriting = false;

@@ -51,6 +51,7 @@ bool CTotalTrainingRecord::Load() {
         }
         // No file yet, but perhaps the journal of a first session killed before its fold.
         records.clear();
+        m_folded.clear();
         if (!ReplayJournal()) return false;
         Save();
         return true;
@@ -89,6 +90,7 @@ bool CTotalTrainingRecord::Load() {
     m_bSaveBlocked = false;
     selected = static_cast<int16_t>(ParseInt64(AttrValue(*root, "selected")));
     records.clear();
+    m_folded.clear();
     for (const tinyxml2::XMLElement* item = root->FirstChildElement("TrainingItem"); item;
          item = item->NextSiblingElement("TrainingItem")) {
         auto record = std::make_shared<CTrainingRecord>();
@@ -205,8 +207,10 @@ const CTotalTrainingRecord::PrintedSession& CTotalTrainingRecord::Printed(
 }
 
 CRecordJournal& CTotalTrainingRecord::JournalOf() {
-    if (!m_pJournal || m_pJournal->JournalPath() != m_strPath + ".journal")
+    if (!m_pJournal || m_pJournal->JournalPath() != m_strPath + ".journal") {
         m_pJournal = std::make_unique<CRecordJournal>(m_strPath);
+        m_folded.clear();  // the new writer has no version yet
+    }
     return *m_pJournal;
 }
 
@@ -220,8 +224,10 @@ bool CTotalTrainingRecord::Save(uint32_t today) {
                     " could not be read and was not kept aside");
         return false;
     }
-    // A version the writer still holds must not land after this one.
+    // A version the writer still holds must not land after this one, and the next order
+    // hands over a whole version again: the writer's is older than this file.
     Flush();
+    m_folded.clear();
     // The file is saved after every order, and a few hundred sessions make a megabyte of
     // numbers: only the sessions whose key differs from the last save's are printed again,
     // each as its own piece of the root's children. The pieces go to the file one after
@@ -257,12 +263,20 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record) {
 
 bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t today) {
     if (m_bSaveBlocked) return Save(today);
+    CRecordJournal& journal = JournalOf();  // first: a new journal's writer has no version
+    // Where the session is listed, and whether the list still holds the sessions of the
+    // version the writer has: then only the changed parts go over.
     int32_t index = -1;
-    for (size_t i = 0; i < records.size(); ++i)
-        if (records[i].get() == &record) {
-            index = int32_t(i);
-            break;
+    bool same = m_folded.size() == records.size();
+    std::vector<CRecordJournal::Change> changes;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CTrainingRecord* listed = records[i].get();
+        if (same && listed != m_folded[i]) same = false;
+        if (listed == &record) {
+            if (index < 0) index = int32_t(i);
+            changes.emplace_back(i + 1, nullptr);  // after the head
         }
+    }
     if (index < 0) return Save(today);
     // Only this session is printed again; the others keep their texts.
     std::unordered_map<const CTrainingRecord*, PrintedSession> one;
@@ -270,17 +284,25 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t t
     m_printed[&record] = session;
     const int64_t trained = TrainedNum(today);
     std::string error;
-    CRecordJournal& journal = JournalOf();
     if (!journal.Append(index, selected, trained, *session.text, &error)) {
         TrainingLog("CTotalTrainingRecord::SaveSession " + error + "; the whole file is written");
         return Save(today);
+    }
+    if (same) {
+        for (CRecordJournal::Change& change : changes) change.second = session.text;
+        changes.emplace_back(0, std::make_shared<const std::string>(Head(today, true)));
+        journal.FoldChanges(changes);
+        return true;
     }
     std::vector<std::shared_ptr<const std::string>> parts;
     parts.reserve(records.size() + 2);
     parts.push_back(nullptr);  // the head, once the sessions are known
     std::unordered_map<const CTrainingRecord*, PrintedSession> late;
+    m_folded.clear();
+    m_folded.reserve(records.size());
     for (const RecordPtr& listed : records) {
         if (!listed) continue;
+        m_folded.push_back(listed.get());
         auto it = m_printed.find(listed.get());
         // A session nobody printed yet (added to the list by hand) is printed once.
         if (it == m_printed.end() || !it->second.text) {
@@ -289,6 +311,8 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t t
         }
         parts.push_back(it->second.text);
     }
+    // A null in the list has no part: indices of the list and the version differ.
+    if (m_folded.size() != records.size()) m_folded.clear();
     const bool any = parts.size() > 1;
     parts.front() = std::make_shared<const std::string>(Head(today, any));
     parts.push_back(std::make_shared<const std::string>(Tail(any)));

@@ -97,6 +97,10 @@ private:
     bool ReplayJournal();
     CRecordJournal& JournalOf();
     std::unordered_map<const CTrainingRecord*, PrintedSession> m_printed;
+    // The sessions of the last whole version handed to the journal, in order (empty when
+    // none is known to be the writer's, or the list held a null): while the list holds the
+    // same ones, an order hands over its session's text and the head alone.
+    std::vector<const CTrainingRecord*> m_folded;
     // Set when a damaged file could not be moved aside: saving would destroy it.
     bool m_bSaveBlocked = false;
     std::unique_ptr<CRecordJournal> m_pJournal;

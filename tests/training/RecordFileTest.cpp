@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <tinyxml2.h>
 #include <unistd.h>
@@ -621,6 +622,126 @@ TEST_F(RecordFileTest, ASessionSavedAloneIsInTheFileOnceFoldedAndTheJournalEmpti
     ASSERT_EQ(loaded.records.size(), 2u);
     ExpectSameRecord(*busy, *loaded.records[0]);
     ExpectSameRecord(*plain, *loaded.records[1]);
+}
+
+// Orders after the first hand the writer their session's text and the head alone; whatever
+// came between (another order, a session listed twice, a new selection, a whole save of a
+// status change), the file each time is byte for byte what a whole save writes.
+TEST_F(RecordFileTest, EveryOrderLeavesTheFileAWholeSaveWouldWrite) {
+    CTotalTrainingRecord list(m_path);
+    auto busy = AddBusySession(list);
+    auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
+                                   50000, 0.0003);
+    const std::string whole = m_dir.File("whole/totalRecord.xml");
+    fs::create_directories(fs::path(whole).parent_path());
+    // What a whole save of the same sessions writes, made by a second list: a whole save of
+    // this one would make its next order hand over a whole version again.
+    auto expectWhole = [&](const char* step) {
+        list.Flush();
+        CTotalTrainingRecord mirror(whole);
+        mirror.records = list.records;
+        mirror.selected = list.selected;
+        ASSERT_TRUE(mirror.Save(20240105)) << step;
+        EXPECT_EQ(FileBytes(m_path), FileBytes(whole)) << step;
+        EXPECT_EQ(FileBytes(m_path + ".journal"), "") << step;
+    };
+    std::string msg;
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        CTrainingRecord* saved;
+    } steps[] = {
+        {"first order", [&] { ASSERT_TRUE(busy->Sell(100, 202301061000, msg, "一", 11)); }, busy.get()},
+        {"second order", [&] { ASSERT_TRUE(busy->Sell(100, 202301061030, msg, "二", 11.2)); }, busy.get()},
+        {"the other session", [&] { ASSERT_TRUE(plain->Buy(100, 202301061000, msg, true, "三", 10)); }, plain.get()},
+        {"another selection", [&] { list.selected = 0; }, busy.get()},
+        {"a session ended between", [&] {
+             list.EndSession(*plain);
+             ASSERT_TRUE(busy->Sell(100, 202301061100, msg, "四", 11.4));
+         }, busy.get()},
+        {"listed twice", [&] {
+             list.records.push_back(busy);
+             ASSERT_TRUE(busy->Buy(100, 202301061130, msg, true, "五", 11.1));
+         }, busy.get()},
+        {"listed twice, again", [&] { ASSERT_TRUE(busy->Sell(100, 202301061300, msg, "六", 11.3)); }, busy.get()},
+    };
+    for (const auto& s : steps) {
+        s.change();
+        ASSERT_TRUE(list.SaveSession(*s.saved, 20240105)) << s.step;
+        expectWhole(s.step);
+    }
+    CTotalTrainingRecord loaded(m_path);
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_EQ(loaded.records.size(), 3u);
+    EXPECT_EQ(loaded.records[1]->TrainStatus, kTrainStatusEnded);
+    EXPECT_EQ(loaded.records[2]->trades.back().comment, "六");
+    EXPECT_EQ(loaded.records[0]->trades.size(), busy->trades.size());
+}
+
+// The journal's writer keeps the version it wrote: changed parts land on it, a newer part at
+// an index replaces one not yet written, a whole version replaces what was pending.
+TEST_F(RecordFileTest, TheJournalsWriterPutsChangedPartsOnTheVersionItHas) {
+    fs::create_directories(fs::path(m_path).parent_path());
+    CRecordJournal journal(m_path);
+    auto part = [](const char* s) { return std::make_shared<const std::string>(s); };
+    using Change = CRecordJournal::Change;
+    journal.Fold({part("<h>"), part("a"), part("b"), part("</h>")});
+    journal.Drain();
+    EXPECT_EQ(FileBytes(m_path), "<h>ab</h>");
+
+    const Change second[] = {{2, part("B")}};
+    journal.FoldChanges(second);
+    journal.Drain();
+    EXPECT_EQ(FileBytes(m_path), "<h>aB</h>");
+
+    journal.Hold(true);
+    const uint64_t folds = journal.FoldCount();
+    const Change first[] = {{1, part("A1")}};
+    const Change both[] = {{1, part("A2")}, {0, part("<H>")}};
+    journal.FoldChanges(first);
+    journal.FoldChanges(both);
+    journal.Hold(false);
+    journal.Drain();
+    EXPECT_EQ(FileBytes(m_path), "<H>A2B</h>");
+    EXPECT_EQ(journal.FoldCount(), folds + 1) << "changes waiting together are written once";
+
+    journal.Hold(true);
+    const Change stale[] = {{1, part("lost")}};
+    journal.FoldChanges(stale);
+    journal.Fold({part("<x>"), part("y"), part("</x>")});
+    const Change onNew[] = {{1, part("Y")}};
+    journal.FoldChanges(onNew);
+    journal.Hold(false);
+    journal.Drain();
+    EXPECT_EQ(FileBytes(m_path), "<x>Y</x>");
+}
+
+// A change the writer cannot place is left out of the file, and the journal that holds the
+// order is kept for the next load; changes on a writer that has no version leave the file.
+TEST_F(RecordFileTest, AChangeTheWriterCannotPlaceKeepsTheJournal) {
+    fs::create_directories(fs::path(m_path).parent_path());
+    auto part = [](const char* s) { return std::make_shared<const std::string>(s); };
+    using Change = CRecordJournal::Change;
+    {
+        CRecordJournal fresh(m_path);
+        std::ofstream(m_path, std::ios::binary) << "as it was";
+        ASSERT_TRUE(fresh.Append(0, 0, 0, "<TrainingItem/>"));
+        const Change one[] = {{1, part("z")}};
+        fresh.FoldChanges(one);
+        fresh.Drain();
+        EXPECT_EQ(FileBytes(m_path), "as it was");
+        EXPECT_NE(FileBytes(m_path + ".journal"), "");
+    }
+    CRecordJournal journal(m_path);
+    journal.Fold({part("<h>"), part("a"), part("</h>")});
+    journal.Drain();
+    EXPECT_EQ(FileBytes(m_path + ".journal"), "") << "a whole version empties the journal";
+    ASSERT_TRUE(journal.Append(0, 0, 0, "<TrainingItem/>"));
+    const Change past[] = {{7, part("z")}, {1, part("b")}};
+    journal.FoldChanges(past);
+    journal.Drain();
+    EXPECT_EQ(FileBytes(m_path), "<h>b</h>");
+    EXPECT_NE(FileBytes(m_path + ".journal"), "") << "the entry stays for the next load";
 }
 
 TEST_F(RecordFileTest, OrdersKeptInTheJournalSurviveAKillBeforeTheFileIsRewritten) {
