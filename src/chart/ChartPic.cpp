@@ -210,16 +210,18 @@ void ChartPic::Draw(CDC* dc) {
         PriceStyle st{&colors, std::max(1, GetCommonVar()->m_nLineWidth)};
         DrawVolumeBars(*dc, *bars, Mapping(false), st);
     }
-    // 10
-    const int32_t cursor = overlay->GetCursorIndex();
-    if (cursor >= 0) DrawCrosshair(dc, cursor, overlay->m_nCursorY);
     // 11
+    const int32_t cursor = overlay->GetCursorIndex();
     DrawTitle(dc, cursor, false);
     // 12
     if (overlay->m_paneDrawHook)
         overlay->m_paneDrawHook(dc, IsMainPane() ? std::string() : p.m_strIndicatorName);
     // 13
     if (IsMainPane() && IsIntradayType(type)) DrawLimitBox(dc);
+    // 10, drawn last: the crosshair is XOR-ed over the finished pane and erased by XOR-ing
+    // it again, so whatever was drawn over it (a drawing tool crossing it) would be
+    // inverted where the two met once it moved on.
+    if (cursor >= 0) DrawCrosshair(dc, cursor, overlay->m_nCursorY);
 }
 
 void ChartPic::DrawFrame(CDC* dc) {

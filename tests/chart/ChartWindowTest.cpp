@@ -469,6 +469,54 @@ TEST_F(ChartWindowTest, DailyChartPaintsCandlesAxesAndAnErasableCrosshair) {
     EXPECT_EQ(shot.Pixels(), before);
 }
 
+// A paint while the crosshair shows draws it over everything a pane draws, the drawing
+// tools included: erasing it afterwards gives the chart as painted without it, where a
+// tool's line crosses it too.
+TEST_F(ChartWindowTest, APaintUnderTheCrosshairLeavesItErasableOverTheTools) {
+    ChartOverlay& c = wnd.Chart();
+    const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
+    const int32_t bar = (c.GetStartIndex() + c.GetEndIndex()) / 2;
+    const int x = c.IndexToX(bar), y = main.m_rcPlot.CenterPoint().y;
+    // A "tool" through the crosshair's crossing, along both its lines.
+    c.m_paneDrawHook = [&](CDC* dc, const std::string& name) {
+        if (!name.empty()) return;
+        CPen pen(PS_SOLID, 1, RGB(255, 255, 0));
+        CPen* old = dc->SelectObject(&pen);
+        dc->MoveTo(main.m_rcPlot.left, y);
+        dc->LineTo(main.m_rcPlot.right, y);
+        dc->MoveTo(x, main.m_rcPlot.top);
+        dc->LineTo(x, main.m_rcPlot.bottom);
+        dc->MoveTo(main.m_rcPlot.left, main.m_rcPlot.top);
+        dc->LineTo(main.m_rcPlot.right, main.m_rcPlot.bottom);
+        dc->SelectObject(old);
+    };
+    Snapshot clean(800, 500);
+    wnd.DrawClient(&clean.dc);
+    const std::vector<COLORREF> without = clean.Pixels();
+
+    Snapshot shot(800, 500);
+    c.m_bCursorMode = 1;
+    c.MoveCursor(bar, y, &shot.dc);
+    wnd.DrawClient(&shot.dc);  // a paint (the hover timer's) while it shows
+    EXPECT_NE(shot.At(x, main.m_rcPlot.top + 5), clean.At(x, main.m_rcPlot.top + 5)) << "shown on the tool";
+    c.MoveCursor(-1, -1, &shot.dc);
+    // The pane titles name the bar the cursor was on: they are left out.
+    std::vector<CRect> titles;
+    for (const auto& pane : c.m_aPanes) {
+        const CRect& r = pane->Prop().m_rcPane;
+        titles.emplace_back(r.left, r.top, r.right, r.top + pane->Prop().m_nTitleHeight + 1);
+    }
+    int differing = 0;
+    for (int py = 0; py < 500; ++py)
+        for (int px = 0; px < 800; ++px) {
+            const bool title = std::any_of(titles.begin(), titles.end(), [&](const CRect& r) { return r.PtInRect(CPoint(px, py)); });
+            if (!title && shot.At(px, py) != without[size_t(py) * 800 + size_t(px)] && ++differing < 5)
+                ADD_FAILURE() << "at " << px << "," << py;
+        }
+    EXPECT_EQ(differing, 0);
+    c.m_paneDrawHook = nullptr;
+}
+
 TEST_F(ChartWindowTest, FiveMinuteChartLabelsDays) {
     wnd.Layer().FillBars(FiveMinuteBars(6), PicDataLayer::kMinute, 5);
     ChartOverlay& c = wnd.Chart();
