@@ -152,12 +152,12 @@ void CKlineChartWnd::AddDefaultPanes() {
 void CKlineChartWnd::DrawClient(CDC* dc) {
     if (m_bPaintSuspended || !dc) return;
     dc->FillSolidRect(&m_rcClient, GetCommonVar()->Colors()[CommonColor::uniBackGround]);
-    // The hover labels sit on top of what is painted now.
+    // Labels asked for while the chart paints are shown once, when it is done.
     auto tip = TipOverlay();
-    if (tip) tip->BeginPaint();
+    if (tip) tip->BeginChartChange();
     if (m_aOverlays.size() > 1)
         if (auto chart = GetChartOverlayPtr()) chart->Paint(dc);
-    if (tip) tip->EndPaint();
+    if (tip) tip->EndChartChange();
 }
 
 void CKlineChartWnd::RecalcLayout() {

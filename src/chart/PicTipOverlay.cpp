@@ -121,13 +121,8 @@ bool HoverLabel::Look::operator==(const Look& o) const {
 void HoverLabel::Place() {
     if (!m_pOwner || !m_pOwner->m_hWnd) return;
     const CRect rc = m_rcRequested;
-    if (rc.IsRectEmpty()) {
-        if (IsShown()) m_pOwner->SetOverlay(m_nOverlay, nullptr);
-        m_rcShown.SetRectEmpty();
-        return;
-    }
-    const bool changed = Compose(rc.Size());
-    if (!m_bComposed) {
+    const bool changed = !rc.IsRectEmpty() && Compose(rc.Size());
+    if (rc.IsRectEmpty() || !m_bComposed) {
         if (IsShown()) m_pOwner->SetOverlay(m_nOverlay, nullptr);
         m_rcShown.SetRectEmpty();
         return;
@@ -241,10 +236,6 @@ void PicTipOverlay::HideLabels() {
     m_timeLayer.Update(CRect());
     m_valueLayer.Update(CRect());
 }
-
-void PicTipOverlay::BeginPaint() { ++m_nChanging; }
-
-void PicTipOverlay::EndPaint() { EndChartChange(); }
 
 void PicTipOverlay::BeginChartChange() { ++m_nChanging; }
 

@@ -115,8 +115,6 @@ public:
     void HideLabels();
     // Around a paint of the whole chart and around anything that may draw on it in place
     // (the crosshair is XORed): labels asked for meanwhile are shown at the end, once. Nests.
-    void BeginPaint();
-    void EndPaint();
     void BeginChartChange();
     void EndChartChange();
 

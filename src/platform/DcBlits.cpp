@@ -69,8 +69,8 @@ static bool CopyByRectangles(DCState& dst, QPainter* p, const QRect& to, const D
 
 // A straight copy between two images of one 32-bit format at one pixel per logical pixel,
 // as rows of memory under the destination's clip: what the toolkit's copy writes, without
-// setting its painter up. Hover labels put back and save a few small pieces of the chart at
-// every move of the mouse, where the painter's set-up is most of the cost. The source
+// setting its painter up, which is most of the cost of the small copies windows make from
+// their memory contexts (a label composed off the window, a strip of a chart). The source
 // rectangle must lie within the source image (past it the toolkit has rules of its own).
 // False where the copy is anything else.
 static bool CopyRows(DCState& dst, const QRect& to, const DCState& src, const QPoint& from) {

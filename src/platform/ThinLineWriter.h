@@ -289,16 +289,16 @@ private:
     // again by what the pen was made from (the DC makes its toolkit pen from the selected
     // pen's style, width and colour and the raster mode alone; see DCState::SetPen).
     static const ThinPen& PenOf(DCState& s) {
-        const CPen& spec = s.penSpec;
+        const CPen& selected = s.penSpec;
         for (const ThinPen& p : s.thinPens)
-            if (p.made && p.style == spec.m_style && p.width == spec.m_width &&
-                p.color == spec.m_color && p.rop == s.rop)
+            if (p.made && p.style == selected.m_style && p.width == selected.m_width &&
+                p.color == selected.m_color && p.rop == s.rop)
                 return p;
         ThinPen& p = s.thinPens[s.thinPenNext];
         s.thinPenNext = (s.thinPenNext + 1) % 2;
         p = ThinPen();
         p.made = true;
-        p.style = spec.m_style, p.width = spec.m_width, p.color = spec.m_color, p.rop = s.rop;
+        p.style = selected.m_style, p.width = selected.m_width, p.color = selected.m_color, p.rop = s.rop;
         const QPen& pen = s.qpen;
         if (pen.width() != 0) return p;
         if (pen.style() == Qt::CustomDashLine) {

@@ -848,22 +848,21 @@ void CWnd::SetOverlay(int id, CBitmap* picture, int x, int y) {
         return;
     }
     const QRect at(QPoint(x, y), picture->m_surface->Size());
+    QRect dirty = at;
     if (it == list.end()) {
         it = list.insert(list.end(), WndPrivate::Overlay{id, nullptr, QRect()});
-    } else if (it->at.intersects(at.adjusted(-1, -1, 1, 1)) && (it->at | at).width() * (it->at | at).height() <=
-                                                                 2 * (at.width() * at.height() + it->at.width() * it->at.height())) {
+    } else if (const QRect both = it->at | at;
+               it->at.intersects(at.adjusted(-1, -1, 1, 1)) &&
+               both.width() * both.height() <= 2 * (at.width() * at.height() + it->at.width() * it->at.height())) {
         // a step of a label following the mouse: where it was and where it goes as one
         // rectangle, one hand-over to the toolkit instead of two
-        d->MarkDirty(it->at | at);
-        it->picture = picture->m_surface;
-        it->at = at;
-        return;
+        dirty = both;
     } else {
         d->MarkDirty(it->at);
     }
     it->picture = picture->m_surface;
     it->at = at;
-    d->MarkDirty(at);
+    d->MarkDirty(dirty);
 }
 int CWnd::GetUpdateRgn(CRgn* rgn, BOOL) const {
     if (!rgn) return ERROR;
