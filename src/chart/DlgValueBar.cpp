@@ -209,17 +209,22 @@ void CDlgValueBar::InvalidateChangedRows() {
             bands[count++] = band;
         }
         if (count > 0 && IsWindowVisible()) {
-            CClientDC dc(this);
-            CRect client;
-            GetClientRect(&client);
-            CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
-            dc.SelectObject(font);
-            dc.SetBkMode(TRANSPARENT);
-            for (int k = 0; k < count; ++k) {
-                const CRect band(bands[k]);
-                dc.FillSolidRect(&band, m_clrBk);
-                DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), font);
+            // shown with the move that changed them, in one paint of the rows
+            BeginDirectDraw();
+            {
+                CClientDC dc(this);
+                CRect client;
+                GetClientRect(&client);
+                CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
+                dc.SelectObject(font);
+                dc.SetBkMode(TRANSPARENT);
+                for (int k = 0; k < count; ++k) {
+                    const CRect band(bands[k]);
+                    dc.FillSolidRect(&band, m_clrBk);
+                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), font);
+                }
             }
+            EndDirectDraw();
         } else if (count > 0) {
             CRgn changed;
             changed.CreateRectRgnFromRects(bands, count);

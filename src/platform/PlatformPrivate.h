@@ -471,6 +471,10 @@ struct WndPrivate {
     // texts in the band just filled) is not handed over again.
     QRect marked[8];
     int markedCount = 0, markedNext = 0;
+    // CWnd::BeginDirectDraw's depth, and the rectangles drawn since it began (a piece
+    // inside one of them adds none)
+    int directDraws = 0;
+    std::vector<QRect> drawnDirectly;
     // pictures shown over the window's contents (CWnd::SetOverlay), in the order they were
     // first set
     struct Overlay {

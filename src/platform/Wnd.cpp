@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 #include <QWindow>
 #include <cmath>
+#include <utility>
 
 #include "platform/NativeInput.h"
 #include "platform/PlatformPrivate.h"
@@ -74,6 +75,11 @@ void WndPrivate::EnsureBuffer(const QSize& size) {
 
 void WndPrivate::MarkDirty(const QRect& r) {
     if (!widget || r.isEmpty()) return;
+    if (directDraws > 0) {
+        if (std::none_of(drawnDirectly.begin(), drawnDirectly.end(), [&](const QRect& d) { return d.contains(r); }))
+            drawnDirectly.push_back(r);
+        return;
+    }
     for (int i = 0; i < markedCount; ++i)
         if (marked[i].contains(r)) return;
     widget->update(r);
@@ -863,6 +869,27 @@ void CWnd::SetOverlay(int id, CBitmap* picture, int x, int y) {
     it->picture = picture->m_surface;
     it->at = at;
     d->MarkDirty(dirty);
+}
+void CWnd::BeginDirectDraw() {
+    if (!CheckUiThread("CWnd::BeginDirectDraw") || !d) return;
+    ++d->directDraws;
+}
+void CWnd::EndDirectDraw() {
+    if (!CheckUiThread("CWnd::EndDirectDraw") || !d || d->directDraws == 0 || --d->directDraws > 0) return;
+    std::vector<QRect> rects = std::exchange(d->drawnDirectly, {});
+    if (!d->widget || rects.empty()) return;
+    // top to bottom: pieces below all the others join the region at its end
+    std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    QRegion drawn;
+    for (const QRect& r : rects) drawn += r;
+    // A synchronous paint posts nothing, so nothing wakes the event loop for it.
+    const QWindow* win = d->widget->window()->windowHandle();
+    if (d->widget->isVisible() && win && win->isExposed())
+        d->widget->repaint(drawn);
+    else
+        d->widget->update(drawn);
 }
 int CWnd::GetUpdateRgn(CRgn* rgn, BOOL) const {
     if (!rgn) return ERROR;

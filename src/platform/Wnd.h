@@ -195,6 +195,13 @@ public:
     // picture drawn anew is set again to be shown anew. What the window shows, screenshots
     // and prints include overlays; the window's DCs (GetPixel, blits from it) do not.
     void SetOverlay(int id, CBitmap* picture, int x = 0, int y = 0);
+    // What the window's DCs draw outside WM_PAINT shows at the toolkit's next paint. Between
+    // BeginDirectDraw and the EndDirectDraw that pairs with it (they nest), it is shown
+    // before EndDirectDraw returns instead, in one paint of the pieces drawn, with nothing
+    // left for later: a window that redraws a few pieces on every mouse move shows them with
+    // the move. A hidden window or one not on screen leaves them to the next paint.
+    void BeginDirectDraw();
+    void EndDirectDraw();
     // The region waiting to be painted, copied into rgn (made anew); NULLREGION when none.
     int GetUpdateRgn(CRgn* rgn, BOOL erase = FALSE) const;
     void UpdateWindow();  // paints now what is invalid

@@ -1119,6 +1119,16 @@ TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
     bar.m_fClose = 10.3f;
     panel->SetBarValues(bar, 10.0, 4, &security);
     EXPECT_FALSE(panel->GetUpdateRect(&update)) << "drawn at once, not left to a paint";
+    {
+        // and on screen with the change, before the event loop runs again
+        CBitmap shot;
+        ASSERT_TRUE(platform::CaptureShownWindow(panel, shot));
+        CClientDC dc(panel);
+        int differ = 0;
+        for (int y = top + 9 * pitch; y < top + 10 * pitch; ++y)
+            for (int x = 3; x < client.right - 3; ++x) differ += (shot.GetPixel(x, y) & 0xFFFFFF) != dc.GetPixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
     for (int row = 0; row < 20; ++row)
         EXPECT_EQ(marked(row), row != 9 && row != 11 && row != 13) << "row " << row;
     // The same figures again, or other figures with nothing to show them: nothing drawn.

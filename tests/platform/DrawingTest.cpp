@@ -910,6 +910,52 @@ TEST(DrawingWindow, DrawingOutsidePaintShowsWhereverItFallsAgainstEarlierDrawing
     }
 }
 
+// Drawing between BeginDirectDraw and its EndDirectDraw is on screen when EndDirectDraw
+// returns, before any pass of the event loop; nested pairs show it at the outermost end;
+// after it, drawing waits for the next paint again; a hidden window shows it once shown.
+TEST(DrawingWindow, DirectDrawingIsOnScreenWhenItEnds) {
+    FilledWindow w(RGB(0, 0, 0));
+    ASSERT_TRUE(w.Show(90, 60));
+    auto onScreen = [&](int x, int y) {
+        CBitmap shot;
+        EXPECT_TRUE(platform::CaptureShownWindow(&w, shot));
+        return shot.GetPixel(x, y) & 0xFFFFFF;
+    };
+    w.BeginDirectDraw();
+    w.BeginDirectDraw();
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(CRect(10, 10, 30, 20), RGB(200, 0, 0));
+        dc.FillSolidRect(CRect(12, 12, 20, 18), RGB(0, 200, 0));  // inside the first
+        dc.FillSolidRect(CRect(50, 40, 60, 50), RGB(0, 0, 200));  // apart, below
+        dc.FillSolidRect(CRect(25, 15, 40, 30), RGB(200, 200, 0));  // across the first
+    }
+    w.EndDirectDraw();
+    EXPECT_EQ(onScreen(11, 11), RGB(0, 0, 0)) << "an inner end shows nothing yet";
+    w.EndDirectDraw();
+    EXPECT_EQ(onScreen(11, 11), RGB(200, 0, 0));
+    EXPECT_EQ(onScreen(15, 15), RGB(0, 200, 0));
+    EXPECT_EQ(onScreen(55, 45), RGB(0, 0, 200));
+    EXPECT_EQ(onScreen(35, 25), RGB(200, 200, 0));
+    EXPECT_EQ(onScreen(45, 35), RGB(0, 0, 0));
+    w.EndDirectDraw();  // one too many: nothing happens
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(CRect(0, 0, 5, 5), RGB(9, 9, 9));
+    }
+    EXPECT_EQ(onScreen(1, 1), RGB(0, 0, 0)) << "outside the pair it waits for the paint";
+    EXPECT_EQ(w.Shown(1, 1), RGB(9, 9, 9));
+    w.ShowWindow(SW_HIDE);
+    w.BeginDirectDraw();
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(CRect(70, 0, 80, 10), RGB(1, 2, 3));
+    }
+    w.EndDirectDraw();
+    w.ShowWindow(SW_SHOW);
+    EXPECT_EQ(w.Shown(75, 5), RGB(1, 2, 3));
+}
+
 }  // namespace
 
 namespace {
