@@ -10,6 +10,7 @@
 #include "chart/ChartPic.h"
 #include "chart/PriceMarkSource.h"
 #include "chart/PriceMarks.h"
+#include "foundation/Format.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DayData.h"
 #include "formula/YBIndClass.h"
@@ -491,9 +492,9 @@ int ChartPicProp::GetTipText(std::vector<std::string>& lines, CPoint pt) const {
 }
 
 std::string ChartPicProp::FormatValueAt(int row) const {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", m_axeMain.PixelToValue(row));
-    return buf;
+    std::string out;
+    AppendFixed(out, m_axeMain.PixelToValue(row), 2);
+    return out;
 }
 
 void ChartPicProp::Load(const tinyxml2::XMLElement* node) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "chart/ChartFormats.h"
 #include "chart/ChartOverlay.h"
@@ -10,6 +11,7 @@
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
 #include "foundation/Config.h"
+#include "foundation/Format.h"
 #include "marketdata/Security.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
@@ -18,6 +20,29 @@
 namespace chart {
 
 namespace {
+
+// A date or time: each field in decimal in at least its width of digits (printf's "%02d"),
+// followed by its separator. The panel writes them at every move of the chart's cursor.
+struct Field {
+    long long value;
+    int width;
+    const char* after;
+};
+std::string Joined(std::initializer_list<Field> fields) {
+    std::string out;
+    for (const Field& f : fields) {
+        AppendZeroPadded(out, f.value, f.width);
+        out += f.after;
+    }
+    return out;
+}
+
+// printf's "%.0f"
+std::string Whole(double v) {
+    std::string out;
+    AppendFixed(out, v, 0);
+    return out;
+}
 
 struct Position {
     bool read = false;
@@ -319,20 +344,18 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
     out.reserve(20);
     const PriceDigits digits = DigitsOf(m_pSecurity);
     const int text = int(CommonColor::uniText);
-    auto label = [&](const char* s) { out.push_back(Line{s, false, text, FigureValue::Text(s)}); };
+    auto label = [&](const std::string& s) { out.push_back(Line{s, false, text, FigureValue::Text(s)}); };
     auto value = [&](const FigureValue& f, int color) { out.push_back(Line{f.Shown(), true, color, f}); };
     auto Price = [](double v, const PriceDigits& d) { return FigureValue::Price(v, d); };
     auto Quantity = [](double v) { return FigureValue::Quantity(v); };
-    auto Plain = [](const char* s) { return FigureValue::Text(s); };
-    char buf[64];
+    auto Plain = [](std::string s) { return FigureValue::Text(std::move(s)); };
     switch (m_nDataType) {
     case 13: {
         const uint32_t t = ReadAt<uint32_t>(m_tick, 0);
         const double price = ReadAt<double>(m_tick, 8);
         const double volume = ReadAt<double>(m_tick, 16);
         label("时间");
-        std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t / 10000 % 100, t % 10000 / 100, t % 100);
-        value(Plain(buf), text);
+        value(Plain(Joined({{t / 10000 % 100, 2, ":"}, {t % 10000 / 100, 2, ":"}, {t % 100, 2, ""}})), text);
         label("价格");
         value(Price(price, digits), Against(price, m_fReference));
         label("涨跌幅");
@@ -346,11 +369,9 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const double price = ReadAt<double>(m_minute, 8), average = ReadAt<double>(m_minute, 16);
         const double volume = ReadAt<double>(m_minute, 24), amount = ReadAt<double>(m_minute, 32);
         const double interest = ReadAt<double>(m_minute, 40);
-        std::snprintf(buf, sizeof buf, "%u月%u日", key / 1000000 % 100, key / 10000 % 100);
-        label(buf);
-        std::snprintf(buf, sizeof buf, "%02u:%02u", key % 10000 / 100, key % 100);
+        label(Joined({{key / 1000000 % 100, 0, "月"}, {key / 10000 % 100, 0, "日"}}));
         out.back().text += "|";  // the time shares the date's line, right-aligned
-        out.back().text += buf;
+        out.back().text += Joined({{key % 10000 / 100, 2, ":"}, {key % 100, 2, ""}});
         label("价格");
         value(Price(price, digits), Against(price, m_fReference));
         label("均价");
@@ -362,8 +383,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         label("金额");
         value(Quantity(amount), text);
         label("持仓量");
-        std::snprintf(buf, sizeof buf, "%.0f", interest);
-        value(Plain(buf), text);
+        value(Plain(Whole(interest)), text);
         break;
     }
     case 3:
@@ -383,20 +403,16 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const bool valid = ValidDate(y, m, d);
         if (m_nDataType == 4) {
             if (valid) {
-                std::snprintf(buf, sizeof buf, "%d年", int(y));
-                label(buf);
-                std::snprintf(buf, sizeof buf, "%02d/%02d", int(m), int(d));
-                value(Plain(buf), text);
+                label(Joined({{int(y), 0, "年"}}));
+                value(Plain(Joined({{int(m), 2, "/"}, {int(d), 2, ""}})), text);
             } else {
                 label("-");
                 value(Plain("-/-"), text);
             }
         } else {
             if (valid) {
-                std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", int(y % 100), int(m), int(d));
-                label(buf);
-                std::snprintf(buf, sizeof buf, "%02d:%02d", int(hhmm / 100), int(hhmm % 100));
-                value(Plain(buf), text);
+                label(Joined({{int(y % 100), 2, "/"}, {int(m), 2, "/"}, {int(d), 2, ""}}));
+                value(Plain(Joined({{int(hhmm / 100), 2, ":"}, {int(hhmm % 100), 2, ""}})), text);
             } else {
                 label("-/-/-/");
                 value(Plain("-:-"), text);
@@ -420,8 +436,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         label("金额");
         value(Quantity(m_bar.m_fAmount), text);
         label("持仓量");
-        std::snprintf(buf, sizeof buf, "%.0f", m_bar.m_fExtra[0]);
-        value(Plain(buf), text);
+        value(Plain(Whole(m_bar.m_fExtra[0])), text);
         break;
     }
     default:

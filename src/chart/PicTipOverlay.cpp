@@ -1,6 +1,5 @@
 #include "chart/PicTipOverlay.h"
 
-#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
+#include "foundation/Format.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
 
@@ -38,38 +38,50 @@ int Weekday(int64_t y, int64_t m, int64_t d) {
 }  // namespace
 
 std::string FormatTipTime(int16_t dataType, int64_t t) {
-    char buf[64] = "";
+    std::string out;
+    // printf's "%02lld" and "%04lld" without the format parsing: a label is written at every
+    // move of the cursor
+    auto put = [&](int64_t v, int width, const char* after = "") {
+        AppendZeroPadded(out, v, width);
+        out += after;
+    };
     switch (dataType) {
     case 2:
-        std::snprintf(buf, sizeof buf, "%02" PRId64 ":%02" PRId64, t % 10000 / 100, t % 100);
+        put(t % 10000 / 100, 2, ":");
+        put(t % 100, 2);
         break;
     case 3:
-        std::snprintf(buf, sizeof buf, "%02" PRId64 "/%02" PRId64 "/%02" PRId64 ":%02" PRId64, t / 1000000 % 100,
-                      t / 10000 % 100, t % 10000 / 100, t % 100);
+        put(t / 1000000 % 100, 2, "/");
+        put(t / 10000 % 100, 2, "/");
+        put(t % 10000 / 100, 2, ":");
+        put(t % 100, 2);
         break;
     case 4: {
         static const char* const kWeek[] = {"日", "一", "二", "三", "四", "五", "六"};
         const int w = Weekday(t / 10000, t % 10000 / 100, t % 100);
-        if (w >= 0)
-            std::snprintf(buf, sizeof buf, "%04" PRId64 "/%02" PRId64 "/%02" PRId64 ",%s", t / 10000,
-                          t % 10000 / 100, t % 100, kWeek[w]);
-        else
-            std::snprintf(buf, sizeof buf, "%04" PRId64 "/%02" PRId64 "/%02" PRId64, t / 10000, t % 10000 / 100,
-                          t % 100);
+        put(t / 10000, 4, "/");
+        put(t % 10000 / 100, 2, "/");
+        put(t % 100, 2);
+        if (w >= 0) {
+            out += ',';
+            out += kWeek[w];
+        }
         break;
     }
     case 5:
-        std::snprintf(buf, sizeof buf, "%02" PRId64 "/%02" PRId64 ":%02" PRId64, t / 10000 % 100, t % 10000 / 100,
-                      t % 100);
+        put(t / 10000 % 100, 2, "/");
+        put(t % 10000 / 100, 2, ":");
+        put(t % 100, 2);
         break;
     case 13:
-        std::snprintf(buf, sizeof buf, "%02" PRId64 ":%02" PRId64 ":%02" PRId64, t / 10000, t % 10000 / 100,
-                      t % 100);
+        put(t / 10000, 2, ":");
+        put(t % 10000 / 100, 2, ":");
+        put(t % 100, 2);
         break;
     default:
         break;
     }
-    return buf;
+    return out;
 }
 
 int TextColumns(const std::string& text) {
@@ -279,9 +291,8 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     if (!value.empty()) {
         if (chart->m_bCursorMode && layer && chart->GetTimeScale().Shows(chart->GetCursorIndex()) &&
             LayerRecord(*layer, chart->GetCursorIndex())) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.2f", layer->GetClose(chart->GetCursorIndex()));
-            value = buf;
+            value.clear();
+            AppendFixed(value, layer->GetClose(chart->GetCursorIndex()), 2);
         }
         const int top = pt.y - bandHeight / 2;
         if (chart->m_flags.axeRight)

@@ -1,5 +1,6 @@
 #include "foundation/Format.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -158,6 +159,38 @@ std::string FormatScaledInt64(int64_t value, int64_t divisor) {
     if (fraction.size() < static_cast<size_t>(digits))
         fraction.insert(0, static_cast<size_t>(digits) - fraction.size(), '0');
     return sign + std::to_string(q) + "." + fraction;
+}
+
+void AppendZeroPadded(std::string& out, long long v, int width) {
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    const char* digits = buf;
+    if (v < 0) {
+        out += '-';
+        ++digits;
+        --width;  // the width counts the sign
+    }
+    const int n = static_cast<int>(r.ptr - digits);
+    if (n < width) out.append(static_cast<size_t>(width - n), '0');
+    out.append(digits, static_cast<size_t>(n));
+}
+
+void AppendFixed(std::string& out, double v, int decimals, bool plus) {
+    // to_chars with a precision writes what printf writes for it, without the locale and
+    // format parsing; the largest double has 309 digits before the point
+    char buf[400];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (plus && !std::signbit(v)) out += '+';
+    if (r.ec == std::errc()) {
+        out.append(buf, static_cast<size_t>(r.ptr - buf));
+        return;
+    }
+    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);  // many decimals
+    if (n <= 0) return;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(n) + 1);
+    std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, "%.*f", decimals, v);
+    out.resize(at + static_cast<size_t>(n));
 }
 
 COLORREF GetRiseFallColor(double a, double b, const CommonColorTable& colors) {

@@ -81,6 +81,14 @@ std::string FormatCompactNumber(double x);
 // needs: (12340, 1000) "12.34", (7000, 1000) "7", (-500, 1000) "-0.5".
 std::string FormatScaledInt64(int64_t value, int64_t divisor);
 
+// v in decimal appended to out, in at least `width` characters with zeros after a minus
+// sign, as printf's "%0*lld" writes it: dates, times and figures a chart writes at every
+// move of its cursor.
+void AppendZeroPadded(std::string& out, long long v, int width = 0);
+// v with `decimals` decimals appended to out, as printf's "%.*f" writes it; `plus` puts a
+// plus sign before a value that is not negative ("%+.*f").
+void AppendFixed(std::string& out, double v, int decimals, bool plus = false);
+
 // Rise, equal or fall colour of a compared with b (tolerance 0.0001).
 COLORREF GetRiseFallColor(double a, double b, const CommonColorTable& colors);
 // "沪", "深" or "未知".

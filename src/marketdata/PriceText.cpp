@@ -1,9 +1,8 @@
 #include "marketdata/PriceText.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "foundation/Format.h"
 #include "marketdata/Security.h"
 
 namespace {
@@ -14,35 +13,18 @@ int64_t Pow10(int n) {
     return p;
 }
 
-// v in decimal appended to out, at least width characters with zeros after a minus sign
-// (as printf's "%0*lld" writes it): these texts are written for every figure a chart shows
-// at every move of its cursor.
-void AppendDecimal(std::string& out, long long v, int width = 0) {
-    char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-    const char* digits = buf;
-    if (v < 0) {
-        out += '-';
-        ++digits;
-        --width;  // the width counts the sign
-    }
-    const int n = static_cast<int>(r.ptr - digits);
-    if (n < width) out.append(static_cast<size_t>(width - n), '0');
-    out.append(digits, static_cast<size_t>(r.ptr - digits));
-}
-
 std::string Decimal(long long v) {
     std::string out;
-    AppendDecimal(out, v);
+    AppendZeroPadded(out, v);
     return out;
 }
 
 // "a.b" with b written in at least `width` digits.
 std::string Decimals(long long a, long long b, int width) {
     std::string out;
-    AppendDecimal(out, a);
+    AppendZeroPadded(out, a);
     out += '.';
-    AppendDecimal(out, b, width);
+    AppendZeroPadded(out, b, width);
     return out;
 }
 
@@ -78,7 +60,7 @@ void SplitPrice(int64_t v, const PriceDigits& digits, std::string& integer,
     const int64_t p = Pow10(s);
     integer = Decimal(v / p);
     if (d == 0) return;
-    AppendDecimal(fraction, (v % p) / m, d < s ? d : s);
+    AppendZeroPadded(fraction, (v % p) / m, d < s ? d : s);
 }
 
 std::string FormatPriceText(int64_t value, const PriceDigits& digits) {
@@ -131,7 +113,7 @@ void FormatBigNumber(int64_t v, std::string& number, std::string& unit) {
 std::string FormatPercentNumber(int64_t hundredths) {
     if (hundredths == 0) return "0.00";
     const double p = static_cast<double>(hundredths) / 100.0;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, std::fabs(p) <= 99.99 ? "%+.02f" : "%+.01f", p);
-    return buf;
+    std::string out;
+    AppendFixed(out, p, std::fabs(p) <= 99.99 ? 2 : 1, true);
+    return out;
 }

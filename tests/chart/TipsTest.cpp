@@ -605,6 +605,20 @@ TEST_F(TipsTest, PanelRowsFollowTheCursorBar) {
     EXPECT_EQ(lines[3].color, int(CommonColor::uniFall));
     EXPECT_EQ(lines[5].text, "-1.00%");
 
+    // Intraday minutes: the date and the time share the first line; the open interest is
+    // whole (a half goes to the even neighbour, as printf takes it).
+    uint8_t minute[61] = {};
+    const uint32_t key = 12051030;
+    const double interest = 1234.5;
+    std::memcpy(minute, &key, 4);
+    std::memcpy(minute + 8, &price, 8);
+    std::memcpy(minute + 40, &interest, 8);
+    panel->SetMinuteValues(minute, 10.0, 2, &security);
+    lines = panel->Lines();
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0].text, "12月5日|10:30");
+    EXPECT_EQ(lines[12].text, "1234");
+
     // Nothing to show without a security.
     panel->SetTickValues(10.0, tick, 13, nullptr);
     EXPECT_TRUE(panel->Lines().empty());

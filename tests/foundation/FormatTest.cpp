@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <limits>
 #include <map>
 
 #include "foundation/CommonColors.h"
@@ -80,6 +83,31 @@ TEST(Format, Numbers) {
                   {-1234, 100, "-12.34"}, {42, 1, "42"},
                   {42, 0, "42"},          {INT64_MIN, 1000, "-9223372036854775.808"}};
     for (auto c : scaled) EXPECT_EQ(FormatScaledInt64(c.v, c.d), c.text) << c.v << "/" << c.d;
+}
+
+// The hand-written texts against printf writing the same values: padded integers around
+// every width and sign, and fixed decimals at ties, carries, huge and non-finite values.
+TEST(Format, PaddedAndFixedTextsWriteWhatPrintfWrites) {
+    char buf[512];
+    for (long long v : {0LL, 1LL, -1LL, 7LL, -7LL, 42LL, -42LL, 999LL, -999LL, 12345LL, LLONG_MAX, LLONG_MIN})
+        for (int width : {0, 1, 2, 3, 4, 6, 25}) {
+            std::snprintf(buf, sizeof buf, "%0*lld", width, v);
+            std::string out = "x";
+            AppendZeroPadded(out, v, width);
+            EXPECT_EQ(out, std::string("x") + buf) << v << " in " << width;
+        }
+    const double values[] = {0.0, -0.0, 0.005, 0.015, 0.125, -0.125, 2.675, 1.005, 99.995, -99.995, 0.5, 1.5, 2.5,
+                             -2.5, 999.999, 1e15, -1e22, 1.7976931348623157e308, 5e-324, 123456.789,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (double v : values)
+        for (int decimals : {0, 1, 2, 3, 120})
+            for (bool plus : {false, true}) {
+                std::snprintf(buf, sizeof buf, plus ? "%+.*f" : "%.*f", decimals, v);
+                std::string out;
+                AppendFixed(out, v, decimals, plus);
+                EXPECT_EQ(out, buf) << v << " with " << decimals << (plus ? " and a sign" : "");
+            }
 }
 
 TEST(Format, MarketNamesAndNumericText) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -103,5 +104,19 @@ TEST(PriceText, BigNumbersWriteWhatPrintfWrites) {
         std::string number, unit;
         FormatBigNumber(v, number, unit);
         ASSERT_EQ(number + unit, want + wantUnit) << v;
+    }
+}
+
+TEST(PriceText, PercentNumbersWriteWhatPrintfWrites) {
+    std::vector<int64_t> values = Values();
+    for (int64_t h = 9990; h <= 10010; ++h) {
+        values.push_back(h);
+        values.push_back(-h);
+    }
+    char buf[512];
+    for (int64_t v : values) {
+        const double p = static_cast<double>(v) / 100.0;
+        std::snprintf(buf, sizeof buf, std::fabs(p) <= 99.99 ? "%+.02f" : "%+.01f", p);
+        ASSERT_EQ(FormatPercentNumber(v), v == 0 ? "0.00" : buf) << v;
     }
 }
