@@ -61,6 +61,10 @@ bool Accepts(HWND hwnd) {
 }  // namespace
 
 namespace platform {
+bool CaretShownIn(const CWnd* wnd) {
+    return wnd && wnd->m_hWnd == g_caret.owner && g_caret.hidden == 0 && g_caret.on;
+}
+
 void PaintCaret(CWnd* wnd, QPainter& p) {
     if (!wnd || wnd->m_hWnd != g_caret.owner || g_caret.hidden != 0 || !g_caret.on) return;
     p.save();

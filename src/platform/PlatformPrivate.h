@@ -576,8 +576,14 @@ void ReleaseWindow(CWnd* wnd);  // the end of DestroyWindow, after WM_NCDESTROY
 void QueryMinMax(CWnd* wnd);
 // The caret (Caret.cpp): drawn over the window when it is put on the screen.
 void PaintCaret(CWnd* wnd, QPainter& p);
+bool CaretShownIn(const CWnd* wnd);  // the caret is on and drawn over this window
 void CaretWindowGone(CWnd* wnd);
-bool ImeCursorRect(const CWnd* wnd, QRect& out);  // false: no place known
+bool ImeCursorRect(const CWnd* wnd, QRect& out);
+// The back buffer's region of a top-level window copied straight into its backing store and
+// put on the screen, without a paint event, where nothing else shows there (overlays, the
+// caret, child widgets, a layered picture, a part waiting for WM_PAINT); false where it
+// cannot, and nothing was done.
+bool ShowBufferNow(WndPrivate& d, const QRegion& region);  // false: no place known
 // An input-method event as the WM_IME_* messages and WM_CHAR.
 void InputMethodEvent(CWnd* wnd, const QString& preedit, const QString& commit);
 void NativeNcCalc(CWnd* wnd);  // a native control's WM_NCCALCSIZE insets become its margins

@@ -876,20 +876,25 @@ void CWnd::BeginDirectDraw() {
 }
 void CWnd::EndDirectDraw() {
     if (!CheckUiThread("CWnd::EndDirectDraw") || !d || d->directDraws == 0 || --d->directDraws > 0) return;
-    std::vector<QRect> rects = std::exchange(d->drawnDirectly, {});
-    if (!d->widget || rects.empty()) return;
+    std::vector<QRect>& rects = d->drawnDirectly;
+    if (!d->widget || rects.empty()) {
+        rects.clear();
+        return;
+    }
     // top to bottom: pieces below all the others join the region at its end
     std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
         return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
     });
     QRegion drawn;
     for (const QRect& r : rects) drawn += r;
-    // A synchronous paint posts nothing, so nothing wakes the event loop for it.
+    rects.clear();
+    // Straight into the window's backing store where nothing else shows there, else a
+    // synchronous paint; either posts nothing, so nothing wakes the event loop for it.
     const QWindow* win = d->widget->window()->windowHandle();
-    if (d->widget->isVisible() && win && win->isExposed())
-        d->widget->repaint(drawn);
-    else
+    if (!d->widget->isVisible() || !win || !win->isExposed())
         d->widget->update(drawn);
+    else if (!ShowBufferNow(*d, drawn))
+        d->widget->repaint(drawn);
 }
 int CWnd::GetUpdateRgn(CRgn* rgn, BOOL) const {
     if (!rgn) return ERROR;

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <QBackingStore>
 #include <QPaintEngine>
+#include <QWindow>
 
 namespace platform {
 
@@ -21,28 +23,18 @@ WndWidget::WndWidget(CWnd* w, QWidget* parent, Qt::WindowFlags f)
 
 namespace {
 
-// Copies the rectangles of an opaque back buffer straight into the image the widget's
-// painter paints on, where that is a 32-bit image reached through a whole-pixel translation
-// and scale: what drawing the buffer there gives, pixel for pixel, without the toolkit's
-// span machinery, which hands a tall, thin rectangle (a crosshair's line, a pane's edge) to
-// its worker threads row by row. `at` is where the source's top left shows, in the widget.
-// False where the painter's device is anything else.
-bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region, QPoint at = QPoint(0, 0)) {
-    QPaintEngine* engine = p.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || p.opacity() != 1.0) return false;
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return false;
-    QImage& dst = *static_cast<QImage*>(device);
+// The rectangles of region (logical, `at` being where the source's top left is) copied row
+// by row from an opaque 32-bit source into a 32-bit image whose device pixels start at
+// `offset`, at the source's whole device-pixel ratio. False where the formats or the ratio
+// do not allow it.
+bool CopyRows(QImage& dst, QPoint offset, const QImage& src, const QRegion& region, QPoint at) {
     const QImage::Format f = dst.format();
-    if (src.format() != QImage::Format_RGB32 ||
-        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) || !dst.isDetached())
-        return false;
-    const QTransform t = p.deviceTransform();
     const qreal ratio = src.devicePixelRatio();
-    if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio ||
-        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()) || ratio != std::floor(ratio))
+    if (src.format() != QImage::Format_RGB32 ||
+        (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied) || !dst.isDetached() ||
+        ratio != std::floor(ratio))
         return false;
-    const int k = int(ratio), dx = int(t.dx()), dy = int(t.dy());
+    const int k = int(ratio), dx = offset.x(), dy = offset.y();
     const QRect srcBounds = src.rect(), dstBounds = dst.rect();
     uchar* dstBits = dst.bits();
     const uchar* srcBits = src.constBits();
@@ -61,6 +53,25 @@ bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region, QPoint 
     return true;
 }
 
+// Copies the rectangles of an opaque back buffer straight into the image the widget's
+// painter paints on, where that is a 32-bit image reached through a whole-pixel translation
+// and scale: what drawing the buffer there gives, pixel for pixel, without the toolkit's
+// span machinery, which hands a tall, thin rectangle (a crosshair's line, a pane's edge) to
+// its worker threads row by row. `at` is where the source's top left shows, in the widget.
+// False where the painter's device is anything else.
+bool CopyStraight(QPainter& p, const QImage& src, const QRegion& region, QPoint at = QPoint(0, 0)) {
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || p.opacity() != 1.0) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    const QTransform t = p.deviceTransform();
+    const qreal ratio = src.devicePixelRatio();
+    if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio ||
+        t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return false;
+    return CopyRows(*static_cast<QImage*>(device), QPoint(int(t.dx()), int(t.dy())), src, region, at);
+}
+
 // The window's overlays over what was just shown of region.
 void PaintOverlays(QPainter& p, const WndPrivate& d, const QRegion& region) {
     for (const WndPrivate::Overlay& o : d.overlays) {
@@ -76,6 +87,36 @@ void PaintOverlays(QPainter& p, const WndPrivate& d, const QRegion& region) {
 }
 
 }  // namespace
+
+bool ShowBufferNow(WndPrivate& d, const QRegion& region) {
+    QWidget* w = d.widget;
+    if (!w || !w->isWindow() || !d.buffer || !d.layered.isNull() || d.colorKeyOn || !d.overlays.empty() ||
+        !d.invalid.isEmpty() || CaretShownIn(d.q))
+        return false;
+    const qreal ratio = w->devicePixelRatioF();
+    if (ratio != std::floor(ratio) || d.buffer->Ratio() != ratio) return false;
+    for (QObject* o : w->children())
+        if (auto* c = qobject_cast<QWidget*>(o); c && c->isVisible() && region.intersects(c->geometry()))
+            return false;
+    QBackingStore* store = w->backingStore();
+    QWindow* win = w->windowHandle();
+    if (!store || !win || store->size() != w->size()) return false;
+    store->beginPaint(region);
+    QPaintDevice* device = store->paintDevice();
+    bool copied = false;
+    if (device && device->devType() == QInternal::Image) {
+        QImage& image = *static_cast<QImage*>(device);
+        copied = image.devicePixelRatio() == ratio && CopyRows(image, QPoint(0, 0), d.buffer->image, region, QPoint(0, 0));
+    }
+    if (!copied && device) {
+        QPainter p(device);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : region) p.drawImage(QRectF(r), d.buffer->image, d.buffer->Device(r));
+    }
+    store->endPaint();
+    store->flush(region, win);
+    return true;
+}
 
 void WndWidget::paintEvent(QPaintEvent* e) {
     if (!wnd || !wnd->d) return;

@@ -945,6 +945,27 @@ TEST(DrawingWindow, DirectDrawingIsOnScreenWhenItEnds) {
     }
     EXPECT_EQ(onScreen(1, 1), RGB(0, 0, 0)) << "outside the pair it waits for the paint";
     EXPECT_EQ(w.Shown(1, 1), RGB(9, 9, 9));
+    // what shows over the window's drawing still does: an overlay, a child window
+    Canvas label(10, 10, RGB(200, 0, 200));
+    w.SetOverlay(3, &label.bmp, 60, 0);
+    FilledWindow child(RGB(0, 90, 90));
+    ASSERT_TRUE(child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 40, 20, 60), &w, 1));
+    platform::ProcessPendingEvents();
+    for (bool overlay : {true, false}) {
+        SCOPED_TRACE(overlay ? "with the overlay" : "without it");
+        if (!overlay) w.SetOverlay(3, nullptr);
+        platform::ProcessPendingEvents();
+        const COLORREF fill = overlay ? RGB(5, 5, 5) : RGB(6, 6, 6);
+        w.BeginDirectDraw();
+        {
+            CClientDC dc(&w);
+            dc.FillSolidRect(CRect(0, 0, 90, 60), fill);
+        }
+        w.EndDirectDraw();
+        EXPECT_EQ(onScreen(65, 5), overlay ? RGB(200, 0, 200) : fill);
+        EXPECT_EQ(onScreen(5, 45), RGB(0, 90, 90));
+        EXPECT_EQ(onScreen(45, 30), fill);
+    }
     w.ShowWindow(SW_HIDE);
     w.BeginDirectDraw();
     {

@@ -232,6 +232,25 @@ TEST_F(HiDpi, OverlaysShowTheirDevicePixelsAtTheirLogicalPlace) {
     EXPECT_EQ(Dev(60, 48), kWhite);
 }
 
+// Drawing shown at the end of a direct drawing reaches the screen at its device pixels,
+// before any pass of the event loop.
+TEST_F(HiDpi, DirectDrawingShowsItsDevicePixels) {
+    w.BeginDirectDraw();
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(CRect(10, 5, 20, 15), kRed);
+    }
+    w.EndDirectDraw();
+    ASSERT_TRUE(platform::CaptureShownWindow(&w, shot));
+    // device pixels from the top left (the offscreen screen grabs as many as the window's
+    // logical size)
+    ASSERT_GE(shot.GetSize().cx, 50);
+    EXPECT_EQ(Dev(19, 9), kWhite);
+    EXPECT_EQ(Dev(20, 10), kRed);
+    EXPECT_EQ(Dev(39, 29), kRed);
+    EXPECT_EQ(Dev(40, 30), kWhite);
+}
+
 // A memory DC made compatible with a window DC makes its bitmaps at the window's ratio as
 // well; one made from nothing stays at 1. StretchBlt maps logical rectangles on both sides.
 TEST_F(HiDpi, BlitsMapLogicalRectanglesBetweenRatios) {
