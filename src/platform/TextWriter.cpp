@@ -36,15 +36,26 @@ inline __m128i ByteMul16(__m128i x, __m128i a) {
 // n pixels of colour c from px on, eight at a time where the processor has SSE2 (the
 // compiler leaves a plain loop of stores at one a time)
 inline void FillRow(quint32* px, int n, quint32 c) {
-    int i = 0;
 #if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi32(int(c));
-    for (; i + 8 <= n; i += 8) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), four);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), four);
+    if (n >= 4) {
+        // eight at a time, then four, then the last four again over what is already done:
+        // a row of a panel or a label is a few dozen pixels, where the odd ones one by one
+        // would cost as much as the rest
+        const __m128i four = _mm_set1_epi32(int(c));
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i + 4), four);
+        }
+        if (i + 4 <= n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), four);
+            i += 4;
+        }
+        if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(px + n - 4), four);
+        return;
     }
 #endif
-    for (; i < n; ++i) px[i] = c;
+    for (int i = 0; i < n; ++i) px[i] = c;
 }
 }  // namespace
 
@@ -197,15 +208,20 @@ void TextWriter::Fill(const QRect& logical, COLORREF color) {
 namespace {
 // Whether n pixels from row on are all v.
 bool AllOf(const quint32* row, int n, quint32 v) {
-    int i = 0;
 #if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi32(int(v));
-    for (; i + 4 <= n; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, four)) != 0xffff) return false;
+    if (n >= 4) {
+        // four at a time, the last four over the end of the others
+        const __m128i four = _mm_set1_epi32(int(v));
+        auto same = [&](int i) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(d, four)) == 0xffff;
+        };
+        for (int i = 0; i + 4 <= n; i += 4)
+            if (!same(i)) return false;
+        return same(n - 4);
     }
 #endif
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         if (row[i] != v) return false;
     return true;
 }

@@ -76,8 +76,11 @@ void WndPrivate::EnsureBuffer(const QSize& size) {
 void WndPrivate::MarkDirty(const QRect& r) {
     if (!widget || r.isEmpty()) return;
     if (directDraws > 0) {
-        if (std::none_of(drawnDirectly.begin(), drawnDirectly.end(), [&](const QRect& d) { return d.contains(r); }))
-            drawnDirectly.push_back(r);
+        // newest first: a text drawn in the band just filled
+        for (auto it = drawnDirectly.rbegin(); it != drawnDirectly.rend(); ++it)
+            if (it->left() <= r.left() && it->top() <= r.top() && it->right() >= r.right() && it->bottom() >= r.bottom())
+                return;
+        drawnDirectly.push_back(r);
         return;
     }
     for (int i = 0; i < markedCount; ++i)
@@ -885,8 +888,15 @@ void CWnd::EndDirectDraw() {
     std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
         return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
     });
+    // pieces one below the other (rows of a panel) are a region as they stand
+    const bool stacked = std::adjacent_find(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+                             return b.top() <= a.bottom();
+                         }) == rects.end();
     QRegion drawn;
-    for (const QRect& r : rects) drawn += r;
+    if (stacked)
+        drawn.setRects(rects.data(), int(rects.size()));
+    else
+        for (const QRect& r : rects) drawn += r;
     rects.clear();
     // Straight into the window's backing store where nothing else shows there, else a
     // synchronous paint; either posts nothing, so nothing wakes the event loop for it.

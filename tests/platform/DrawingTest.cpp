@@ -115,6 +115,20 @@ TEST(DrawingLines, EachPenStyleDrawsItsPatternAndLeavesTheEndPointOut) {
     EXPECT_EQ(poly.At(10, 10), kWhite);
 }
 
+// A solid fill covers its pixels and no others at every width a row can have (the short
+// rows of panels and labels are written several pixels at a time, the last ones twice).
+TEST(DrawingShapes, SolidFillsCoverExactlyTheirPixelsAtEveryWidth) {
+    for (int width = 1; width <= 21; ++width)
+        for (int x : {0, 3}) {
+            Canvas c(32, 3);
+            c.dc.FillSolidRect(CRect(x, 1, x + width, 2), kRed);
+            const std::string want = std::string(x, '.') + std::string(width, '#') + std::string(32 - x - width, '.');
+            EXPECT_EQ(c.Row(1, 0, 32, kRed), want) << width << " at " << x;
+            EXPECT_EQ(c.Row(0, 0, 32, kRed), std::string(32, '.'));
+            EXPECT_EQ(c.Row(2, 0, 32, kRed), std::string(32, '.'));
+        }
+}
+
 TEST(DrawingShapes, RectanglesEllipsesPolygonsAndPiesFillInsideTheirBounds) {
     Canvas cv(60, 60);
     CPen pen(PS_SOLID, 1, kBlack);
