@@ -83,7 +83,8 @@ int DrawPriceValue(CDC& dc, int64_t value, COLORREF color, const PriceDigits& di
     const COLORREF oldColor = dc.SetTextColor(color);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const int width = static_cast<int>(dc.GetTextExtent(text).cx);
-    const int digit = static_cast<int>(dc.GetTextExtent("0").cx);
+    // a digit's width sizes the arrow and its room; a figure without one needs none
+    const int digit = withArrow ? static_cast<int>(dc.GetTextExtent("0").cx) : 0;
     const UINT across = align & (DT_CENTER | DT_RIGHT);
     // The arrow's room, a digit and a half wide (half pixels kept until its centre is taken).
     double roomLeft = 0, roomRight = 0;

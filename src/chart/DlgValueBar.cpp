@@ -246,7 +246,7 @@ void CDlgValueBar::InvalidateChangedRows() {
                 for (int k = 0; k < count; ++k) {
                     const CRect band(bands[k]);
                     dc.FillSolidRect(&band, m_clrBk);
-                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), font);
+                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()));
                 }
             }
             EndDirectDraw();
@@ -495,7 +495,7 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
         const CRect row = RowRect(rc, i, lines.size());
         // A row draws inside its band: one the paint's clip leaves out is not drawn for the
         // clip to drop.
-        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row, font);
+        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row);
     }
     if (old) dc->SelectObject(old);
 }
@@ -505,7 +505,7 @@ CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
     return CRect(client.left + 3, top, client.right - 3, top + kRowPitch);
 }
 
-void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, CFont* font) const {
+void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row) const {
     const COLORREF color = GetCommonVar()->Colors()[static_cast<size_t>(line.color)];
     dc->SetTextColor(color);
     CRect rc = row;
@@ -514,7 +514,9 @@ void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, CFont* 
         dc->DrawText(line.text.substr(0, bar), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         dc->DrawText(line.text.substr(bar + 1), &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     } else if (line.right) {
-        DrawFigure(*dc, line.figure, color, rc, DT_RIGHT, font, font);
+        // in the panel's font, which the context already has: no font is selected and
+        // put back around each of the figure's texts
+        DrawFigure(*dc, line.figure, color, rc, DT_RIGHT, nullptr, nullptr);
     } else {
         dc->DrawText(line.text, &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }

@@ -105,7 +105,7 @@ private:
     CRect RowsRect(size_t lines) const;
     // Row i of lines in the client rectangle, and its line drawn there.
     CRect RowRect(const CRect& client, size_t i, size_t lines) const;
-    void DrawLine(CDC* dc, const Line& line, const CRect& row, CFont* font) const;
+    void DrawLine(CDC* dc, const Line& line, const CRect& row) const;  // in the font the context has
     // Asks for the rows whose line differs from what was asked for before; all of them when
     // their number changed.
     void InvalidateChangedRows();
