@@ -56,7 +56,7 @@ std::shared_ptr<CRecRgnLines> CBFBLineTool::Clone() const {
 }
 
 bool CGoldLineTool::IsBigEnough() const {
-    return std::abs(y2 - y1) > 5;
+    return std::llabs(int64_t(y2) - y1) > 5;
 }
 
 bool CGoldLineTool::HitSegments(int, int y) {

@@ -4,6 +4,9 @@
 // thousandths), the golden section lines A and B, the free ratio and the turning ruler.
 // The level lists are the constructors'; they are not stored in the tool file.
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "drawtools/AssistLines.h"
@@ -33,8 +36,15 @@ public:
     const char* GetDisplayName() const override { return "黄金分割线"; }
     // the levels are the family's own (the other symmetric tools record lines there)
     void AppendFigureKey(FigureKey& key) const override { key.Add(m_levels); }
-    // The y of level `thousandths` between the anchors.
-    int LevelY(int thousandths) const { return y1 + thousandths * (y2 - y1) / 1000; }
+    // The y of level `thousandths` between the anchors. Anchors far apart (a tool file's
+    // prices far outside the pane's range) put the levels far off the pane: they are worked
+    // out in 64 bits and kept within half the int range, where a line off any screen still
+    // leaves room to subtract a screen coordinate.
+    int LevelY(int thousandths) const {
+        constexpr int64_t kFar = std::numeric_limits<int>::max() / 2;
+        const int64_t y = int64_t(y1) + int64_t(thousandths) * (int64_t(y2) - y1) / 1000;
+        return int(std::clamp(y, -kFar, kFar));
+    }
 };
 
 class CBDLineTool : public CGoldLineTool {

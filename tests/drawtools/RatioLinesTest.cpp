@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "FakeChart.h"
@@ -31,6 +33,27 @@ bool AnyTextHas(const CToolFigure& f, char c) {
 }
 
 }  // namespace
+
+// Anchors as far apart as a tool file's prices can put them: the levels between and beyond
+// them are worked out without overflowing and stay in range, and hits still find a level
+// on the screen.
+TEST(RatioLines, GoldenLevelsOfAnchorsFarApartStayInRange) {
+    CGoldLineTool t;
+    t.y1 = -2000000000;
+    t.y2 = 2000000000;
+    const int far = std::numeric_limits<int>::max() / 2;
+    EXPECT_EQ(t.LevelY(500), 0);
+    EXPECT_EQ(t.LevelY(0), -far);
+    EXPECT_EQ(t.LevelY(1000), far);
+    EXPECT_EQ(t.LevelY(2618), far);
+    EXPECT_TRUE(t.IsBigEnough());
+    EXPECT_TRUE(t.HitSegments(0, 2));
+    EXPECT_FALSE(t.HitSegments(0, 100));
+    t.y1 = 100;
+    t.y2 = -2805720;  // the levels of a volume pane's tool saved at 2806000
+    EXPECT_EQ(t.LevelY(1000), -2805720);
+    EXPECT_EQ(t.LevelY(2618), 100 + int(int64_t(2618) * (-2805720 - 100) / 1000));
+}
 
 TEST(RatioLines, GoldenLevelsLabelsAndHits) {
     FakeChart chart;
