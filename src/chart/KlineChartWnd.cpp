@@ -39,6 +39,10 @@ CKlineChartWnd::CKlineChartWnd() {
 }
 
 CKlineChartWnd::~CKlineChartWnd() {
+    // The layer lets go of its series first: a reply arriving on the network thread
+    // meanwhile would read the window's handle while DestroyWindow clears it. Once detached,
+    // no callback of the layer runs or is running.
+    if (m_pDataLayer) m_pDataLayer->Detach();
     if (m_hWnd) DestroyWindow();
     // The overlays and panes point back at the window and the layer; they go first.
     for (auto& overlay : m_aOverlays)
