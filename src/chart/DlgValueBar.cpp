@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "chart/ChartFormats.h"
 #include "chart/ChartOverlay.h"
@@ -20,22 +19,6 @@
 namespace chart {
 
 namespace {
-
-// A date or time: each field in decimal in at least its width of digits (printf's "%02d"),
-// followed by its separator. The panel writes them at every move of the chart's cursor.
-struct Field {
-    long long value;
-    int width;
-    const char* after;
-};
-std::string Joined(std::initializer_list<Field> fields) {
-    std::string out;
-    for (const Field& f : fields) {
-        AppendZeroPadded(out, f.value, f.width);
-        out += f.after;
-    }
-    return out;
-}
 
 // printf's "%.0f"
 std::string Whole(double v) {
@@ -355,7 +338,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const double price = ReadAt<double>(m_tick, 8);
         const double volume = ReadAt<double>(m_tick, 16);
         label("时间");
-        value(Plain(Joined({{t / 10000 % 100, 2, ":"}, {t % 10000 / 100, 2, ":"}, {t % 100, 2, ""}})), text);
+        value(Plain(JoinPadded({{t / 10000 % 100, 2, ":"}, {t % 10000 / 100, 2, ":"}, {t % 100, 2, ""}})), text);
         label("价格");
         value(Price(price, digits), Against(price, m_fReference));
         label("涨跌幅");
@@ -369,9 +352,9 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const double price = ReadAt<double>(m_minute, 8), average = ReadAt<double>(m_minute, 16);
         const double volume = ReadAt<double>(m_minute, 24), amount = ReadAt<double>(m_minute, 32);
         const double interest = ReadAt<double>(m_minute, 40);
-        label(Joined({{key / 1000000 % 100, 0, "月"}, {key / 10000 % 100, 0, "日"}}));
+        label(JoinPadded({{key / 1000000 % 100, 0, "月"}, {key / 10000 % 100, 0, "日"}}));
         out.back().text += "|";  // the time shares the date's line, right-aligned
-        out.back().text += Joined({{key % 10000 / 100, 2, ":"}, {key % 100, 2, ""}});
+        out.back().text += JoinPadded({{key % 10000 / 100, 2, ":"}, {key % 100, 2, ""}});
         label("价格");
         value(Price(price, digits), Against(price, m_fReference));
         label("均价");
@@ -403,16 +386,16 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const bool valid = ValidDate(y, m, d);
         if (m_nDataType == 4) {
             if (valid) {
-                label(Joined({{int(y), 0, "年"}}));
-                value(Plain(Joined({{int(m), 2, "/"}, {int(d), 2, ""}})), text);
+                label(JoinPadded({{int(y), 0, "年"}}));
+                value(Plain(JoinPadded({{int(m), 2, "/"}, {int(d), 2, ""}})), text);
             } else {
                 label("-");
                 value(Plain("-/-"), text);
             }
         } else {
             if (valid) {
-                label(Joined({{int(y % 100), 2, "/"}, {int(m), 2, "/"}, {int(d), 2, ""}}));
-                value(Plain(Joined({{int(hhmm / 100), 2, ":"}, {int(hhmm % 100), 2, ""}})), text);
+                label(JoinPadded({{int(y % 100), 2, "/"}, {int(m), 2, "/"}, {int(d), 2, ""}}));
+                value(Plain(JoinPadded({{int(hhmm / 100), 2, ":"}, {int(hhmm % 100), 2, ""}})), text);
             } else {
                 label("-/-/-/");
                 value(Plain("-:-"), text);

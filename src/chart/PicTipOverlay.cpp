@@ -38,50 +38,25 @@ int Weekday(int64_t y, int64_t m, int64_t d) {
 }  // namespace
 
 std::string FormatTipTime(int16_t dataType, int64_t t) {
-    std::string out;
-    // printf's "%02lld" and "%04lld" without the format parsing: a label is written at every
-    // move of the cursor
-    auto put = [&](int64_t v, int width, const char* after = "") {
-        AppendZeroPadded(out, v, width);
-        out += after;
-    };
     switch (dataType) {
-    case 2:
-        put(t % 10000 / 100, 2, ":");
-        put(t % 100, 2);
-        break;
+    case 2: return JoinPadded({{t % 10000 / 100, 2, ":"}, {t % 100, 2, ""}});
     case 3:
-        put(t / 1000000 % 100, 2, "/");
-        put(t / 10000 % 100, 2, "/");
-        put(t % 10000 / 100, 2, ":");
-        put(t % 100, 2);
-        break;
+        return JoinPadded({{t / 1000000 % 100, 2, "/"}, {t / 10000 % 100, 2, "/"}, {t % 10000 / 100, 2, ":"},
+                           {t % 100, 2, ""}});
     case 4: {
         static const char* const kWeek[] = {"日", "一", "二", "三", "四", "五", "六"};
         const int w = Weekday(t / 10000, t % 10000 / 100, t % 100);
-        put(t / 10000, 4, "/");
-        put(t % 10000 / 100, 2, "/");
-        put(t % 100, 2);
+        std::string out = JoinPadded({{t / 10000, 4, "/"}, {t % 10000 / 100, 2, "/"}, {t % 100, 2, ""}});
         if (w >= 0) {
             out += ',';
             out += kWeek[w];
         }
-        break;
+        return out;
     }
-    case 5:
-        put(t / 10000 % 100, 2, "/");
-        put(t % 10000 / 100, 2, ":");
-        put(t % 100, 2);
-        break;
-    case 13:
-        put(t / 10000, 2, ":");
-        put(t % 10000 / 100, 2, ":");
-        put(t % 100, 2);
-        break;
-    default:
-        break;
+    case 5: return JoinPadded({{t / 10000 % 100, 2, "/"}, {t % 10000 / 100, 2, ":"}, {t % 100, 2, ""}});
+    case 13: return JoinPadded({{t / 10000, 2, ":"}, {t % 10000 / 100, 2, ":"}, {t % 100, 2, ""}});
+    default: return {};
     }
-    return out;
 }
 
 int TextColumns(const std::string& text) {

@@ -175,6 +175,15 @@ void AppendZeroPadded(std::string& out, long long v, int width) {
     out.append(digits, static_cast<size_t>(n));
 }
 
+std::string JoinPadded(std::initializer_list<PaddedField> fields) {
+    std::string out;
+    for (const PaddedField& f : fields) {
+        AppendZeroPadded(out, f.value, f.width);
+        out += f.after;
+    }
+    return out;
+}
+
 void AppendFixed(std::string& out, double v, int decimals, bool plus) {
     // to_chars with a precision writes what printf writes for it, without the locale and
     // format parsing; the largest double has 309 digits before the point

@@ -4,6 +4,7 @@
 // Texts are UTF-8.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,14 @@ std::string FormatScaledInt64(int64_t value, int64_t divisor);
 // sign, as printf's "%0*lld" writes it: dates, times and figures a chart writes at every
 // move of its cursor.
 void AppendZeroPadded(std::string& out, long long v, int width = 0);
+// A date or time of fields, each in decimal in at least its width of digits (printf's
+// "%02d") and followed by its separator: {{12, 2, "/"}, {5, 2, ""}} is "12/05".
+struct PaddedField {
+    long long value;
+    int width;
+    const char* after;
+};
+std::string JoinPadded(std::initializer_list<PaddedField> fields);
 // v with `decimals` decimals appended to out, as printf's "%.*f" writes it; `plus` puts a
 // plus sign before a value that is not negative ("%+.*f").
 void AppendFixed(std::string& out, double v, int decimals, bool plus = false);

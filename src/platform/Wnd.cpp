@@ -12,7 +12,6 @@
 #include <QTimerEvent>
 #include <QWindow>
 #include <cmath>
-#include <utility>
 
 #include "platform/NativeInput.h"
 #include "platform/PlatformPrivate.h"
