@@ -185,8 +185,8 @@ bool PolygonFromStamp(DCState& s, const POINT* pts, int n) {
             continue;
         bits[qsizetype(y) * stride + x] = colors[p.brush];
     }
-    QRect bounds = extent.translated(pts[0].x, pts[0].y);
-    s.MarkDirty(bounds.adjusted(-8, -8, 8, 8).translated(s.org));
+    // the stamp's pixels are all it wrote: a small arrow in a panel's row stays inside the row
+    s.MarkDirty(drawn);
     return true;
 }
 

@@ -991,6 +991,45 @@ TEST(DrawingWindow, DirectDrawingIsOnScreenWhenItEnds) {
     EXPECT_EQ(w.Shown(75, 5), RGB(1, 2, 3));
 }
 
+// Small filled shapes drawn between the calls (a panel's up and down arrows) are on screen
+// to their last pixel when the drawing ends, whichever way they are drawn.
+TEST(DrawingWindow, DirectlyDrawnArrowsAreWhollyOnScreen) {
+    FilledWindow w(RGB(0, 0, 0));
+    ASSERT_TRUE(w.Show(80, 40));
+    // the same arrows again and again, as a panel's rows draw them at every move (a shape
+    // drawn often is kept as a stamp of its pixels); one drawn with a thin pen, one with a
+    // wide pen, which the painter draws
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        const int left = 15 * (k / 2), top = k % 2 ? 22 : 4;
+        const POINT arrow[3] = {{left + 6, top}, {left + 3, top + 3}, {left + 9, top + 3}};
+        w.BeginDirectDraw();
+        {
+            CClientDC dc(&w);
+            CPen pen(PS_SOLID, k % 2 ? 2 : 1, RGB(220, 0, 0));
+            CBrush brush(RGB(220, 0, 0));
+            CPen* oldPen = dc.SelectObject(&pen);
+            CBrush* oldBrush = dc.SelectObject(&brush);
+            dc.Polygon(arrow, 3);
+            dc.SelectObject(oldBrush);
+            dc.SelectObject(oldPen);
+        }
+        w.EndDirectDraw();
+        CBitmap early, late;
+        ASSERT_TRUE(platform::CaptureShownWindow(&w, early));
+        platform::ProcessPendingEvents();
+        ASSERT_TRUE(platform::CaptureShownWindow(&w, late));
+        int lit = 0;
+        for (int y = top - 3; y < top + 8; ++y)
+            for (int x = left; x < left + 13; ++x) {
+                const COLORREF screen = early.GetPixel(x, y) & 0xFFFFFF;
+                lit += screen != RGB(0, 0, 0);
+                ASSERT_EQ(screen, late.GetPixel(x, y) & 0xFFFFFF) << x << "," << y;
+            }
+        EXPECT_GE(lit, 10);
+    }
+}
+
 }  // namespace
 
 namespace {
