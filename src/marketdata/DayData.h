@@ -234,6 +234,10 @@ private:
     TradingSessions m_sessions;
     int64_t m_nSlotKey = -1;
     int64_t m_nSlot = 0;
+    // The period slot of each time of day from 00:00 to 23:59, taken with the sessions when
+    // a long minute series is built (empty otherwise).
+    std::vector<int32_t> m_slotOfHhmm;
+    int SlotOf(int hhmm) const;
 };
 
 // What both views read. Each accessor reads under the lock its view holds.

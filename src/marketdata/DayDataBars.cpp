@@ -45,6 +45,15 @@ void CDayData::MakeFloatItems(uint32_t fromYear, uint32_t toYear, uint32_t endDa
     bool adjust = m_nAdjustMode != 0 && !m_exRights.empty();
     m_sessions = GetDataCenter()->GetTradingSessions();
     m_nSlotKey = -1;
+    // A long minute series looks its slots up: one walk over the sessions per time of day
+    // instead of one per bar.
+    m_slotOfHhmm.clear();
+    constexpr size_t kSlotTableFrom = 8192;
+    if (m_nDataType == kMinuteType && m_nPeriod > 1 && m_rawBars.GetSize() >= int(kSlotTableFrom)) {
+        m_slotOfHhmm.resize(2400);
+        for (int hhmm = 0; hhmm < 2400; ++hhmm)
+            m_slotOfHhmm[size_t(hhmm)] = MinutesSinceOpen(m_sessions, hhmm) / m_nPeriod;
+    }
     std::vector<CFloatDayItem> bars;  // only when adjusting: the backward walk needs them all
     for (const CDayItem& raw : m_rawBars) {  // ascending and unique already
         if (yearFilter) {
@@ -213,12 +222,16 @@ bool CDayData::SamePeriod(int64_t a, int64_t b) {
     // The same test as IsSamePeriod over the sessions taken at the start of the build,
     // with the slot of the newest chart bar remembered from the previous call.
     if (a / 10000 != b / 10000) return false;
-    int slotA =
-        a == m_nSlotKey ? m_nSlot : MinutesSinceOpen(m_sessions, int(a % 10000)) / m_nPeriod;
-    int slotB = MinutesSinceOpen(m_sessions, int(b % 10000)) / m_nPeriod;
+    int slotA = a == m_nSlotKey ? int(m_nSlot) : SlotOf(int(a % 10000));
+    int slotB = SlotOf(int(b % 10000));
     m_nSlotKey = b;
     m_nSlot = slotB;
     return slotA == slotB;
+}
+
+int CDayData::SlotOf(int hhmm) const {
+    if (hhmm >= 0 && size_t(hhmm) < m_slotOfHhmm.size()) return m_slotOfHhmm[size_t(hhmm)];
+    return MinutesSinceOpen(m_sessions, hhmm) / m_nPeriod;
 }
 
 void CDayData::MergeBar(const CFloatDayItem& bar) {

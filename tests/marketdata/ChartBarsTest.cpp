@@ -148,6 +148,44 @@ TEST_F(ChartBarsTest, MinuteBarsFromOneAndFiveMinuteData) {
     EXPECT_EQ(Build(3, 60, two)->Read().ChartBars().size(), 8u);
 }
 
+// A long minute series (weeks of one-minute bars) builds each period as its days built one
+// at a time do, a bar before the open and one after the close included.
+TEST_F(ChartBarsTest, LongMinuteSeriesBuildAsTheirDaysDo) {
+    std::vector<std::vector<CDayItem>> days;
+    std::vector<CDayItem> all;
+    for (int64_t date = 20240603; days.size() < 40; ++date) {
+        if (!IsValidDate(uint32_t(date)) || DayOfWeek(uint32_t(date)) == 1 || DayOfWeek(uint32_t(date)) == 7)
+            continue;
+        std::vector<CDayItem> day = Minutes(date, 1);
+        day.insert(day.begin(), MakeBar(date * 10000 + 925, 990, 995, 985, 990, 7));
+        day.push_back(MakeBar(date * 10000 + 1501, 1300, 1310, 1290, 1305, 3));
+        all.insert(all.end(), day.begin(), day.end());
+        days.push_back(std::move(day));
+    }
+    ASSERT_GE(all.size(), 9000u);
+    for (int16_t period : {5, 15, 30, 60, 120}) {
+        SCOPED_TRACE(testing::Message() << "period " << period);
+        auto whole = Build(3, period, all);
+        std::vector<CFloatDayItem> expected;
+        for (const auto& day : days) {
+            auto one = Build(3, period, day);
+            auto view = one->Read();
+            expected.insert(expected.end(), view.ChartBars().begin(), view.ChartBars().end());
+        }
+        auto view = whole->Read();
+        ASSERT_EQ(size_t(view.ChartBars().size()), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const CFloatDayItem& got = view.ChartBars()[int(i)];
+            ASSERT_EQ(Val(got.m_nTime), Val(expected[i].m_nTime)) << i;
+            EXPECT_EQ(Val(got.m_fOpen), Val(expected[i].m_fOpen)) << i;
+            EXPECT_EQ(Val(got.m_fHigh), Val(expected[i].m_fHigh)) << i;
+            EXPECT_EQ(Val(got.m_fLow), Val(expected[i].m_fLow)) << i;
+            EXPECT_EQ(Val(got.m_fClose), Val(expected[i].m_fClose)) << i;
+            EXPECT_EQ(Val(got.m_fVolume), Val(expected[i].m_fVolume)) << i;
+        }
+    }
+}
+
 TEST_F(ChartBarsTest, AdjustmentOfSingleEvents) {
     struct Case {
         const char* what;
