@@ -95,6 +95,26 @@ uint8_t Map2(R& a, R& b, int rf, int rl, int n, F f) {
         return kOk;
     }
     Span s = Meet(SpanOf(a, rf, rl), SpanOf(b, rf, rl));
+    // The result is written over an array the operands own: a's, or else b's, whose record
+    // is popped anyway. Each bar reads its own operands before its result is written, so
+    // writing over either is sound. A number or a view on the left would otherwise write a
+    // third array, which on a long series is one more pass from memory than needed.
+    if (IsSer(b) && !b.IsView() && b.m_pData && b.Capacity() >= n &&
+        (IsNum(a) || a.IsView())) {
+        double* out = b.m_pData;
+        if (IsNum(a)) {
+            const double av = a.m_dValue;
+            for (int k = s.first; k <= s.last; ++k) out[k] = f(av, out[k]);
+        } else {
+            const double* ad = a.m_pData;
+            for (int k = s.first; k <= s.last; ++k) out[k] = f(ad[k], out[k]);
+        }
+        const double value = a.m_dValue;
+        std::swap(a, b);
+        a.m_dValue = value;
+        SetRange(a, s);
+        return kOk;
+    }
     // a may be a view: its values are read where they are and the result goes to its own
     // array.
     const double* ad = a.m_pData;
@@ -191,10 +211,16 @@ uint8_t Ref(R& x, R& nr, int rf, int rl, int n, double* scratch) {
 // that hold such a value show it.
 constexpr int kAnchorBars = 512;
 
-template <class Fresh, class Step, class Finite, class Out>
-void SlideBlocks(int first, int l, long m, Fresh fresh, Step step, Finite finite, Out out) {
+int AnchorBlock(int first, int l, long m) {
+    return static_cast<int>(std::min<long>(std::max<long>(kAnchorBars, 8 * m), long(l) - first + 1));
+}
+
+// done(b, e) follows each block, once its figures are final.
+template <class Fresh, class Step, class Finite, class Out, class Done>
+void SlideBlocks(int first, int l, long m, Fresh fresh, Step step, Finite finite, Out out,
+                 Done done) {
     if (first > l) return;
-    const int block = static_cast<int>(std::min<long>(std::max<long>(kAnchorBars, 8 * m), long(l) - first + 1));
+    const int block = AnchorBlock(first, l, m);
     for (int b = first; b <= l; b += block) {
         const int e = static_cast<int>(std::min<long>(static_cast<long>(b) + block - 1, l));
         auto w = fresh(b);
@@ -205,16 +231,53 @@ void SlideBlocks(int first, int l, long m, Fresh fresh, Step step, Finite finite
         }
         if (!finite(w))
             for (int k = b; k <= e; ++k) out(k, fresh(k));
+        done(b, e);
     }
 }
+
+struct NoDone {
+    void operator()(int, int) const {}
+};
+
+// A window result written over its own series: each block's results wait in scratch (two
+// blocks of it) until the next block is done, since that block's windows reach back into
+// the values the first would overwrite (a block is never shorter than a window when there
+// is more than one). Only two blocks pass through scratch, where copying the whole series
+// first would be one more pass over it.
+class LateWrites {
+public:
+    LateWrites(double* d, double* scratch, int first, int block)
+        : m_d(d), m_half{scratch, scratch + block}, m_base(first) {}
+    double& At(int k) { return m_half[m_cur][k - m_base]; }
+    void Done(int b, int e) {
+        Flush();
+        m_pendFirst = b;
+        m_pendLast = e;
+        m_cur ^= 1;
+        m_base = e + 1;
+    }
+    void Flush() {
+        if (m_pendLast >= m_pendFirst)
+            std::copy(m_half[m_cur ^ 1], m_half[m_cur ^ 1] + (m_pendLast - m_pendFirst + 1),
+                      m_d + m_pendFirst);
+        m_pendLast = m_pendFirst - 1;
+    }
+
+private:
+    double* m_d;
+    double* m_half[2];
+    int m_cur = 0;
+    int m_base;
+    int m_pendFirst = 0, m_pendLast = -1;
+};
 
 // The window's sum of deviations from a pivot inside it (mean = pivot + s / m).
 struct WindowSum {
     double pivot = 0, s = 0;
 };
 
-template <class Out>
-void SlideSum(const double* src, int first, int l, long m, Out out) {
+template <class Out, class Done = NoDone>
+void SlideSum(const double* src, int first, int l, long m, Out out, Done done = {}) {
     SlideBlocks(
         first, l, m,
         [&](int k) {
@@ -224,7 +287,7 @@ void SlideSum(const double* src, int first, int l, long m, Out out) {
             return w;
         },
         [&](WindowSum& w, int k) { w.s += src[k] - src[k - m]; }, [](const WindowSum& w) { return std::isfinite(w.s); },
-        out);
+        out, done);
 }
 
 // The window's mean and sum of squared deviations from it. Sliding moves both by the
@@ -236,8 +299,8 @@ struct WindowSpread {
     double mean = 0, m2 = 0;
 };
 
-template <class Out>
-void SlideSpread(const double* src, int first, int l, long m, Out out) {
+template <class Out, class Done = NoDone>
+void SlideSpread(const double* src, int first, int l, long m, Out out, Done done = {}) {
     const double invM = 1.0 / static_cast<double>(m);
     SlideBlocks(
         first, l, m,
@@ -258,7 +321,8 @@ void SlideSpread(const double* src, int first, int l, long m, Out out) {
             w.m2 += dv * ((v - mean) + (o - w.mean));
             w.mean = mean;
         },
-        [](const WindowSpread& w) { return std::isfinite(w.m2) && std::isfinite(w.mean); }, out);
+        [](const WindowSpread& w) { return std::isfinite(w.m2) && std::isfinite(w.mean); }, out,
+        done);
 }
 
 // Whether the series has the m bars one window needs; when it has not, the result is
@@ -292,14 +356,17 @@ uint8_t Ma(R& x, long m, double* scratch, int n) {
         if (d != src) std::copy(src + f, src + l + 1, d + f);
         return kOk;
     }
-    // A result written over its own series needs the window's values from a copy.
-    if (src == d) {
-        std::copy(d + f, d + l + 1, scratch + f);
-        src = scratch;
-    }
     const double inv = 1.0 / static_cast<double>(m);
     const int first = f + static_cast<int>(m) - 1;
-    SlideSum(src, first, l, m, [&](int k, const WindowSum& w) { d[k] = w.pivot + w.s * inv; });
+    if (src == d) {
+        LateWrites late(d, scratch, first, AnchorBlock(first, l, m));
+        SlideSum(
+            src, first, l, m, [&](int k, const WindowSum& w) { late.At(k) = w.pivot + w.s * inv; },
+            [&](int b, int e) { late.Done(b, e); });
+        late.Flush();
+    } else {
+        SlideSum(src, first, l, m, [&](int k, const WindowSum& w) { d[k] = w.pivot + w.s * inv; });
+    }
     x.m_nFirst = first;
     return kOk;
 }
@@ -393,26 +460,30 @@ void DispersionOf(const double* src, double* d, int f, int l, long m, double* sc
         std::fill(d + first, d + l + 1, 0.0);
         return;
     }
-    // The result overwrites the series: the window reads a copy.
-    if (src == d) {
-        std::copy(src + f, src + l + 1, scratch + f);
-        src = scratch;
-    }
     const double nn = static_cast<double>(m);
     const double invN = 1.0 / nn, invN1 = 1.0 / (nn - 1);
-    SlideSpread(src, first, l, m, [&](int k, const WindowSpread& w) {
+    auto value = [&](const WindowSpread& w) {
         const double dev = std::max(0.0, w.m2);
         if constexpr (K == Dispersion::Std)
-            d[k] = std::sqrt(dev * invN1);
+            return std::sqrt(dev * invN1);
         else if constexpr (K == Dispersion::Stdp)
-            d[k] = std::sqrt(dev * invN);
+            return std::sqrt(dev * invN);
         else if constexpr (K == Dispersion::Var)
-            d[k] = dev * invN1;
+            return dev * invN1;
         else if constexpr (K == Dispersion::Varp)
-            d[k] = dev * invN;
+            return dev * invN;
         else
-            d[k] = dev;
-    });
+            return dev;
+    };
+    if (src == d) {  // written over the series it reads
+        LateWrites late(d, scratch, first, AnchorBlock(first, l, m));
+        SlideSpread(
+            src, first, l, m, [&](int k, const WindowSpread& w) { late.At(k) = value(w); },
+            [&](int b, int e) { late.Done(b, e); });
+        late.Flush();
+    } else {
+        SlideSpread(src, first, l, m, [&](int k, const WindowSpread& w) { d[k] = value(w); });
+    }
 }
 
 uint8_t WindowDispersion(R& x, long m, Dispersion kind, double* scratch, int n) {

@@ -275,11 +275,22 @@ public:
         return m_prog;
     }
 
-    // The places kept for copies that no later call needed.
+    // The places kept for copies that no later call needed, and copies no code reads: a
+    // call shared at first and then found again inside a longer shared expression (STD(C,M)
+    // within P*STD(C,M)) is read through the longer one's copy only. A copy nobody reads
+    // would keep the result's array in the variable, and the operation after it could not
+    // write over it.
     void DropUnusedPlaces() {
         auto& code = m_prog->code;
+        std::vector<bool> read(m_prog->varNames.size(), false);
+        for (const Instr& in : code)
+            if (in.op == Op::LoadVar && in.a < read.size()) read[in.a] = true;
         code.erase(std::remove_if(code.begin(), code.end(),
-                                  [](const Instr& in) { return in.op == Op::Nop; }),
+                                  [&](const Instr& in) {
+                                      return in.op == Op::Nop ||
+                                             (in.op == Op::CopyVar && in.a < read.size() &&
+                                              !read[in.a]);
+                                  }),
                    code.end());
     }
 

@@ -416,6 +416,37 @@ void CopyRecord(CValueRecord& dst, const CValueRecord& src, int n) {
     }
 }
 
+}  // namespace
+
+// Whether the last read of a variable (the instruction at pc) may take the variable's array
+// instead of seeing it through a view: only when the operation right after it works bar by
+// bar (and so writes its result over the array rather than into one more), the variable
+// owns a whole series, and no record still to be read sees that array: neither a record on
+// the stack nor another variable (B:=A leaves B seeing A's array).
+bool CKlineLight::TakesLastRead(const FormulaProgram& p, size_t pc, const CValueRecord& var,
+                                const CSouceEditor& ctx, int n) const {
+    if (pc + 1 >= p.code.size()) return false;
+    const Op next = p.code[pc + 1].op;
+    if (next != Op::Binary && next != Op::Unary) return false;
+    if (var.m_nKind != CValueRecord::kSeries || var.IsView() || !var.m_pData ||
+        var.Capacity() < n)
+        return false;
+    return !IsSeen(var, ctx);
+}
+
+// Whether a record on the stack or a variable other than rec itself sees rec's array.
+bool CKlineLight::IsSeen(const CValueRecord& rec, const CSouceEditor& ctx) const {
+    const double* data = rec.m_pData;
+    if (!data) return false;
+    for (int i = 0; i <= ctx.m_nTop; ++i)
+        if (ctx.m_aStack[static_cast<size_t>(i)].m_pData == data) return true;
+    for (const CValueRecord& other : m_aVars)
+        if (&other != &rec && other.m_pData == data) return true;
+    return false;
+}
+
+namespace {
+
 char HexDigit(int v) {
     return "0123456789ABCDEF"[v & 15];
 }
@@ -461,6 +492,7 @@ int CKlineLight::Run(int rf, int rl) {
     }
     for (const Instr& in : p.code)
         if (in.op == Op::Load) ++uses[static_cast<size_t>(alias[in.a] >= 0 ? alias[in.a] : in.a)];
+    std::vector<int> left = uses;  // reads still to come
 
     auto fail = [&](uint8_t status, const Instr& in, const std::string& what) {
         m_nLastStatus = status;
@@ -480,7 +512,8 @@ int CKlineLight::Run(int rf, int rl) {
     };
 
     ctx.m_nTop = -1;
-    for (const Instr& in : p.code) {
+    for (size_t pc = 0; pc < p.code.size(); ++pc) {
+        const Instr& in = p.code[pc];
         if (badDepth(in)) return fail(EngineStatus::kCalcFailed, in, "公式计算栈溢出");
         switch (in.op) {
             case Op::Nop:
@@ -533,11 +566,13 @@ int CKlineLight::Run(int rf, int rl) {
                     if (!rec) rec = std::make_unique<CValueRecord>(0, 0.0);
                     loaded[static_cast<size_t>(src)] = std::move(rec);
                 }
-                CValueRecord& slot = ctx.m_aStack[static_cast<size_t>(++ctx.m_nTop)];
                 CValueRecord& rec = *loaded[static_cast<size_t>(src)];
+                const bool last = --left[static_cast<size_t>(src)] == 0;
                 // A series read once is taken; one read more often is seen through views,
-                // never taken while a view of it may still be on the stack.
-                if (uses[static_cast<size_t>(src)] == 1 && !rec.IsView() &&
+                // and taken by its last read only when no record still sees it.
+                const bool seen = last && uses[static_cast<size_t>(src)] > 1 && IsSeen(rec, ctx);
+                CValueRecord& slot = ctx.m_aStack[static_cast<size_t>(++ctx.m_nTop)];
+                if (last && !seen && !rec.IsView() &&
                     (rec.m_nKind != CValueRecord::kSeries || rec.Capacity() >= n)) {
                     std::swap(slot, rec);
                     slot.Reserve(n);
@@ -561,8 +596,13 @@ int CKlineLight::Run(int rf, int rl) {
                 break;
             }
             case Op::LoadVar: {
-                CValueRecord& slot = ctx.m_aStack[static_cast<size_t>(++ctx.m_nTop)];
                 CValueRecord& var = m_aVars[in.a];
+                if (in.sub == 1 && TakesLastRead(p, pc, var, ctx, n)) {
+                    // The operation next writes over the array instead of making another.
+                    std::swap(ctx.m_aStack[static_cast<size_t>(++ctx.m_nTop)], var);
+                    break;
+                }
+                CValueRecord& slot = ctx.m_aStack[static_cast<size_t>(++ctx.m_nTop)];
                 if (var.m_nKind == CValueRecord::kSeries && var.Capacity() >= n)
                     slot.View(var);
                 else

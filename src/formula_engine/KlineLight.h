@@ -110,6 +110,9 @@ private:
     void ClearResults();
     void LayOut();
     int Run(int rangeFirst, int rangeLast);
+    bool TakesLastRead(const FormulaProgram& p, size_t pc, const CValueRecord& var,
+                       const CSouceEditor& ctx, int n) const;
+    bool IsSeen(const CValueRecord& rec, const CSouceEditor& ctx) const;
     void CopyFrom(const CKlineLight& other);
 
     std::shared_ptr<const FormulaProgram> m_pProgram;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "FormulaTestSupport.h"
 #include "formula_engine/FormulaCompiler.h"
 #include "formula_engine/FormulaProgram.h"
@@ -92,6 +95,112 @@ TEST(SharedReads, AnOperationWrittenTwiceIsComputedOnce) {
     }
     EXPECT_EQ(multiplies, 1);
     EXPECT_EQ(calls, 2);
+}
+
+// An operation by bar writes its result over an array one of its operands owns (the right
+// one when the left is a number or a view), and the last read of a variable feeding such an
+// operation hands over the variable's array. Each case against the same lines with no value
+// shared (C*1 is C to the bit, 10-X is -(X-10)): the results must be the same to the bit,
+// over plain closes and over closes that hold a NaN and infinities, computed twice.
+struct Written {
+    const char* formula;
+    const char* reference;
+};
+
+class WrittenOver : public ::testing::TestWithParam<Written> {};
+
+bool SameBits(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+void ExpectIdenticalLines(const CKlineLight& got, const CKlineLight& want, const std::string& what) {
+    ASSERT_EQ(got.m_nLastStatus, 0) << what << ": " << got.m_strLastError;
+    ASSERT_EQ(want.m_nLastStatus, 0) << what << ": " << want.m_strLastError;
+    ASSERT_EQ(got.m_aExps.size(), want.m_aExps.size()) << what;
+    for (size_t l = 0; l < got.m_aExps.size(); ++l) {
+        int gf = -1, wf = -1;
+        const auto g = LineValues(got, l, gf), w = LineValues(want, l, wf);
+        ASSERT_EQ(gf, wf) << what << " line " << l;
+        ASSERT_EQ(g.size(), w.size()) << what << " line " << l;
+        for (size_t i = 0; i < g.size(); ++i)
+            ASSERT_TRUE(SameBits(g[i], w[i])) << what << " line " << l << " bar "
+                                              << gf + static_cast<int>(i) << ": " << g[i]
+                                              << " against " << w[i];
+    }
+}
+
+TEST_P(WrittenOver, GivesTheValuesOfTheFormulaWrittenOut) {
+    // Long enough for windows to slide over several blocks.
+    auto odd = Wavy(2000);
+    odd[40] = std::nan("");
+    odd[120] = std::numeric_limits<double>::infinity();
+    odd[121] = -std::numeric_limits<double>::infinity();
+    odd[1300] = std::nan("");
+    for (const auto& closes : {Wavy(2000), odd}) {
+        const auto bars = DayBars(closes);
+        CKlineLight got = MakeIndicator(GetParam().formula);
+        CKlineLight want = MakeIndicator(GetParam().reference);
+        auto b1 = bars, b2 = bars;
+        Evaluate(got, b1);
+        Evaluate(want, b2);
+        ExpectIdenticalLines(got, want, GetParam().formula);
+        got.Calc(0, static_cast<int>(b1.size()));
+        ExpectIdenticalLines(got, want, std::string("again: ") + GetParam().formula);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrittenOver,
+    ::testing::Values(
+        // A number on the left of a series the right owns; the series starts late.
+        Written{"Y:2*STD(C,5);Z:10-REF(C,3);W:3/MA(C,4);", "Y:STD(C,5)*2;Z:-(REF(C,3)-10);W:3/MA(C*1,4);"},
+        // A view on the left (C is read twice) of a series the right owns.
+        Written{"Y:C-STD(C,5);Z:C*EMA(C,3);", "Y:C*1-STD(C,5);Z:(C+0)*EMA(C,3);"},
+        // A window longer than the series: an empty right operand.
+        Written{"Y:2*MA(C,5000);Z:C+STD(C,4000);", "Y:MA(C,5000)*2;Z:STD(C,4000)+C;"},
+        // Windows written over the series they read (C*2 is the window's own), with short
+        // and long windows, against windows that read a variable's values where they are.
+        Written{"Y:MA(C*2,5);Z:STD(C*3,100);V:VAR(C-1,7);W:MA(C+1,1500);",
+                "A:=C*2;B:=C*3;D:=C-1;E:=C+1;Y:MA(A,5);Z:STD(B,100);V:VAR(D,7);W:MA(E,1500);"},
+        // The last of several reads of a series takes it, unless a record still sees it.
+        Written{"Y:MA(C,5)+STD(C,5);", "X:=C;Y:MA(X,5)+STD(X,5);"},
+        Written{"A:=C;Y:A+STD(C,5);Z:A*2;", "X:=C;Y:X+STD(X,5);Z:X*2;"},
+        Written{"Y:C+STD(C,5);", "X:=C;Y:X+STD(X,5);"},
+        // The last read of a variable feeding an operation, as the right operand and alone.
+        Written{"A:=C*2;Y:A+1;Z:3-A;", "Y:C*2+1;Z:-(C*2-3);"},
+        Written{"A:=C*2;Y:A+1;Z:-A;", "Y:C*2+1;Z:-(C*2);"},
+        Written{"A:=REF(C,7);Y:MA(C,3)-A;Z:2*A;", "Y:MA(C,3)-REF(C,7);Z:REF(C,7)*2;"},
+        // Another variable still sees the array of the one read the last time.
+        Written{"A:=C*2;B:=A;Y:B+1;Z:1-A;W:B*2;", "Y:C*2+1;Z:-(C*2-1);W:C*2*2;"},
+        // A record lower on the stack still sees it.
+        Written{"A:=C*2;Y:A+(1-A);", "Y:C*2+(-(C*2-1));"},
+        Written{"A:=C*2;Y:A*A;Z:A-A;", "Y:C*2*(C*2);Z:C*2-C*2;"},
+        // A line's variable (the line keeps the array).
+        Written{"X:C*2;Y:X-1;Z:5-X;", "X:C*2;Y:C*2-1;Z:-(C*2-5);"},
+        // The bands with their shared product read last.
+        Written{"BOLL:MA(CLOSE,20);UB:BOLL+2*STD(CLOSE,20);LB:BOLL-2*STD(CLOSE,20);",
+                "BOLL:MA(CLOSE,20);UB:MA(C*1,20)+STD(C,20)*2;LB:MA(C+0,20)-STD(C*1,20)*2;"}),
+    [](const ::testing::TestParamInfo<Written>& info) { return "Case" + std::to_string(info.index); });
+
+// A call shared at first and then found again inside a longer shared expression is read
+// through the longer one only: no copy is left that nothing reads.
+TEST(SharedReads, NoCopyIsKeptThatNothingReads) {
+    for (const char* text : {"BOLL:MA(CLOSE,M);UB:BOLL+P*STD(CLOSE,M);LB:BOLL-P*STD(CLOSE,M);",
+                             "X:STD(C,M);Y:P*STD(C,M)+STD(C,M);Z:P*STD(C,M);"}) {
+        CompileError err;
+        auto prog = CompileFormula(text, {"M", "P"}, err);
+        ASSERT_TRUE(prog) << err.message;
+        std::vector<bool> read(prog->varNames.size(), false);
+        for (const Instr& in : prog->code)
+            if (in.op == Op::LoadVar) read[in.a] = true;
+        int copies = 0;
+        for (const Instr& in : prog->code)
+            if (in.op == Op::CopyVar) {
+                ++copies;
+                EXPECT_TRUE(read[in.a]) << text;
+            }
+        EXPECT_GE(copies, 1) << text;
+    }
 }
 
 // Every shipped indicator, computed twice on one indicator and once on a fresh copy.
