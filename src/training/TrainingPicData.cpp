@@ -592,7 +592,12 @@ void TrainingPicData::RefreshChart(bool updateNow) {
     if (overlay) {
         overlay->Layout();
         SyncVisibleEnd();
-        if (overlay->CalcIndicators(m_nBegin, m_nEnd)) m_pOwner->Repaint(false);
+        overlay->CalcIndicators(m_nBegin, m_nEnd);
+        // The items were loaded anew and the layout may have moved the range (a zoom that
+        // reached for older bars settles at the first one served): what is on screen was
+        // drawn from the old ones, so it goes even when no axis changed, or the picture and
+        // the index <-> x mapping the cursor uses would disagree until the next paint.
+        m_pOwner->Repaint(false);
     }
     if (updateNow && m_pOwner) m_pOwner->Repaint(true);
 }

@@ -139,8 +139,7 @@ private:
     std::vector<uint32_t> TrainingYears() const;
     // Overwrites item i (loaded or revealed range).
     void StoreBar(int32_t i, const CFloatDayItem& bar);
-    // Lays the overlay out, recomputes the indicators over the revealed bars and repaints
-    // when they changed.
+    // Lays the overlay out, recomputes the indicators over the revealed bars and repaints.
     void RefreshChart(bool updateNow);
     void ShowPrompt(const char* text);
     const char* MissingMinutesText() const;

@@ -583,3 +583,85 @@ TEST_F(TrainingWorkspaceEndToEnd, ARightsIssueSubscribedThenStoppedAtIsSettledOn
 }
 
 }  // namespace
+
+namespace {
+
+// Lit pixels of the column at x between a bar's high and low in the price pane, read from
+// the window as last painted (no redraw is forced).
+int LitInColumn(TrainingKlineWnd& chart, int x, int32_t bar) {
+    auto overlay = chart.GetTrainingOverlay();
+    const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
+    TrainingPicData* layer = chart.GetTrainingLayer();
+    const COLORREF background = GetCommonVar()->Colors()[CommonColor::uniPic_BackGround];
+    CClientDC dc(&chart);
+    int lit = 0;
+    for (int y = price.PriceToY(layer->GetHigh(bar), true); y <= price.PriceToY(layer->GetLow(bar), true); ++y)
+        lit += (dc.GetPixel(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+    return lit;
+}
+
+// Zoomed out wider than all the bars before the clock: each zoom asks the server for older
+// bars, and the last answers bring none. What is on screen and the index <-> x mapping the
+// cursor uses must still agree: the newest bar is drawn where the mapping puts it, and the
+// cursor at the last bar stands on it.
+TEST_F(TrainingWorkspaceEndToEnd, ZoomedOutPastTheFirstBarTheBarsShowWhereTheCursorMapsThem) {
+    const CIndSecuCode code(1, "600036");
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    ASSERT_NE(security, nullptr);
+    auto list = std::make_shared<CTotalTrainingRecord>(file);
+    GetDataCenter()->SetTrainingRecords(list, nullptr);
+    auto record = list->CreateRecord(0, 0, security, code, security->GetName(), 0, 0, 1, 1000000, 0.0003);
+    record->StartDate = 20240102;
+    record->EndDate = 20240131;
+    {
+        Workspace workspace;
+        ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
+                                   record.get()));
+        auto* chart = dynamic_cast<TrainingKlineWnd*>(workspace.root->FindLeafById(1));
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(WaitForSession(workspace, *record));
+        ASSERT_TRUE(platform::PumpUntil([&] { return chart->GetReveal()->revealedCount > 50; }, 20000));
+        auto overlay = chart->GetTrainingOverlay();
+        TrainingPicData* layer = chart->GetTrainingLayer();
+        const int32_t last = chart->GetReveal()->revealedCount - 1;
+
+        const CRect plot = overlay->m_aPanes.front()->Prop().m_rcPlot;
+        platform::InjectMouse(chart, WM_LBUTTONDOWN, plot.CenterPoint().x, plot.CenterPoint().y);
+        platform::InjectMouse(chart, WM_LBUTTONUP, plot.CenterPoint().x, plot.CenterPoint().y);
+        platform::ProcessPendingEvents();
+        // The keys as the workspace hands them to the chart it holds.
+        auto key = [&](UINT vk) { chart->OnElementKeyDown(vk, 1, 0); };
+        if (overlay->m_bCursorMode) key(VK_ESCAPE);
+        int32_t widest = overlay->GetVisibleCount();
+        for (int k = 0; k < 10; ++k) {
+            SCOPED_TRACE(k);
+            const int32_t before = overlay->GetVisibleCount();
+            key(VK_DOWN);
+            platform::ProcessPendingEvents();
+            if (overlay->GetVisibleCount() == before) break;  // as wide as the zoom goes
+            widest = overlay->GetVisibleCount();
+            // Each zoom opens the view to older bars and asks for them; the answer settles
+            // where the first bar is.
+            ASSERT_TRUE(platform::PumpUntil([&] { return chart->GetReveal()->dataBegin > 0; }, 20000));
+            platform::ProcessPendingEvents();
+            EXPECT_GT(LitInColumn(*chart, overlay->IndexToX(last), last), 2)
+                << "the newest bar is drawn at its mapped x (start " << overlay->GetStartIndex()
+                << ", " << overlay->GetVisibleCount() << " slots)";
+        }
+        ASSERT_GT(widest, last - layer->GetBegin()) << "the zoom reached past the first bar";
+        EXPECT_EQ(overlay->GetStartIndex(), layer->GetBegin()) << "the bars start at the left";
+        EXPECT_EQ(overlay->GetEndIndex(), last + 1);
+
+        // Cursor mode, then to the last bar: the crosshair stands on the newest bar.
+        key(VK_LEFT);
+        for (int k = 0; k < 30; ++k) key(VK_RIGHT);
+        key(VK_END);
+        platform::ProcessPendingEvents();
+        ASSERT_TRUE(overlay->m_bCursorMode);
+        EXPECT_EQ(overlay->GetCursorIndex(), last);
+        workspace.root->DetachAll();
+    }
+    GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+}
+
+}  // namespace
