@@ -570,6 +570,11 @@ CWnd* WndFromWidget(const QWidget* w);  // the window whose widget is w or an an
 HWND RegisterWindow(CWnd* wnd);
 void UnregisterWindow(HWND h);
 std::vector<HWND> OwnedWindows(const CWnd* owner);  // top-level windows it owns, oldest first
+// The top-level windows in the order the program stacked them, the bottom one first: a
+// window made comes on top, and one raised comes on top with every window it owns above it
+// (as the windowing system is asked to stack them).
+std::vector<CWnd*>& TopLevelStack();
+void RaiseTopLevel(CWnd* wnd);
 void SetFocusWnd(CWnd* wnd);  // our focus bookkeeping with WM_KILLFOCUS/WM_SETFOCUS
 void OnWindowDestroyed(CWnd* wnd);
 void ReleaseWindow(CWnd* wnd);  // the end of DestroyWindow, after WM_NCDESTROY

@@ -49,6 +49,44 @@ public:
     }
 };
 
+std::vector<CWnd*>& TopLevelStack() {
+    static std::vector<CWnd*> stack;
+    return stack;
+}
+
+namespace {
+// Whether wnd is owned by top, directly or through windows owned in turn (an owner that is a
+// child window stands for its top-level parent).
+bool OwnedBy(const CWnd* wnd, const CWnd* top) {
+    for (int depth = 0; wnd && depth < 64; ++depth) {
+        const CWnd* owner = wnd->d->owner;
+        if (!owner || !owner->d) return false;
+        wnd = owner->GetTopLevelParent();
+        if (wnd == top) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void RaiseTopLevel(CWnd* wnd) {
+    std::vector<CWnd*>& stack = TopLevelStack();
+    auto at = std::find(stack.begin(), stack.end(), wnd);
+    if (at == stack.end() || !wnd->d->widget) {
+        if (wnd->d->widget) wnd->d->widget->raise();
+        return;
+    }
+    // The windows it owns stay above it, in the order they had among themselves, hidden
+    // ones too: one shown later appears above its owner, not behind it.
+    std::vector<CWnd*> raised{wnd};
+    for (CWnd* w : stack)
+        if (w != wnd && OwnedBy(w, wnd)) raised.push_back(w);
+    for (CWnd* w : raised) {
+        stack.erase(std::find(stack.begin(), stack.end(), w));
+        stack.push_back(w);
+        if (w->d->widget) w->d->widget->raise();
+    }
+}
+
 QWidget* WndPrivate::ParentWidget() const {
     CWnd* p = (style & WS_CHILD) ? parent : owner;
     return p && p->d ? p->d->widget.data() : nullptr;
@@ -325,6 +363,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* name, DWOR
         if (!d->text.empty()) w->setWindowTitle(ToQ(d->text));
     }
     m_hWnd = RegisterWindow(this);
+    if (!(style & WS_CHILD)) TopLevelStack().push_back(this);  // a new window comes on top
     w->setProperty("tarrowWnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(m_hWnd)));
     d->eventFilter = new WndEventFilter(this);
     d->timers = new TimerHost(this);
@@ -420,6 +459,10 @@ void ReleaseWindow(CWnd* wnd) {
     d->props.clear();
     d->userData = 0;
     UnregisterWindow(self);
+    {
+        std::vector<CWnd*>& stack = TopLevelStack();
+        stack.erase(std::remove(stack.begin(), stack.end(), wnd), stack.end());
+    }
     wnd->m_hWnd = nullptr;
     d->destroying = false;
     if (d->parent) {
@@ -590,7 +633,10 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
             w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
             d->exStyle &= ~WS_EX_TOPMOST;
         }
-        w->raise();
+        if (w->isWindow())
+            RaiseTopLevel(this);
+        else
+            w->raise();
     }
     if (flags & SWP_FRAMECHANGED) {
         auto alive = d->alive;
@@ -781,15 +827,22 @@ void CWnd::SetOwner(CWnd* owner) {
 }
 void CWnd::BringWindowToTop() {
     if (d->widget) {
-        d->widget->raise();
-        if (d->widget->isWindow()) d->widget->activateWindow();
+        if (!d->widget->isWindow()) {
+            d->widget->raise();
+            return;
+        }
+        RaiseTopLevel(this);
+        if (d->widget) d->widget->activateWindow();
     }
 }
 BOOL CWnd::SetForegroundWindow() {
     if (!d->widget) return FALSE;
     QWidget* top = d->widget->window();
     if (top->isMinimized()) top->showNormal();
-    top->raise();
+    if (CWnd* topWnd = WndFromWidget(top); topWnd && topWnd->d->widget == top)
+        RaiseTopLevel(topWnd);
+    else
+        top->raise();
     top->activateWindow();
     return TRUE;
 }

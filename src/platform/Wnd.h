@@ -166,8 +166,10 @@ public:
     // one. Null when no child is a tab stop.
     CWnd* GetNextDlgTabItem(CWnd* ctl, BOOL previous = FALSE) const;
     // GW_CHILD: the first child; GW_HWNDFIRST, GW_HWNDLAST, GW_HWNDNEXT, GW_HWNDPREV: the
-    // siblings in creation order (children of one parent; top-level windows are not
-    // ordered); GW_OWNER: the owner. Null when there is none.
+    // siblings in creation order (children of one parent), or for a top-level window the
+    // top-level windows from the top one down as they were stacked (a new window comes on
+    // top; one raised by SetForegroundWindow, BringWindowToTop or SetWindowPos comes on top
+    // with the windows it owns above it); GW_OWNER: the owner. Null when there is none.
     CWnd* GetWindow(UINT cmd) const;
     CWnd* GetParent() const;
     CWnd* GetOwner() const;

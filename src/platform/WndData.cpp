@@ -101,7 +101,25 @@ COLORREF GetSysColor(int index) {
 CWnd* CWnd::GetWindow(UINT cmd) const {
     if (cmd == GW_OWNER) return d->owner;
     if (cmd == GW_CHILD) return d->children.empty() ? nullptr : d->children.front();
-    if (!(d->style & WS_CHILD) || !d->parent) return nullptr;
+    if (!(d->style & WS_CHILD)) {
+        // top-level windows from the top one down, as they were stacked
+        const std::vector<CWnd*>& stack = TopLevelStack();
+        auto at = std::find(stack.begin(), stack.end(), this);
+        if (at == stack.end()) return nullptr;
+        switch (cmd) {
+            case GW_HWNDFIRST:
+                return stack.back();
+            case GW_HWNDLAST:
+                return stack.front();
+            case GW_HWNDNEXT:
+                return at == stack.begin() ? nullptr : *(at - 1);
+            case GW_HWNDPREV:
+                return at + 1 == stack.end() ? nullptr : *(at + 1);
+            default:
+                return nullptr;
+        }
+    }
+    if (!d->parent) return nullptr;
     const auto& sib = d->parent->d->children;
     auto at = std::find(sib.begin(), sib.end(), this);
     if (at == sib.end()) return nullptr;

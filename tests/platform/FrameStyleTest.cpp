@@ -192,7 +192,9 @@ TEST(WindowQueries, SiblingsChildrenOwnerSystemColoursAndMulDiv) {
     EXPECT_EQ(a.GetWindow(GW_HWNDPREV), nullptr);
     EXPECT_EQ(b.GetWindow(GW_HWNDFIRST), &a);
     EXPECT_EQ(b.GetWindow(GW_HWNDLAST), &c);
-    EXPECT_EQ(top.GetWindow(GW_HWNDNEXT), nullptr);
+    // top-level windows by their stacking: the newer one above
+    EXPECT_EQ(top.GetWindow(GW_HWNDNEXT), &owner);
+    EXPECT_EQ(owner.GetWindow(GW_HWNDPREV), &top);
 
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
     EXPECT_EQ(GetSysColor(COLOR_INFOBK), RGB(255, 255, 225));

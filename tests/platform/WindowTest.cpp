@@ -2,7 +2,9 @@
 // keys and the key filter, modal loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -655,6 +657,66 @@ TEST(WindowModal, DialogEndsWithTheCommandPostedToIt) {
     owner.EnableWindow(FALSE);
     owner.EnableWindow(TRUE);
     EXPECT_FALSE(popup.IsWindowEnabled());
+}
+
+// The top-level windows from the top one down.
+std::vector<CWnd*> TopDown(CWnd* any) {
+    std::vector<CWnd*> out;
+    for (CWnd* w = any->GetWindow(GW_HWNDFIRST); w && out.size() < 64; w = w->GetWindow(GW_HWNDNEXT))
+        out.push_back(w);
+    return out;
+}
+
+// However a window is brought up, the windows it owns stay above it - hidden ones too, so
+// that one shown later (a floating panel, say) appears above its owner and not behind it.
+TEST(WindowStacking, RaisingAWindowKeepsTheWindowsItOwnsAboveIt) {
+    struct Case {
+        const char* how;
+        std::function<void(CWnd& owner, CWnd& child)> raise;
+    };
+    const Case cases[] = {
+        {"a modal dialog of one of its child windows ends",
+         [](CWnd&, CWnd& child) {
+             struct Dlg : CDialog {
+                 BOOL OnInitDialog() override {
+                     PostMessage(WM_COMMAND, IDCANCEL, 0);
+                     return TRUE;
+                 }
+             } dlg;
+             dlg.m_pParentWnd = &child;
+             EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+         }},
+        {"SetForegroundWindow of a child window", [](CWnd&, CWnd& child) { child.SetForegroundWindow(); }},
+        {"BringWindowToTop", [](CWnd& owner, CWnd&) { owner.BringWindowToTop(); }},
+        {"SetWindowPos", [](CWnd& owner, CWnd&) {
+             owner.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        CWnd owner, child, hidden, shown, nested, other;
+        ASSERT_TRUE(owner.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, Rc(300, 200), nullptr, 0));
+        ASSERT_TRUE(child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, Rc(100, 100), &owner, 1));
+        ASSERT_TRUE(hidden.CreateEx(0, nullptr, "", WS_POPUP, Rc(60, 60), &owner, 0));
+        ASSERT_TRUE(shown.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, Rc(60, 60), &owner, 0));
+        ASSERT_TRUE(nested.CreateEx(0, nullptr, "", WS_POPUP, Rc(30, 30), &hidden, 0));
+        // the hidden one and what it owns above the shown one; an unrelated window on top
+        hidden.BringWindowToTop();
+        ASSERT_TRUE(other.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, Rc(50, 50), nullptr, 0));
+        // (windows left by other tests lie below these)
+        auto top5 = [&owner] {
+            std::vector<CWnd*> order = TopDown(&owner);
+            order.resize(std::min<size_t>(order.size(), 5));
+            return order;
+        };
+        EXPECT_EQ(top5(), (std::vector<CWnd*>{&other, &nested, &hidden, &shown, &owner}));
+        c.raise(owner, child);
+        EXPECT_EQ(top5(), (std::vector<CWnd*>{&nested, &hidden, &shown, &owner, &other}));
+        // shown later, the hidden one is still above its owner
+        hidden.ShowWindow(SW_SHOWNA);
+        EXPECT_EQ(hidden.GetWindow(GW_HWNDNEXT), &shown);
+        for (CWnd* w : {&other, &nested, &shown, &hidden, &owner}) w->DestroyWindow();
+    }
 }
 
 TEST(WindowFrameless, HitTestingStartsSystemMoveOrResize) {

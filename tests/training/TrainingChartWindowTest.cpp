@@ -29,15 +29,18 @@
 #include "marketdata/DayDataPool.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Input.h"
 #include "platform/Services.h"
 #include "protocol/Bodies.h"
 #include "training/TrainingChartRules.h"
 #include "training_ui/MultiItemKlinePicData.h"
 #include "training_ui/MultiTrainingKlineWnd.h"
+#include "training_ui/DlgTrainingBS.h"
 #include "training_ui/SelStockTraining.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "training_ui/TrainingKlineWnd.h"
 #include "ui/CommonVar.h"
+#include "ui/dialog/DlgTemplate.h"
 
 namespace {
 
@@ -347,6 +350,64 @@ TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNothingShownWith
         for (const std::string& line : s.panelLines) EXPECT_EQ(line.find("40."), std::string::npos) << line;
     }
     EXPECT_GE(panels, 15u);
+}
+
+// The order dialog of the session, opened and cancelled, leaves the value panel working: the
+// panel the main window owns is shown again above the main window, for the analysis chart
+// and for the training chart alike.
+TEST_F(TrainingChartWindow, TheValuePanelStillShowsAboveTheMainWindowAfterTheOrderDialog) {
+    const std::vector<uint32_t> days = Weekdays(20230102, 140);
+    WriteDays(days);
+    ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) + "/resources/DlgConfig.xml"));
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    AfxGetApp()->m_pMainWnd = &m_host;
+    // made anew, owned by the main window as in the program
+    if (chart::CDlgValueBar* earlier = chart::GetValueBar(false)) earlier->DestroyWindow();
+    std::unique_ptr<CKlineChartWnd> analysis = OpenAnalysisChart(m_host, CIndSecuCode(1, "600000"));
+    CTrainingRecord record = MakeRecord(int32_t(days[100]), int32_t(days[130]));
+    TrainingKlineWnd& training = OpenChart(record);
+    CWnd orderButtons;  // the control panel the order dialog is run from
+    ASSERT_TRUE(orderButtons.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 100), &m_host, 0));
+    auto above = [](CWnd* a, CWnd* b) {
+        for (CWnd* w = a->GetWindow(GW_HWNDNEXT); w; w = w->GetWindow(GW_HWNDNEXT))
+            if (w == b) return true;
+        return false;
+    };
+    // Cursor mode on the chart shows the panel; Escape hides it again.
+    auto panelShown = [&](CElementWnd& chart) {
+        GetCommonVar()->SetCurrentElement(&chart);
+        chart.OnElementKeyDown(VK_LEFT, 1, 0);
+        chart::CDlgValueBar* panel = chart::GetValueBar(false);
+        const bool shown = panel && panel->IsWindowVisible() && panel->GetOwnerChart() == &chart &&
+                           above(panel, &m_host);
+        chart.OnElementKeyDown(VK_ESCAPE, 1, 0);
+        GetCommonVar()->SetCurrentElement(nullptr);
+        return shown;
+    };
+    ASSERT_TRUE(panelShown(*analysis));
+    ASSERT_EQ(chart::GetValueBar(false)->GetOwner(), &m_host);
+    for (int kind : {kOrderSell, kOrderLongOpen}) {
+        SCOPED_TRACE(TrainingOrderTitle(kind));
+        CDlgTrainingBS dialog(&orderButtons);
+        dialog.SetOrder(&record, kind, {10, 10, 0});
+        platform::PostTask([&dialog] {
+            // "取消"
+            if (auto cancel = dialog.m_pLayout->GetControl(IDCANCEL)) {
+                platform::InjectMouse(cancel.get(), WM_LBUTTONDOWN, 5, 5);
+                platform::InjectMouse(cancel.get(), WM_LBUTTONUP, 5, 5);
+            } else {
+                ADD_FAILURE() << "no cancel button";
+                dialog.EndDialog(IDCANCEL);
+            }
+        });
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_TRUE(panelShown(*analysis));
+        EXPECT_TRUE(panelShown(training));
+    }
+    orderButtons.DestroyWindow();
+    analysis->DestroyWindow();
+    AfxGetApp()->m_pMainWnd = nullptr;
 }
 
 // A weekly chart whose clock stands on a Tuesday shows that week built from Monday and
