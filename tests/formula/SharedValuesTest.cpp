@@ -23,7 +23,13 @@ std::vector<double> Wavy(int count) {
     return closes;
 }
 
-void ExpectSameLines(const CKlineLight& got, const CKlineLight& want, const std::string& what) {
+bool SameBits(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// The lines of two indicators, equal to the bit when exact, else within rounding.
+void ExpectSameLines(const CKlineLight& got, const CKlineLight& want, const std::string& what,
+                     bool exact = false) {
     ASSERT_EQ(got.m_nLastStatus, 0) << what << ": " << got.m_strLastError;
     ASSERT_EQ(want.m_nLastStatus, 0) << what << ": " << want.m_strLastError;
     ASSERT_EQ(got.m_aExps.size(), want.m_aExps.size()) << what;
@@ -32,10 +38,30 @@ void ExpectSameLines(const CKlineLight& got, const CKlineLight& want, const std:
         const auto g = LineValues(got, l, gf), w = LineValues(want, l, wf);
         ASSERT_EQ(gf, wf) << what << " line " << l;
         ASSERT_EQ(g.size(), w.size()) << what << " line " << l;
-        for (size_t i = 0; i < g.size(); ++i)
-            ASSERT_NEAR(g[i], w[i], 1e-9 * std::max(1.0, std::fabs(w[i])))
-                << what << " line " << l << " bar " << gf + static_cast<int>(i);
+        for (size_t i = 0; i < g.size(); ++i) {
+            if (exact)
+                ASSERT_TRUE(SameBits(g[i], w[i])) << what << " line " << l << " bar "
+                                                  << gf + static_cast<int>(i) << ": " << g[i]
+                                                  << " against " << w[i];
+            else
+                ASSERT_NEAR(g[i], w[i], 1e-9 * std::max(1.0, std::fabs(w[i])))
+                    << what << " line " << l << " bar " << gf + static_cast<int>(i);
+        }
     }
+}
+
+// A formula and its reference over the same bars; then the formula again with the buffers
+// of its first calculation.
+void ExpectFormulasAgree(const char* formula, const char* reference,
+                         const std::vector<CFloatDayItem>& bars, bool exact) {
+    CKlineLight got = MakeIndicator(formula);
+    CKlineLight want = MakeIndicator(reference);
+    auto b1 = bars, b2 = bars;
+    Evaluate(got, b1);
+    Evaluate(want, b2);
+    ExpectSameLines(got, want, formula, exact);
+    got.Calc(0, static_cast<int>(b1.size()));
+    ExpectSameLines(got, want, std::string("again: ") + formula, exact);
 }
 
 struct Pair {
@@ -46,16 +72,7 @@ struct Pair {
 class SharedReads : public ::testing::TestWithParam<Pair> {};
 
 TEST_P(SharedReads, GiveTheLinesOfTheFormulaWrittenOut) {
-    const auto bars = DayBars(Wavy(300));
-    CKlineLight shared = MakeIndicator(GetParam().shared);
-    CKlineLight unshared = MakeIndicator(GetParam().unshared);
-    auto b1 = bars, b2 = bars;
-    Evaluate(shared, b1);
-    Evaluate(unshared, b2);
-    ExpectSameLines(shared, unshared, GetParam().shared);
-    // Again with the buffers of the first calculation.
-    shared.Calc(0, static_cast<int>(b1.size()));
-    ExpectSameLines(shared, unshared, std::string("again: ") + GetParam().shared);
+    ExpectFormulasAgree(GetParam().shared, GetParam().unshared, DayBars(Wavy(300)), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,26 +126,6 @@ struct Written {
 
 class WrittenOver : public ::testing::TestWithParam<Written> {};
 
-bool SameBits(double a, double b) {
-    return (std::isnan(a) && std::isnan(b)) || a == b;
-}
-
-void ExpectIdenticalLines(const CKlineLight& got, const CKlineLight& want, const std::string& what) {
-    ASSERT_EQ(got.m_nLastStatus, 0) << what << ": " << got.m_strLastError;
-    ASSERT_EQ(want.m_nLastStatus, 0) << what << ": " << want.m_strLastError;
-    ASSERT_EQ(got.m_aExps.size(), want.m_aExps.size()) << what;
-    for (size_t l = 0; l < got.m_aExps.size(); ++l) {
-        int gf = -1, wf = -1;
-        const auto g = LineValues(got, l, gf), w = LineValues(want, l, wf);
-        ASSERT_EQ(gf, wf) << what << " line " << l;
-        ASSERT_EQ(g.size(), w.size()) << what << " line " << l;
-        for (size_t i = 0; i < g.size(); ++i)
-            ASSERT_TRUE(SameBits(g[i], w[i])) << what << " line " << l << " bar "
-                                              << gf + static_cast<int>(i) << ": " << g[i]
-                                              << " against " << w[i];
-    }
-}
-
 TEST_P(WrittenOver, GivesTheValuesOfTheFormulaWrittenOut) {
     // Long enough for windows to slide over several blocks.
     auto odd = Wavy(2000);
@@ -136,17 +133,8 @@ TEST_P(WrittenOver, GivesTheValuesOfTheFormulaWrittenOut) {
     odd[120] = std::numeric_limits<double>::infinity();
     odd[121] = -std::numeric_limits<double>::infinity();
     odd[1300] = std::nan("");
-    for (const auto& closes : {Wavy(2000), odd}) {
-        const auto bars = DayBars(closes);
-        CKlineLight got = MakeIndicator(GetParam().formula);
-        CKlineLight want = MakeIndicator(GetParam().reference);
-        auto b1 = bars, b2 = bars;
-        Evaluate(got, b1);
-        Evaluate(want, b2);
-        ExpectIdenticalLines(got, want, GetParam().formula);
-        got.Calc(0, static_cast<int>(b1.size()));
-        ExpectIdenticalLines(got, want, std::string("again: ") + GetParam().formula);
-    }
+    for (const auto& closes : {Wavy(2000), odd})
+        ExpectFormulasAgree(GetParam().formula, GetParam().reference, DayBars(closes), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
