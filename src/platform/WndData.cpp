@@ -98,41 +98,36 @@ COLORREF GetSysColor(int index) {
     return table[index];
 }
 
-CWnd* CWnd::GetWindow(UINT cmd) const {
-    if (cmd == GW_OWNER) return d->owner;
-    if (cmd == GW_CHILD) return d->children.empty() ? nullptr : d->children.front();
-    if (!(d->style & WS_CHILD)) {
-        // top-level windows from the top one down, as they were stacked
-        const std::vector<CWnd*>& stack = TopLevelStack();
-        auto at = std::find(stack.begin(), stack.end(), this);
-        if (at == stack.end()) return nullptr;
-        switch (cmd) {
-            case GW_HWNDFIRST:
-                return stack.back();
-            case GW_HWNDLAST:
-                return stack.front();
-            case GW_HWNDNEXT:
-                return at == stack.begin() ? nullptr : *(at - 1);
-            case GW_HWNDPREV:
-                return at + 1 == stack.end() ? nullptr : *(at + 1);
-            default:
-                return nullptr;
-        }
-    }
-    if (!d->parent) return nullptr;
-    const auto& sib = d->parent->d->children;
-    auto at = std::find(sib.begin(), sib.end(), this);
-    if (at == sib.end()) return nullptr;
+namespace {
+// GW_HWNDFIRST, LAST, NEXT and PREV of self among windows listed first to last, or last to
+// first when reversed.
+CWnd* Neighbour(const std::vector<CWnd*>& list, const CWnd* self, UINT cmd, bool reversed) {
+    auto at = std::find(list.begin(), list.end(), self);
+    if (at == list.end()) return nullptr;
+    const size_t n = list.size(), i = size_t(at - list.begin());
+    auto nth = [&](size_t k) { return reversed ? list[n - 1 - k] : list[k]; };
+    const size_t pos = reversed ? n - 1 - i : i;
     switch (cmd) {
         case GW_HWNDFIRST:
-            return sib.front();
+            return nth(0);
         case GW_HWNDLAST:
-            return sib.back();
+            return nth(n - 1);
         case GW_HWNDNEXT:
-            return at + 1 == sib.end() ? nullptr : *(at + 1);
+            return pos + 1 == n ? nullptr : nth(pos + 1);
         case GW_HWNDPREV:
-            return at == sib.begin() ? nullptr : *(at - 1);
+            return pos == 0 ? nullptr : nth(pos - 1);
         default:
             return nullptr;
     }
+}
+}  // namespace
+
+CWnd* CWnd::GetWindow(UINT cmd) const {
+    if (cmd == GW_OWNER) return d->owner;
+    if (cmd == GW_CHILD) return d->children.empty() ? nullptr : d->children.front();
+    // top-level windows from the top one down, as they were stacked (the stack lists them
+    // bottom first); children in creation order
+    if (!(d->style & WS_CHILD)) return Neighbour(TopLevelStack(), this, cmd, true);
+    if (!d->parent) return nullptr;
+    return Neighbour(d->parent->d->children, this, cmd, false);
 }
