@@ -579,7 +579,7 @@ BOOL CWnd::IsWindowVisible() const {
 }
 BOOL CWnd::EnableWindow(BOOL enable) {
     if (!d->widget) return FALSE;
-    BOOL wasDisabled = !d->widget->isEnabled();
+    BOOL wasDisabled = !IsWindowEnabled();  // its own state, as the answer reports
     d->widget->setEnabled(enable != FALSE);
     if (enable)
         d->style &= ~WS_DISABLED;
@@ -599,8 +599,11 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     Dispatch(this, WM_ENABLE, enable, 0);
     return wasDisabled;
 }
+// The window's own state: a control of a disabled window (its frame under a modal dialog,
+// say) is not disabled itself and keeps its enabled look. The toolkit's isEnabled() would
+// answer for the ancestors too.
 BOOL CWnd::IsWindowEnabled() const {
-    return d->widget && d->widget->isEnabled();
+    return d->widget && !d->widget->testAttribute(Qt::WA_ForceDisabled);
 }
 BOOL CWnd::IsIconic() const {
     return d->widget && d->widget->isMinimized();

@@ -26,7 +26,8 @@ void SendPosChanged(CWnd* wnd) {
 // the text.
 void NativeColors(CWnd* wnd) {
     QWidget* w = wnd->d->widget;
-    const bool stat = !w->isEnabled() || (wnd->GetStyle() & ES_READONLY);
+    // disabled means the control's own state, not that of a window around it
+    const bool stat = !wnd->IsWindowEnabled() || (wnd->GetStyle() & ES_READONLY);
     const UINT msg = stat ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
     CDC dc;
     dc.SetTextColor(FromQRgb(w->palette().color(QPalette::Text).rgb()));

@@ -206,6 +206,63 @@ TEST(NativeEdit, SkinnedFrameInsetsAndReflectedColours) {
     EXPECT_GT(edit.colourQueries, 0);
 }
 
+// A modal dialog disables the window it belongs to; the controls of that window are not
+// disabled themselves: they answer as enabled and keep the colours they give for that
+// state. Only a control disabled in its own right asks for its disabled (static) colours.
+TEST(NativeEdit, OnlyItsOwnStateDisablesAControlNotItsWindows) {
+    struct ColourEdit : CEdit {
+        CBrush enabledBk{RGB(128, 128, 128)};
+        CBrush disabledBk{RGB(0, 0, 0)};  // a skin that leaves its disabled colours unset
+        LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+            auto* dc = reinterpret_cast<CDC*>(wp);
+            if (msg == OCM__BASE + WM_CTLCOLOREDIT) {
+                dc->SetTextColor(RGB(255, 255, 255));
+                return reinterpret_cast<LRESULT>(&enabledBk);
+            }
+            if (msg == OCM__BASE + WM_CTLCOLORSTATIC) {
+                dc->SetTextColor(RGB(0, 0, 0));
+                return reinterpret_cast<LRESULT>(&disabledBk);
+            }
+            return CEdit::WindowProc(msg, wp, lp);
+        }
+    };
+    const struct {
+        const char* what;
+        DWORD style;
+        bool windowDisabled, controlDisabled;
+        bool enabled;  // IsWindowEnabled of the control
+        COLORREF bk;
+    } cases[] = {
+        {"both enabled", 0, false, false, true, RGB(128, 128, 128)},
+        {"under a modal dialog", 0, true, false, true, RGB(128, 128, 128)},
+        {"under a modal dialog, multi-line", ES_MULTILINE, true, false, true, RGB(128, 128, 128)},
+        {"disabled itself", 0, false, true, false, RGB(0, 0, 0)},
+        {"disabled itself, multi-line", ES_MULTILINE, false, true, false, RGB(0, 0, 0)},
+        {"both disabled", 0, true, true, false, RGB(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parent p;
+        ColourEdit edit;
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | c.style, CRect(20, 20, 120, 44), &p, 12));
+        edit.SetWindowText("5.0");
+        if (c.controlDisabled) edit.EnableWindow(FALSE);
+        if (c.windowDisabled) p.EnableWindow(FALSE);
+        EXPECT_EQ(p.IsWindowEnabled() != FALSE, !c.windowDisabled);
+        EXPECT_EQ(edit.IsWindowEnabled() != FALSE, c.enabled);
+        edit.Invalidate();
+        platform::ProcessPendingEvents();
+        CBitmap shot;
+        ASSERT_TRUE(platform::CaptureWindow(&p, shot));
+        EXPECT_EQ(shot.GetPixel(110, 32), c.bk);  // right of the short text
+        if (c.windowDisabled) {
+            // the dialog closes: the window is enabled again and nothing else changed
+            p.EnableWindow(TRUE);
+            EXPECT_EQ(edit.IsWindowEnabled() != FALSE, c.enabled);
+        }
+    }
+}
+
 // The pixels of the control's own rectangle in a capture of its parent.
 std::vector<COLORREF> Pixels(CWnd& parent, CWnd& ctl) {
     CBitmap shot;
