@@ -7,6 +7,7 @@
 #include "marketdata/DataCenter.h"
 #include "platform/CommonDialogs.h"
 #include "training/TotalTrainingRecord.h"
+#include "training/TradeAnalysis.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/TradeDetailWnd.h"
 #include "ui/CommonVar.h"
@@ -222,8 +223,8 @@ int CBackTraceWnd::ShowCurrentTrade() {
         for (int i : {kGainLoss, kGainLossRatio, kVerdict}) item(i).m_strText = "-";
     } else {
         const bool right = trade->praise == 1;
-        item(kGainLoss).m_strText = Printf("%.02f", trade->GainLoss);
-        item(kGainLossRatio).m_strText = Printf("%.02f%%", trade->GLPercent * 100);
+        item(kGainLoss).m_strText = FormatUnsignedZero(trade->GainLoss, 2);
+        item(kGainLossRatio).m_strText = FormatUnsignedZero(trade->GLPercent * 100, 2) + "%";
         item(kVerdict).m_strText = right ? "正确" : "错误";
         for (int i : {kGainLoss, kGainLossRatio, kVerdict}) item(i).m_clrText = right ? kRed : kGreen;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "training/TradeAnalysis.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/TradeDetailWnd.h"
 #include "ui/CommonVar.h"
@@ -58,7 +59,7 @@ TradeDetailCell MakeTradeDetailCell(const CTrainingRecord& record, const TradeDe
         case 4: c.text = Printf("%d", t.vol); break;
         case 5:
             if (!opening) {
-                c.text = Printf("%.02f", t.GainLoss);
+                c.text = FormatUnsignedZero(t.GainLoss, 2);  // a break-even close: "0.00"
                 c.colour = c.selectedColour = t.GainLoss > 0 ? kRed : kGreen;
             } else {
                 c.text = "-";
@@ -66,7 +67,7 @@ TradeDetailCell MakeTradeDetailCell(const CTrainingRecord& record, const TradeDe
             break;
         case 6:
             if (!opening) {
-                c.text = Printf("%.02f%%", t.GLPercent * 100);
+                c.text = FormatUnsignedZero(t.GLPercent * 100, 2) + "%";
                 c.colour = c.selectedColour = t.GLPercent > 0 ? kRed : kGreen;
             } else {
                 c.text = "-";

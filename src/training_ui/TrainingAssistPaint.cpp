@@ -9,6 +9,7 @@
 
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
+#include "training/TradeAnalysis.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/BackTraceWnd.h"
 #include "training_ui/TradeDetailWnd.h"
@@ -268,8 +269,9 @@ void CTrainingAssistWnd::UpdateQuoteBox() {
     const double change = r.price - r.preclose;
     const double percent =
         std::fabs(r.preclose) <= 0.00001 ? 0 : (r.price / r.preclose - 1) * 100;
-    SetItem(4, Fmt(change > 0 ? "+%.02f" : "%.02f", change));
-    SetItem(3, Fmt(percent > 0 ? "+%.02f%%" : "%.02f%%", percent));
+    // a change that rounds to nothing shows no sign: never "-0.00"
+    SetItem(4, change > 0 ? Fmt("+%.02f", change) : FormatUnsignedZero(change, 2));
+    SetItem(3, percent > 0 ? Fmt("+%.02f%%", percent) : FormatUnsignedZero(percent, 2) + "%");
     const int64_t date = r.dataType == 4 ? r.quoteTime : r.quoteTime / 10000;
     SetItem(6, r.hideDate ? "--"
                           : Fmt("%d-%02d-%02d", int(date / 10000), int(date / 100 % 100),
@@ -319,7 +321,9 @@ void CTrainingAssistWnd::UpdateAccountBox() {
     SetItem(38, Fmt("%.02f", r.FrozenCapital));
     const double p = asset - r.InitCapital;
     const double percent = r.InitCapital != 0 ? p / r.InitCapital * 100 : 0;
-    SetItem(28, Fmt(p > 0 ? "%.02f  (+%.02f%%)" : "%.02f  (%.02f%%)", p, percent),
+    // a loss of a few yuan is under half a hundredth of a percent: "(0.00%)", not "(-0.00%)"
+    SetItem(28,
+            FormatUnsignedZero(p, 2) + (p > 0 ? "  (+" : "  (") + FormatUnsignedZero(percent, 2) + "%)",
             p > 0 ? kRed : kGreen);
     const int32_t unit = HandUnit();
     SetItem(33, Fmt("%d", OrderMaxima().buyable));

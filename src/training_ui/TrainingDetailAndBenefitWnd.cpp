@@ -231,6 +231,7 @@ void TrainingDetailAndBenefitWnd::LayoutDetailTab() {
 
 int TrainingDetailAndBenefitWnd::SetContextObject(void* object) {
     m_pRecord = static_cast<CTrainingRecord*>(object);
+    m_bContextRecord = m_pRecord != nullptr;
     return 1;
 }
 
@@ -245,6 +246,7 @@ void TrainingDetailAndBenefitWnd::SetRecord(CTrainingRecord* record) {
 void TrainingDetailAndBenefitWnd::ShowTrainingRecord(const std::shared_ptr<CTrainingRecord>& record) {
     if (!record) return;
     m_pShown = record;
+    m_bContextRecord = false;  // the list's choice from now on
     SetRecord(record.get());
     if (m_hWnd) {
         Invalidate(TRUE);
@@ -255,6 +257,15 @@ void TrainingDetailAndBenefitWnd::ShowTrainingRecord(const std::shared_ptr<CTrai
 void TrainingDetailAndBenefitWnd::AttachData() {
     const auto list = GetDataCenter()->GetTrainingRecords();
     if (!list || list->records.empty()) return;
+    // The details show the list's choice, also one made elsewhere: a session becomes the
+    // choice when it starts, and the choice is read back at start-up.
+    if (!m_bContextRecord) {
+        std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
+        if (chosen && chosen.get() != m_pRecord) {
+            m_pShown = chosen;
+            SetRecord(chosen.get());
+        }
+    }
     if (m_nTab == 1) {
         m_finalAssets.clear();
         m_gains.clear();

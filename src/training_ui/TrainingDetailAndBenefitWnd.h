@@ -59,6 +59,7 @@ public:
     CGridUI m_grid;
     CTrainingRecord* m_pRecord = nullptr;
     std::shared_ptr<CTrainingRecord> m_pShown;  // the report list's choice while shown
+    bool m_bContextRecord = false;              // the layout handed the record: it stays
     CRect m_rcTab1, m_rcTab2, m_rcToggle;
     CRect m_rcChart;
     int m_nWinCount = 0;

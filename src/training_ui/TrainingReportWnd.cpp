@@ -7,6 +7,7 @@
 #include "foundation/CommonColors.h"
 #include "marketdata/DataCenter.h"
 #include "training/TotalTrainingRecord.h"
+#include "training/TradeAnalysis.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/MultiTrainingKlineWnd.h"
 #include "training_ui/AnalysisAndTrainingWnd.h"
@@ -86,7 +87,7 @@ std::vector<std::string> TrainingReportRowTexts(const CTrainingRecord& r) {
             Printf("%.02f", r.InitCapital),
             Printf("%.02f", end),
             ResultText(RecordResultSign(r)),
-            Printf("%.02f%%", rate),
+            FormatUnsignedZero(rate, 2) + "%",  // a loss of a few yuan: "0.00%"
             r.GetStatusText()};
 }
 
@@ -151,6 +152,7 @@ void TrainingReportWnd::FillPage() {
     const int total = m_grid.m_nRowCount;
     const int top = m_grid.m_nTopRow;
     if (top >= total || total != int(list->records.size())) return;
+    ShowSelectedRow();
     const int n = std::min<int>(m_grid.m_nRowsPerPage, total - top);
     m_grid.ResizePage(n, kColumns, [] { return std::make_shared<CTradeReportField>(); });
     CommonVar* common = GetCommonVar();
@@ -174,6 +176,15 @@ void TrainingReportWnd::FillPage() {
     }
 }
 
+// The highlight is the list's choice, not a place on the page: a new session comes in at the
+// top (and becomes the choice) and pushes the others down; a restart reads the choice back.
+void TrainingReportWnd::ShowSelectedRow() {
+    CTotalTrainingRecord* list = Records();
+    const int count = list ? int(std::min<size_t>(list->records.size(), INT16_MAX)) : 0;
+    const int selected = list ? list->selected : -1;
+    m_grid.m_nSelectedRow = int16_t(selected >= 0 && selected < count ? count - 1 - selected : -1);
+}
+
 void TrainingReportWnd::DrawClient(CDC* dc) {
     if (m_bPaintSuspended) return;
     CElementWnd::DrawClient(dc);
@@ -193,6 +204,7 @@ void TrainingReportWnd::AttachData() {
         m_grid.m_nRowCount = int16_t(count);
         m_grid.UpdateVScroll();
     }
+    ShowSelectedRow();
 }
 
 int TrainingReportWnd::RecordIndexAt(int x, int y) const {

@@ -59,6 +59,8 @@ public:
     void AttachData() override;
 
     void FillPage();
+    // Highlights the row of the record list's selected session, wherever it now stands.
+    void ShowSelectedRow();
     // The list's record index of the visible row at (x, y); -1 when none.
     int RecordIndexAt(int x, int y) const;
 

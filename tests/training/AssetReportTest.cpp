@@ -203,6 +203,50 @@ TEST_F(AssetReportTest, DetailsTabShowsTheChosenSession) {
     EXPECT_FALSE(buttonRect.IsRectEmpty());
 }
 
+// The details tab shows the session chosen in the list, also when the choice was made
+// elsewhere: a new session becomes the choice when it starts, a start-up reads it back. A
+// record the layout handed over stays until the list is clicked.
+TEST_F(AssetReportTest, DetailsFollowTheListsChoice) {
+    list->records = {Session(20150105, 1000000, 1010000, 3), Session(20150106, 1000000, 990000, 5)};
+    list->selected = 1;  // read back at start-up
+    Attach();
+    EXPECT_EQ(report.m_pRecord, list->records[1].get());
+    report.ShowTrainingRecord(list->records[0]);  // a click in the list
+    ClickTab(report.m_rcTab2);
+    EXPECT_EQ(report.m_grid.m_nRowCount, 3);
+
+    list->records.push_back(Session(20150107, 1000000, 1000000, 2));  // a new session
+    list->selected = 2;
+    for (int tab : {2, 1}) {
+        SCOPED_TRACE(tab);
+        if (tab == 1) {
+            list->selected = 1;
+            ClickTab(report.m_rcTab1);
+        }
+        Attach();
+        EXPECT_EQ(report.m_pRecord, list->records[size_t(list->selected)].get());
+        if (tab == 2) {
+            EXPECT_EQ(report.m_grid.m_nRowCount, 2);
+            ASSERT_EQ(report.m_grid.m_rows.size(), 2u);
+        }
+    }
+    ClickTab(report.m_rcTab2);
+    EXPECT_EQ(report.m_grid.m_nRowCount, 5);
+
+    list->selected = -1;  // no valid choice: the details stay
+    Attach();
+    EXPECT_EQ(report.m_pRecord, list->records[1].get());
+
+    report.SetContextObject(list->records[0].get());  // the layout's record
+    list->selected = 2;
+    Attach();
+    EXPECT_EQ(report.m_pRecord, list->records[0].get());
+    report.ShowTrainingRecord(list->records[1]);
+    list->selected = 2;
+    Attach();
+    EXPECT_EQ(report.m_pRecord, list->records[2].get()) << "after a click the list's choice leads again";
+}
+
 TEST_F(AssetReportTest, ASessionWithoutTradesGivesTitlesOnly) {
     list->records = {Session(20150105, 1000000, 1000000, 0)};
     Attach();

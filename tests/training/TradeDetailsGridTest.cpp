@@ -88,6 +88,7 @@ TEST(TradeDetailsGrid, ClosingTradesAreRedOnlyForAGain) {
         {525, 0.0525, "525.00", "5.25%", kRed},
         {0, 0, "0.00", "0.00%", kGreen},  // no gain is drawn green
         {-310.2, -0.031, "-310.20", "-3.10%", kGreen},
+        {-0.004, -0.00004, "0.00", "0.00%", kGreen},  // a loss that rounds away has no sign
     };
     for (const auto& c : cases) {
         const TradeDetailItem t = Closing(c.gain, c.percent);

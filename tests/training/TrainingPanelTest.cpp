@@ -112,6 +112,46 @@ TEST_F(TrainingPanel, NextBarShowsTheRevealedBarAndTheAccount) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Signed figures of the account and quote boxes: a value that rounds to nothing shows as
+// 0.00, never as -0.00; a gain carries its plus sign.
+TEST_F(TrainingPanel, FiguresThatRoundToNothingCarryNoMinus) {
+    constexpr COLORREF kGain = RGB(255, 77, 77), kLoss = RGB(77, 255, 77);
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
+    CTrainingAssistWnd& panel = OpenPanel(record);  // capital 100,000
+    const struct {
+        double asset;
+        const char* text;
+        COLORREF colour;
+    } accounts[] = {
+        {100000.0, "0.00  (0.00%)", kLoss},
+        {99995.90, "-4.10  (0.00%)", kLoss},  // -0.0041 %
+        {99999.999, "0.00  (0.00%)", kLoss},
+        {99000.0, "-1000.00  (-1.00%)", kLoss},
+        {100004.10, "4.10  (+0.00%)", kGain},
+        {112340.0, "12340.00  (+12.34%)", kGain},
+    };
+    for (const auto& a : accounts) {
+        record.assets = {{m_days[61], a.asset}};
+        panel.UpdateAccountBox();
+        EXPECT_EQ(panel.Item(28).text, a.text) << a.asset;
+        EXPECT_EQ(panel.Item(28).colour, a.colour) << a.asset;
+    }
+    const struct {
+        double close, preclose;
+        const char *change, *percent;
+    } quotes[] = {
+        {10.0, 10.0000001, "0.00", "0.00%"},
+        {10.0, 10.0, "0.00", "0.00%"},
+        {9.9, 10.0, "-0.10", "-1.00%"},
+        {10.1, 10.0, "+0.10", "+1.00%"},
+    };
+    for (const auto& q : quotes) {
+        panel.SetQuote(q.close, q.close, q.close, q.close, q.preclose, 1000, 4, 1, m_days[61]);
+        EXPECT_EQ(panel.Item(4).text, q.change) << q.close << " on " << q.preclose;
+        EXPECT_EQ(panel.Item(3).text, q.percent) << q.close << " on " << q.preclose;
+    }
+}
+
 TEST_F(TrainingPanel, HiddenNameAndDateShowDashesUntilTheEnd) {
     CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[61]));
     record.hideName = record.hideDate = 1;

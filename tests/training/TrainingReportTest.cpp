@@ -54,6 +54,8 @@ TEST(TrainingReportRows, TextsOfARecord) {
     EXPECT_EQ(TrainingReportRowTexts(*r)[7], "-0.01%");
     r->assets.back().asset = 100003.0;  // +0.003 %, printed 0.00 %
     EXPECT_EQ(TrainingReportRowTexts(*r)[6], "平");
+    r->assets.back().asset = 99996.0;  // -0.004 %: no sign on what rounds to nothing
+    EXPECT_EQ(TrainingReportRowTexts(*r)[7], "0.00%");
     r->assets.clear();
     EXPECT_EQ(texts[8], "进行中");
     r->InitCapital = 0;  // a damaged file: no division by zero
@@ -152,6 +154,48 @@ TEST_F(ReportListTest, ClickChoosesTheRecordForTheWindowsBesideIt) {
     EXPECT_EQ(opened[0], list->records[2]);
     report.OnElementLButtonUp(0, 5, 5);  // the title band: no record
     EXPECT_EQ(viewer.shown.size(), 1u);
+}
+
+// The highlighted row is the list's chosen session wherever that row now stands: after a
+// click, after a new session (which becomes the choice and goes in at the top), after a
+// start-up that read the choice back, and none without a valid choice.
+TEST_F(ReportListTest, TheHighlightFollowsTheChosenSession) {
+    auto highlighted = [this] {
+        std::vector<int> rows;
+        for (size_t i = 0; i < report.m_grid.m_rows.size(); ++i)
+            if (report.m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) rows.push_back(int(i));
+        return rows;
+    };
+    Fill(3);
+    const CPoint p = RowCentre(1);
+    report.OnElementLButtonUp(0, p.x, p.y);
+    ASSERT_EQ(list->selected, 1);
+    EXPECT_EQ(highlighted(), std::vector<int>{1});
+
+    list->records.push_back(Record(3, kTrainStatusRunning));  // a session starts
+    list->selected = 3;
+    report.AttachData();
+    report.RecalcLayout();
+    EXPECT_EQ(Cell(0, 0), "20240103");
+    EXPECT_EQ(highlighted(), std::vector<int>{0}) << "the new session, not the row clicked before";
+
+    const struct {
+        int selected;
+        std::vector<int> rows;
+    } choices[] = {{0, {3}}, {2, {1}}, {-1, {}}, {4, {}}};
+    for (const auto& c : choices) {
+        TrainingReportWnd fresh;  // as after a restart
+        ASSERT_TRUE(fresh.Create(&host));
+        fresh.MoveWindow(0, 0, 880, 35 * 6);
+        list->selected = int16_t(c.selected);
+        fresh.AttachData();
+        fresh.RecalcLayout();
+        std::vector<int> rows;
+        for (size_t i = 0; i < fresh.m_grid.m_rows.size(); ++i)
+            if (fresh.m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) rows.push_back(int(i));
+        EXPECT_EQ(rows, c.rows) << "selected " << c.selected;
+        fresh.DestroyWindow();
+    }
 }
 
 TEST_F(ReportListTest, StopAndResumeFromTheMenuAreSaved) {
