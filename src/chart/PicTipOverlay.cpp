@@ -245,7 +245,12 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     const int bandHeight = std::max(chart->m_rcTimeBand.Height(), var->m_nChartTextHeight + 2);
     // Time label.
     CRect timeRect;
-    const int32_t bar = chart->XToIndex(pt.x);
+    // In cursor mode the labels name the cursor's bar, as the value label and the panel do:
+    // zoomed far out, several bars share the cursor's pixel column.
+    const bool atCursor = chart->m_bCursorMode && layer && chart->GetTimeScale().Shows(chart->GetCursorIndex()) &&
+                          LayerRecord(*layer, chart->GetCursorIndex()) &&
+                          chart->IndexToX(chart->GetCursorIndex()) == pt.x;
+    const int32_t bar = atCursor ? chart->GetCursorIndex() : chart->XToIndex(pt.x);
     if (layer && LayerRecord(*layer, bar) && bar >= layer->GetBegin() && bar < layer->GetEnd() && IsTipEnabled()) {
         const std::string text = FormatTipTime(layer->GetDataType(), static_cast<int64_t>(layer->GetTime(bar)));
         if (!text.empty() && !chart->m_rcTimeBand.IsRectEmpty()) {

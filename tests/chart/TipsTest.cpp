@@ -409,6 +409,33 @@ TEST_F(TipsTest, CursorModeShowsTheCloseAndTheLabelDodgesTheValuePanel) {
     EXPECT_TRUE(c.m_rcValuePanel.IsRectEmpty());
 }
 
+// Zoomed out so far that several bars share a pixel column, the cursor's labels still name
+// the cursor's bar, as its panel does, not whichever bar the column maps back to.
+TEST_F(TipsTest, CursorLabelsNameTheCursorBarWhenBarsShareAColumn) {
+    wnd.Layer().FillBars(DayBars(3000));
+    wnd.OnDataChanged();
+    ChartOverlay& c = wnd.Chart();
+    c.SetVisibleCount(3000);
+    c.Layout();
+    c.RecalcPanes();
+    platform::ProcessPendingEvents();
+    ASSERT_LT(c.IndexToX(c.GetStartIndex() + 100) - c.IndexToX(c.GetStartIndex()), 50)
+        << "several bars to a pixel";
+    c.m_bCursorMode = 1;
+    int differ = 0;  // bars whose column maps back to another bar
+    for (int32_t bar = c.GetStartIndex() + 1; bar < c.GetStartIndex() + 40; ++bar) {
+        SCOPED_TRACE(bar);
+        c.MoveCursor(bar, OverBar(bar).y, nullptr);
+        tip->OnCursorMoved();
+        differ += c.XToIndex(c.IndexToX(bar)) != bar;
+        EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(wnd.Layer().GetDataType(), int64_t(wnd.Layer().GetTime(bar))));
+        char close[32];
+        std::snprintf(close, sizeof close, "%.2f", wnd.Layer().GetClose(bar));
+        EXPECT_EQ(tip->m_valueLayer.GetText(), close);
+    }
+    EXPECT_GT(differ, 10);
+}
+
 TEST_F(TipsTest, PaneTipLinesAreTheFlagTextsNearThePoint) {
     ChartOverlay& c = wnd.Chart();
     const int32_t bar = c.GetStartIndex() + 10;
