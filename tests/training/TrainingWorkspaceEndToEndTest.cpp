@@ -186,6 +186,18 @@ protected:
         SetMessageBoxHook({});
         GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
     }
+    // A record list of its own for the file, the program's list from now on, holding one new
+    // session of the security between the dates (with short selling when canPut).
+    auto NewSession(std::shared_ptr<CTotalTrainingRecord>& list, CSecurity* security, const CIndSecuCode& code,
+                    int32_t start, int32_t end, bool canPut = false) {
+        list = std::make_shared<CTotalTrainingRecord>(file);
+        GetDataCenter()->SetTrainingRecords(list, nullptr);
+        auto record =
+            list->CreateRecord(0, canPut ? 1 : 0, security, code, security->GetName(), 0, 0, 1, 1000000, 0.0003);
+        record->StartDate = start;
+        record->EndDate = end;
+        return record;
+    }
     // Waits until the workspace's chart has loaded its session.
     bool WaitForSession(Workspace& workspace, CTrainingRecord& record) {
         auto* chart = dynamic_cast<TrainingKlineWnd*>(workspace.root->FindLeafById(1));
@@ -207,11 +219,8 @@ TEST_F(TrainingWorkspaceEndToEnd, ASessionPlayedInTheWorkspaceIsWhatTheRecordFil
     ASSERT_NE(security, nullptr);
     CTrainingRecord expected;  // what the session did, copied before the quit
     {
-        auto list = std::make_shared<CTotalTrainingRecord>(file);
-        GetDataCenter()->SetTrainingRecords(list, nullptr);
-        auto record = list->CreateRecord(0, 0, security, code, security->GetName(), 0, 0, 1, 1000000, 0.0003);
-        record->StartDate = 20240102;
-        record->EndDate = 20240329;
+        std::shared_ptr<CTotalTrainingRecord> list;
+        auto record = NewSession(list, security, code, 20240102, 20240329);
 
         Workspace workspace;
         ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
@@ -392,11 +401,8 @@ TEST_F(TrainingWorkspaceEndToEnd, EveryOrderKindAnExRightsEventStopsAndAutoPlayT
     const int32_t end = int32_t(event.m_nDate) + 200;
     const int32_t expectedTrades = 6;
     {
-        auto list = std::make_shared<CTotalTrainingRecord>(file);
-        GetDataCenter()->SetTrainingRecords(list, nullptr);
-        auto record = list->CreateRecord(0, 1, security, code, security->GetName(), 0, 0, 1, 1000000, 0.0003);
-        record->StartDate = start;
-        record->EndDate = end;
+        std::shared_ptr<CTotalTrainingRecord> list;
+        auto record = NewSession(list, security, code, start, end, true);
         Workspace workspace;
         ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
                                    record.get()));
@@ -535,11 +541,8 @@ TEST_F(TrainingWorkspaceEndToEnd, ARightsIssueSubscribedThenStoppedAtIsSettledOn
         if (text.find("是否配股?") != std::string::npos) return IDYES;
         return stops++ == 0 ? IDYES : IDNO;
     });
-    auto list = std::make_shared<CTotalTrainingRecord>(file);
-    GetDataCenter()->SetTrainingRecords(list, nullptr);
-    auto record = list->CreateRecord(0, 0, security, code, security->GetName(), 0, 0, 1, 1000000, 0.0003);
-    record->StartDate = int32_t(event.m_nDate) - 100;
-    record->EndDate = int32_t(event.m_nDate) + 100;
+    std::shared_ptr<CTotalTrainingRecord> list;
+    auto record = NewSession(list, security, code, int32_t(event.m_nDate) - 100, int32_t(event.m_nDate) + 100);
     Workspace workspace;
     ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
                                record.get()));
@@ -608,11 +611,8 @@ TEST_F(TrainingWorkspaceEndToEnd, ZoomedOutPastTheFirstBarTheBarsShowWhereTheCur
     const CIndSecuCode code(1, "600036");
     CSecurity* security = GetDataCenter()->FindSecurity(code);
     ASSERT_NE(security, nullptr);
-    auto list = std::make_shared<CTotalTrainingRecord>(file);
-    GetDataCenter()->SetTrainingRecords(list, nullptr);
-    auto record = list->CreateRecord(0, 0, security, code, security->GetName(), 0, 0, 1, 1000000, 0.0003);
-    record->StartDate = 20240102;
-    record->EndDate = 20240131;
+    std::shared_ptr<CTotalTrainingRecord> list;
+    auto record = NewSession(list, security, code, 20240102, 20240131);
     {
         Workspace workspace;
         ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
