@@ -159,10 +159,20 @@ int32_t ZoomedCount(int32_t visible, bool zoomIn, int steps, int32_t barCount) {
 
 ChartOverlay* ChartOverlayAction1::Chart() const { return dynamic_cast<ChartOverlay*>(m_pOverlay); }
 
+namespace {
+// The keyboard moved the cursor: the hover labels go to it. The value panel says so too when
+// its figures change, but a cursor back on the bar the panel already shows changes none.
+void TellCursorMoved(ChartOverlay& c) {
+    constexpr uint32_t kMsgCursorMoved = 0x806B;
+    if (CKlineChartWnd* wnd = c.GetOwner(); wnd && wnd->m_hWnd) wnd->OnUserMessage(kMsgCursorMoved, 0, 0);
+}
+}  // namespace
+
 void ChartOverlayAction1::EnterCursorAt(ChartOverlay& c, int32_t bar) {
     c.m_bCursorMode = 1;
     c.MoveCursor(bar, CloseY(c, bar));
     RedrawTitles(c);
+    TellCursorMoved(c);
 }
 
 int ChartOverlayAction1::OnMsg(int type, OverlayMsgArgs& args) {
@@ -381,6 +391,7 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
         if (!scrolled) {
             c.MoveCursor(cursor, CloseY(c, cursor));
             RedrawTitles(c);
+            TellCursorMoved(c);
         } else {
             c.SetCursorIndex(cursor);
             c.RelayoutKeepCursor();

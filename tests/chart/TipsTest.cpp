@@ -1237,3 +1237,36 @@ TEST_F(TipsTest, TheValuePanelsCaptionKeepsClearOfItsCloseBox) {
     }
     panel->m_strTitle = saved;
 }
+
+namespace {
+// Entering cursor mode puts the hover labels on the cursor's bar, also when the value panel
+// already shows that bar from an earlier time in cursor mode (its figures do not change then).
+TEST_F(TipsTest, LeftPutsTheLabelsOnTheCursorEvenWhenThePanelShowsItsBarAlready) {
+    ChartOverlay& c = wnd.Chart();
+    c.m_flags.valuePanel = true;
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    auto expectLabelsOnCursor = [&] {
+        const int32_t cursor = c.GetCursorIndex();
+        ASSERT_GE(cursor, 0);
+        EXPECT_EQ(tip->m_timeLayer.GetText(),
+                  FormatTipTime(wnd.Layer().GetDataType(), int64_t(wnd.Layer().GetTime(cursor))));
+        char close[32];
+        std::snprintf(close, sizeof close, "%.2f", wnd.Layer().GetClose(cursor));
+        EXPECT_EQ(tip->m_valueLayer.GetText(), close);
+    };
+    const int32_t away = c.GetStartIndex() + 40;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // the mouse rests over another bar, then Left enters cursor mode on the last bar
+        wnd.OnElementMouseMove(0, OverBar(away).x, OverBar(away).y);
+        platform::ProcessPendingEvents();
+        ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);
+        platform::ProcessPendingEvents();
+        expectLabelsOnCursor();
+        EXPECT_EQ(wnd.OnElementKeyDown(0x1B, 1, 0), 1);
+        platform::ProcessPendingEvents();
+    }
+    c.m_flags.valuePanel = false;
+}
+}  // namespace
