@@ -163,7 +163,6 @@ namespace {
 // The keyboard moved the cursor: the hover labels go to it. The value panel says so too when
 // its figures change, but a cursor back on the bar the panel already shows changes none.
 void TellCursorMoved(ChartOverlay& c) {
-    constexpr uint32_t kMsgCursorMoved = 0x806B;
     if (CKlineChartWnd* wnd = c.GetOwner(); wnd && wnd->m_hWnd) wnd->OnUserMessage(kMsgCursorMoved, 0, 0);
 }
 }  // namespace

@@ -16,7 +16,6 @@ namespace chart {
 
 namespace {
 
-constexpr uint32_t kMsgCursorMoved = 0x806B;
 
 template <typename T>
 T ReadAt(const uint8_t* p, size_t offset) {

@@ -253,7 +253,7 @@ void CDlgValueBar::Changed(bool placement, bool tellOwner) {
         InvalidateChangedRows();
     }
     if (tellOwner && m_pOwnerChart && m_pOwnerChart->m_hWnd)
-        m_pOwnerChart->OnUserMessage(kMsgPanelCursorMoved, 0, 0);
+        m_pOwnerChart->OnUserMessage(kMsgCursorMoved, 0, 0);
 }
 
 void CDlgValueBar::SetTickValues(double reference, const uint8_t* record, int16_t dataType, CSecurity* security) {

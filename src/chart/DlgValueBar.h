@@ -20,7 +20,6 @@ class CElementWnd;
 
 namespace chart {
 
-inline constexpr uint32_t kMsgPanelCursorMoved = 0x806B;
 inline constexpr uint32_t kMsgPanelShown = 0x806C;
 inline constexpr uint32_t kMsgPanelHiding = 0x806D;
 

@@ -38,6 +38,10 @@ enum OverlayMsg : int {
     kMsgUserMessage = 11,
 };
 
+// The user message that says the chart's cursor moved: by a key, or to a bar whose figures
+// the value panel or the intraday popup now show. The hover labels go to the cursor.
+inline constexpr uint32_t kMsgCursorMoved = 0x806B;
+
 // Modifier bits of a key-down block.
 inline constexpr int kModCtrl = 1;
 inline constexpr int kModAlt = 2;

@@ -19,7 +19,6 @@ namespace chart {
 
 namespace {
 
-constexpr uint32_t kMsgCursorMoved = 0x806B;
 
 bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -245,12 +244,13 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     const int bandHeight = std::max(chart->m_rcTimeBand.Height(), var->m_nChartTextHeight + 2);
     // Time label.
     CRect timeRect;
-    // In cursor mode the labels name the cursor's bar, as the value label and the panel do:
-    // zoomed far out, several bars share the cursor's pixel column.
-    const bool atCursor = chart->m_bCursorMode && layer && chart->GetTimeScale().Shows(chart->GetCursorIndex()) &&
-                          LayerRecord(*layer, chart->GetCursorIndex()) &&
-                          chart->IndexToX(chart->GetCursorIndex()) == pt.x;
-    const int32_t bar = atCursor ? chart->GetCursorIndex() : chart->XToIndex(pt.x);
+    // In cursor mode, with the cursor's bar on screen, the labels name that bar as the panel
+    // does: the value label always, the time label at the cursor's column (zoomed far out,
+    // several bars share it).
+    const int32_t cursor = chart->GetCursorIndex();
+    const bool cursorShown = chart->m_bCursorMode && layer && chart->GetTimeScale().Shows(cursor) &&
+                             LayerRecord(*layer, cursor);
+    const int32_t bar = cursorShown && chart->IndexToX(cursor) == pt.x ? cursor : chart->XToIndex(pt.x);
     if (layer && LayerRecord(*layer, bar) && bar >= layer->GetBegin() && bar < layer->GetEnd() && IsTipEnabled()) {
         const std::string text = FormatTipTime(layer->GetDataType(), static_cast<int64_t>(layer->GetTime(bar)));
         if (!text.empty() && !chart->m_rcTimeBand.IsRectEmpty()) {
@@ -269,10 +269,9 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         }
     CRect valueRect;
     if (!value.empty()) {
-        if (chart->m_bCursorMode && layer && chart->GetTimeScale().Shows(chart->GetCursorIndex()) &&
-            LayerRecord(*layer, chart->GetCursorIndex())) {
+        if (cursorShown) {
             value.clear();
-            AppendFixed(value, layer->GetClose(chart->GetCursorIndex()), 2);
+            AppendFixed(value, layer->GetClose(cursor), 2);
         }
         const int top = pt.y - bandHeight / 2;
         if (chart->m_flags.axeRight)
