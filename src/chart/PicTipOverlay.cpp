@@ -130,6 +130,8 @@ bool HoverLabel::Compose(const CSize& size) {
     look.ink = colors[CommonColor::uniText];
     if (CFont* font = var->GetFont(CommonVar::Font::Chart)) font->GetLogFont(&look.font);
     if (m_bComposed && look == m_look) return false;
+    // the frame of a picture of the same size and border colour is there already
+    bool framed = m_bComposed && !m_label.IsNull() && m_look.size == size && m_look.border == look.border;
     m_bComposed = false;
     if (!m_bLabelDC) {
         // the picture at the window's pixel ratio, as the window's own drawing is
@@ -142,23 +144,26 @@ bool HoverLabel::Compose(const CSize& size) {
         m_label.DeleteObject();
         if (!m_label.CreateCompatibleBitmap(&m_labelDC, size.cx, size.cy)) return false;
         m_labelDC.SelectObject(&m_label);
+        framed = false;
     }
-    PaintLabel(CRect(CPoint(0, 0), size));
+    PaintLabel(CRect(CPoint(0, 0), size), framed);
     m_look = std::move(look);
     m_bComposed = true;
     return true;
 }
 
-void HoverLabel::PaintLabel(const CRect& rc) {
+void HoverLabel::PaintLabel(const CRect& rc, bool framed) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     CDC* dc = &m_labelDC;
     // The frame as the border colour under the fill inset by a pixel: the pixels of a
-    // one-pixel frame around the fill, in two fills instead of five.
-    dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
+    // one-pixel frame around the fill, in two fills instead of five. The text stays inside
+    // the frame, so a label that only reads anew keeps its frame and fills the inside.
+    if (!framed) dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
     CRect inside(rc);
     inside.DeflateRect(1, 1);
-    if (!inside.IsRectEmpty()) dc->FillSolidRect(&inside, colors[CommonColor::uniHigh_BackGround]);
+    if (inside.IsRectEmpty()) return;
+    dc->FillSolidRect(&inside, colors[CommonColor::uniHigh_BackGround]);
     CFont* font = var->GetFont(CommonVar::Font::Chart);
     if (font && (!m_bLabelFont || !SameLogFont(m_labelFont, font->m_lf))) {
         dc->SelectObject(font);
@@ -167,7 +172,7 @@ void HoverLabel::PaintLabel(const CRect& rc) {
     }
     const COLORREF oldText = dc->SetTextColor(colors[CommonColor::uniText]);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    CRect text(rc);
+    CRect text(inside);
     dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);

@@ -64,8 +64,8 @@ private:
     // when the picture changed.
     bool Compose(const CSize& size);
     // The fill, frame and text of the label in rc of its own context, which keeps the font
-    // selected from one label to the next.
-    void PaintLabel(const CRect& rc);
+    // selected from one label to the next; framed: the frame is drawn already.
+    void PaintLabel(const CRect& rc, bool framed);
 
     // What the composed label was drawn with: the same again is shown as it is.
     struct Look {

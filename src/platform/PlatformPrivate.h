@@ -170,20 +170,26 @@ struct TextMask {
         std::vector<uchar> coverage;  // rect.width() values a row
     };
     std::vector<Layer> layers;
-    // The one layer as it last came out blended in one colour over a background of one
-    // colour: labels, value panels and pane titles draw their texts over a fill of their
-    // own, and drawing such a text again in those colours shows these very pixels (a copy
-    // instead of a blend). Empty until then; a text of several layers keeps none.
-    mutable std::vector<quint32> painted;
-    mutable QRgb paintedColour = 0, paintedBack = 0;
+    // The one layer as it came out blended in one colour over a background of one colour:
+    // labels, value panels and pane titles draw their texts over a fill of their own, and
+    // drawing such a text again in those colours shows these very pixels (a copy instead of
+    // a blend). Two of them, since a figure often comes in two colours (a price above the
+    // reference and the same price below it on another bar, or in a panel and on a label);
+    // `newer` is the one written last. Empty until then; a text of several layers keeps none.
+    struct Painted {
+        std::vector<quint32> pixels;
+        QRgb colour = 0, back = 0;
+    };
+    mutable Painted painted[2];
+    mutable int newer = 0;
     size_t Bytes() const {
         size_t n = 0;
         for (const Layer& l : layers) n += l.coverage.size();
         return n;
     }
-    // What the mask may come to hold: its coverage, and four bytes a pixel for the painted
+    // What the mask may come to hold: its coverage, and four bytes a pixel for each painted
     // copy of a one-layer mask.
-    size_t Charge() const { return layers.size() == 1 ? 5 * Bytes() : Bytes(); }
+    size_t Charge() const { return layers.size() == 1 ? 9 * Bytes() : Bytes(); }
 };
 
 // Text shaped once and drawn many times: chart labels and tool figures repeat the same few
@@ -230,7 +236,7 @@ public:
     // them again. An entry without its mask is about half a kilobyte.
     static constexpr int kCapacity = 4096;
     // of all the masks kept for the font (their charges: coverage and painted copies)
-    static constexpr size_t kMaskBytes = 5 * 512 * 1024;
+    static constexpr size_t kMaskBytes = 9 * 512 * 1024;
     static constexpr int kDrawsBeforeMask = 2;  // drawings through the painter first
 
 private:

@@ -238,20 +238,26 @@ bool TextWriter::BlendOverOneColour(const TextMask& mask, QPoint origin, quint32
     const quint32 back = *first;
     for (int y = 0; y < h; ++y)
         if (!AllOf(first + qsizetype(y) * m_stride, w, back)) return false;
-    std::vector<quint32>& kept = mask.painted;
-    if (kept.size() == size_t(w) * size_t(h) && mask.paintedColour == c && mask.paintedBack == back) {
+    const size_t pixels = size_t(w) * size_t(h);
+    for (int k : {mask.newer, 1 - mask.newer}) {
+        const TextMask::Painted& kept = mask.painted[k];
+        if (kept.pixels.size() != pixels || kept.colour != c || kept.back != back) continue;
         for (int y = 0; y < h; ++y)
-            std::memcpy(first + qsizetype(y) * m_stride, kept.data() + size_t(y) * w, size_t(w) * 4);
+            std::memcpy(first + qsizetype(y) * m_stride, kept.pixels.data() + size_t(y) * w, size_t(w) * 4);
+        mask.newer = k;
         return true;
     }
-    kept.resize(size_t(w) * size_t(h));
+    // blended anew, kept in place of the copy written before the other
+    mask.newer = 1 - mask.newer;
+    TextMask::Painted& kept = mask.painted[mask.newer];
+    kept.pixels.resize(pixels);
     for (int y = 0; y < h; ++y) {
         quint32* row = first + qsizetype(y) * m_stride;
         BlendRow(row, layer.coverage.data() + size_t(y) * w, w, c);
-        std::memcpy(kept.data() + size_t(y) * w, row, size_t(w) * 4);
+        std::memcpy(kept.pixels.data() + size_t(y) * w, row, size_t(w) * 4);
     }
-    mask.paintedColour = c;
-    mask.paintedBack = back;
+    kept.colour = c;
+    kept.back = back;
     return true;
 }
 

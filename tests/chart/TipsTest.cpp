@@ -253,6 +253,13 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     colors[CommonColor::uniHigh_BackGround] = RGB(20, 90, 160);
     check(OverBar(bar + 5) + CPoint(0, -40) + CPoint(0, 1));
     EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, wnd.Layer().GetTime(bar + 5)));
+    // new texts in labels of the same size keep their frames; a new border colour is drawn
+    check(OverBar(bar + 9) + CPoint(0, -20));
+    const COLORREF savedBorder = colors[CommonColor::uniWnd_Border];
+    colors[CommonColor::uniWnd_Border] = RGB(230, 40, 200);
+    check(OverBar(bar + 12) + CPoint(0, -10));
+    colors[CommonColor::uniWnd_Border] = savedBorder;
+    check(OverBar(bar + 14));
     colors[CommonColor::uniHigh_BackGround] = savedBack;
     tip->HideLabels();
 }

@@ -209,6 +209,17 @@ TEST(DrawingShortcuts, TextDrawnAgainOverFillsShowsWhatTheToolkitDraws) {
                     dc.DrawText(texts[k], &at, formats[k % 3]);
                     dc.TextOut(x + 2, y + 420 - 200 * (k % 2), texts[k]);
                 }
+            // one text in colours that alternate, come back after a third, and change with
+            // the fill under them (a figure red on one bar, green on the next, white on a
+            // label): each drawing over a fresh fill where the one before it was
+            const int inkOrder[] = {0, 1, 0, 1, 2, 0, 2, 1, 1, 0};
+            const int fillOrder[] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 1};
+            for (int i = 0; i < 10; ++i) {
+                CRect box(596, 20 + 22 * (i % 5), 690, 40 + 22 * (i % 5));
+                dc.FillSolidRect(&box, fills[fillOrder[i]]);
+                dc.SetTextColor(inks[inkOrder[i]]);
+                dc.DrawText(texts[0], &box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+            }
             // cut by the clip and by a rectangle narrower than the text, over fills
             dc.IntersectClipRect(0, 0, 630, 540);
             for (int k = 0; k < 5; ++k) {
