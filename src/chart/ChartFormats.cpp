@@ -42,18 +42,39 @@ int DrawRightAligned(CDC& dc, const std::string& text, CFont* font, const CRect&
     return width;
 }
 
+// A number and its unit right-aligned at the rectangle's right edge, the unit last, each in
+// its font; their width. In one font, where the two written as one text are as wide as
+// written apart, they are written as one text: the same pixels in one drawing.
+int DrawNumberAndUnit(CDC& dc, const std::string& number, CFont* numberFont, const std::string& unit,
+                      CFont* unitFont, const CRect& rect) {
+    if (unit.empty()) return DrawRightAligned(dc, number, numberFont, rect, rect.right);
+    if (numberFont == unitFont) {
+        CFont* old = numberFont ? dc.SelectObject(numberFont) : nullptr;
+        const std::string both = number + unit;
+        const int width = static_cast<int>(dc.GetTextExtent(both).cx);
+        const bool asOne =
+            width == static_cast<int>(dc.GetTextExtent(number).cx + dc.GetTextExtent(unit).cx);
+        if (asOne) {
+            CRect rc(rect);
+            if (rc.right > rc.left) dc.DrawText(both, &rc, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+        }
+        if (old) dc.SelectObject(old);
+        if (asOne) return width;
+    }
+    const int u = DrawRightAligned(dc, unit, unitFont, rect, rect.right);
+    return u + DrawRightAligned(dc, number, numberFont, rect, rect.right - u);
+}
+
 }  // namespace
 
 int DrawPercentValue(CDC& dc, int64_t hundredths, COLORREF color, const CRect& rect,
                      CFont* numberFont, CFont* signFont) {
     const COLORREF oldColor = dc.SetTextColor(color);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
-    const int sign = DrawRightAligned(dc, "%", signFont, rect, rect.right);
-    const int number = DrawRightAligned(dc, FormatPercentNumber(hundredths), numberFont, rect,
-                                        rect.right - sign);
+    const int width = DrawNumberAndUnit(dc, FormatPercentNumber(hundredths), numberFont, "%", signFont, rect);
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColor);
-    return sign + number;
+    return width;
 }
 
 int DrawBigNumber(CDC& dc, int64_t value, CFont* numberFont, CFont* unitFont, COLORREF color,
@@ -66,8 +87,7 @@ int DrawBigNumber(CDC& dc, int64_t value, CFont* numberFont, CFont* unitFont, CO
     } else {
         std::string number, unit;
         FormatBigNumber(value, number, unit);
-        const int u = unit.empty() ? 0 : DrawRightAligned(dc, unit, unitFont, rect, rect.right);
-        width = u + DrawRightAligned(dc, number, numberFont, rect, rect.right - u);
+        width = DrawNumberAndUnit(dc, number, numberFont, unit, unitFont, rect);
     }
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColor);

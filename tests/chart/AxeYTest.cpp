@@ -320,4 +320,41 @@ TEST(ChartFormats, BigNumberAndPercentAreRightAligned) {
     }
 }
 
+// In one font the number and its unit are written as one text; it shows what writing them
+// apart shows (two fonts made alike take that way), in a CJK and a Latin face and sizes.
+TEST(ChartFormats, NumberAndUnitInOneFontLookAsWrittenApart) {
+    struct Face {
+        const char* face;
+        int height;
+    };
+    const Face faces[] = {{"WenQuanYi Micro Hei", -12}, {"WenQuanYi Micro Hei", -15}, {"DejaVu Sans", -11}};
+    const int64_t quantities[] = {150000, 123456789, 98765432100LL, 4321};
+    const int64_t percents[] = {12345, -250, 0, 1};
+    for (const Face& f : faces) {
+        SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.height));
+        CFont number, unit;
+        number.CreateFont(f.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, f.face);
+        unit.CreateFont(f.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, f.face);
+        for (int k = 0; k < 8; ++k) {
+            const bool quantity = k < 4;
+            Canvas one, apart;
+            one.dc.SelectObject(&number);
+            const CRect rc(0, 10, 190, 40);
+            int w1 = 0, w2 = 0;
+            if (quantity) {
+                w1 = chart::DrawBigNumber(one.dc, quantities[k], nullptr, nullptr, RGB(255, 255, 255), rc);
+                w2 = chart::DrawBigNumber(apart.dc, quantities[k], &number, &unit, RGB(255, 255, 255), rc);
+            } else {
+                w1 = chart::DrawPercentValue(one.dc, percents[k - 4], RGB(255, 255, 255), rc, nullptr, nullptr);
+                w2 = chart::DrawPercentValue(apart.dc, percents[k - 4], RGB(255, 255, 255), rc, &number, &unit);
+            }
+            EXPECT_EQ(w1, w2) << k;
+            int differ = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 200; ++x) differ += one.At(x, y) != apart.At(x, y);
+            EXPECT_EQ(differ, 0) << k;
+        }
+    }
+}
+
 }  // namespace
