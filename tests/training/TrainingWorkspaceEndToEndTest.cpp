@@ -74,6 +74,12 @@ public:
         root->AttachAll();
         return true;
     }
+    // The trend-training layout, the session as its context.
+    bool OpenTrendTraining(void* context) {
+        return Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay", context);
+    }
+    // Leaf 1: the training chart.
+    TrainingKlineWnd* TrainingChart() const { return dynamic_cast<TrainingKlineWnd*>(root->FindLeafById(1)); }
 
     CWnd* GetHostWnd() override { return this; }
     int IsHostActive() const override { return 1; }
@@ -200,7 +206,7 @@ protected:
     }
     // Waits until the workspace's chart has loaded its session.
     bool WaitForSession(Workspace& workspace, CTrainingRecord& record) {
-        auto* chart = dynamic_cast<TrainingKlineWnd*>(workspace.root->FindLeafById(1));
+        auto* chart = workspace.TrainingChart();
         return chart && platform::PumpUntil(
                             [&] { return record.TrainStatus != kTrainStatusStart && chart->GetReveal()->revealedCount > 0; },
                             20000);
@@ -223,9 +229,8 @@ TEST_F(TrainingWorkspaceEndToEnd, ASessionPlayedInTheWorkspaceIsWhatTheRecordFil
         auto record = NewSession(list, security, code, 20240102, 20240329);
 
         Workspace workspace;
-        ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
-                                   record.get()));
-        auto* chart = dynamic_cast<TrainingKlineWnd*>(workspace.root->FindLeafById(1));
+        ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+        auto* chart = workspace.TrainingChart();
         ASSERT_NE(chart, nullptr) << "leaf 1 is the training chart";
         CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
         ASSERT_NE(panel, nullptr) << "leaf 2 is the panel";
@@ -404,9 +409,8 @@ TEST_F(TrainingWorkspaceEndToEnd, EveryOrderKindAnExRightsEventStopsAndAutoPlayT
         std::shared_ptr<CTotalTrainingRecord> list;
         auto record = NewSession(list, security, code, start, end, true);
         Workspace workspace;
-        ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
-                                   record.get()));
-        auto* chart = dynamic_cast<TrainingKlineWnd*>(workspace.root->FindLeafById(1));
+        ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+        auto* chart = workspace.TrainingChart();
         CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
         ASSERT_TRUE(chart && panel);
         ASSERT_TRUE(WaitForSession(workspace, *record));
@@ -500,9 +504,9 @@ TEST_F(TrainingWorkspaceEndToEnd, EveryOrderKindAnExRightsEventStopsAndAutoPlayT
     EXPECT_EQ(record.TrainStatus, kTrainStatusEnded);
     EXPECT_EQ(record.trades.size(), size_t(expectedTrades));
     Workspace workspace;
-    ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay", &record));
+    ASSERT_TRUE(workspace.OpenTrendTraining(&record));
     ASSERT_TRUE(WaitForSession(workspace, record));
-    auto* chart = dynamic_cast<TrainingKlineWnd*>(workspace.root->FindLeafById(1));
+    auto* chart = workspace.TrainingChart();
     CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
     ASSERT_TRUE(chart && panel);
     EXPECT_EQ(JournalRows(*panel).size(), size_t(expectedTrades));
@@ -544,8 +548,7 @@ TEST_F(TrainingWorkspaceEndToEnd, ARightsIssueSubscribedThenStoppedAtIsSettledOn
     std::shared_ptr<CTotalTrainingRecord> list;
     auto record = NewSession(list, security, code, int32_t(event.m_nDate) - 100, int32_t(event.m_nDate) + 100);
     Workspace workspace;
-    ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
-                               record.get()));
+    ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
     CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(WaitForSession(workspace, *record));
@@ -615,9 +618,8 @@ TEST_F(TrainingWorkspaceEndToEnd, ZoomedOutPastTheFirstBarTheBarsShowWhereTheCur
     auto record = NewSession(list, security, code, 20240102, 20240131);
     {
         Workspace workspace;
-        ASSERT_TRUE(workspace.Open(std::string(TARROW_SOURCE_DIR) + "/resources/layout/trendtraining.xlay",
-                                   record.get()));
-        auto* chart = dynamic_cast<TrainingKlineWnd*>(workspace.root->FindLeafById(1));
+        ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+        auto* chart = workspace.TrainingChart();
         ASSERT_NE(chart, nullptr);
         ASSERT_TRUE(WaitForSession(workspace, *record));
         ASSERT_TRUE(platform::PumpUntil([&] { return chart->GetReveal()->revealedCount > 50; }, 20000));
