@@ -16,7 +16,6 @@ namespace chart {
 
 namespace {
 
-
 template <typename T>
 T ReadAt(const uint8_t* p, size_t offset) {
     T v{};

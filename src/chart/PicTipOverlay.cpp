@@ -19,7 +19,6 @@ namespace chart {
 
 namespace {
 
-
 bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 // 0 Sunday .. 6 Saturday; -1 for a date that is not on the calendar.
