@@ -417,6 +417,14 @@ std::shared_ptr<PicTipOverlay> CKlineChartWnd::TipOverlay() const {
 void CKlineChartWnd::RefreshTipAtCursor() {
     auto tip = TipOverlay();
     if (!tip || !m_hWnd) return;
+    // In cursor mode the labels stand on the chart's cursor, which a zoom or a new bar moves
+    // across the screen while the mouse stays: at the mouse they would name another bar than
+    // the crosshair and the panel, with the cursor's close at the mouse's height.
+    if (auto chart = m_aOverlays.size() > 1 ? GetChartOverlayPtr() : nullptr;
+        chart && chart->m_bCursorMode && chart->GetCursorIndex() >= 0) {
+        tip->OnCursorMoved();
+        return;
+    }
     POINT pt{0, 0};
     GetCursorPos(&pt);
     ScreenToClient(&pt);

@@ -1247,7 +1247,8 @@ TEST_F(TipsTest, TheValuePanelsCaptionKeepsClearOfItsCloseBox) {
 
 namespace {
 // Entering cursor mode puts the hover labels on the cursor's bar, also when the value panel
-// already shows that bar from an earlier time in cursor mode (its figures do not change then).
+// already shows that bar from an earlier time in cursor mode (its figures do not change then);
+// a zoom that moves the cursor's bar on the screen keeps them there.
 TEST_F(TipsTest, LeftPutsTheLabelsOnTheCursorEvenWhenThePanelShowsItsBarAlready) {
     ChartOverlay& c = wnd.Chart();
     c.m_flags.valuePanel = true;
@@ -1271,6 +1272,19 @@ TEST_F(TipsTest, LeftPutsTheLabelsOnTheCursorEvenWhenThePanelShowsItsBarAlready)
         ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);
         platform::ProcessPendingEvents();
         expectLabelsOnCursor();
+        // Down zooms out: the cursor's bar moves on the screen, the mouse stays over another
+        // one, and the labels stay with the cursor, the value label at the crosshair's height
+        const int32_t visible = c.GetVisibleCount();
+        ASSERT_EQ(wnd.OnElementKeyDown(0x28, 1, 0), 1);
+        platform::ProcessPendingEvents();
+        ASSERT_GT(c.GetVisibleCount(), visible);
+        expectLabelsOnCursor();
+        const CRect value = tip->m_valueLayer.GetShownRect();
+        EXPECT_TRUE(value.top <= c.m_nCursorY && c.m_nCursorY < value.bottom)
+            << value.top << ".." << value.bottom << " cursor y " << c.m_nCursorY;
+        const CRect time = tip->m_timeLayer.GetShownRect();
+        const int x = c.IndexToX(c.GetCursorIndex());
+        EXPECT_TRUE(time.left <= x && x < time.right) << time.left << ".." << time.right << " cursor x " << x;
         EXPECT_EQ(wnd.OnElementKeyDown(0x1B, 1, 0), 1);
         platform::ProcessPendingEvents();
     }
