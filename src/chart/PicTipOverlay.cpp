@@ -1,5 +1,6 @@
 #include "chart/PicTipOverlay.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -259,7 +260,10 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         const std::string text = FormatTipTime(layer->GetDataType(), static_cast<int64_t>(layer->GetTime(bar)));
         if (!text.empty() && !chart->m_rcTimeBand.IsRectEmpty()) {
             const int w = (TextColumns(text) + 2) * std::max(1, var->m_nChartCharWidth);
-            timeRect = CRect(pt.x - w / 2, chart->m_rcTimeBand.top, pt.x - w / 2 + w, chart->m_rcTimeBand.bottom);
+            // Centred on x, and kept whole inside the chart: over the first or last bar of a
+            // plot that reaches the chart's edge, half the date would be cut off.
+            const int left = std::max<int>(chart->m_rcChart.left, std::min<int>(pt.x - w / 2, chart->m_rcChart.right - w));
+            timeRect = CRect(left, chart->m_rcTimeBand.top, left + w, chart->m_rcTimeBand.bottom);
             m_timeLayer.SetText(text);
         }
     }

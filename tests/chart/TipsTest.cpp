@@ -1290,4 +1290,35 @@ TEST_F(TipsTest, LeftPutsTheLabelsOnTheCursorEvenWhenThePanelShowsItsBarAlready)
     }
     c.m_flags.valuePanel = false;
 }
+
+// The time label is centred on its bar but stays whole inside the chart: over the last bar of a
+// plot that reaches the chart's right edge (no axis column there) and over the first bar, it
+// keeps its width and its date and moves in from the edge.
+TEST_F(TipsTest, TheTimeLabelStaysWholeAtTheChartsEdges) {
+    ChartOverlay& c = wnd.Chart();
+    const bool percentAxis = c.m_flags.axeShowPer;
+    c.m_flags.axeShowPer = false;
+    c.Layout();
+    c.RecalcPanes();
+    ASSERT_EQ(c.m_rcPlot.right, c.m_rcChart.right);
+    const int width = (TextColumns("2013/12/05,四") + 2) * GetCommonVar()->m_nChartCharWidth;
+    for (const int32_t bar : {c.GetEndIndex() - 1, c.GetStartIndex(), c.GetStartIndex() + 60}) {
+        SCOPED_TRACE(bar);
+        const CPoint pt = OverBar(bar);
+        tip->UpdateTip(true, pt);
+        EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(bar))));
+        const CRect t = tip->m_timeLayer.GetShownRect();
+        EXPECT_EQ(t.Width(), width);
+        EXPECT_GE(t.left, c.m_rcChart.left);
+        EXPECT_LE(t.right, c.m_rcChart.right);
+        // away from the edges it is centred on the bar
+        if (pt.x - width / 2 >= c.m_rcChart.left && pt.x - width / 2 + width <= c.m_rcChart.right)
+            EXPECT_EQ(t.left, pt.x - width / 2);
+    }
+    EXPECT_EQ(tip->m_timeLayer.GetShownRect().left, OverBar(c.GetStartIndex() + 60).x - width / 2);
+    tip->HideLabels();
+    c.m_flags.axeShowPer = percentAxis;
+    c.Layout();
+    c.RecalcPanes();
+}
 }  // namespace
