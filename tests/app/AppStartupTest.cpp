@@ -311,7 +311,7 @@ TEST(AppStartup, ARunLeavesTheWindowFactoryAsItFoundIt) {
     std::unique_ptr<CElementWnd> chart = CreateElementByType("CKlineChartWnd");
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->GetTypeName(), "CKlineChartWnd");
-    if (!before[0]) EXPECT_EQ(dynamic_cast<CKlineChartWnd*>(chart.get()), nullptr);
+    if (!before[0]) { EXPECT_EQ(dynamic_cast<CKlineChartWnd*>(chart.get()), nullptr); }
 }
 
 // The document template's menus show the icons of tool bar 179 beside cut, copy and paste.

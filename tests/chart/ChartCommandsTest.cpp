@@ -273,7 +273,7 @@ TEST(ChartSnap, NearestRowAboveOrBelow) {
     for (const Case& k : cases) {
         int kind = -7;
         EXPECT_EQ(chart::NearestSnapRow(k.rows, k.from, k.up, kind), k.row) << k.from << " " << k.up;
-        if (k.row >= 0) EXPECT_EQ(kind, k.kind) << k.from;
+        if (k.row >= 0) { EXPECT_EQ(kind, k.kind) << k.from; }
     }
 }
 

@@ -100,7 +100,7 @@ TEST_F(PaneTitleTest, EveryLineWritesItsNameAndValue) {
             for (size_t i = 0; i < ind.m_aExps.size(); ++i) {
                 const CIndicatorExp& line = ind.m_aExps[i];
                 if (line.m_nStyle <= 0) continue;
-                if (!k.lines.empty()) EXPECT_EQ(line.m_strName, k.lines[shown]) << k.name;
+                if (!k.lines.empty()) { EXPECT_EQ(line.m_strName, k.lines[shown]) << k.name; }
                 ASSERT_LT(shown, pieces.size()) << k.name << " " << line.m_strName << " at " << bar << " " << Joined(pieces);
                 EXPECT_EQ(pieces[shown].color, line.GetColor(colour, 1)) << k.name << " " << i;
                 want += (shown ? "," : "") + line.m_strName + "=" + Value(ind, i, bar);

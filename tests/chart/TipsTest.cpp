@@ -183,8 +183,9 @@ TEST_F(TipsTest, LabelsSitOnTheAxesOverAChartPictureTheyLeaveAlone) {
     // Nothing but the two labels differs from the chart.
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 800; ++x)
-            if (!t.PtInRect(CPoint(x, y)) && !v.PtInRect(CPoint(x, y)))
+            if (!t.PtInRect(CPoint(x, y)) && !v.PtInRect(CPoint(x, y))) {
                 ASSERT_EQ(labelled[size_t(y) * 800 + size_t(x)], before[size_t(y) * 800 + size_t(x)]) << x << "," << y;
+            }
 
     // Moving on and away: where a label was shows the chart again.
     tip->UpdateTip(true, OverBar(bar + 7));
@@ -1312,8 +1313,9 @@ TEST_F(TipsTest, TheTimeLabelStaysWholeAtTheChartsEdges) {
         EXPECT_GE(t.left, c.m_rcChart.left);
         EXPECT_LE(t.right, c.m_rcChart.right);
         // away from the edges it is centred on the bar
-        if (pt.x - width / 2 >= c.m_rcChart.left && pt.x - width / 2 + width <= c.m_rcChart.right)
+        if (pt.x - width / 2 >= c.m_rcChart.left && pt.x - width / 2 + width <= c.m_rcChart.right) {
             EXPECT_EQ(t.left, pt.x - width / 2);
+        }
     }
     EXPECT_EQ(tip->m_timeLayer.GetShownRect().left, OverBar(c.GetStartIndex() + 60).x - width / 2);
     tip->HideLabels();

@@ -71,8 +71,9 @@ TEST(WaveTools, LegsFollowTheFormulaWithItsRounding) {
         }
         // The legs are drawn end to end (the area ratio adds box sides, tested apart).
         tool->MakeFigure(DrawMode::Kept);
-        if (std::string(c.type) != "MJBLTool")
+        if (std::string(c.type) != "MJBLTool") {
             EXPECT_EQ(tool->Segments().size(), 2 * c.ends.size()) << c.type;
+        }
     }
 }
 
@@ -211,8 +212,9 @@ TEST(WaveTools, ClonesKeepTheirClassAndFormula) {
         ASSERT_NE(tool, nullptr) << type;
         auto copy = tool->Clone();
         EXPECT_STREQ(copy->GetTypeName(), type);
-        if (auto* wave = dynamic_cast<C3LANGTool*>(tool.get()))
+        if (auto* wave = dynamic_cast<C3LANGTool*>(tool.get())) {
             EXPECT_EQ(dynamic_cast<C3LANGTool*>(copy.get())->m_formula.size(),
                       wave->m_formula.size());
+        }
     }
 }

@@ -262,8 +262,8 @@ TEST(XmlFile, BareAmpersandsReadAsThemselvesWhereverTheyStand) {
         tinyxml2::XMLDocument doc;
         ASSERT_EQ(ParseXmlText(doc, c.xml), XmlLoadResult::Ok);
         const tinyxml2::XMLElement* root = doc.RootElement();
-        if (c.attr) EXPECT_STREQ(root->Attribute("a"), c.attr);
-        if (c.text) EXPECT_STREQ(root->GetText(), c.text);
+        if (c.attr) { EXPECT_STREQ(root->Attribute("a"), c.attr); }
+        if (c.text) { EXPECT_STREQ(root->GetText(), c.text); }
     }
     tinyxml2::XMLDocument doc;
     ASSERT_EQ(ParseXmlText(doc, "<r><!-- a&#9;b&c --></r>"), XmlLoadResult::Ok);

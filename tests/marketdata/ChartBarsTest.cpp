@@ -262,7 +262,7 @@ TEST_F(ChartBarsTest, AdjustmentOfDamagedAmountsStaysFiniteAndOrderKeeping) {
         EXPECT_GT(f2, 0);
         EXPECT_GT(f1, 0);
         EXPECT_NEAR(f1 * f2, 1, 1e-9);
-        if (c.f2 != 0) EXPECT_NEAR(f2 / c.f2, 1, 1e-9);
+        if (c.f2 != 0) { EXPECT_NEAR(f2 / c.f2, 1, 1e-9); }
     }
 }
 

@@ -230,7 +230,7 @@ TEST_F(PoolTest, AQuoteIsReadWhileRepliesMerge) {
         ++reads;
         if (!q.HasPrice()) continue;
         EXPECT_EQ(q.price % 1000, 0) << q.price;  // a close of the series, never the block's
-        if (q.HasChange()) EXPECT_EQ(q.price - q.previousClose, 1000);
+        if (q.HasChange()) { EXPECT_EQ(q.price - q.previousClose, 1000); }
     }
     writer.join();
     const SecurityQuote last = ReadSecurityQuote(*m_sec);

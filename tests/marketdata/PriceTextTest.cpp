@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -41,7 +42,7 @@ void ReferenceSplit(int64_t v, const PriceDigits& digits, std::string& integer, 
     integer = Printf("%lld", v / p);
     if (d == 0) return;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%0*lld", d < s ? d : s, static_cast<long long>((v % p) / m));
+    std::snprintf(buf, sizeof buf, "%0*lld", std::min(d < s ? d : s, 40), static_cast<long long>((v % p) / m));
     fraction = buf;
 }
 

@@ -371,7 +371,7 @@ TEST_F(NotifyThreadsTest, ACallbackMayWaitForAnotherThreadThatSubscribes) {
     m_day->Subscribe(m_owner, [&] {
         other = std::thread([&] {
             m_day->Subscribe(OwnerTag(&other), [] {});
-            m_day->Read().RawBars().size();
+            (void)m_day->Read().RawBars().size();
             otherDone.set_value();
         });
         finishedInTime = otherFinished.wait_for(kLimit) == std::future_status::ready;

@@ -66,7 +66,7 @@ TEST(Accelerators, KeysWithTheirModifiersBecomeCommandsBeforeDispatch) {
             EXPECT_TRUE(w.commands.empty()) << c.vk << " " << c.modifiers;
             EXPECT_EQ(w.keys.size(), 1u) << c.vk;
         }
-        if (c.command && c.text[0] == 0) EXPECT_TRUE(w.keys.empty()) << "translated key dispatched";
+        if (c.command && c.text[0] == 0) { EXPECT_TRUE(w.keys.empty()) << "translated key dispatched"; }
     }
     w.table = nullptr;
     w.DestroyWindow();

@@ -231,7 +231,7 @@ TEST(DialogKeysNative, AModalDialogGivesTheKeyboardBackToItsOwner) {
         EXPECT_EQ(CWnd::GetFocus(), fieldGoes ? static_cast<CWnd*>(&owner) : &field);
         // what is typed now reaches the owner's window
         platform::InjectText("7");
-        if (!fieldGoes) EXPECT_EQ(field.GetWindowText().back(), '7');
+        if (!fieldGoes) { EXPECT_EQ(field.GetWindowText().back(), '7'); }
     }
 }
 }  // namespace

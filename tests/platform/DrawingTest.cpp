@@ -605,7 +605,7 @@ TEST(DrawingClip, RectangleClipsMadeAgainAndAgainClipAsMade) {
         EXPECT_EQ(cv.dc.IntersectClipRect(&s.rect), s.pixels ? SIMPLEREGION : NULLREGION);
         CRect box;
         cv.dc.GetClipBox(&box);
-        if (s.pixels) EXPECT_EQ(box, s.box);
+        if (s.pixels) { EXPECT_EQ(box, s.box); }
         cv.dc.FillSolidRect(&all, kRed);
         EXPECT_EQ(cv.Count(kRed, CRect(0, 0, 50, 40)), s.pixels);
         cv.dc.RestoreDC(saved);

@@ -240,7 +240,7 @@ TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLea
                 bool drawn = false;
                 for (int dx = -2; dx <= 2 && line == &c.asset; ++dx)
                     for (int dy = -2; dy <= 2; ++dy) drawn |= dc.GetPixel(x + dx, y + dy) == colour;
-                if (line == &c.asset) EXPECT_TRUE(drawn) << "asset point " << i;
+                if (line == &c.asset) { EXPECT_TRUE(drawn) << "asset point " << i; }
             }
         }
         // Each extreme of the two lines takes an edge of the plot.

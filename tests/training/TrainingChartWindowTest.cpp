@@ -257,7 +257,7 @@ void ExpectSameScreens(const std::vector<Screen>& plain, const std::vector<Scree
         SCOPED_TRACE(testing::Message() << "capture " << i);
         EXPECT_EQ(DifferentPixels(*plain[i].chart, *planted[i].chart), 0);
         ASSERT_EQ(plain[i].panel != nullptr, planted[i].panel != nullptr);
-        if (plain[i].panel) EXPECT_EQ(DifferentPixels(*plain[i].panel, *planted[i].panel), 0);
+        if (plain[i].panel) { EXPECT_EQ(DifferentPixels(*plain[i].panel, *planted[i].panel), 0); }
         EXPECT_EQ(plain[i].panelLines, planted[i].panelLines);
         EXPECT_EQ(plain[i].titles, planted[i].titles);
         EXPECT_EQ(plain[i].tips, planted[i].tips);
@@ -299,7 +299,7 @@ TEST_F(TrainingChartWindow, APriceJumpPlantedPastTheClockChangesNothingShownWith
         SCOPED_TRACE(planted ? "a jump planted ten bars past the clock" : "a plain future");
         WriteSpikedDays(days, planted ? 131 : days.size());
         std::unique_ptr<CKlineChartWnd> analysis = OpenAnalysisChart(m_host, code);
-        if (planted) EXPECT_GT(PriceMax(*analysis), 39.0) << "the analysis chart shows the jump";
+        if (planted) { EXPECT_GT(PriceMax(*analysis), 39.0) << "the analysis chart shows the jump"; }
         CTrainingRecord record = MakeRecord(int32_t(days[120]), int32_t(days[200]));
         TrainingKlineWnd& wnd = OpenChart(record);
         ASSERT_EQ(Shown(), 121);
@@ -455,7 +455,7 @@ TEST_F(TrainingChartWindow, AWeekCutAtTheClockShowsNothingOfTheRestOfItsWeek) {
         ASSERT_TRUE(wnd.StepNextBar(false));
         ASSERT_TRUE(wnd.GetTrainingLayer()->LoadedBar(week, shown));
         const double wholeHigh = shown.m_fHigh;
-        if (planted) EXPECT_GT(wholeHigh, 39.0) << "the whole week, once the clock has passed it";
+        if (planted) { EXPECT_GT(wholeHigh, 39.0) << "the whole week, once the clock has passed it"; }
         if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
         GetCommonVar()->SetCurrentElement(nullptr);
         m_wnd->DestroyWindow();
@@ -504,7 +504,7 @@ TEST_F(TrainingChartWindow, ABoardsCellsShowNothingOfTheirHiddenDaysBeforeTheCho
         for (size_t i = 0; i < codes.size(); ++i)
             WriteCandidateDays(codes[i], days, count, hiddenFrom[i], planted != 0);
         std::unique_ptr<CKlineChartWnd> analysis = OpenAnalysisChart(m_host, CIndSecuCode(1, "600000"));
-        if (planted) EXPECT_GT(PriceMax(*analysis), 39.0) << "the analysis chart shows the jump";
+        if (planted) { EXPECT_GT(PriceMax(*analysis), 39.0) << "the analysis chart shows the jump"; }
         MultiTrainingKlineWnd board;
         ASSERT_TRUE(board.Create(&m_host));
         board.MoveWindow(0, 0, 880, 620);
@@ -551,13 +551,14 @@ TEST_F(TrainingChartWindow, ABoardsCellsShowNothingOfTheirHiddenDaysBeforeTheCho
         platform::ProcessPendingEvents();
         auto whole = std::make_unique<CBitmap>();
         ASSERT_TRUE(platform::CaptureWindow(&board, *whole));
-        screens[size_t(planted)].push_back(Screen{std::move(whole)});
+        screens[size_t(planted)].push_back(Screen{std::move(whole), {}, {}, {}, {}});
         // Chosen and revealed, the planted cells show their jump.
         board.OnCellNotify(MultiKlineItemWnd::kReleased, 0);
         board.OnBoardCommand(MultiTrainingKlineWnd::kRevealId);
-        if (planted)
+        if (planted) {
             for (int c = 0; c < MultiTrainingKlineWnd::kCells; ++c)
                 EXPECT_GT(board.Cell(c)->GetTrainingOverlay()->m_aPanes.front()->Prop().m_fMax, 39.0) << c;
+        }
         board.DetachData();
         board.DestroyWindow();
         analysis->DestroyWindow();

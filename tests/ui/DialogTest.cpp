@@ -297,7 +297,7 @@ TEST(MyButtonTest, PressSequences) {
         EXPECT_EQ(host.commands.size(), c.commands) << c.name;
         EXPECT_EQ(b.m_bPressed, 0) << c.name;  // never stuck pressed
         EXPECT_EQ(b.ChooseState(), MyButton::kNormal) << c.name;
-        if (c.commands) EXPECT_EQ(LOWORD(host.commands[0]), 31) << c.name;
+        if (c.commands) { EXPECT_EQ(LOWORD(host.commands[0]), 31) << c.name; }
     }
     // A release over the button after a press elsewhere is no click.
     CommandHost host;
@@ -698,11 +698,11 @@ TEST(SkinScrollWndTest, MirrorsTheControlAndScrollsIt) {
     platform::PumpUntil([&] { return bool(frame->m_sbVert.IsWindowVisible()); }, 2000);
     frame->Mirror();
     ASSERT_TRUE(frame->m_sbVert.IsWindowVisible());
-    SCROLLINFO before{sizeof(SCROLLINFO), SIF_ALL};
+    SCROLLINFO before{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     rich->GetScrollInfo(SB_VERT, &before, SIF_ALL);
     EXPECT_EQ(frame->m_sbVert.m_si.nMax, before.nMax);
     frame->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), (LPARAM)frame->m_sbVert.m_hWnd);
-    SCROLLINFO after{sizeof(SCROLLINFO), SIF_ALL};
+    SCROLLINFO after{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     rich->GetScrollInfo(SB_VERT, &after, SIF_ALL);
     EXPECT_GT(after.nPos, before.nPos);                 // the control scrolled
     EXPECT_EQ(frame->m_sbVert.m_si.nPos, after.nPos);  // and the bar follows

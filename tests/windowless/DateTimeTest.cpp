@@ -16,7 +16,7 @@ namespace {
 
 std::string Today() {
     SYSTEMTIME t = CDateTimeUI::Now();
-    char text[16];
+    char text[32];
     snprintf(text, sizeof text, "%4d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
     return text;
 }

@@ -53,8 +53,9 @@ TEST(GifAnim, DecodesFramesAndDelays) {
     for (size_t n = 0; n < sizeof kTwoFrames; ++n) {
         std::string cut(reinterpret_cast<const char*>(kTwoFrames), n);
         DecodedFrames out;
-        if (DecodeAnimation(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), &out))
+        if (DecodeAnimation(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), &out)) {
             EXPECT_LE(out.frames.size(), 2u);
+        }
     }
 }
 

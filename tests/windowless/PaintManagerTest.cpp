@@ -31,28 +31,6 @@ public:
     }
 };
 
-std::string Bmp(int w, int h, const std::vector<uint32_t>& argbTopDown) {
-    std::string s = "BM";
-    int stride = w * 4;
-    ziptest::Put32(s, 54 + stride * h);
-    ziptest::Put32(s, 0);
-    ziptest::Put32(s, 54);
-    ziptest::Put32(s, 40);
-    ziptest::Put32(s, w);
-    ziptest::Put32(s, h);
-    ziptest::Put16(s, 1);
-    ziptest::Put16(s, 32);
-    ziptest::Put32(s, 0);
-    ziptest::Put32(s, stride * h);
-    ziptest::Put32(s, 2835);
-    ziptest::Put32(s, 2835);
-    ziptest::Put32(s, 0);
-    ziptest::Put32(s, 0);
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = 0; x < w; ++x) ziptest::Put32(s, argbTopDown[size_t(y) * w + x]);
-    return s;
-}
-
 }  // namespace
 
 TEST(PaintManager, SharedArchiveIsSetOnceAndReadByName) {

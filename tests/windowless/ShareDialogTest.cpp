@@ -101,7 +101,7 @@ TEST(ShareDialog, EscapeClosesItWhereverTheFocusIs) {
             });
         });
         EXPECT_EQ((int)dlg.RunModalLoop(), 1);
-        if (inEdit) EXPECT_TRUE(editFocused);
+        if (inEdit) { EXPECT_TRUE(editFocused); }
         dlg.Finish();
         platform::ProcessPendingEvents();
     }

@@ -294,7 +294,9 @@ std::vector<ReplyMessage> CMarketService::CodeTable(CBuffer& body, std::string& 
     if (request.checksum != 0 && request.checksum == m_nCodeTableCrc) {
         log = "code table: current";
         CBuffer out;
-        wire::ChunkReply{wire::kCodeTableCurrent}.Encode(out, wire::kCodeTableChunks);
+        wire::ChunkReply current;
+        current.flags = wire::kCodeTableCurrent;
+        current.Encode(out, wire::kCodeTableChunks);
         return {ReplyMessage{Bytes(out), false}};
     }
     log = "code table: sent " + std::to_string(m_codeTable.size()) + " bytes";
@@ -308,7 +310,9 @@ std::vector<ReplyMessage> CMarketService::ExRights(CBuffer& body, std::string& l
     if (request.version1 == version.first && request.version2 == version.second) {
         log = "ex-rights: current";
         CBuffer out;
-        wire::ChunkReply{wire::kExRightsCurrent}.Encode(out, wire::kExRightsChunks);
+        wire::ChunkReply current;
+        current.flags = wire::kExRightsCurrent;
+        current.Encode(out, wire::kExRightsChunks);
         return {ReplyMessage{Bytes(out), false}};
     }
     log = "ex-rights: sent " + std::to_string(m_exRightsTable.size()) + " bytes";

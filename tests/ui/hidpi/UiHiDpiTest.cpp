@@ -96,8 +96,9 @@ TEST_F(UiHiDpi, SplitterArrowsAreDrawnAtDeviceResolution) {
     // nothing of it outside the plain look's box: rows 18..21, columns 17..23
     for (int y = 2 * 10; y < 2 * 30; ++y)
         for (int x = 2 * 10; x < 2 * 30; ++x)
-            if (x < 2 * 17 || x >= 2 * 24 || y < 2 * 18 || y >= 2 * 22)
+            if (x < 2 * 17 || x >= 2 * 24 || y < 2 * 18 || y >= 2 * 22) {
                 EXPECT_EQ(Dev(x, y), back) << x << "," << y;
+            }
 }
 
 }  // namespace
