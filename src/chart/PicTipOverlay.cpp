@@ -80,9 +80,9 @@ bool LayerBar(const PicDataLayer& layer, int32_t i, CFloatDayItem& bar) {
     return true;
 }
 
-// ---- HoverLabel ----
+// ---- ChartSnapshotLayer ----
 
-void HoverLabel::Update(const CRect& rc) {
+void ChartSnapshotLayer::Update(const CRect& rc) {
     m_rcRequested = rc;
     Place();
 }
@@ -99,12 +99,12 @@ bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
 
 }  // namespace
 
-bool HoverLabel::Look::operator==(const Look& o) const {
+bool ChartSnapshotLayer::Look::operator==(const Look& o) const {
     return text == o.text && size == o.size && back == o.back && border == o.border && ink == o.ink &&
            SameLogFont(font, o.font);
 }
 
-void HoverLabel::Place() {
+void ChartSnapshotLayer::Place() {
     if (!m_pOwner || !m_pOwner->m_hWnd) return;
     const CRect rc = m_rcRequested;
     const bool changed = !rc.IsRectEmpty() && Compose(rc.Size());
@@ -119,7 +119,7 @@ void HoverLabel::Place() {
     m_rcShown = rc;
 }
 
-bool HoverLabel::Compose(const CSize& size) {
+bool ChartSnapshotLayer::Compose(const CSize& size) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     Look look;
@@ -152,7 +152,7 @@ bool HoverLabel::Compose(const CSize& size) {
     return true;
 }
 
-void HoverLabel::PaintLabel(const CRect& rc, bool framed) {
+void ChartSnapshotLayer::PaintLabel(const CRect& rc, bool framed) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     CDC* dc = &m_labelDC;

@@ -38,11 +38,11 @@ bool LayerBar(const PicDataLayer& layer, int32_t i, CFloatDayItem& bar);
 // pixels under it are never touched, so moving or removing it repaints only where it was
 // and where it goes, and what is drawn on the chart in place (the XORed crosshair) goes
 // under it.
-class HoverLabel {
+class ChartSnapshotLayer {
 public:
-    HoverLabel(CWnd* owner, int overlayId) : m_pOwner(owner), m_nOverlay(overlayId) {}
-    HoverLabel(const HoverLabel&) = delete;
-    HoverLabel& operator=(const HoverLabel&) = delete;
+    ChartSnapshotLayer(CWnd* owner, int overlayId) : m_pOwner(owner), m_nOverlay(overlayId) {}
+    ChartSnapshotLayer(const ChartSnapshotLayer&) = delete;
+    ChartSnapshotLayer& operator=(const ChartSnapshotLayer&) = delete;
 
     void SetOwner(CWnd* owner) { m_pOwner = owner; }
     void SetText(const std::string& text) { m_strText = text; }
@@ -120,8 +120,8 @@ public:
 
     // Overlay ids of the two labels on the chart's window.
     static constexpr int kTimeLabel = 1, kValueLabel = 2;
-    HoverLabel m_timeLayer;
-    HoverLabel m_valueLayer;
+    ChartSnapshotLayer m_timeLayer;
+    ChartSnapshotLayer m_valueLayer;
 
 private:
     ChartOverlay* Chart() const;

@@ -516,7 +516,7 @@ TEST_F(ChartBarsFixture, ScreenshotOfAChartWithItsBarsTheValuePanelAndAHoverTip)
     EXPECT_EQ(at(CPoint(400, 500 - 24)), colors[CommonColor::uniWnd_Border]);
     EXPECT_EQ(at(CPoint(795, 500 - 12)), colors[CommonColor::uniMenuBar_Back]);
     // The two labels: filled with the highlight colour, framed, with text inside.
-    for (const HoverLabel* layer : {&tip->m_timeLayer, &tip->m_valueLayer}) {
+    for (const ChartSnapshotLayer* layer : {&tip->m_timeLayer, &tip->m_valueLayer}) {
         const CRect rc = layer->GetShownRect();
         EXPECT_EQ(at(rc.TopLeft()), colors[CommonColor::uniWnd_Border]);
         int fill = 0, ink = 0;

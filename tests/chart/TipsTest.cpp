@@ -214,7 +214,7 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     const COLORREF savedBack = colors[CommonColor::uniHigh_BackGround];
     wnd.Repaint(true);
     platform::ProcessPendingEvents();
-    const auto inPlace = [&](const HoverLabel& layer) {
+    const auto inPlace = [&](const ChartSnapshotLayer& layer) {
         const CRect saved = layer.GetShownRect();
         Snapshot ref(saved.Width(), saved.Height());
         CRect rc(0, 0, saved.Width(), saved.Height());
@@ -227,7 +227,7 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
         ref.dc.DrawText(layer.GetText(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         return ref.Pixels();
     };
-    const auto shown = [&](const HoverLabel& layer) {
+    const auto shown = [&](const ChartSnapshotLayer& layer) {
         platform::ProcessPendingEvents();
         CBitmap bmp;
         EXPECT_TRUE(platform::CaptureShownWindow(&wnd, bmp));
@@ -239,7 +239,7 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     };
     const auto check = [&](CPoint pt) {
         wnd.OnElementMouseMove(0, pt.x, pt.y);
-        for (const HoverLabel* layer : {&tip->m_timeLayer, &tip->m_valueLayer}) {
+        for (const ChartSnapshotLayer* layer : {&tip->m_timeLayer, &tip->m_valueLayer}) {
             SCOPED_TRACE(layer->GetText());
             ASSERT_TRUE(layer->IsShown());
             EXPECT_EQ(shown(*layer), inPlace(*layer));
