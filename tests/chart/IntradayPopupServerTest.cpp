@@ -3,6 +3,7 @@
 // the 1-minute series the server sends, and "前一日" steps to the day before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -82,31 +83,51 @@ TEST(HistoryIntradayRecords, OneDaysMinutesWithTheirRunningVolumeWeightedAverage
     EXPECT_TRUE(HistoryIntradayPicData::BuildRecords(nullptr, 0, 20231205).empty());
 }
 
-TEST(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtonsStepDays) {
-    EnsureChartEnvironment();
-    CScratchHome home;
-    CServerProcess server;
-    ASSERT_TRUE(server.Running());
-    TestLoop();
-    SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t wParam, int64_t lParam) {
-                           ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)wParam, (LPARAM)lParam);
-                       },
-                       std::this_thread::get_id()});
-    auto link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
-    link->Connect("127.0.0.1", server.Port());
-    ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
-
-    CWnd host;
-    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
-    {
-        CKlineChartWnd chartWnd;
+// A client logged in to a data server of its own, and a window to put charts in.
+class IntradayPopupServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureChartEnvironment();
+        ASSERT_TRUE(server.Running());
+        TestLoop();
+        SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t wParam, int64_t lParam) {
+                               ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)wParam, (LPARAM)lParam);
+                           },
+                           std::this_thread::get_id()});
+        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
+        link->Connect("127.0.0.1", server.Port());
+        ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
+        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
+    }
+    void TearDown() override {
+        if (CDlgCurPic* popup = GetIntradayPopup(false)) popup->SendMessage(WM_CLOSE, 0, 0);
+        if (host.m_hWnd) host.DestroyWindow();
+        link.reset();
+        SetDataLayerHooks({});
+        DrainLoop();
+    }
+    // A day chart of the security with its bars arrived.
+    void OpenDayChart(CKlineChartWnd& chartWnd, const char* code) {
         ASSERT_TRUE(chartWnd.Create(&host));
         chartWnd.MoveWindow(CRect(0, 0, 900, 600));
-        chartWnd.SetSecurity(CIndSecuCode(1, "600036"), nullptr);
+        chartWnd.SetSecurity(CIndSecuCode(1, code), nullptr);
         auto layer = chartWnd.GetDataLayer();
         const bool arrived = platform::PumpUntil([&] { return layer->GetEnd() - layer->GetBegin() >= 50; }, 20000);
         if (!arrived) for (const std::string& line : server.Lines()) ADD_FAILURE() << line;
         ASSERT_TRUE(arrived) << layer->GetItemCount() << " " << layer->GetEnd() << " " << (layer->GetSeries() != nullptr);
+    }
+
+    CScratchHome home;
+    CServerProcess server;
+    std::unique_ptr<CMarketLink> link;
+    CWnd host;
+};
+
+TEST_F(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtonsStepDays) {
+    {
+        CKlineChartWnd chartWnd;
+        ASSERT_NO_FATAL_FAILURE(OpenDayChart(chartWnd, "600036"));
+        auto layer = chartWnd.GetDataLayer();
 
         // Cursor mode on the last bar, then five bars back: a day the minute series holds.
         chartWnd.OnElementKeyDown(0x25, 1, 0);
@@ -200,10 +221,71 @@ TEST(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtonsSt
         EXPECT_EQ(GetIntradayPopup(false), nullptr);
         chartWnd.DestroyWindow();
     }
-    host.DestroyWindow();
-    link.reset();
-    SetDataLayerHooks({});
-    DrainLoop();
+}
+
+// The newest bar's popup shows its whole day: every minute from the session's first to its
+// last, and a price line that reaches the high and the low its own panel states.
+TEST_F(IntradayPopupServer, TheNewestDaySpansTheSessionsFirstToLastMinute) {
+    CKlineChartWnd chartWnd;
+    ASSERT_NO_FATAL_FAILURE(OpenDayChart(chartWnd, "601318"));
+    auto layer = chartWnd.GetDataLayer();
+    chartWnd.OnElementKeyDown(0x25, 1, 0);  // cursor mode, on the newest bar
+    const int32_t bar = chartWnd.GetChartOverlayPtr()->GetCursorIndex();
+    ASSERT_EQ(bar, layer->GetEnd() - 1);
+    const auto date = uint32_t(layer->GetTime(bar));
+    const double close = layer->GetClose(bar), high = layer->GetHigh(bar), low = layer->GetLow(bar);
+    ASSERT_EQ(chartWnd.OnElementKeyDown(0x0D, 1, 0), 1);
+
+    CDlgCurPic* popup = GetIntradayPopup(false);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->m_pChart, nullptr);
+    HistoryIntradayPicData* day = popup->m_pChart->GetDayLayer();
+    ASSERT_TRUE(platform::PumpUntil([&] { return day->GetEnd() >= 240; }, 30000));
+    const std::vector<Minute> minutes = MinutesOf(*day);
+    ASSERT_EQ(minutes.size(), 240u);
+    EXPECT_EQ(minutes.front().time, date % 1000000 * 10000 + 931);
+    EXPECT_EQ(minutes.back().time, date % 1000000 * 10000 + 1500);
+    double top = 0, bottom = 1e9;
+    for (const Minute& m : minutes) {
+        EXPECT_EQ(m.time / 10000, date % 1000000);
+        top = std::max(top, m.price);
+        bottom = std::min(bottom, m.price);
+    }
+    const std::vector<CDlgCurPic::Row> rows = popup->DayRows();
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[2].label, "最高");
+    EXPECT_EQ(rows[3].label, "最低");
+    EXPECT_NEAR(top, std::stod(rows[2].value), 0.0051) << "the line reaches the high the panel states";
+    EXPECT_NEAR(bottom, std::stod(rows[3].value), 0.0051) << "and the low";
+    EXPECT_NEAR(top, high, 0.0051);
+    EXPECT_NEAR(bottom, low, 0.0051);
+    EXPECT_NEAR(minutes.back().price, close, 0.0051);
+
+    // On screen: the line's highest and lowest pixels are the rows of the high and the low.
+    popup->RedrawWindow();
+    platform::ProcessPendingEvents();
+    std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
+    ASSERT_TRUE(platform::SaveWindowScreenshot(popup, std::string(TARROW_BINARY_DIR) + "/screenshots/intradaypopup-newest.png"));
+    CBitmap shot;
+    ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
+    const ChartPicProp& price = popup->m_pChart->GetChartOverlayPtr()->m_aPanes.front()->Prop();
+    const COLORREF ink = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_Price);
+    int first = -1, last = -1, left = INT32_MAX, right = -1;
+    for (int y = price.m_rcPlot.top; y < price.m_rcPlot.bottom; ++y)
+        for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x)
+            if (shot.GetPixel(x, y) == ink) {
+                if (first < 0) first = y;
+                last = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(first, 0) << "the price line is drawn";
+    EXPECT_NEAR(first, price.m_axeMain.ValueToPixel(high, true), 2);
+    EXPECT_NEAR(last, price.m_axeMain.ValueToPixel(low, true), 2);
+    const ChartOverlay& intraday = *popup->m_pChart->GetChartOverlayPtr();
+    EXPECT_LE(left, intraday.IndexToX(0) + 2) << "from the first minute";
+    EXPECT_GE(right, intraday.IndexToX(239) - 2) << "to the last";
+    chartWnd.DestroyWindow();
 }
 
 }  // namespace

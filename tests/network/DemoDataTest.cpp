@@ -181,6 +181,37 @@ TEST(DemoMarket, MinuteBarsAddUpToTheirDay) {
         << "minute bars only for the recent days asked for";
 }
 
+// What an intraday chart draws is the minutes' closes: with the open they reach the day's
+// high and low, and keep moving rather than run flat along one end of the day's range.
+TEST(DemoMarket, MinuteClosesTraceTheWholeDay) {
+    for (const char* code : {"600000", "601318", "000001"}) {
+        const ServedSecurity& security = *Demo().Find(1, code);
+        BarList days = Demo().DayBars(security);
+        BarList minutes = Demo().MinuteBars(security, 1, 2024);
+        ASSERT_FALSE(minutes->empty()) << code;
+        size_t k = 0, checked = 0;
+        for (const CDayItem& day : *days) {
+            while (k < minutes->size() && (*minutes)[k].m_nTime / 10000 < day.m_nTime) ++k;
+            if (k == minutes->size() || (*minutes)[k].m_nTime / 10000 != day.m_nTime) continue;
+            // The open counts: a day that opens at its high may never close a minute there.
+            int32_t high = day.m_nOpen, low = day.m_nOpen;
+            size_t flat = 0, longestFlat = 0;
+            for (size_t i = 0; i < 240; ++i) {
+                const CDayItem& b = (*minutes)[k + i];
+                high = std::max(high, b.m_nClose);
+                low = std::min(low, b.m_nClose);
+                flat = i > 0 && b.m_nClose == (*minutes)[k + i - 1].m_nClose ? flat + 1 : 0;
+                longestFlat = std::max(longestFlat, flat);
+            }
+            EXPECT_EQ(high, day.m_nHigh) << code << " " << day.m_nTime;
+            EXPECT_EQ(low, day.m_nLow) << code << " " << day.m_nTime;
+            EXPECT_LT(longestFlat, 30u) << code << " " << day.m_nTime;
+            ++checked;
+        }
+        EXPECT_GE(checked, 60u) << code;
+    }
+}
+
 TEST(DemoMarket, ExRightsEventsOfEveryKindOnTradingDays) {
     bool cash = false, bonus = false, transfer = false, rights = false, expansion = false;
     for (const ServedExRights& e : Demo().ExRights()) {

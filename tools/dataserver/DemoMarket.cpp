@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "TradingCalendar.h"
 #include "foundation/DateTime.h"
@@ -251,15 +252,47 @@ std::vector<CDayItem> CDemoMarket::MinutesOfDay(const ServedSecurity& security,
         return std::clamp(x, day.m_nLow, day.m_nHigh);
     };
 
-    // A bridge from open to close; then its extremes are placed exactly on the day's.
-    std::vector<double> walk(n + 1);
-    for (size_t i = 1; i <= n; ++i) walk[i] = walk[i - 1] + rng.Normal();
-    std::vector<double> path(n + 1);
-    double span = std::max(1.0, double(day.m_nHigh - day.m_nLow));
-    for (size_t i = 0; i <= n; ++i) {
-        double t = double(i) / n;
-        double bridge = walk[i] - t * walk[n];
-        path[i] = day.m_nOpen + (day.m_nClose - day.m_nOpen) * t + bridge * span * 0.04;
+    // A bridge from open to close; then the part of it above the open and the close is
+    // stretched (or squeezed) evenly so that its top is the day's high, and the part below
+    // them so that its bottom is the day's low: the minutes' closes trace the whole day.
+    // (Cut at the day's range instead, a walk ran flat along the low for an hour and never
+    // came near the high.) A walk that barely leaves the open and close on one side would
+    // be stretched into a spike there: another is drawn, a few times at most, and the
+    // least stretched is kept.
+    const double top = std::max(day.m_nOpen, day.m_nClose), bottom = std::min(day.m_nOpen, day.m_nClose);
+    const double span = std::max(1.0, double(day.m_nHigh - day.m_nLow));
+    const double none = std::numeric_limits<double>::infinity();
+    // How much the walk's excursion `reached` is stretched to reach `wanted`. With nothing
+    // to reach (the open or the close is the day's extreme) the excursion is squeezed flat:
+    // the smaller the better, but any is worse than a stretch.
+    auto stretch = [&](double wanted, double reached) {
+        if (wanted <= 0) return reached > 0 ? 1e6 + reached / span : 0.0;
+        return reached > 0 ? wanted / reached : none;
+    };
+    std::vector<double> walk(n + 1), raw(n + 1), path;
+    double rawTop = top, rawBottom = bottom, kept = none;
+    for (int attempt = 0; attempt < 16 && kept > 4; ++attempt) {
+        for (size_t i = 1; i <= n; ++i) walk[i] = walk[i - 1] + rng.Normal();
+        double hi = top, lo = bottom;
+        for (size_t i = 0; i <= n; ++i) {
+            double t = double(i) / n;
+            double bridge = walk[i] - t * walk[n];
+            raw[i] = i == 0 ? day.m_nOpen : i == n ? day.m_nClose
+                                                  : day.m_nOpen + (day.m_nClose - day.m_nOpen) * t + bridge * span * 0.04;
+            hi = std::max(hi, raw[i]);
+            lo = std::min(lo, raw[i]);
+        }
+        double s = std::max(stretch(day.m_nHigh - top, hi - top), stretch(bottom - day.m_nLow, bottom - lo));
+        if (path.empty() || s < kept) {
+            path = raw;
+            kept = s;
+            rawTop = hi;
+            rawBottom = lo;
+        }
+    }
+    for (double& v : path) {
+        if (v > top) v = top + (v - top) * (day.m_nHigh - top) / (rawTop - top);
+        else if (v < bottom) v = bottom - (bottom - v) * (bottom - day.m_nLow) / (bottom - rawBottom);
     }
     path[0] = day.m_nOpen;
     path[n] = day.m_nClose;
