@@ -3,7 +3,8 @@
 // One step of a trend-training session on a chart with four indicator panes over 2,000 day
 // bars (the reveal, the indicators of the revealed range, the stop check, the panel and the
 // repaint) against one full repaint of the same chart: a step must not cost much more than
-// showing the chart once.
+// showing the chart once. The same step with 100, 1,000 and 5,000 bars of history: it must
+// not grow with the history.
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
@@ -159,11 +160,14 @@ void BM_WholeFileSave(benchmark::State& state) {
     }
 }
 
-// ---- a session step against a repaint ----
+// ---- a session step against a repaint, and at three lengths of history ----
 
 constexpr int kHistoryDays = 2000;  // revealed before the session's first step
 constexpr int kSessionDays = 1000;  // steps before the chart is opened again
 constexpr int kFillSteps = 60;      // steps that fill the view before anything is measured
+// The growth benchmarks open their sessions again after fewer steps, so that the history
+// stays near the length they are named by.
+constexpr int kGrowthSessionDays = 200;
 
 // Counts its paints: a step paints the chart once.
 int g_chartPaints = 0;
@@ -173,31 +177,45 @@ struct CountingChart : TrainingKlineWnd {
         TrainingKlineWnd::DrawClient(dc);
     }
 };
-struct ChartBench {
-    fs::path dir;
-    CWnd host;
-    std::unique_ptr<TrainingKlineWnd> chart;
-    std::unique_ptr<CTrainingAssistWnd> panel;
-    std::unique_ptr<CTrainingRecord> record;
-    std::vector<uint32_t> dates;
-    CSecurity* security = nullptr;
 
-    ChartBench() {
+// The program directory, stores and hooks every training chart of this run shares.
+struct ChartEnvironment {
+    fs::path dir;
+    ChartEnvironment() {
         EnsureChartEnvironment();
         // No one answers a message box here: it is logged and taken as read.
         SetMessageBoxHook([](const std::string& text, const std::string&, UINT) {
             std::fprintf(stderr, "message: %s\n", text.c_str());
             return IDOK;
         });
-
         dir = fs::temp_directory_path() / ("tarrow_bench_trainchart_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         GetAppInfo()->SetProgramDir(dir.string());
         GetDataCenter()->OpenStores(GetAppInfo()->GetDataPath());
         SetDataLayerHooks({{}, std::this_thread::get_id()});
+    }
+    ~ChartEnvironment() {
+        ResetDataCenter();
+        fs::remove_all(dir);
+    }
+};
+
+struct ChartBench {
+    CWnd host;
+    std::unique_ptr<TrainingKlineWnd> chart;
+    std::unique_ptr<CTrainingAssistWnd> panel;
+    std::unique_ptr<CTrainingRecord> record;
+    std::vector<uint32_t> dates;
+    CSecurity* security = nullptr;
+    CIndSecuCode code;
+    int history, session;
+
+    // A security of its own with `history` day bars before the session and `session` in it.
+    ChartBench(const std::string& number, int historyDays, int sessionDays)
+        : code(1, number), history(historyDays), session(sessionDays) {
         auto s = std::make_unique<CSecurity>();
-        s->SetCode(CIndSecuCode(1, "600000"));
+        s->SetCode(code);
         s->SetName("浦发银行");
         s->GetValues().SetValue(kQuotePriceDivisor, 1000);
         s->SetSecurityType();
@@ -206,7 +224,7 @@ struct ChartBench {
         // A wandering price, so that every indicator has something to follow.
         std::vector<CDayItem> bars;
         uint32_t day = 20000104;
-        for (int i = 0; i < kHistoryDays + kSessionDays + 10; ++i) {
+        for (int i = 0; i < history + session + 10; ++i) {
             CDayItem b;
             b.m_nTime = day;
             const double mid = 10000 + 2000 * std::sin(i * 0.05) + 700 * std::cos(i * 0.31);
@@ -220,7 +238,7 @@ struct ChartBench {
             day = NextWeekday(day);
         }
         GetDataCenter()->GetStore(CDataCenter::kDayFile)
-            .ReplaceItems(uint32_t(bars.size()), 1, "600000", bars.data());
+            .ReplaceItems(uint32_t(bars.size()), 1, number.c_str(), bars.data());
         host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1280, 800), nullptr, 0);
         host.ShowWindow(SW_SHOW);
         Open();
@@ -228,17 +246,15 @@ struct ChartBench {
     ~ChartBench() {
         Close();
         host.DestroyWindow();
-        ResetDataCenter();
-        fs::remove_all(dir);
     }
 
-    // A session whose first bar has 2,000 bars before it, on a chart with the price pane
+    // A session whose first bar has `history` bars before it, on a chart with the price pane
     // and four indicator panes, beside its control panel.
     void Open() {
-        record = std::make_unique<CTrainingRecord>(security, CIndSecuCode(1, "600000"), 0, 1, 0, 0, 1,
-                                                   1000000, "浦发银行", 0.0003);
-        record->StartDate = int32_t(dates[kHistoryDays]);
-        record->EndDate = int32_t(dates[kHistoryDays + kSessionDays]);
+        record = std::make_unique<CTrainingRecord>(security, code, 0, 1, 0, 0, 1, 1000000,
+                                                   "浦发银行", 0.0003);
+        record->StartDate = int32_t(dates[size_t(history)]);
+        record->EndDate = int32_t(dates[size_t(history + session)]);
         panel = std::make_unique<CTrainingAssistWnd>();
         panel->SetContextObject(record.get());
         panel->Create(&host);
@@ -275,44 +291,68 @@ struct ChartBench {
     }
     int32_t Revealed() { return chart->GetReveal()->revealedCount; }
 
-    int steps = 0;  // since the session was opened
-};
-
-std::unique_ptr<ChartBench>& ChartHolder() {
-    static std::unique_ptr<ChartBench> bench;
-    return bench;
-}
-
-ChartBench& Chart() {
-    if (!ChartHolder()) ChartHolder() = std::make_unique<ChartBench>();
-    return *ChartHolder();
-}
-
-void BM_TrainingStep(benchmark::State& state) {
-    ChartBench& b = Chart();
-    g_chartPaints = 0;
-    for (auto _ : state) {
-        if (++b.steps == kSessionDays - 5) {
+    // One step, the session opened again (untimed) before it runs out.
+    bool Step(benchmark::State& state) {
+        if (++steps == session - 5) {
             state.PauseTiming();
             const int paints = g_chartPaints;  // the reopening's paints are no step's
-            b.Close();
-            b.Open();
+            Close();
+            Open();
             g_chartPaints = paints;
             state.ResumeTiming();
         }
-        if (!b.chart->StepNextBar(false)) {
+        if (!chart->StepNextBar(false)) return false;
+        platform::ProcessPendingEvents();
+        return true;
+    }
+
+    int steps = 0;  // since the session was opened
+};
+
+std::unique_ptr<ChartEnvironment>& EnvironmentHolder() {
+    static std::unique_ptr<ChartEnvironment> env;
+    return env;
+}
+
+// One chart per history length, each on its own security; all kept until the end.
+std::map<int, std::unique_ptr<ChartBench>>& ChartHolder() {
+    static std::map<int, std::unique_ptr<ChartBench>> charts;
+    return charts;
+}
+
+ChartBench& Chart(int history, int session) {
+    if (!EnvironmentHolder()) EnvironmentHolder() = std::make_unique<ChartEnvironment>();
+    std::unique_ptr<ChartBench>& b = ChartHolder()[history];
+    if (!b) b = std::make_unique<ChartBench>(std::to_string(600000 + ChartHolder().size()), history,
+                                             session);
+    return *b;
+}
+
+void RunSteps(benchmark::State& state, ChartBench& b) {
+    g_chartPaints = 0;
+    for (auto _ : state) {
+        if (!b.Step(state)) {
             state.SkipWithError("the step moved nothing");
             break;
         }
-        platform::ProcessPendingEvents();
     }
-    if (b.Revealed() < kHistoryDays) state.SkipWithError("the history did not load");
+    if (b.Revealed() < b.history) state.SkipWithError("the history did not load");
     state.counters["paints"] = double(g_chartPaints) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["bars"] = b.Revealed();
     g_chartPaints = 0;
 }
 
+void BM_TrainingStep(benchmark::State& state) {
+    RunSteps(state, Chart(kHistoryDays, kSessionDays));
+}
+
+// A step with state.range(0) bars of history before the session.
+void BM_TrainingStepAtHistory(benchmark::State& state) {
+    RunSteps(state, Chart(int(state.range(0)), kGrowthSessionDays));
+}
+
 void BM_ChartRepaint(benchmark::State& state) {
-    ChartBench& b = Chart();
+    ChartBench& b = Chart(kHistoryDays, kSessionDays);
     g_chartPaints = 0;
     for (auto _ : state) {
         b.chart->RedrawWindow();
@@ -326,6 +366,7 @@ BENCHMARK(BM_OrderSave)->Arg(10)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFileSave)->Arg(10)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(2);
+BENCHMARK(BM_TrainingStepAtHistory)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -344,8 +385,16 @@ int main(int argc, char** argv) {
     // An order's save on the UI thread with 3,000 sessions kept against 10.
     reporter.AddRatio("training.order_save_3000_over_10_sessions", "BM_OrderSave/3000",
                       "BM_OrderSave/10", 1.5);
+    // A step with 1,000 and 5,000 bars of history against one with 100: the indicators
+    // compute the revealed bar, not the history.
+    reporter.AddRatio("training.step_1000_over_100_bars_history", "BM_TrainingStepAtHistory/1000",
+                      "BM_TrainingStepAtHistory/100", 1.1);
+    reporter.AddRatio("training.step_5000_over_100_bars_history", "BM_TrainingStepAtHistory/5000",
+                      "BM_TrainingStepAtHistory/100", 1.1);
     int status = RunBenchmarks(argc, argv, reporter);
-    ChartHolder().reset();  // the windows go while the platform is still there
+    // The windows go while the platform is still there.
+    ChartHolder().clear();
+    EnvironmentHolder().reset();
     fs::remove_all(WorkDir());
     return status;
 }

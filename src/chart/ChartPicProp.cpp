@@ -141,7 +141,11 @@ bool ChartPicProp::IsIndicatorReady() const {
 void ChartPicProp::ResizeResults() {
     ChartOverlay* overlay = Overlay();
     const IBarSource* bars = overlay ? overlay->GetBars() : nullptr;
-    if (m_pIndicator) m_pIndicator->MakeRoom(bars ? std::max(0, bars->GetLast()) : 0);
+    if (m_pIndicator) {
+        m_pIndicator->MakeRoom(bars ? std::max(0, bars->GetLast()) : 0);
+        // New data: nothing of the previous evaluation goes on.
+        m_pIndicator->Varialized();
+    }
     InvalidateResults();
     m_bRangeComputed = 0;
 }
@@ -151,7 +155,9 @@ ChartPicProp::CalcStamp ChartPicProp::CurrentStamp() const {
     ChartOverlay* overlay = Overlay();
     PicDataLayer* layer = overlay ? overlay->GetDataLayer() : nullptr;
     if (!layer) return s;
+    s.layer = layer;
     s.records = layer->GetRecords();
+    s.revision = layer->GetItemsRevision();
     s.count = layer->GetEnd();
     s.begin = layer->GetBegin();
     s.end = layer->GetEnd();
@@ -166,7 +172,8 @@ ChartPicProp::CalcStamp ChartPicProp::CurrentStamp() const {
 bool ChartPicProp::ResultsCurrent() const {
     if (!m_stamp.valid || !m_pIndicator) return false;
     const CalcStamp now = CurrentStamp();
-    return now.records == m_stamp.records && now.count == m_stamp.count &&
+    return now.layer == m_stamp.layer && now.records == m_stamp.records &&
+           now.revision == m_stamp.revision && now.count == m_stamp.count &&
            now.begin == m_stamp.begin && now.end == m_stamp.end &&
            now.showFirst == m_stamp.showFirst && now.showEnd == m_stamp.showEnd;
 }
@@ -198,6 +205,11 @@ int ChartPicProp::CalcIndicator(int32_t first, int32_t last) {
             if (static_cast<int32_t>(ind.m_aExps.empty() ? 0 : ind.m_aExps[0].m_aValues.size()) <
                 ind.m_nBarCount)
                 ind.MakeRoom(ind.m_nBarCount);
+            // The bars the last calculation saw and no one has written since (a training
+            // step reveals one more): the indicator goes on from there.
+            if (m_stamp.valid && m_stamp.layer == layer && m_stamp.records == ind.m_pBars &&
+                m_stamp.begin == layer->GetBegin())
+                ind.KeepBars(std::min(layer->UnchangedItemsSince(m_stamp.revision), m_stamp.end));
             ind.Calc(first, last);
             m_stamp = CurrentStamp();
             m_stamp.valid = true;

@@ -100,7 +100,9 @@ private:
     // What the cached results were computed over.
     struct CalcStamp {
         bool valid = false;
+        const void* layer = nullptr;
         const void* records = nullptr;
+        uint64_t revision = 0;  // of the layer's items
         int32_t count = 0, begin = 0, end = 0;
         int32_t showFirst = 0, showEnd = 0;
     };

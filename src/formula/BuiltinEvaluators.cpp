@@ -41,6 +41,24 @@ void MakeEmpty(R& r, int first) {
     r.m_nLast = first - 1;
 }
 
+// The bar a call that goes on from the previous evaluation starts at, for a result starting
+// at `first` that carries a running figure: the bar of ctx.m_nResume when the previous
+// result starts there too and holds the bar before it (its figure there goes on); else
+// `first` (every bar is computed).
+int ResumeBar(const CSouceEditor& ctx, int first) {
+    if (!ctx.Resuming() || ctx.m_nResume <= first) return first;
+    const R& p = *ctx.m_pPrevious;
+    const int before = ctx.m_nResume - 1;
+    if (p.m_nKind != R::kSeries || p.m_nFirst != first || before > p.m_nLast || !p.m_pData ||
+        before >= p.Capacity())
+        return first;
+    return ctx.m_nResume;
+}
+
+void ResumedFrom(CSouceEditor& ctx, int bar) {
+    if (ctx.Resuming()) ctx.m_nResumeOut = bar;
+}
+
 }  // namespace
 
 uint8_t EvalBarsFunctions(const char* name, CSouceEditor* ctx) {
@@ -55,40 +73,50 @@ uint8_t EvalBarsFunctions(const char* name, CSouceEditor* ctx) {
     }
     int cf = f, cl = l;
     if (ctx->m_bPartial && !ClipPartial(*ctx, cf, cl)) return kCalcFailed;
-    double* d = x.m_pData;
+    // Going on from the previous evaluation, the running figure at the bar before is read
+    // back from the previous result.
+    const int from = ctx->m_bPartial ? f : ResumeBar(*ctx, f);
+    const double* p = from > f ? ctx->m_pPrevious->m_pData : nullptr;
+    // x may be a view: read where it is, written to its own array.
+    const double* src = x.m_pData;
+    double* d = x.Own(x.Capacity());
     if (!std::strcmp(name, "BARSLAST")) {
         long lastTrue = -1;
-        for (int k = f; k <= l; ++k) {
-            if (Truth(d[k])) lastTrue = k;
+        if (p && p[from - 1] >= 0) lastTrue = from - 1 - static_cast<long>(p[from - 1]);
+        for (int k = from; k <= l; ++k) {
+            if (Truth(src[k])) lastTrue = k;
             d[k] = lastTrue < 0 ? -1.0 : static_cast<double>(k - lastTrue);
         }
     } else if (!std::strcmp(name, "BARSSINCE")) {
         int first = -1;
-        for (int k = f; k <= l; ++k)
-            if (Truth(d[k])) {
-                first = k;
-                break;
-            }
-        for (int k = f; k <= l; ++k)
+        if (p && p[from - 1] >= 0) first = from - 1 - static_cast<int>(p[from - 1]);
+        if (first < 0)
+            for (int k = from; k <= l; ++k)
+                if (Truth(src[k])) {
+                    first = k;
+                    break;
+                }
+        for (int k = from; k <= l; ++k)
             d[k] = (first < 0 || k < first) ? -1.0 : static_cast<double>(k - first);
     } else if (!std::strcmp(name, "BARSCOUNT")) {
         const CKlineLight* fm = ctx->m_pFormula;
         if (fm && fm->m_nDataType == 2) {
-            for (int k = f; k <= l; ++k)
+            for (int k = from; k <= l; ++k)
                 d[k] = static_cast<uint16_t>(
                     IntradayBarNumber(fm->m_SecuCode, GetBarTimeKey(k, 2, fm->m_pBars)));
         } else {
-            for (int k = f; k <= l; ++k) d[k] = k - f + 1;
+            for (int k = from; k <= l; ++k) d[k] = k - f + 1;
         }
     } else if (!std::strcmp(name, "LAST")) {
-        double run = 0;
-        for (int k = f; k <= l; ++k) {
-            run = Truth(d[k]) ? run + 1 : 0;
+        double run = p ? p[from - 1] : 0;
+        for (int k = from; k <= l; ++k) {
+            run = Truth(src[k]) ? run + 1 : 0;
             d[k] = run;
         }
     } else {
         return kCalcFailed;
     }
+    ResumedFrom(*ctx, from);
     x.m_nFirst = cf;
     x.m_nLast = cl;
     return kOk;
@@ -114,9 +142,20 @@ Win WinOf(const char* n) {
 // bars are cut into blocks of n from f; a window then covers the tail of one block and the
 // head of the next, whose extremes are the block's suffix extreme (kept in the scratch
 // space) and the running extreme from the block's start.
+// Going on from bar `at` (-1: every bar), the blocks from the one holding `at` are computed
+// again after the suffix extremes of the block before; returns the first bar computed.
 template <class Pick>
-void WindowExtreme(const double* x, double* out, int f, int l, long n, double* suffix, Pick pick) {
-    for (long b = f; b <= l; b += n) {
+int WindowExtreme(const double* x, double* out, int f, int l, long n, double* suffix, Pick pick,
+                  int at = -1) {
+    long start = f;
+    if (at > f) start = f + (static_cast<long>(at) - f) / n * n;
+    if (start > f) {
+        const long b = start - n;
+        const int e = static_cast<int>(start - 1);
+        suffix[e] = x[e];
+        for (int j = e - 1; j >= b; --j) suffix[j] = pick(suffix[j + 1], x[j]);
+    }
+    for (long b = start; b <= l; b += n) {
         const int e = static_cast<int>(std::min<long>(b + n - 1, l));
         suffix[e] = x[e];
         for (int j = e - 1; j >= b; --j) suffix[j] = pick(suffix[j + 1], x[j]);
@@ -127,6 +166,7 @@ void WindowExtreme(const double* x, double* out, int f, int l, long n, double* s
             out[k] = s <= f ? run : pick(suffix[s], run);
         }
     }
+    return static_cast<int>(start);
 }
 
 }  // namespace
@@ -232,19 +272,25 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
         --ctx->m_nTop;
         return kOk;
     }
+    // Going on from the previous evaluation: a running figure is read back from the
+    // previous result at the bar before (each result is the figure itself, or names the bar
+    // it comes from); a window is taken again from the bars it holds.
+    const int resume = ctx->m_bPartial ? f : ResumeBar(*ctx, f);
+    const double* P = resume > f ? ctx->m_pPrevious->m_pData : nullptr;
     nr.Reserve(std::max(l + 1, x.Capacity()));
     double* out = nr.m_pData;
     int rf = f, rl = l;
+    int from = P ? resume : f;
     if (n == 0) {
         int cf = f, cl = l;
         if (ctx->m_bPartial && !ClipPartial(*ctx, cf, cl)) return kCalcFailed;
         int end = ctx->m_bPartial ? cl : l;
         switch (w) {
             case Win::Sum: {
-                double a = 0;
+                double a = P ? P[from - 1] : 0;
                 bool intraday = fm && fm->m_nDataType == 2;
-                uint32_t day = 0;
-                for (int k = f; k <= end; ++k) {
+                uint32_t day = P && intraday ? GetBarTimeKey(from - 1, 2, fm->m_pBars) / 10000 : 0;
+                for (int k = from; k <= end; ++k) {
                     if (intraday) {
                         uint32_t d = GetBarTimeKey(k, 2, fm->m_pBars) / 10000;
                         if (d != day) {
@@ -259,8 +305,8 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
             }
             case Win::Hhv:
             case Win::Llv: {
-                double a = xd[f];
-                for (int k = f; k <= end; ++k) {
+                double a = P ? P[from - 1] : xd[f];
+                for (int k = from; k <= end; ++k) {
                     if (w == Win::Hhv ? xd[k] > a : xd[k] < a) a = xd[k];
                     out[k] = a;
                 }
@@ -268,9 +314,9 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
             }
             case Win::HhvBars:
             case Win::LlvBars: {
-                double best = xd[f];
-                double prev = 0;
-                for (int k = f; k <= end; ++k) {
+                double prev = P ? P[from - 1] : 0;
+                double best = P ? xd[from - 1 - static_cast<long>(prev)] : xd[f];
+                for (int k = from; k <= end; ++k) {
                     bool ext = w == Win::HhvBars ? xd[k] >= best : xd[k] <= best;
                     if (k == f || ext) {
                         best = xd[k];
@@ -283,24 +329,24 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
                 break;
             }
             case Win::Count: {
-                double a = 0;
-                for (int k = f; k <= end; ++k) {
+                double a = P ? P[from - 1] : 0;
+                for (int k = from; k <= end; ++k) {
                     a += Truth(xd[k]);
                     out[k] = a;
                 }
                 break;
             }
             case Win::All: {
-                double a = 1;
-                for (int k = f; k <= end; ++k) {
+                double a = P ? P[from - 1] : 1;
+                for (int k = from; k <= end; ++k) {
                     if (!Truth(xd[k])) a = 0;
                     out[k] = a;
                 }
                 break;
             }
             case Win::Any: {
-                double a = 0;
-                for (int k = f; k <= end; ++k) {
+                double a = P ? P[from - 1] : 0;
+                for (int k = from; k <= end; ++k) {
                     if (Truth(xd[k])) a = 1;
                     out[k] = a;
                 }
@@ -317,9 +363,9 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
         switch (w) {
             case Win::Sum:
             case Win::Count: {
-                double a = 0;
+                double a = P ? P[from - 1] : 0;
                 bool cnt = w == Win::Count;
-                for (int k = f; k <= l; ++k) {
+                for (int k = from; k <= l; ++k) {
                     a += cnt ? Truth(xd[k]) : xd[k];
                     if (k - n >= f) a -= cnt ? Truth(xd[k - n]) : xd[k - n];
                     out[k] = a;
@@ -328,12 +374,15 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
             }
             case Win::Hhv:
             case Win::Llv:
+                // The blocks of n bars the window extremes are built on are counted from f.
                 if (w == Win::Hhv)
-                    WindowExtreme(xd, out, f, l, n, ctx->m_pScratch,
-                                  [](double a, double b) { return b > a ? b : a; });
+                    from = WindowExtreme(xd, out, f, l, n, ctx->m_pScratch,
+                                         [](double a, double b) { return b > a ? b : a; },
+                                         P ? from : -1);
                 else
-                    WindowExtreme(xd, out, f, l, n, ctx->m_pScratch,
-                                  [](double a, double b) { return b < a ? b : a; });
+                    from = WindowExtreme(xd, out, f, l, n, ctx->m_pScratch,
+                                         [](double a, double b) { return b < a ? b : a; },
+                                         P ? from : -1);
                 break;
             case Win::HhvBars:
             case Win::LlvBars: {
@@ -341,9 +390,12 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
                 // the scratch space: at most one entry per bar of the series.
                 bool hi = w == Win::Hhv || w == Win::HhvBars;
                 bool bars = w == Win::HhvBars || w == Win::LlvBars;
+                // The queue holds only bars of the window, so going on it is built again from
+                // the window before the first bar computed.
                 int* q = reinterpret_cast<int*>(ctx->m_pScratch);
                 int head = 0, tail = 0;
-                for (int k = f; k <= l; ++k) {
+                const int build = static_cast<int>(std::max<long>(f, from - n + 1));
+                for (int k = build; k <= l; ++k) {
                     const double xk = xd[k];
                     // Ties go to the later bar for the distance functions.
                     if (bars) {
@@ -355,14 +407,16 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
                     }
                     q[tail++] = k;
                     if (q[head] <= k - n) ++head;
-                    out[k] = bars ? k - q[head] : xd[q[head]];
+                    if (k >= from) out[k] = bars ? k - q[head] : xd[q[head]];
                 }
                 break;
             }
             case Win::All:
             case Win::Any: {
                 long falses = 0, trues = 0;
-                for (int k = f; k <= l; ++k) {
+                for (long k = std::max<long>(f, from - n); k < from; ++k)
+                    Truth(xd[k]) ? ++trues : ++falses;
+                for (int k = from; k <= l; ++k) {
                     Truth(xd[k]) ? ++trues : ++falses;
                     if (k - n >= f) Truth(xd[k - n]) ? --trues : --falses;
                     out[k] = w == Win::All ? (falses == 0) : (trues > 0);
@@ -373,6 +427,7 @@ uint8_t EvalWindowFunctions(const char* name, CSouceEditor* ctx) {
                 break;
         }
     }
+    ResumedFrom(*ctx, from);
     nr.m_nKind = R::kSeries;
     nr.m_nFirst = rf;
     nr.m_nLast = rl;

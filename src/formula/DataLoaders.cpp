@@ -338,11 +338,18 @@ int PerBarLoader(CElement* e, CKlineLight* f, CSouceEditor* ctx) {
         e->m_nResultLast = d.last;
         return 0;
     }
-    auto* rec = new (std::nothrow) CValueRecord(std::max(f->m_nBarCount, 1), 0.0);
+    auto* rec = new (std::nothrow) CValueRecord();
     if (!rec) return 0;
     e->m_pResult = rec;
     BarView v{d};
-    std::vector<double> values(static_cast<size_t>(d.count), 0.0);
+    // Only the chosen bars are computed and read: a spare array serves (its other values are
+    // whatever it held), so a calculation of the last few bars costs those bars alone.
+    std::vector<double> values;
+    try {
+        values = ctx->TakeSpare(std::max(d.count, f->m_nBarCount));
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
     IFormulaMarket* m = GetFormulaMarket();
     uint32_t quoteDate = m && v.small() ? m->GetQuoteDate(d.secu) : 0;
     int calcFirst = std::max(0, d.calcFirst);
@@ -402,13 +409,24 @@ int PerBarLoader(CElement* e, CKlineLight* f, CSouceEditor* ctx) {
         values[static_cast<size_t>(i)] = x;
     }
     if (slot == load_slot::kShowStatus) f->m_bShowDepend = 1;
+    const bool own = !d.otherSecu && !d.otherPeriod;
+    int first = d.first;
     if (slot == load_slot::kQuarterCost && !v.small() && d.dataType == 4 && d.period == 1) {
-        int from = d.first;
-        if (ctx->m_bPartial) from = std::max(0, d.first - 70);
-        FillQuarterMedianCost(static_cast<const CFloatDayItem*>(d.bars), from, d.last,
-                              values.data());
+        // Quarters are counted from the first bar of the calculation; asked for its last
+        // bars, the quarter that holds the first of them is filled whole.
+        const int origin = own ? std::max(0, d.calcFirst) : d.first;
+        first = FillQuarterMedianCost(static_cast<const CFloatDayItem*>(d.bars), origin, d.last,
+                                      values.data(), d.first);
     }
-    return StoreLoaderResult(d, *e, *f, values.data(), *rec);
+    if (own) {
+        rec->TakeSeries(std::move(values), first, d.last);
+        e->m_nResultFirst = first;
+        e->m_nResultLast = d.last;
+        return 0;
+    }
+    const int st = StoreLoaderResult(d, *e, *f, values.data(), *rec);
+    ctx->GiveSpare(std::move(values));
+    return st;
 }
 
 // The security the element names, when it differs from the formula's; else the formula's.

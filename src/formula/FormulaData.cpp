@@ -399,14 +399,21 @@ double QuarterMedianCost(const CFloatDayItem* bars, int first, int last) {
     return 0;
 }
 
-void FillQuarterMedianCost(const CFloatDayItem* bars, int first, int last, double* values) {
-    if (!bars || last < first) return;
+int FillQuarterMedianCost(const CFloatDayItem* bars, int first, int last, double* values, int from) {
+    if (!bars || last < first) return last + 1;
     auto quarter = [&](int i) {
         int64_t key = bars[i].m_nTime;
         return (key / 10000) * 4 + ((key / 100) % 100 - 1) / 3;
     };
-    int start = first;
-    double previous = 0;
+    // Bars from `from` on: the quarter that holds it is filled from its start, after the
+    // cost of the quarter before it.
+    auto quarterStart = [&](int i) {
+        while (i > first && quarter(i - 1) == quarter(i)) --i;
+        return i;
+    };
+    int start = quarterStart(std::clamp(from, first, last));
+    double previous = start > first ? QuarterMedianCost(bars, quarterStart(start - 1), start - 1) : 0;
+    const int filled = start;
     while (start <= last) {
         int end = start;
         while (end + 1 <= last && quarter(end + 1) == quarter(start)) ++end;
@@ -416,6 +423,7 @@ void FillQuarterMedianCost(const CFloatDayItem* bars, int first, int last, doubl
         previous = v;
         start = end + 1;
     }
+    return filled;
 }
 
 int GetWeekDay(int64_t time) {

@@ -102,7 +102,11 @@ bool AlignToFormula(const AlignSource& src, bool otherPeriod, bool longer,
                     double* out, int& outFirst, int& outLast);
 
 double QuarterMedianCost(const CFloatDayItem* bars, int first, int last);
-void FillQuarterMedianCost(const CFloatDayItem* bars, int first, int last, double* values);
+// Each bar of [first, last] gets the median cost of its quarter once that quarter is over;
+// the bars of the last quarter (not over yet) get the one before. Only bars from the start of
+// the quarter holding `from` on are written; returns that start.
+int FillQuarterMedianCost(const CFloatDayItem* bars, int first, int last, double* values,
+                          int from);
 
 // 1 (Sunday) to 7 of a calendar time (seconds since 1970, China time); 0 when invalid.
 int GetWeekDay(int64_t time);

@@ -206,72 +206,115 @@ uint8_t EvalSarFunctions(const char* name, CSouceEditor* ctx) {
     if (N > e - b) return kCalcFailed;
     long s = b + N;
     if (s > e) return kCalcFailed;
-    std::vector<CFloatDayItem> bars;
-    if (!FormulaBars(fm, bars)) return kCalcFailed;
     const double a = S / 100, A = Mx / 100;
-    auto mid = [&](long i) {
-        return (bars[static_cast<size_t>(i)].m_fHigh + bars[static_cast<size_t>(i)].m_fLow) / 2;
-    };
-    long sum = 0;
-    bool lastNotLower = true;
-    for (long i = b + 1; i <= s; ++i) {
-        lastNotLower = mid(i) >= mid(i - 1);
-        sum += lastNotLower ? 1 : -1;
+
+    // The running figures after a bar: the stop, whether it turned there, the acceleration
+    // and the trend. Going on from the previous evaluation, they are taken from what it kept
+    // after the bar before the first one computed; only the bars from the window before it
+    // are read then.
+    double figures[4] = {0, 0, 0, 0};
+    const bool resumed = ctx->Resuming() && ctx->m_nResume > s &&
+                         CSouceEditor::KeptFigures(ctx->m_pKept, ctx->m_nResume - 1, figures, 4);
+    long from = resumed ? ctx->m_nResume : s;
+    const long first = resumed ? from - N - 1 : b;
+    std::vector<CFloatDayItem> window;
+    try {
+        window.assign(static_cast<size_t>(e - first + 1), CFloatDayItem{});
+    } catch (...) {
+        LogCaughtException("SAR: no room for " + std::to_string(e - first + 1) + " bars");
+        return kCalcFailed;
     }
-    bool upTrend = sum > 0 || (sum == 0 && lastNotLower);
+    if (!fm.m_pBars) return kCalcFailed;
+    ToFloatDayItems(static_cast<int>(e - first + 1), fm.m_nDataType, window.data(),
+                    static_cast<const uint8_t*>(fm.m_pBars) +
+                        static_cast<size_t>(first) *
+                            static_cast<size_t>(BarRecordSize(fm.m_nDataType)));
+    auto bar = [&](long i) -> const CFloatDayItem& { return window[static_cast<size_t>(i - first)]; };
+    auto mid = [&](long i) { return (bar(i).m_fHigh + bar(i).m_fLow) / 2; };
     auto highLow = [&](long from, long to, double& H, double& L) {
-        H = bars[static_cast<size_t>(from)].m_fHigh;
+        H = bar(from).m_fHigh;
         L = 1e10;
         for (long i = from; i <= to; ++i) {
-            const double high = bars[static_cast<size_t>(i)].m_fHigh;
+            const double high = bar(i).m_fHigh;
             H = std::max(H, high);
-            double lo = bars[static_cast<size_t>(i)].m_fLow;
+            double lo = bar(i).m_fLow;
             if (lo > 0 && lo < L) L = lo;
         }
     };
-    double* sar = ctx->m_pScratch;
-    std::vector<int8_t> turn(static_cast<size_t>(e + 1), 0), sign(static_cast<size_t>(e + 1), 0);
+    Nr.Reserve(e + 1);
+    double* out = Nr.m_pData;
+    auto put = [&](long i, double sar, int8_t turn, int8_t sign) {
+        out[i] = which == 0 ? sar : which == 1 ? turn : sign;
+    };
     double H, L;
-    highLow(b, s - 1, H, L);
-    sar[s] = upTrend ? L : H;
-    turn[static_cast<size_t>(s)] = upTrend ? 1 : -1;
-    double af = a;
-    for (long i = s + 1; i <= e; ++i) {
+    double sarPrev, af;
+    int8_t turnPrev;
+    bool upTrend;
+    if (resumed) {
+        sarPrev = figures[0];
+        turnPrev = static_cast<int8_t>(figures[1]);
+        af = figures[2];
+        upTrend = figures[3] != 0;
+    } else {
+        long sum = 0;
+        bool lastNotLower = true;
+        for (long i = b + 1; i <= s; ++i) {
+            lastNotLower = mid(i) >= mid(i - 1);
+            sum += lastNotLower ? 1 : -1;
+        }
+        upTrend = sum > 0 || (sum == 0 && lastNotLower);
+        highLow(b, s - 1, H, L);
+        sarPrev = upTrend ? L : H;
+        turnPrev = upTrend ? 1 : -1;
+        af = a;
+        put(s, sarPrev, turnPrev, 0);
+        from = s + 1;
+    }
+    double before[4] = {sarPrev, static_cast<double>(turnPrev), af, upTrend ? 1.0 : 0.0};
+    const bool stepped = from <= e;
+    for (long i = from; i <= e; ++i) {
+        before[0] = sarPrev;
+        before[1] = turnPrev;
+        before[2] = af;
+        before[3] = upTrend ? 1 : 0;
         highLow(i - N, i - 1, H, L);
-        const CFloatDayItem& prev = bars[static_cast<size_t>(i - 1)];
-        const CFloatDayItem& cur = bars[static_cast<size_t>(i)];
+        const CFloatDayItem& prev = bar(i - 1);
+        const CFloatDayItem& cur = bar(i);
+        double sar;
+        int8_t turn = 0, sign = 0;
         if (upTrend) {
-            if (turn[static_cast<size_t>(i - 1)] == 0 && sar[i - 1] >= prev.m_fLow) {
-                sar[i] = H;
-                turn[static_cast<size_t>(i)] = -1;
+            if (turnPrev == 0 && sarPrev >= prev.m_fLow) {
+                sar = H;
+                turn = -1;
                 af = a;
                 upTrend = false;
             } else {
                 if (H < cur.m_fHigh && af + a <= A + 1e-12) af += a;
-                sar[i] = sar[i - 1] + af * (H - sar[i - 1]);
-                sign[static_cast<size_t>(i)] = 1;
+                sar = sarPrev + af * (H - sarPrev);
+                sign = 1;
             }
         } else {
-            if (turn[static_cast<size_t>(i - 1)] == 0 && prev.m_fHigh >= sar[i - 1]) {
-                sar[i] = L;
-                turn[static_cast<size_t>(i)] = 1;
+            if (turnPrev == 0 && prev.m_fHigh >= sarPrev) {
+                sar = L;
+                turn = 1;
                 af = a;
                 upTrend = true;
             } else {
                 if (L > cur.m_fLow && af + a <= A + 1e-12) af += a;
-                sar[i] = sar[i - 1] + af * (L - sar[i - 1]);
-                sign[static_cast<size_t>(i)] = -1;
+                sar = sarPrev + af * (L - sarPrev);
+                sign = -1;
             }
         }
+        put(i, sar, turn, sign);
+        sarPrev = sar;
+        turnPrev = turn;
     }
+    const double after[4] = {sarPrev, static_cast<double>(turnPrev), af, upTrend ? 1.0 : 0.0};
+    CSouceEditor::KeepFigures(ctx->m_pKept, e, stepped ? before : nullptr, after, 4);
     int rf = static_cast<int>(s), rl = e;
     Clip(*ctx, rf, rl);
     if (rf > rl) return kCalcFailed;
-    Nr.Reserve(e + 1);
-    for (long i = s; i <= e; ++i)
-        Nr.m_pData[i] = which == 0   ? sar[i]
-                        : which == 1 ? turn[static_cast<size_t>(i)]
-                                     : sign[static_cast<size_t>(i)];
+    if (ctx->Resuming()) ctx->m_nResumeOut = resumed ? ctx->m_nResume : static_cast<int>(s);
     Nr.m_nKind = R::kSeries;
     Nr.m_nFirst = rf;
     Nr.m_nLast = rl;

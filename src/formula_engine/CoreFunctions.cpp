@@ -40,16 +40,52 @@ Span Meet(Span a, Span b) {
     return {std::max(a.first, b.first), std::min(a.last, b.last)};
 }
 
-// A number spread over [f, l] of its own array, so loops can read every argument alike.
-void Spread(R& r, int f, int l, int n) {
+// A number spread over [f, l] of its own array, so loops can read every argument alike;
+// only bars from `fill` on are written when a calculation goes on from there.
+void Spread(R& r, int f, int l, int n, int fill = INT_MIN) {
     if (!IsNum(r)) return;
     r.Reserve(n);
     double v = r.m_dValue;
-    for (int k = std::max(f, 0); k <= l; ++k) r.m_pData[k] = v;
+    for (int k = std::max({f, fill, 0}); k <= l; ++k) r.m_pData[k] = v;
     r.m_nKind = R::kSeries;
     r.m_nFirst = f;
     r.m_nLast = l;
 }
+
+// Where a call goes on from the previous evaluation (CSouceEditor::m_nResume): `at` is -1
+// when it computes every bar.
+struct Go {
+    int at = -1;
+    const R* prev = nullptr;
+    std::vector<double>* kept = nullptr;
+    int32_t* out = nullptr;
+
+    // What a running calculation keeps is kept whenever the caller asks for it, so that
+    // the evaluation after a whole one can go on.
+    static Go Of(CSouceEditor& ctx) {
+        Go g;
+        g.kept = ctx.m_pKept;
+        if (ctx.Resuming()) {
+            g.at = ctx.m_nResume;
+            g.prev = ctx.m_pPrevious;
+            g.out = &ctx.m_nResumeOut;
+        }
+        return g;
+    }
+    bool On() const { return at >= 0; }
+    // The first bar to compute of a result that starts at `first`: `at` when going on.
+    int Start(int first) const { return On() ? std::max(first, at) : first; }
+    // Bars from `from` on were computed; the ones before are the previous results.
+    void From(int from) const {
+        if (out) *out = from;
+    }
+    // The previous result starts at `first` and holds bar `bar`.
+    bool Holds(int first, int bar) const {
+        return prev && prev->m_nKind == R::kSeries && prev->m_nFirst == first &&
+               first <= bar && bar <= prev->m_nLast && prev->m_pData && bar < prev->Capacity();
+    }
+    double Prev(int bar) const { return prev->m_pData[bar]; }
+};
 
 void SetRange(R& r, Span s) {
     r.m_nKind = R::kSeries;
@@ -75,7 +111,7 @@ double Finite(double v) {
 }
 
 template <class F>
-uint8_t Map1(R& x, int rf, int rl, int n, F f) {
+uint8_t Map1(R& x, int rf, int rl, int n, F f, const Go& go = {}) {
     if (!IsNumeric(x)) return kNotNumber;
     if (IsNum(x)) {
         x.m_dValue = f(x.m_dValue);
@@ -83,18 +119,22 @@ uint8_t Map1(R& x, int rf, int rl, int n, F f) {
     }
     const double* src = x.m_pData;
     double* d = x.Own(n);
-    for (int k = x.m_nFirst; k <= x.m_nLast; ++k) d[k] = f(src[k]);
+    const int from = go.Start(x.m_nFirst);
+    for (int k = from; k <= x.m_nLast; ++k) d[k] = f(src[k]);
+    go.From(from);
     return kOk;
 }
 
 template <class F>
-uint8_t Map2(R& a, R& b, int rf, int rl, int n, F f) {
+uint8_t Map2(R& a, R& b, int rf, int rl, int n, F f, const Go& go = {}) {
     if (!IsNumeric(a) || !IsNumeric(b)) return kNotNumber;
     if (IsNum(a) && IsNum(b)) {
         a.m_dValue = f(a.m_dValue, b.m_dValue);
         return kOk;
     }
     Span s = Meet(SpanOf(a, rf, rl), SpanOf(b, rf, rl));
+    const int from = go.Start(s.first);
+    go.From(from);
     // The result is written over an array the operands own: a's, or else b's, whose record
     // is popped anyway. Each bar reads its own operands before its result is written, so
     // writing over either is sound. A number or a view on the left would otherwise write a
@@ -104,10 +144,10 @@ uint8_t Map2(R& a, R& b, int rf, int rl, int n, F f) {
         double* out = b.m_pData;
         if (IsNum(a)) {
             const double av = a.m_dValue;
-            for (int k = s.first; k <= s.last; ++k) out[k] = f(av, out[k]);
+            for (int k = from; k <= s.last; ++k) out[k] = f(av, out[k]);
         } else {
             const double* ad = a.m_pData;
-            for (int k = s.first; k <= s.last; ++k) out[k] = f(ad[k], out[k]);
+            for (int k = from; k <= s.last; ++k) out[k] = f(ad[k], out[k]);
         }
         const double value = a.m_dValue;
         std::swap(a, b);
@@ -122,20 +162,20 @@ uint8_t Map2(R& a, R& b, int rf, int rl, int n, F f) {
     if (IsNum(a)) {
         const double av = a.m_dValue;
         const double* bd = b.m_pData;
-        for (int k = s.first; k <= s.last; ++k) out[k] = f(av, bd[k]);
+        for (int k = from; k <= s.last; ++k) out[k] = f(av, bd[k]);
     } else if (IsNum(b)) {
         const double bv = b.m_dValue;
-        for (int k = s.first; k <= s.last; ++k) out[k] = f(ad[k], bv);
+        for (int k = from; k <= s.last; ++k) out[k] = f(ad[k], bv);
     } else {
         const double* bd = b.m_pData;
-        for (int k = s.first; k <= s.last; ++k) out[k] = f(ad[k], bd[k]);
+        for (int k = from; k <= s.last; ++k) out[k] = f(ad[k], bd[k]);
     }
     SetRange(a, s);
     return kOk;
 }
 
 template <class F>
-uint8_t Map3(R& a, R& b, R& c, int rf, int rl, int n, F f) {
+uint8_t Map3(R& a, R& b, R& c, int rf, int rl, int n, F f, const Go& go = {}) {
     if (!IsNumeric(a) || !IsNumeric(b) || !IsNumeric(c)) return kNotNumber;
     if (IsNum(a) && IsNum(b) && IsNum(c)) {
         a.m_dValue = f(a.m_dValue, b.m_dValue, c.m_dValue);
@@ -146,18 +186,23 @@ uint8_t Map3(R& a, R& b, R& c, int rf, int rl, int n, F f) {
         SetRange(a, s);
         return kOk;
     }
-    Spread(a, s.first, s.last, n);
-    Spread(b, s.first, s.last, n);
-    Spread(c, s.first, s.last, n);
-    double* out = a.m_pData;
+    const int from = go.Start(s.first);
+    go.From(from);
+    Spread(a, s.first, s.last, n, from);
+    Spread(b, s.first, s.last, n, from);
+    Spread(c, s.first, s.last, n, from);
+    // a may be a view: its values are read where they are and the result goes to its own
+    // array (the same one when a owns it: each bar is read before it is written).
+    const double* ad = a.m_pData;
+    double* out = a.Own(n);
     const double* bd = b.m_pData;
     const double* cd = c.m_pData;
-    for (int k = s.first; k <= s.last; ++k) out[k] = f(out[k], bd[k], cd[k]);
+    for (int k = from; k <= s.last; ++k) out[k] = f(ad[k], bd[k], cd[k]);
     SetRange(a, s);
     return kOk;
 }
 
-uint8_t Ref(R& x, R& nr, int rf, int rl, int n, double* scratch) {
+uint8_t Ref(R& x, R& nr, int rf, int rl, int n, double* scratch, const Go& go) {
     if (!IsNumeric(x) || !IsNumeric(nr)) return kNotNumber;
     if (IsNum(x)) return kOk;  // a constant looks the same on every bar
     if (IsNum(nr)) {
@@ -171,7 +216,10 @@ uint8_t Ref(R& x, R& nr, int rf, int rl, int n, double* scratch) {
         }
         const double* src = x.m_pData;
         double* d = x.Own(n);
-        for (long k = x.m_nLast; k >= first; --k) d[k] = src[k - m];
+        // Downwards: the result may overwrite the series it reads.
+        const long from = go.Start(static_cast<int>(first));
+        for (long k = x.m_nLast; k >= from; --k) d[k] = src[k - m];
+        go.From(static_cast<int>(from));
         x.m_nFirst = static_cast<int>(first);
         return kOk;
     }
@@ -335,7 +383,16 @@ bool HasWindow(R& x, long m) {
     return true;
 }
 
-uint8_t Ma(R& x, long m, double* scratch, int n) {
+// The first bar of the anchor block of a window result starting at `first` that holds bar
+// `at` (see SlideBlocks): a calculation that goes on from `at` starts its block afresh
+// there, and so computes what a whole calculation does.
+int BlockStart(int first, long m, int at) {
+    if (at <= first) return first;
+    const long block = std::max<long>(kAnchorBars, 8 * m);
+    return static_cast<int>(first + (static_cast<long>(at) - first) / block * block);
+}
+
+uint8_t Ma(R& x, long m, double* scratch, int n, const Go& go) {
     if (m < 0) return kOutOfRange;
     if (IsNum(x)) return kOk;
     int f = x.m_nFirst, l = x.m_nLast;
@@ -343,22 +400,35 @@ uint8_t Ma(R& x, long m, double* scratch, int n) {
     const double* src = x.m_pData;
     if (m == 0) {  // average of every bar so far
         double* d = x.Own(n);
-        double sum = 0;
-        for (int k = f; k <= l; ++k) {
+        double sum = 0, before = 0;
+        int from = f;
+        if (go.On() && go.at > f && go.Holds(f, go.at - 1) &&
+            CSouceEditor::KeptFigures(go.kept, go.at - 1, &sum, 1))
+            from = go.at;
+        for (int k = from; k <= l; ++k) {
+            before = sum;
             sum += src[k];
             d[k] = sum / (k - f + 1);
         }
+        go.From(from);
+        if (l >= from) CSouceEditor::KeepFigures(go.kept, l, &before, &sum, 1);
         return kOk;
     }
     if (!HasWindow(x, m)) return kOk;
     double* d = x.Own(n);
     if (m == 1) {  // each bar its own average
-        if (d != src) std::copy(src + f, src + l + 1, d + f);
+        const int from = go.Start(f);
+        if (d != src) std::copy(src + from, src + l + 1, d + from);
+        go.From(from);
         return kOk;
     }
     const double inv = 1.0 / static_cast<double>(m);
     const int first = f + static_cast<int>(m) - 1;
-    if (src == d) {
+    if (go.On() && src != d) {
+        const int from = BlockStart(first, m, go.at);
+        SlideSum(src, from, l, m, [&](int k, const WindowSum& w) { d[k] = w.pivot + w.s * inv; });
+        go.From(from);
+    } else if (src == d) {
         LateWrites late(d, scratch, first, AnchorBlock(first, l, m));
         SlideSum(
             src, first, l, m, [&](int k, const WindowSum& w) { late.At(k) = w.pivot + w.s * inv; },
@@ -372,20 +442,32 @@ uint8_t Ma(R& x, long m, double* scratch, int n) {
 }
 
 // Exponential-type smoothing y = (w x + (d - w) y') / d from the first valid bar.
-uint8_t Smooth(R& x, double w, double den, int n) {
+uint8_t Smooth(R& x, double w, double den, int n, const Go& go) {
     if (IsNum(x)) return kOk;
     if (x.m_nFirst > x.m_nLast) return kOk;
     const double* src = x.m_pData;
     double* d = x.Own(n);
     // y = a x + b y'. Each bar waits for the one before, so four bars go at a time: their
     // inputs are combined off the chain, and the chain itself takes one multiply-add per
-    // four bars (y4 = t4 + b^4 y).
+    // four bars (y4 = t4 + b^4 y). The groups are counted from the first bar, so a
+    // calculation goes on from the start of the group that holds its first new bar, with
+    // the value the whole group before it left.
     const double a = w / den, b = (den - w) / den;
     const double b2 = b * b, b3 = b2 * b, b4 = b2 * b2;
-    double y = src[x.m_nFirst];
-    d[x.m_nFirst] = y;
-    int k = x.m_nFirst + 1;
-    for (; k + 3 <= x.m_nLast; k += 4) {
+    const int f = x.m_nFirst, l = x.m_nLast;
+    int k = f + 1;
+    double y;
+    const int group = go.On() && go.at > f + 1 ? f + 1 + (go.at - f - 1) / 4 * 4 : f + 1;
+    if (group > f + 1 && go.Holds(f, group - 1)) {
+        k = group;
+        y = go.Prev(group - 1);
+        go.From(k);
+    } else {
+        y = src[f];
+        d[f] = y;
+        go.From(f);
+    }
+    for (; k + 3 <= l; k += 4) {
         const double t1 = a * src[k];
         const double t2 = a * src[k + 1] + b * t1;
         const double t3 = a * src[k + 2] + b * t2;
@@ -396,39 +478,64 @@ uint8_t Smooth(R& x, double w, double den, int n) {
         y = t4 + b4 * y;
         d[k + 3] = y;
     }
-    for (; k <= x.m_nLast; ++k) {
+    for (; k <= l; ++k) {
         y = a * src[k] + b * y;
         d[k] = y;
     }
     return kOk;
 }
 
-uint8_t Wma(R& x, long m, int n) {
+uint8_t Wma(R& x, long m, int n, const Go& go) {
     if (m < 1) return kOutOfRange;
     if (IsNum(x)) return kOk;
     int f = x.m_nFirst, l = x.m_nLast;
     if (!HasWindow(x, m)) return kOk;
-    std::vector<double> src(x.m_pData + f, x.m_pData + l + 1);
+    // Written over its own series, the result would overwrite the bars its window still
+    // reads: the series is read from a copy then.
+    const double* base = x.m_pData;
+    int offset = 0;
+    std::vector<double> copy;
     double* d = x.Own(n);
-    const double den = static_cast<double>(m) * (m + 1) / 2;
-    double s = 0, w = 0;  // plain and weighted sums of the window
-    for (long j = 0; j < m; ++j) {
-        s += src[static_cast<size_t>(j)];
-        w += static_cast<double>(j + 1) * src[static_cast<size_t>(j)];
+    if (d == base) {
+        copy.assign(base + f, base + l + 1);
+        base = copy.data();
+        offset = f;
     }
-    int first = f + static_cast<int>(m) - 1;
-    d[first] = w / den;
-    for (int k = first + 1; k <= l; ++k) {
-        double in = src[static_cast<size_t>(k - f)];
+    auto src = [&](long k) { return base[k - offset]; };
+    const double den = static_cast<double>(m) * (m + 1) / 2;
+    const int first = f + static_cast<int>(m) - 1;
+    double sums[2] = {0, 0};  // plain and weighted sums of the window
+    double& s = sums[0];
+    double& w = sums[1];
+    int k = first + 1;
+    if (go.On() && go.at > first && go.Holds(first, go.at - 1) &&
+        CSouceEditor::KeptFigures(go.kept, go.at - 1, sums, 2)) {
+        k = go.at;
+        go.From(k);
+    } else {
+        for (long j = 0; j < m; ++j) {
+            s += src(f + j);
+            w += static_cast<double>(j + 1) * src(f + j);
+        }
+        d[first] = w / den;
+        go.From(first);
+    }
+    double before[2] = {s, w};
+    const bool stepped = k <= l;
+    for (; k <= l; ++k) {
+        before[0] = s;
+        before[1] = w;
+        double in = src(k);
         w += static_cast<double>(m) * in - s;
-        s += in - src[static_cast<size_t>(k - f - m)];
+        s += in - src(k - m);
         d[k] = w / den;
     }
+    CSouceEditor::KeepFigures(go.kept, l, stepped ? before : nullptr, sums, 2);
     x.m_nFirst = first;
     return kOk;
 }
 
-uint8_t Dma(R& x, R& a, int rf, int rl, int n) {
+uint8_t Dma(R& x, R& a, int rf, int rl, int n, const Go& go) {
     if (!IsNumeric(x) || !IsNumeric(a)) return kNotNumber;
     if (IsNum(x)) return kOk;
     Span s = Meet(SpanOf(x, rf, rl), SpanOf(a, rf, rl));
@@ -438,9 +545,18 @@ uint8_t Dma(R& x, R& a, int rf, int rl, int n) {
     }
     const double* src = x.m_pData;
     double* d = x.Own(n);
-    double y = src[s.first];
-    d[s.first] = y;
-    for (int k = s.first + 1; k <= s.last; ++k) {
+    double y;
+    int k = s.first + 1;
+    if (go.On() && go.at > s.first && go.Holds(s.first, go.at - 1)) {
+        k = go.at;
+        y = go.Prev(k - 1);
+        go.From(k);
+    } else {
+        y = src[s.first];
+        d[s.first] = y;
+        go.From(s.first);
+    }
+    for (; k <= s.last; ++k) {
         double w = IsNum(a) ? a.m_dValue : a.m_pData[k];
         y = w * src[k] + (1 - w) * y;
         d[k] = y;
@@ -453,11 +569,13 @@ enum class Dispersion { Std, Stdp, Var, Varp, Devsq };
 
 // One window kind over [f, l], from the sliding spread. The square root of a deviation
 // overlaps with the chain that carries the figures to the next bar.
+// Bars from `from` on are computed: the result's first bar, or the start of an anchor block
+// when the calculation goes on (the series is never written over then).
 template <Dispersion K>
-void DispersionOf(const double* src, double* d, int f, int l, long m, double* scratch) {
+void DispersionOf(const double* src, double* d, int f, int l, long m, double* scratch, int from) {
     const int first = f + static_cast<int>(m) - 1;
     if (m == 1) {  // one value never spreads
-        std::fill(d + first, d + l + 1, 0.0);
+        std::fill(d + from, d + l + 1, 0.0);
         return;
     }
     const double nn = static_cast<double>(m);
@@ -482,11 +600,11 @@ void DispersionOf(const double* src, double* d, int f, int l, long m, double* sc
             [&](int b, int e) { late.Done(b, e); });
         late.Flush();
     } else {
-        SlideSpread(src, first, l, m, [&](int k, const WindowSpread& w) { d[k] = value(w); });
+        SlideSpread(src, from, l, m, [&](int k, const WindowSpread& w) { d[k] = value(w); });
     }
 }
 
-uint8_t WindowDispersion(R& x, long m, Dispersion kind, double* scratch, int n) {
+uint8_t WindowDispersion(R& x, long m, Dispersion kind, double* scratch, int n, const Go& go) {
     if (m < 1) return kOutOfRange;
     if (IsNum(x)) {
         x.m_dValue = 0;
@@ -496,21 +614,25 @@ uint8_t WindowDispersion(R& x, long m, Dispersion kind, double* scratch, int n) 
     if (!HasWindow(x, m)) return kOk;
     const double* src = x.m_pData;
     double* d = x.Own(n);
+    const int first = f + static_cast<int>(m) - 1;
+    int from = first;
+    if (go.On() && src != d) from = m == 1 ? std::max(first, go.at) : BlockStart(first, m, go.at);
+    go.From(from);
     switch (kind) {
         case Dispersion::Std:
-            DispersionOf<Dispersion::Std>(src, d, f, l, m, scratch);
+            DispersionOf<Dispersion::Std>(src, d, f, l, m, scratch, from);
             break;
         case Dispersion::Stdp:
-            DispersionOf<Dispersion::Stdp>(src, d, f, l, m, scratch);
+            DispersionOf<Dispersion::Stdp>(src, d, f, l, m, scratch, from);
             break;
         case Dispersion::Var:
-            DispersionOf<Dispersion::Var>(src, d, f, l, m, scratch);
+            DispersionOf<Dispersion::Var>(src, d, f, l, m, scratch, from);
             break;
         case Dispersion::Varp:
-            DispersionOf<Dispersion::Varp>(src, d, f, l, m, scratch);
+            DispersionOf<Dispersion::Varp>(src, d, f, l, m, scratch, from);
             break;
         default:
-            DispersionOf<Dispersion::Devsq>(src, d, f, l, m, scratch);
+            DispersionOf<Dispersion::Devsq>(src, d, f, l, m, scratch, from);
             break;
     }
     x.m_nFirst = f + static_cast<int>(m) - 1;
@@ -518,15 +640,22 @@ uint8_t WindowDispersion(R& x, long m, Dispersion kind, double* scratch, int n) 
 }
 
 template <class F>
-uint8_t WindowDirect(R& x, long m, double* scratch, int n, F f) {
+uint8_t WindowDirect(R& x, long m, double* scratch, int n, F f, const Go& go) {
     if (m < 1) return kOutOfRange;
     if (IsNum(x)) return kOk;
     int fi = x.m_nFirst, l = x.m_nLast;
     if (!HasWindow(x, m)) return kOk;
-    std::copy(x.m_pData + fi, x.m_pData + l + 1, scratch + fi);
-    double* d = x.Own(n);
     int first = fi + static_cast<int>(m) - 1;
-    for (int k = first; k <= l; ++k) d[k] = f(scratch + k - m + 1, static_cast<int>(m));
+    // Windows are read from a copy when the result is written over the series.
+    const double* src = x.m_pData;
+    double* d = x.Own(n);
+    if (d == src) {
+        std::copy(src + fi, src + l + 1, scratch + fi);
+        src = scratch;
+    }
+    const int from = go.Start(first);
+    for (int k = from; k <= l; ++k) d[k] = f(src + k - m + 1, static_cast<int>(m));
+    go.From(from);
     x.m_nFirst = first;
     return kOk;
 }
@@ -553,7 +682,7 @@ void Regression(const double* w, int m, double& slope, double& intercept) {
     intercept = (sy - slope * sx) / m;
 }
 
-uint8_t Cross(R& a, R& b, int rf, int rl, int n) {
+uint8_t Cross(R& a, R& b, int rf, int rl, int n, const Go& go) {
     if (!IsNumeric(a) || !IsNumeric(b)) return kNotNumber;
     if (IsNum(a) && IsNum(b)) {
         a.m_dValue = 0;
@@ -565,13 +694,18 @@ uint8_t Cross(R& a, R& b, int rf, int rl, int n) {
         SetRange(a, out);
         return kOk;
     }
-    Spread(a, s.first, s.last, n);
-    Spread(b, s.first, s.last, n);
-    double* ad = a.m_pData;
+    const int from = go.Start(out.first);
+    go.From(from);
+    Spread(a, s.first, s.last, n, from - 1);
+    Spread(b, s.first, s.last, n, from - 1);
+    // a may be a view: read where it is, written to its own array (each bar is read before
+    // it is written when that is the same one).
+    const double* as = a.m_pData;
+    double* ad = a.Own(n);
     const double* bd = b.m_pData;
-    double prevA = ad[s.first], prevB = bd[s.first];
-    for (int k = out.first; k <= out.last; ++k) {
-        double ca = ad[k], cb = bd[k];
+    double prevA = as[from - 1], prevB = bd[from - 1];
+    for (int k = from; k <= out.last; ++k) {
+        double ca = as[k], cb = bd[k];
         ad[k] = (ca > cb && prevA <= prevB) ? 1.0 : 0.0;
         prevA = ca;
         prevB = cb;
@@ -580,7 +714,7 @@ uint8_t Cross(R& a, R& b, int rf, int rl, int n) {
     return kOk;
 }
 
-uint8_t LongCross(R& a, R& b, R& nr, int rf, int rl, int n) {
+uint8_t LongCross(R& a, R& b, R& nr, int rf, int rl, int n, const Go& go) {
     if (!IsNumeric(a) || !IsNumeric(b)) return kNotNumber;
     long m;
     if (!GetCount(nr, m)) return kNotNumber;
@@ -591,18 +725,24 @@ uint8_t LongCross(R& a, R& b, R& nr, int rf, int rl, int n) {
         SetRange(a, out);
         return kOk;
     }
-    Spread(a, s.first, s.last, n);
-    Spread(b, s.first, s.last, n);
-    std::vector<double> below(static_cast<size_t>(s.last - s.first + 1));
-    for (int k = s.first; k <= s.last; ++k)
-        below[static_cast<size_t>(k - s.first)] = a.m_pData[k] < b.m_pData[k] ? 1 : 0;
+    // Only the m bars before each computed one are read.
+    const int from = go.Start(out.first);
+    go.From(from);
+    const int read = static_cast<int>(from - m);
+    Spread(a, s.first, s.last, n, read);
+    Spread(b, s.first, s.last, n, read);
+    const double* as = a.m_pData;
+    const double* bd = b.m_pData;
+    std::vector<double> below(static_cast<size_t>(s.last - read + 1));
+    for (int k = read; k <= s.last; ++k)
+        below[static_cast<size_t>(k - read)] = as[k] < bd[k] ? 1 : 0;
     double run = 0;  // bars below among the m before k
-    for (int k = s.first; k < out.first; ++k) run += below[static_cast<size_t>(k - s.first)];
-    for (int k = out.first; k <= out.last; ++k) {
-        bool now = a.m_pData[k] > b.m_pData[k];
-        a.m_pData[k] = (now && run == static_cast<double>(m)) ? 1.0 : 0.0;
-        run +=
-            below[static_cast<size_t>(k - s.first)] - below[static_cast<size_t>(k - m - s.first)];
+    for (int k = read; k < from; ++k) run += below[static_cast<size_t>(k - read)];
+    double* ad = a.Own(n);
+    for (int k = from; k <= out.last; ++k) {
+        bool now = as[k] > bd[k];
+        ad[k] = (now && run == static_cast<double>(m)) ? 1.0 : 0.0;
+        run += below[static_cast<size_t>(k - read)] - below[static_cast<size_t>(k - m - read)];
     }
     SetRange(a, out);
     return kOk;
@@ -613,21 +753,25 @@ uint8_t If(CSouceEditor& ctx, int base, int rf, int rl, int n) {
     R& a = ctx.m_aStack[static_cast<size_t>(base + 1)];
     R& b = ctx.m_aStack[static_cast<size_t>(base + 2)];
     if (!IsNumeric(c)) return kNotNumber;
+    const Go go = Go::Of(ctx);
     if (IsNum(c)) {
         // The whole choice is known: the chosen branch becomes the result as it is.
         std::swap(c, c.m_dValue != 0 ? a : b);
+        go.From(go.at);
         return kOk;
     }
     if (!IsNumeric(a) || !IsNumeric(b)) return kNotNumber;
-    return Map3(c, a, b, rf, rl, n,
-                [](double cv, double av, double bv) { return cv != 0 ? av : bv; });
+    return Map3(
+        c, a, b, rf, rl, n, [](double cv, double av, double bv) { return cv != 0 ? av : bv; },
+        go);
 }
 
-uint8_t ValueWhen(R& c, R& x, int rf, int rl, int n) {
+uint8_t ValueWhen(R& c, R& x, int rf, int rl, int n, const Go& go) {
     if (!IsNumeric(c) || !IsNumeric(x)) return kNotNumber;
     if (IsNum(c)) {
         if (c.m_dValue != 0) {
             std::swap(c, x);
+            go.From(go.at);
             return kOk;
         }
         SetRange(c, {rl + 1, rl});
@@ -636,44 +780,82 @@ uint8_t ValueWhen(R& c, R& x, int rf, int rl, int n) {
     Span s = Meet(SpanOf(c, rf, rl), SpanOf(x, rf, rl));
     int first = -1;
     double held = 0;
-    for (int k = s.first; k <= s.last; ++k) {
-        if (c.m_pData[k] != 0) {
+    int from = s.first;
+    // Going on: the value held is the previous result's at the bar before, when a bar
+    // before had its condition; none had when the previous result was empty up to there.
+    if (go.On() && go.at > s.first && go.prev && go.prev->m_nKind == R::kSeries) {
+        const R& p = *go.prev;
+        if (p.m_nFirst <= p.m_nLast && p.m_nFirst >= s.first && go.at - 1 <= p.m_nLast &&
+            p.m_pData && p.m_nLast < p.Capacity()) {
+            from = go.at;
+            if (p.m_nFirst <= go.at - 1) {
+                first = p.m_nFirst;
+                held = p.m_pData[go.at - 1];
+            }
+        } else if (p.m_nFirst > p.m_nLast && go.at - 1 <= p.m_nLast) {
+            from = go.at;
+        }
+    }
+    go.From(from);
+    const double* cs = c.m_pData;
+    double* cd = c.Own(n);
+    for (int k = from; k <= s.last; ++k) {
+        if (cs[k] != 0) {
             held = IsNum(x) ? x.m_dValue : x.m_pData[k];
             if (first < 0) first = k;
         }
-        c.m_pData[k] = held;
+        cd[k] = held;
     }
     SetRange(c, first < 0 ? Span{s.last + 1, s.last} : Span{first, s.last});
     return kOk;
 }
 
-uint8_t Filter(R& x, long m) {
+uint8_t Filter(R& x, long m, int n, const Go& go) {
     if (m < 0) return kOutOfRange;
     if (IsNum(x)) return kOk;
     long until = -1;  // bars up to here are suppressed
-    for (int k = x.m_nFirst; k <= x.m_nLast; ++k) {
-        if (k > until && x.m_pData[k] != 0) {
-            x.m_pData[k] = 1;
+    int from = x.m_nFirst;
+    // Going on: only a signal among the m bars before can still suppress one.
+    if (go.On() && go.at > x.m_nFirst && go.Holds(x.m_nFirst, go.at - 1)) {
+        from = go.at;
+        for (long j = go.at - 1; j >= std::max<long>(x.m_nFirst, go.at - 1 - m); --j)
+            if (go.Prev(static_cast<int>(j)) != 0) {
+                until = j + m;
+                break;
+            }
+    }
+    go.From(from);
+    const double* src = x.m_pData;
+    double* d = x.Own(n);
+    for (int k = from; k <= x.m_nLast; ++k) {
+        if (k > until && src[k] != 0) {
+            d[k] = 1;
             until = k + m;
         } else {
-            x.m_pData[k] = 0;
+            d[k] = 0;
         }
     }
     return kOk;
 }
 
-uint8_t Backset(R& x, long m, double* scratch) {
+uint8_t Backset(R& x, long m, double* scratch, int n, const Go& go) {
     if (m < 0) return kOutOfRange;
     if (IsNum(x)) return kOk;
     int f = x.m_nFirst, l = x.m_nLast;
-    for (int k = f; k <= l; ++k) scratch[k] = 0;
-    for (int k = f; k <= l; ++k) {
-        if (x.m_pData[k] != 0) {
-            long from = std::max<long>(f, k - m + 1);
+    // A signal marks the m bars up to it: going on, the bars that a new signal can reach
+    // back to are computed again.
+    const int start = go.On() ? static_cast<int>(std::max<long>(f, go.at - m + 1)) : f;
+    go.From(start);
+    const double* src = x.m_pData;
+    for (int k = start; k <= l; ++k) scratch[k] = 0;
+    for (int k = start; k <= l; ++k) {
+        if (src[k] != 0) {
+            long from = std::max<long>(start, k - m + 1);
             for (long j = from; j <= k; ++j) scratch[j] = 1;
         }
     }
-    std::copy(scratch + f, scratch + l + 1, x.m_pData + f);
+    double* d = x.Own(n);
+    std::copy(scratch + start, scratch + l + 1, d + start);
     return kOk;
 }
 
@@ -683,45 +865,46 @@ uint8_t ApplyBinary(uint8_t op, CSouceEditor& ctx, int rf, int rl, int n) {
     if (ctx.m_nTop < 1) return kStackUnderflow;
     R& a = ctx.m_aStack[static_cast<size_t>(ctx.m_nTop - 1)];
     R& b = ctx.m_aStack[static_cast<size_t>(ctx.m_nTop)];
+    const Go go = Go::Of(ctx);
     uint8_t st;
     switch (static_cast<BinOp>(op)) {
         case BinOp::Add:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x + y; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x + y; }, go);
             break;
         case BinOp::Sub:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x - y; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x - y; }, go);
             break;
         case BinOp::Mul:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x * y; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x * y; }, go);
             break;
         case BinOp::Div:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return y == 0 ? 0.0 : x / y; }, go);
             break;
         case BinOp::Lt:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x < y ? 1.0 : 0.0; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x < y ? 1.0 : 0.0; }, go);
             break;
         case BinOp::Le:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x <= y ? 1.0 : 0.0; }, go);
             break;
         case BinOp::Gt:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x > y ? 1.0 : 0.0; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x > y ? 1.0 : 0.0; }, go);
             break;
         case BinOp::Ge:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x >= y ? 1.0 : 0.0; }, go);
             break;
         case BinOp::Eq:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x == y ? 1.0 : 0.0; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x == y ? 1.0 : 0.0; }, go);
             break;
         case BinOp::Ne:
-            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x != y ? 1.0 : 0.0; });
+            st = Map2(a, b, rf, rl, n, [](double x, double y) { return x != y ? 1.0 : 0.0; }, go);
             break;
         case BinOp::And:
             st = Map2(a, b, rf, rl, n,
-                      [](double x, double y) { return x != 0 && y != 0 ? 1.0 : 0.0; });
+                      [](double x, double y) { return x != 0 && y != 0 ? 1.0 : 0.0; }, go);
             break;
         case BinOp::Or:
             st = Map2(a, b, rf, rl, n,
-                      [](double x, double y) { return x != 0 || y != 0 ? 1.0 : 0.0; });
+                      [](double x, double y) { return x != 0 || y != 0 ? 1.0 : 0.0; }, go);
             break;
         default:
             return kCalcFailed;
@@ -733,8 +916,10 @@ uint8_t ApplyBinary(uint8_t op, CSouceEditor& ctx, int rf, int rl, int n) {
 uint8_t ApplyUnary(uint8_t op, CSouceEditor& ctx, int rf, int rl, int n) {
     if (ctx.m_nTop < 0) return kStackUnderflow;
     R& x = ctx.m_aStack[static_cast<size_t>(ctx.m_nTop)];
-    if (static_cast<UnOp>(op) == UnOp::Neg) return Map1(x, rf, rl, n, [](double v) { return -v; });
-    return Map1(x, rf, rl, n, [](double v) { return v == 0 ? 1.0 : 0.0; });
+    const Go go = Go::Of(ctx);
+    if (static_cast<UnOp>(op) == UnOp::Neg)
+        return Map1(x, rf, rl, n, [](double v) { return -v; }, go);
+    return Map1(x, rf, rl, n, [](double v) { return v == 0 ? 1.0 : 0.0; }, go);
 }
 
 uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int rf, int rl, int n) {
@@ -742,7 +927,7 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
     auto arg = [&](int i) -> R& { return ctx.m_aStack[static_cast<size_t>(base + i)]; };
     R& x = arg(0);
     // The result replaces the first argument. Most functions read a view of it where it is
-    // and write their own array; the others work on a copy of their own.
+    // and write their own array; any other works on a copy of its own.
     switch (fn) {
         case CoreFn::Ref:
         case CoreFn::Ma:
@@ -780,11 +965,21 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
         case CoreFn::Min:
         case CoreFn::Pow:
         case CoreFn::Mod:
+        case CoreFn::If:
+        case CoreFn::Cross:
+        case CoreFn::LongCross:
+        case CoreFn::ValueWhen:
+        case CoreFn::Filter:
+        case CoreFn::Backset:
+        case CoreFn::Between:
+        case CoreFn::Range:
+        case CoreFn::Rgb:
             break;
         default:
             x.Settle(n);
             break;
     }
+    const Go go = Go::Of(ctx);
     double* scratch = ctx.m_pScratch;
     long m = 0;
     auto needCount = [&](int i) -> uint8_t {
@@ -795,14 +990,14 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
     uint8_t st = kOk;
     switch (fn) {
         case CoreFn::Ref:
-            st = Ref(x, arg(1), rf, rl, n, scratch);
+            st = Ref(x, arg(1), rf, rl, n, scratch, go);
             break;
         case CoreFn::Ma:
             if (!IsNumeric(x)) {
                 st = kNotNumber;
                 break;
             }
-            if ((st = needCount(1)) == kOk) st = Ma(x, m, scratch, n);
+            if ((st = needCount(1)) == kOk) st = Ma(x, m, scratch, n, go);
             break;
         case CoreFn::Ema:
             if (!IsNumeric(x)) {
@@ -810,7 +1005,7 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
                 break;
             }
             if ((st = needCount(1)) == kOk)
-                st = m < 1 ? kOutOfRange : Smooth(x, 2.0, static_cast<double>(m) + 1, n);
+                st = m < 1 ? kOutOfRange : Smooth(x, 2.0, static_cast<double>(m) + 1, n, go);
             break;
         case CoreFn::Sma: {
             if (!IsNumeric(x) || !IsNum(arg(1)) || !IsNum(arg(2))) {
@@ -822,7 +1017,7 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
                 st = kOutOfRange;
                 break;
             }
-            st = Smooth(x, mm, nn, n);
+            st = Smooth(x, mm, nn, n, go);
             break;
         }
         case CoreFn::Wma:
@@ -830,19 +1025,19 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
                 st = kNotNumber;
                 break;
             }
-            if ((st = needCount(1)) == kOk) st = Wma(x, m, n);
+            if ((st = needCount(1)) == kOk) st = Wma(x, m, n, go);
             break;
         case CoreFn::Dma:
-            st = Dma(x, arg(1), rf, rl, n);
+            st = Dma(x, arg(1), rf, rl, n, go);
             break;
         case CoreFn::If:
             st = If(ctx, base, rf, rl, n);
             break;
         case CoreFn::Cross:
-            st = Cross(x, arg(1), rf, rl, n);
+            st = Cross(x, arg(1), rf, rl, n, go);
             break;
         case CoreFn::LongCross:
-            st = LongCross(x, arg(1), arg(2), rf, rl, n);
+            st = LongCross(x, arg(1), arg(2), rf, rl, n, go);
             break;
         case CoreFn::Std:
         case CoreFn::Stdp:
@@ -859,7 +1054,7 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
                            : fn == CoreFn::Var  ? Dispersion::Var
                            : fn == CoreFn::Varp ? Dispersion::Varp
                                                 : Dispersion::Devsq;
-            st = WindowDispersion(x, m, k, scratch, n);
+            st = WindowDispersion(x, m, k, scratch, n, go);
             break;
         }
         case CoreFn::Avedev:
@@ -867,7 +1062,7 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
                 st = kNotNumber;
                 break;
             }
-            if ((st = needCount(1)) == kOk) st = WindowDirect(x, m, scratch, n, AveDev);
+            if ((st = needCount(1)) == kOk) st = WindowDirect(x, m, scratch, n, AveDev, go);
             break;
         case CoreFn::Slope:
         case CoreFn::Forcast:
@@ -881,30 +1076,30 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
                     double s, i;
                     Regression(w, mm, s, i);
                     return s;
-                });
+                }, go);
             else
                 st = WindowDirect(x, m, scratch, n, [](const double* w, int mm) {
                     double s, i;
                     Regression(w, mm, s, i);
                     return i + s * (mm - 1);
-                });
+                }, go);
             break;
         case CoreFn::ValueWhen:
-            st = ValueWhen(x, arg(1), rf, rl, n);
+            st = ValueWhen(x, arg(1), rf, rl, n, go);
             break;
         case CoreFn::Filter:
             if (!IsNumeric(x)) {
                 st = kNotNumber;
                 break;
             }
-            if ((st = needCount(1)) == kOk) st = Filter(x, m);
+            if ((st = needCount(1)) == kOk) st = Filter(x, m, n, go);
             break;
         case CoreFn::Backset:
             if (!IsNumeric(x)) {
                 st = kNotNumber;
                 break;
             }
-            if ((st = needCount(1)) == kOk) st = Backset(x, m, scratch);
+            if ((st = needCount(1)) == kOk) st = Backset(x, m, scratch, n, go);
             break;
         case CoreFn::Const:
             if (!IsNumeric(x)) {
@@ -920,78 +1115,78 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
             }
             break;
         case CoreFn::Not:
-            st = Map1(x, rf, rl, n, [](double v) { return v == 0 ? 1.0 : 0.0; });
+            st = Map1(x, rf, rl, n, [](double v) { return v == 0 ? 1.0 : 0.0; }, go);
             break;
         case CoreFn::Abs:
-            st = Map1(x, rf, rl, n, [](double v) { return std::fabs(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::fabs(v); }, go);
             break;
         case CoreFn::Sqrt:
-            st = Map1(x, rf, rl, n, [](double v) { return v < 0 ? 0.0 : std::sqrt(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return v < 0 ? 0.0 : std::sqrt(v); }, go);
             break;
         case CoreFn::Ln:
-            st = Map1(x, rf, rl, n, [](double v) { return v <= 0 ? 0.0 : std::log(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return v <= 0 ? 0.0 : std::log(v); }, go);
             break;
         case CoreFn::Log:
-            st = Map1(x, rf, rl, n, [](double v) { return v <= 0 ? 0.0 : std::log10(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return v <= 0 ? 0.0 : std::log10(v); }, go);
             break;
         case CoreFn::Exp:
-            st = Map1(x, rf, rl, n, [](double v) { return Finite(std::exp(v)); });
+            st = Map1(x, rf, rl, n, [](double v) { return Finite(std::exp(v)); }, go);
             break;
         case CoreFn::Sin:
-            st = Map1(x, rf, rl, n, [](double v) { return std::sin(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::sin(v); }, go);
             break;
         case CoreFn::Cos:
-            st = Map1(x, rf, rl, n, [](double v) { return std::cos(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::cos(v); }, go);
             break;
         case CoreFn::Tan:
-            st = Map1(x, rf, rl, n, [](double v) { return Finite(std::tan(v)); });
+            st = Map1(x, rf, rl, n, [](double v) { return Finite(std::tan(v)); }, go);
             break;
         case CoreFn::Asin:
-            st = Map1(x, rf, rl, n, [](double v) { return v < -1 || v > 1 ? 0.0 : std::asin(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return v < -1 || v > 1 ? 0.0 : std::asin(v); }, go);
             break;
         case CoreFn::Acos:
-            st = Map1(x, rf, rl, n, [](double v) { return v < -1 || v > 1 ? 0.0 : std::acos(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return v < -1 || v > 1 ? 0.0 : std::acos(v); }, go);
             break;
         case CoreFn::Atan:
-            st = Map1(x, rf, rl, n, [](double v) { return std::atan(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::atan(v); }, go);
             break;
         case CoreFn::Ceiling:
-            st = Map1(x, rf, rl, n, [](double v) { return std::ceil(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::ceil(v); }, go);
             break;
         case CoreFn::Floor:
-            st = Map1(x, rf, rl, n, [](double v) { return std::floor(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::floor(v); }, go);
             break;
         case CoreFn::Intpart:
-            st = Map1(x, rf, rl, n, [](double v) { return std::trunc(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::trunc(v); }, go);
             break;
         case CoreFn::Round:
-            st = Map1(x, rf, rl, n, [](double v) { return std::round(v); });
+            st = Map1(x, rf, rl, n, [](double v) { return std::round(v); }, go);
             break;
         case CoreFn::Sign:
-            st = Map1(x, rf, rl, n, [](double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; });
+            st = Map1(x, rf, rl, n, [](double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }, go);
             break;
         case CoreFn::Max:
-            st = Map2(x, arg(1), rf, rl, n, [](double a, double b) { return std::max(a, b); });
+            st = Map2(x, arg(1), rf, rl, n, [](double a, double b) { return std::max(a, b); }, go);
             break;
         case CoreFn::Min:
-            st = Map2(x, arg(1), rf, rl, n, [](double a, double b) { return std::min(a, b); });
+            st = Map2(x, arg(1), rf, rl, n, [](double a, double b) { return std::min(a, b); }, go);
             break;
         case CoreFn::Pow:
             st = Map2(x, arg(1), rf, rl, n,
-                      [](double a, double b) { return Finite(std::pow(a, b)); });
+                      [](double a, double b) { return Finite(std::pow(a, b)); }, go);
             break;
         case CoreFn::Mod:
             st = Map2(x, arg(1), rf, rl, n,
-                      [](double a, double b) { return b == 0 ? 0.0 : std::fmod(a, b); });
+                      [](double a, double b) { return b == 0 ? 0.0 : std::fmod(a, b); }, go);
             break;
         case CoreFn::Between:
             st = Map3(x, arg(1), arg(2), rf, rl, n, [](double a, double b, double c) {
                 return ((b <= a && a <= c) || (c <= a && a <= b)) ? 1.0 : 0.0;
-            });
+            }, go);
             break;
         case CoreFn::Range:
             st = Map3(x, arg(1), arg(2), rf, rl, n,
-                      [](double a, double b, double c) { return b < a && a < c ? 1.0 : 0.0; });
+                      [](double a, double b, double c) { return b < a && a < c ? 1.0 : 0.0; }, go);
             break;
         case CoreFn::Rgb:
             st = Map3(x, arg(1), arg(2), rf, rl, n, [](double r, double g, double b) {
@@ -999,7 +1194,7 @@ uint8_t CallCoreFunction(CoreFn fn, CSouceEditor& ctx, int base, int count, int 
                     return static_cast<uint32_t>(std::clamp(IndCommonSpace::Double2Int(v), 0, 255));
                 };
                 return IndCommonSpace::ColorToDouble(c(r) | (c(g) << 8) | (c(b) << 16));
-            });
+            }, go);
             break;
         default:
             st = kCalcFailed;

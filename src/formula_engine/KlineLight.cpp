@@ -3,7 +3,6 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +65,8 @@ void CKlineLight::CopyFrom(const CKlineLight& o) {
     m_pProgram = o.m_pProgram;
     m_pCtx.reset();
     m_aVars.clear();
+    m_pResume.reset();
+    m_nKeptBars = 0;
     m_bLastRange = 0;
 }
 
@@ -313,6 +314,7 @@ void CKlineLight::ClearResults() {
 
 void CKlineLight::Varialized() {
     ClearResults();
+    m_pResume.reset();
     m_bLastRange = 0;
 }
 
@@ -322,11 +324,15 @@ void CKlineLight::GC() {
     m_pCtx.reset();
     m_aVars.clear();
     m_aVars.shrink_to_fit();
+    m_pResume.reset();
     m_bLastRange = 0;
 }
 
 int CKlineLight::Calc(int first, int end) {
+    const int kept = m_nKeptBars;
+    m_nKeptBars = 0;
     if (!m_pProgram) {
+        m_pResume.reset();
         std::string msg;
         int f, l;
         if (EvalLight(msg, f, l) != 0) {
@@ -346,15 +352,22 @@ int CKlineLight::Calc(int first, int end) {
     cf = std::max(cf, 0);
     ce = std::min(ce, n);
     if (n <= 0 || ce <= cf) {
+        m_pResume.reset();
         m_nLastStatus = EngineStatus::kCalcFailed;
         m_strLastError = "没有数据";
     } else {
         // Long series times many intermediates can exhaust memory: the indicator then shows
         // nothing, and the chart that asked goes on.
         try {
-            Run(cf, ce - 1);
+            if (ResumeWanted(kept)) {
+                RunResumed(cf, ce - 1, kept);
+            } else {
+                m_pResume.reset();
+                Run(cf, ce - 1);
+            }
         } catch (const std::bad_alloc&) {
             ClearResults();
+            m_pResume.reset();
             m_nLastStatus = EngineStatus::kNoMemory;
             m_strLastError = "内存不足";
             if (m_pCtx) m_pCtx->m_nTop = -1;
@@ -379,44 +392,6 @@ int CKlineLight::Calc(int first, int end) {
     m_dLastMin = mn;
     return changed;
 }
-
-namespace {
-
-// Places a record's contents on the stack slot, copying only its valid bars.
-void CopyRecord(CValueRecord& dst, const CValueRecord& src, int n) {
-    dst.m_nKind = src.m_nKind;
-    dst.m_nFirst = src.m_nFirst;
-    dst.m_nLast = src.m_nLast;
-    dst.m_dValue = src.m_dValue;
-    switch (src.m_nKind) {
-        case CValueRecord::kSeries:
-            dst.Reserve(n);
-            if (src.m_pData && src.m_nFirst <= src.m_nLast && src.m_nFirst >= 0 &&
-                src.m_nLast < n && src.m_nLast < src.Capacity())
-                std::memcpy(dst.m_pData + src.m_nFirst, src.m_pData + src.m_nFirst,
-                            sizeof(double) * static_cast<size_t>(src.m_nLast - src.m_nFirst + 1));
-            else
-                dst.m_nLast = dst.m_nFirst - 1;
-            break;
-        case CValueRecord::kText:
-            std::memcpy(dst.m_szText, src.m_szText, sizeof dst.m_szText);
-            break;
-        case CValueRecord::kTextSeries:
-            if (src.m_pTexts && src.m_nFirst >= 0 && src.m_nFirst <= src.m_nLast &&
-                src.m_nLast < n) {
-                if (!dst.m_pTexts) dst.AllocTexts(n);
-                for (int k = src.m_nFirst; k <= src.m_nLast; ++k)
-                    std::memcpy(dst.m_pTexts[k], src.m_pTexts[k], CValueRecord::kTextSize);
-            } else {
-                dst.m_nLast = dst.m_nFirst - 1;
-            }
-            break;
-        default:
-            break;
-    }
-}
-
-}  // namespace
 
 // Whether the last read of a variable (the instruction at pc) may take the variable's array
 // instead of seeing it through a view: only when the operation right after it works bar by
@@ -453,6 +428,14 @@ char HexDigit(int v) {
 
 }  // namespace
 
+int CKlineLight::SetFailure(uint8_t status, const std::string& what) {
+    m_nLastStatus = status;
+    char code[8] = {'0', 'x', HexDigit(status >> 4), HexDigit(status), 0};
+    m_strLastError = what + " (错误 " + code + ")";
+    if (m_pCtx) m_pCtx->m_nTop = -1;
+    return static_cast<int>(status);
+}
+
 int CKlineLight::Run(int rf, int rl) {
     const FormulaProgram& p = *m_pProgram;
     const int n = m_nBarCount;
@@ -460,8 +443,10 @@ int CKlineLight::Run(int rf, int rl) {
     CSouceEditor& ctx = *m_pCtx;
     ctx.m_pFormula = this;
     ctx.m_bPartial = 0;
-    static std::atomic<uint64_t> s_serial{0};
-    ctx.m_nEvalSerial = ++s_serial;
+    ctx.m_nResume = -1;
+    ctx.m_pPrevious = nullptr;
+    ctx.m_pKept = nullptr;
+    ctx.m_nEvalSerial = CSouceEditor::NextEvalSerial();
     ctx.Prepare(p.maxDepth + 2, n);
     if (m_aVars.size() < p.varNames.size()) m_aVars.resize(p.varNames.size());
 
@@ -494,12 +479,8 @@ int CKlineLight::Run(int rf, int rl) {
         if (in.op == Op::Load) ++uses[static_cast<size_t>(alias[in.a] >= 0 ? alias[in.a] : in.a)];
     std::vector<int> left = uses;  // reads still to come
 
-    auto fail = [&](uint8_t status, const Instr& in, const std::string& what) {
-        m_nLastStatus = status;
-        char code[8] = {'0', 'x', HexDigit(status >> 4), HexDigit(status), 0};
-        m_strLastError = what + " (错误 " + code + ")";
-        ctx.m_nTop = -1;
-        return static_cast<int>(status);
+    auto fail = [&](uint8_t status, const Instr&, const std::string& what) {
+        return SetFailure(status, what);
     };
 
     // The stack was sized from the program's verified depth; should a program ever need more
@@ -579,7 +560,7 @@ int CKlineLight::Run(int rf, int rl) {
                 } else if (rec.m_nKind == CValueRecord::kSeries && rec.Capacity() >= n) {
                     slot.View(rec);
                 } else {
-                    CopyRecord(slot, rec, n);
+                    CopyValidValues(slot, rec, n);
                 }
                 break;
             }
@@ -591,7 +572,7 @@ int CKlineLight::Run(int rf, int rl) {
                     std::swap(var, top);
                     top.View(var);
                 } else {
-                    CopyRecord(var, top, n);
+                    CopyValidValues(var, top, n);
                 }
                 break;
             }
@@ -606,7 +587,7 @@ int CKlineLight::Run(int rf, int rl) {
                 if (var.m_nKind == CValueRecord::kSeries && var.Capacity() >= n)
                     slot.View(var);
                 else
-                    CopyRecord(slot, var, n);
+                    CopyValidValues(slot, var, n);
                 break;
             }
             case Op::StoreVar: {

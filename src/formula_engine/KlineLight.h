@@ -64,6 +64,13 @@ public:
     // Evaluates over the calculation range (set by the caller, else [first, end)). Non-zero
     // when the values over [first, end) span another range than after the previous call.
     int Calc(int first, int end);
+    // The caller's word that bars [0, count) of the series are as they were at the previous
+    // Calc (a bar was appended, or only the last one changed). From then on Calc goes on
+    // from its previous evaluation: it computes only the bars that the others change (what
+    // a formula must take again, such as a line drawn back from a new turning point, it
+    // takes again) and gives the same values, bit for bit, as computing every bar. Each
+    // Calc takes the word once; without it, the next one computes every bar again.
+    void KeepBars(int count) { m_nKeptBars = count; }
 
     double GetParamValue(int index);
     void Varialized();  // forgets computed values
@@ -106,10 +113,46 @@ public:
     std::string m_strLastError;
 
 private:
+    // What an evaluation that goes on from the previous one keeps of it: each instruction's
+    // result over the whole series and what its function keeps to go on.
+    struct ResumeSlot {
+        CValueRecord rec;
+        std::vector<double> kept;
+        int32_t changed = 0;  // first bar whose result changed in this evaluation
+        bool valid = false;
+    };
+    struct ResumeState {
+        std::shared_ptr<const FormulaProgram> program;
+        bool primed = false;  // the last evaluation went this way and succeeded
+        const void* bars = nullptr;
+        int32_t barCount = 0;
+        int32_t rangeFirst = 0;
+        int32_t rangeLast = -1;
+        int16_t dataType = 0;
+        int16_t period = 0;
+        CIndSecuCode secu;
+        int32_t showFirst = 0;
+        int32_t showEnd = 0;
+        std::vector<ResumeSlot> results;  // one per instruction
+        std::vector<int> alias;         // element -> the first element fetching the same series
+        std::vector<int> loaded;        // element -> its instruction in this evaluation
+        std::vector<int> stack;         // instructions whose results are on the stack
+        std::vector<int> args;          // the arguments of the call being made
+        std::vector<int> vars;          // variable -> instruction of its value
+        std::vector<uint8_t> stored;    // output lines and draw arguments written this time
+    };
+
     // Forgets computed values and the last status, keeping the last value range.
     void ClearResults();
     void LayOut();
     int Run(int rangeFirst, int rangeLast);
+    // Run going on from the previous evaluation (see KeepBars); keptBars 0 when nothing is
+    // known: every bar is then computed again, and the next call can go on.
+    int RunResumed(int rangeFirst, int rangeLast, int keptBars);
+    // Whether this evaluation goes that way: the caller vouched for the bars before, or the
+    // previous evaluation went so; and the results it keeps fit in memory.
+    bool ResumeWanted(int keptBars) const;
+    int SetFailure(uint8_t status, const std::string& what);
     bool TakesLastRead(const FormulaProgram& p, size_t pc, const CValueRecord& var,
                        const CSouceEditor& ctx, int n) const;
     bool IsSeen(const CValueRecord& rec, const CSouceEditor& ctx) const;
@@ -118,6 +161,8 @@ private:
     std::shared_ptr<const FormulaProgram> m_pProgram;
     std::unique_ptr<CSouceEditor> m_pCtx;
     std::vector<CValueRecord> m_aVars;
+    std::unique_ptr<ResumeState> m_pResume;
+    int32_t m_nKeptBars = 0;
     double m_dLastMax = 0;
     double m_dLastMin = 0;
     int32_t m_bLastRange = 0;

@@ -1,5 +1,7 @@
 #include "formula_engine/SouceEditor.h"
 
+#include <atomic>
+
 CSouceEditor::FindIndFn CSouceEditor::m_pfFindInd = nullptr;
 CSouceEditor::CheckSecuFn CSouceEditor::m_pfCheckSecu = nullptr;
 
@@ -26,4 +28,39 @@ std::vector<double> CSouceEditor::TakeSpare(int count) {
 void CSouceEditor::GiveSpare(std::vector<double>&& data) {
     // A few arrays are enough: one per series a formula fetches.
     if (!data.empty() && m_vSpares.size() < 16) m_vSpares.push_back(std::move(data));
+}
+
+void CSouceEditor::KeepFigures(std::vector<double>* kept, int lastBar, const double* beforeLast,
+                               const double* atLast, int count) {
+    if (!kept) return;
+    kept->assign(static_cast<size_t>(3 + 2 * count), 0.0);
+    double* k = kept->data();
+    k[0] = lastBar;
+    k[1] = count;
+    k[2] = beforeLast ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        if (beforeLast) k[3 + i] = beforeLast[i];
+        k[3 + count + i] = atLast[i];
+    }
+}
+
+bool CSouceEditor::KeptFigures(const std::vector<double>* kept, int bar, double* figures,
+                               int count) {
+    if (!kept || kept->size() != static_cast<size_t>(3 + 2 * count)) return false;
+    const double* k = kept->data();
+    if (k[1] != static_cast<double>(count)) return false;
+    int at;
+    if (static_cast<double>(bar) == k[0])
+        at = 3 + count;
+    else if (static_cast<double>(bar) == k[0] - 1 && k[2] != 0)
+        at = 3;
+    else
+        return false;
+    for (int i = 0; i < count; ++i) figures[i] = k[at + i];
+    return true;
+}
+
+uint64_t CSouceEditor::NextEvalSerial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
 }

@@ -159,3 +159,36 @@ void CValueRecord::SetText(const char* text) {
     std::memset(m_szText, 0, sizeof m_szText);
     if (text) std::strncpy(m_szText, text, kTextSize - 1);
 }
+
+void CopyValidValues(CValueRecord& dst, const CValueRecord& src, int n) {
+    dst.m_nKind = src.m_nKind;
+    dst.m_nFirst = src.m_nFirst;
+    dst.m_nLast = src.m_nLast;
+    dst.m_dValue = src.m_dValue;
+    switch (src.m_nKind) {
+        case CValueRecord::kSeries:
+            dst.Reserve(n);
+            if (src.m_pData && src.m_nFirst <= src.m_nLast && src.m_nFirst >= 0 &&
+                src.m_nLast < n && src.m_nLast < src.Capacity())
+                std::memcpy(dst.m_pData + src.m_nFirst, src.m_pData + src.m_nFirst,
+                            sizeof(double) * static_cast<size_t>(src.m_nLast - src.m_nFirst + 1));
+            else
+                dst.m_nLast = dst.m_nFirst - 1;
+            break;
+        case CValueRecord::kText:
+            std::memcpy(dst.m_szText, src.m_szText, sizeof dst.m_szText);
+            break;
+        case CValueRecord::kTextSeries:
+            if (src.m_pTexts && src.m_nFirst >= 0 && src.m_nFirst <= src.m_nLast &&
+                src.m_nLast < n) {
+                if (!dst.m_pTexts) dst.AllocTexts(n);
+                for (int k = src.m_nFirst; k <= src.m_nLast; ++k)
+                    std::memcpy(dst.m_pTexts[k], src.m_pTexts[k], CValueRecord::kTextSize);
+            } else {
+                dst.m_nLast = dst.m_nFirst - 1;
+            }
+            break;
+        default:
+            break;
+    }
+}

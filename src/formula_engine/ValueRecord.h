@@ -70,3 +70,6 @@ private:
     std::vector<double> m_vData;
     std::vector<std::array<char, kTextSize>> m_vTexts;
 };
+
+// Makes dst hold src's contents, copying only its valid bars (n: the formula's bar count).
+void CopyValidValues(CValueRecord& dst, const CValueRecord& src, int n);

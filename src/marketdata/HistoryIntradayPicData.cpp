@@ -130,6 +130,7 @@ void HistoryIntradayPicData::OnDataNotify(uint64_t, int64_t) {
         if (m_pOwner) m_pOwner->ResetSeries();
         if (m_items.size() < records.size()) Reserve();
         if (!records.empty()) std::memcpy(m_items.data(), records.data(), records.size());
+        ItemsChanged(0);
         m_nBegin = 0;
         m_nEnd = m_nItemCount;
         m_nFirstLoad = 1;

@@ -213,6 +213,24 @@ void PicDataLayer::Reserve() {
     m_items.shrink_to_fit();
     m_nCapacity = std::max(0, m_nItemCount) + kSpareRecords;
     m_items.assign(size_t(m_nCapacity) * size_t(RecordSize()), 0);
+    ItemsChanged(0);
+}
+
+void PicDataLayer::ItemsChanged(int32_t first) {
+    ++m_nItemsRevision;
+    m_itemsWrites[m_nItemsRevision % kItemsWrites] = {m_nItemsRevision, std::max(first, 0)};
+}
+
+int32_t PicDataLayer::UnchangedItemsSince(uint64_t revision) const {
+    if (revision == 0 || revision > m_nItemsRevision) return 0;
+    if (m_nItemsRevision - revision > kItemsWrites) return 0;
+    int32_t unchanged = INT32_MAX;
+    for (uint64_t r = revision + 1; r <= m_nItemsRevision; ++r) {
+        const ItemsWrite& w = m_itemsWrites[r % kItemsWrites];
+        if (w.revision != r) return 0;
+        unchanged = std::min(unchanged, w.first);
+    }
+    return unchanged;
 }
 
 // --- notification ---
@@ -335,6 +353,7 @@ void PicDataLayer::LoadItems(const CDayDataAccess& view, int32_t first, int32_t 
     // past the buffer.
     if (last > m_nCapacity || m_items.size() < size_t(m_nCapacity) * kBarRecord) Reserve();
     const int32_t n = last - first;
+    ItemsChanged(first);
     uint8_t* out = m_items.data() + size_t(first) * kBarRecord;
     if (m_nDataType == kDay) {
         const CSortArray<CFloatDayItem>& bars = view.ChartBars();
@@ -621,6 +640,7 @@ void PicDataLayer::OnIntradayNotify() {
     if (m_pOwner) m_pOwner->ResetSeries();
     if (m_items.size() < records.size()) Reserve();
     if (!records.empty()) std::memcpy(m_items.data(), records.data(), records.size());
+    ItemsChanged(0);
     m_nBegin = 0;
     m_nEnd = m_nItemCount;
     m_nFirstLoad = 1;

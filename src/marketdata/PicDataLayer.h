@@ -206,8 +206,15 @@ public:
     // The item buffer (records of RecordSize bytes from item 0), null when empty; what the
     // formula engine computes over.
     const void* GetRecords() const { return m_items.empty() ? nullptr : m_items.data(); }
+    // Every write to the item buffer counts one revision. A reader that computed over the
+    // items at one revision asks later which leading items are still as they were: items
+    // [0, UnchangedItemsSince(revision)) are (INT32_MAX: every item; 0 when not known).
+    uint64_t GetItemsRevision() const { return m_nItemsRevision; }
+    int32_t UnchangedItemsSince(uint64_t revision) const;
 
 protected:
+    // Every writer of the item buffer says so: items from `first` on may have changed.
+    void ItemsChanged(int32_t first);
     // Finds the layer's security and takes its price step and reference prices from its
     // quote values (left as they were while the divisor is unknown). False without one.
     bool TakeQuoteValues();
@@ -258,4 +265,13 @@ protected:
 
 private:
     void OnIntradayNotify();
+
+    // The last writes to the item buffer: revision and first item written, in a ring.
+    struct ItemsWrite {
+        uint64_t revision = 0;
+        int32_t first = 0;
+    };
+    static constexpr size_t kItemsWrites = 8;
+    uint64_t m_nItemsRevision = 1;
+    ItemsWrite m_itemsWrites[kItemsWrites] = {};
 };

@@ -84,6 +84,7 @@ void TrainingPicData::StoreBar(int32_t i, const CFloatDayItem& bar) {
     if (i < m_nBegin || i < 0 || i >= m_nLoadedEnd) return;
     if ((size_t(i) + 1) * kBarRecord > m_items.size()) return;
     std::memcpy(m_items.data() + size_t(i) * kBarRecord, &bar, sizeof bar);
+    ItemsChanged(i);
 }
 
 void TrainingPicData::SyncVisibleEnd() {

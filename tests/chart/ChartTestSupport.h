@@ -51,6 +51,13 @@ public:
         m_nEnd = m_nItemCount;
         std::memcpy(m_items.data(), bars.data(), bars.size() * sizeof(CFloatDayItem));
     }
+    // Writes other bars over the ones held, in the same buffer (as a reload of the same
+    // count does).
+    void OverwriteBars(const std::vector<CFloatDayItem>& bars) {
+        const size_t count = std::min(bars.size(), m_items.size() / sizeof(CFloatDayItem));
+        std::memcpy(m_items.data(), bars.data(), count * sizeof(CFloatDayItem));
+        ItemsChanged(0);
+    }
     // Intraday records: time (u32 yymmddhhmm), price, average, volume.
     void FillIntraday(const std::vector<std::array<double, 4>>& rows, int16_t type = kIntraday) {
         SetDataType(type, 0);

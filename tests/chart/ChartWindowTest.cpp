@@ -288,6 +288,7 @@ TEST_F(ChartWindowTest, ZoomAndPanReuseIndicatorResults) {
     c.SetVisibleRange(c.GetStartIndex() - 30, c.GetEndIndex() - 30);
     EXPECT_EQ(first[40], planted);
     // New bars of the same count in the same buffer come with CalcIndicators: computed again.
+    wnd.Layer().OverwriteBars(DayBars(300, 12.0));
     c.CalcIndicators(0, 300);
     EXPECT_NE(first[40], planted);
     // A resized result set (new data) is computed again on the next relayout.

@@ -1,0 +1,368 @@
+// An indicator told which bars are as they were (KeepBars) goes on from its previous
+// evaluation: stepped bar by bar through the demo market's securities, as a training session
+// reveals them, every catalogue indicator and a set of formulas over the whole language
+// (zigzags and peaks that redraw the past, backsets, chip costs, draw functions) must give
+// the very bits a whole computation gives at each length, through ex-rights events that
+// rewrite the history and last bars that change before they are complete.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "DemoMarket.h"
+#include "FormulaTestSupport.h"
+#include "marketdata/CQData.h"
+
+using namespace formula_test;
+
+namespace {
+
+CDemoMarket& Demo() {
+    static CDemoMarket demo(20241231, 30);
+    return demo;
+}
+
+// A security's raw day bars and its ex-rights events.
+struct History {
+    std::string code;
+    std::vector<CDayItem> raw;
+    std::vector<CSingleCQDataPerSecu> events;
+};
+
+History HistoryOf(const ServedSecurity& s) {
+    History h;
+    h.code = s.m_strCode;
+    h.raw = *Demo().DayBars(s);
+    for (const ServedExRights& e : Demo().ExRights()) {
+        if (e.m_nMarket != s.m_nMarket || e.m_strCode != s.m_strCode) continue;
+        CSingleCQDataPerSecu event;
+        event.m_code = CIndSecuCode(int32_t(e.m_nMarket), e.m_strCode);
+        event.m_nDate = e.m_nDate;
+        event.m_nCash = e.m_nCash;
+        event.m_nBonus = e.m_nBonus;
+        event.m_nTransfer = e.m_nTransfer;
+        event.m_nRights = e.m_nRights;
+        event.m_nRightsPrice = e.m_nRightsPrice;
+        h.events.push_back(event);
+    }
+    return h;
+}
+
+// The securities stepped through: the index and the three stocks with the most ex-rights
+// events, each over the bars around its first event after the first 400 bars.
+struct Stepped {
+    History history;
+    size_t first = 0;  // first bar of the window
+};
+
+const std::vector<Stepped>& SteppedSecurities() {
+    static const std::vector<Stepped> list = [] {
+        std::vector<Stepped> all;
+        for (const ServedSecurity& s : Demo().Securities()) {
+            History h = HistoryOf(s);
+            if (h.raw.size() < 1200) continue;
+            if (!s.m_bIndex && h.events.empty()) continue;
+            Stepped st;
+            st.history = std::move(h);
+            all.push_back(std::move(st));
+        }
+        std::stable_sort(all.begin(), all.end(), [](const Stepped& a, const Stepped& b) {
+            return a.history.events.size() > b.history.events.size();
+        });
+        std::vector<Stepped> chosen;
+        for (Stepped& st : all) {
+            const bool index = st.history.events.empty();
+            const size_t stocks = std::count_if(chosen.begin(), chosen.end(),
+                                                [](const Stepped& c) { return !c.history.events.empty(); });
+            if (index ? std::any_of(chosen.begin(), chosen.end(),
+                                    [](const Stepped& c) { return c.history.events.empty(); })
+                      : stocks >= 3)
+                continue;
+            // The window holds an event well after its start.
+            const auto& raw = st.history.raw;
+            size_t firstEvent = raw.size();
+            for (const auto& e : st.history.events)
+                for (size_t i = 400; i < raw.size(); ++i)
+                    if (uint32_t(raw[i].m_nTime) >= e.m_nDate) {
+                        firstEvent = std::min(firstEvent, i);
+                        break;
+                    }
+            st.first = index ? 0 : std::min(firstEvent - 400, raw.size() - 1000);
+            chosen.push_back(std::move(st));
+        }
+        return chosen;
+    }();
+    return list;
+}
+
+// Bars first.. of a history as the chart holds them when bar `clock` is the newest revealed:
+// prices adjusted for the events up to its date (bars before an event are carried to the
+// scale after it), and the bars after it still there, unrevealed.
+void AdjustedBars(const History& h, size_t first, size_t end, size_t clock,
+                  std::vector<CFloatDayItem>& out) {
+    const uint32_t clockDate = uint32_t(h.raw[clock].m_nTime);
+    out.resize(end - first);
+    for (size_t i = first; i < end; ++i) {
+        const CDayItem& r = h.raw[i];
+        CFloatDayItem b{};
+        b.m_nTime = r.m_nTime;
+        double f = 1, o = 0;
+        for (const auto& e : h.events)
+            if (e.m_nDate > uint32_t(r.m_nTime) && e.m_nDate <= clockDate) {
+                double ef = 1, eo = 0;
+                e.GetAdjustment(2, ef, eo);
+                o = ef * o + eo;
+                f = ef * f;
+            }
+        b.m_fOpen = r.m_nOpen / 1000.0 * f + o;
+        b.m_fHigh = r.m_nHigh / 1000.0 * f + o;
+        b.m_fLow = r.m_nLow / 1000.0 * f + o;
+        b.m_fClose = r.m_nClose / 1000.0 * f + o;
+        b.m_fVolume = double(r.m_nVolume) / f;
+        b.m_fAmount = b.m_fVolume * b.m_fClose;
+        out[i - first] = b;
+    }
+}
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every output line and draw argument of a against b, bit for bit.
+void ExpectSameResults(const CKlineLight& a, const CKlineLight& b, const std::string& where) {
+    ASSERT_EQ(a.m_nLastStatus, b.m_nLastStatus) << where << ": " << a.m_strLastError << " / "
+                                                << b.m_strLastError;
+    auto same = [&](const std::vector<CIndicatorExp>& x, const std::vector<CIndicatorExp>& y,
+                    const char* what) {
+        ASSERT_EQ(x.size(), y.size()) << where;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const CIndicatorExp& p = x[i];
+            const CIndicatorExp& q = y[i];
+            const std::string line = where + " " + what + " " + std::to_string(i) + " " + p.m_strName;
+            ASSERT_EQ(p.m_bComputed, q.m_bComputed) << line;
+            if (!p.m_bComputed) continue;
+            ASSERT_EQ(p.m_nKind, q.m_nKind) << line;
+            ASSERT_EQ(p.m_nFirst, q.m_nFirst) << line;
+            ASSERT_EQ(p.m_nLast, q.m_nLast) << line;
+            if (p.m_nKind == CValueRecord::kNumber) {
+                ASSERT_TRUE(SameBits(p.m_dValue, q.m_dValue)) << line;
+            } else if (p.m_nKind == CValueRecord::kText) {
+                ASSERT_EQ(p.m_strText, q.m_strText) << line;
+            } else if (p.m_nKind == CValueRecord::kSeries) {
+                for (int k = p.m_nFirst; k <= p.m_nLast; ++k)
+                    ASSERT_TRUE(SameBits(p.m_aValues[size_t(k)], q.m_aValues[size_t(k)]))
+                        << line << " bar " << k << ": " << p.m_aValues[size_t(k)] << " / "
+                        << q.m_aValues[size_t(k)];
+            } else {
+                for (int k = p.m_nFirst; k <= p.m_nLast; ++k)
+                    ASSERT_STREQ(p.m_aTexts[size_t(k)].data(), q.m_aTexts[size_t(k)].data()) << line;
+            }
+        }
+    };
+    same(a.m_aExps, b.m_aExps, "line");
+    same(a.m_aDrawExps, b.m_aDrawExps, "draw argument");
+}
+
+void Bind(CKlineLight& ind, std::vector<CFloatDayItem>& bars, int count) {
+    ind.m_pBars = bars.data();
+    ind.m_nBarCount = count;
+    ind.m_nCalcFirst = 0;
+    ind.m_nCalcEnd = count;
+    if (ind.m_aExps.empty() || int(ind.m_aExps[0].m_aValues.size()) < count) ind.MakeRoom(count);
+}
+
+// Formulas beyond the catalogue: every kind of function, the ones that redraw the past
+// among them.
+const std::vector<std::pair<std::string, std::string>>& Formulas() {
+    static const std::vector<std::pair<std::string, std::string>> list = {
+        {"zig", "Z:ZIG(3,5);P1:PEAK(1,5,1);P2:PEAKBARS(1,5,2);T1:TROUGH(2,5,1);"
+                "T2:TROUGHBARS(2,5,1);Z2:ZIG(C,8);M:MA(Z,5);"},
+        {"back", "A:=CROSS(C,MA(C,10));B:BACKSET(A,4);F:FILTER(C>REF(C,1),3);"
+                 "V:VALUEWHEN(A,C);V2:VALUEWHEN(1,H);V3:VALUEWHEN(0,L);"},
+        {"bars", "B1:BARSLAST(C>O);B2:BARSSINCE(C>REF(C,5)*1.05);B3:BARSCOUNT(C);"
+                 "B4:LAST(C>O);B5:COUNT(C>O,0);B6:COUNT(C>O,7);"},
+        {"sums", "S0:SUM(V,0);S5:SUM(C,5);H0:HHV(H,0);L0:LLV(L,0);H9:HHV(H,9);L7:LLV(L,7);"
+                 "HB0:HHVBARS(H,0);LB0:LLVBARS(L,0);HB:HHVBARS(H,11);LB:LLVBARS(L,6);"
+                 "E:EVERY(C>O,3);X:EXIST(C>O,4);E0:EVERY(C>0,0);X0:EXIST(C>H*0.99,0);"
+                 "HS:HHV(H,BARSLAST(C>O)+1);SS:SUM(C,BARSLAST(C<O)+1);"},
+        {"smooth", "E:EMA(C,12);S:SMA(C,9,2);W:WMA(C,7);D:DMA(C,0.3);DV:DMA(C,V/HHV(V,20));"
+                   "M0:MA(C,0);M1:MA(C,1);M2:MA(C,2);M9:MA(C,130);E1:EXPMA(E,1);"},
+        {"spread", "S:STD(C,20);SP:STDP(C,5);VA:VAR(C,8);VP:VARP(C,1);A:AVEDEV(C,14);"
+                   "D:DEVSQ(C,6);SL:SLOPE(C,10);F:FORCAST(C,12);S1:STD(C,1);S9:STD(C,80);"},
+        {"cross", "X:CROSS(MA(C,5),MA(C,10));LX:LONGCROSS(MA(C,5),MA(C,10),3);"
+                  "N:CROSS(C,10);I:IF(C>O,H,L);I2:IF(1,C,O);B:BETWEEN(C,L,H);R:RANGE(C,L,H);"
+                  "R2:REF(C,BARSLAST(C>O));R3:REF(C,0);K:CONST(C);KC:C-CONST(C);"},
+        {"math", "A:ABS(C-O);S:SQRT(V);L:LN(C);G:LOG(C);E:EXP(C/100);T:TAN(C);N:NOT(C>O);"
+                 "M:MAX(O,C)-MIN(O,C);P:POW(C,0.5);D:MOD(V,7);F:FLOOR(C)+CEILING(O)+"
+                 "INTPART(H)+ROUND(L)+SIGN(C-O);Q:SIN(C)+COS(C)+ATAN(C)+ASIN(0.5)+ACOS(0.5);"},
+        {"cost", "W1:WINNER(C);Q:QTRCOST;"},
+        {"sar", "S:SAR(10,2,20);T:SARTURN(4,2,20);G:SARSIGN(6,3,30);"},
+        {"loaders", "A:ISUP+ISDOWN*2+ISEQUAL*4;B:BARPOS;S:BARSTATUS;Y:YEAR*10000+MONTH*100+DAY;"
+                    "W:WEEKDAY;D:DATE;N:DAYNUM;YB:YEARBARS;MB:MONTHBARS;WB:WEEKBARS;"
+                    "YT:YTDBARS+MTDBARS+WTDBARS;LY:LYEAR*10000+LMONTH*100+LDAY;P:PERIOD;"
+                    "U:VOLUNIT;K:C*0+SYSDATE;"},
+        {"draw", "M:=MA(C,5);DRAWLINE(CROSS(C,M),L,CROSS(M,C),H,0);STICKLINE(C>O,O,C,0.8,0);"
+                 "DRAWTEXT(CROSS(C,M),L,'B');POLYLINE(CROSS(C,M),C);DRAWICON(C>REF(C,1)*1.05,H,1);"
+                 "FILLRGN(MA(C,5),MA(C,10),C>O);V:VOL,VOLSTICK;M2:M;"},
+        {"other", "W:CLOSE#WEEK;M:MA(W,3);R:\"MA.MA1#DAY\";RM:R-MA(C,5);"},
+    };
+    return list;
+}
+
+// The catalogue's indicators, or the formulas above.
+std::vector<std::unique_ptr<CKlineLight>> Indicators(bool catalogue) {
+    std::vector<std::unique_ptr<CKlineLight>> list;
+    if (catalogue) {
+        for (int i = 0; i < GetYBIndClass()->GetSize(); ++i)
+            list.push_back(std::make_unique<CKlineLight>(GetYBIndClass()->GetAt(i)));
+        return list;
+    }
+    for (const auto& [name, formula] : Formulas()) {
+        auto ind = std::make_unique<CKlineLight>(MakeIndicator(formula));
+        ind->m_strName = name;
+        list.push_back(std::move(ind));
+    }
+    return list;
+}
+
+// A security of the list, and whether the catalogue (else the formulas) steps through it.
+using Case = std::tuple<size_t, bool>;
+
+class ResumedCalc : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite() {
+        EnsureSetUp();
+        GetYBIndClass()->Clear();
+        GetYBIndClass()->Read(SourceDir() + "/resources/Sys.xml");
+        ASSERT_GE(GetYBIndClass()->GetSize(), 14);
+    }
+};
+
+// Each step reveals one bar, or first shows the new bar before it is complete (its close
+// at its open) and then completes it; an ex-rights event the clock passes rewrites every
+// bar before it, and the caller then vouches for none.
+TEST_P(ResumedCalc, StepsGiveTheBitsOfAWholeComputation) {
+    const auto [security, catalogue] = GetParam();
+    ASSERT_LT(security, SteppedSecurities().size());
+    const Stepped& st = SteppedSecurities()[security];
+    const History& h = st.history;
+    // Past the first block of 512 bars a moving average starts its sums afresh at.
+    constexpr size_t kHistory = 200, kSteps = 400;
+    const size_t end = st.first + kHistory + kSteps;
+    ASSERT_LE(end, h.raw.size()) << h.code;
+
+    std::vector<std::unique_ptr<CKlineLight>> stepped = Indicators(catalogue),
+                                              whole = Indicators(catalogue);
+    for (auto* list : {&stepped, &whole})
+        for (auto& ind : *list) ind->InitialCalc(CIndSecuCode(1, h.code), 4, 1);
+
+    std::vector<CFloatDayItem> bars, reference;
+    bars.reserve(end - st.first);  // the chart's item buffer stays where it is
+    int eventsCrossed = 0, partialSteps = 0;
+    int shown = 0;
+    for (size_t clock = st.first + kHistory - 1; clock < end; ++clock) {
+        const int count = int(clock - st.first + 1);
+        AdjustedBars(h, st.first, clock + 1, clock, reference);
+        // What the chart's buffer held before this step tells what the caller vouches for.
+        int kept = shown;
+        bool rewritten = false;
+        for (int i = 0; i < shown && !rewritten; ++i)
+            rewritten = std::memcmp(&bars[size_t(i)], &reference[size_t(i)], sizeof(CFloatDayItem)) != 0;
+        if (rewritten) {
+            kept = 0;
+            ++eventsCrossed;
+        }
+        std::vector<std::pair<std::vector<CFloatDayItem>, int>> views;
+        if (clock % 7 == 3 && kept == shown) {
+            // The new bar shown before it is complete, then completed.
+            std::vector<CFloatDayItem> partial = reference;
+            CFloatDayItem& last = partial.back();
+            last.m_fClose = last.m_fOpen;
+            last.m_fHigh = MaxOf(last.m_fOpen, last.m_fLow);
+            last.m_fVolume /= 3;
+            views.emplace_back(std::move(partial), kept);
+            views.emplace_back(reference, count - 1);
+            ++partialSteps;
+        } else {
+            views.emplace_back(reference, kept);
+        }
+        for (auto& [view, keep] : views) {
+            bars.resize(view.size());
+            std::memcpy(bars.data(), view.data(), view.size() * sizeof(CFloatDayItem));
+            std::vector<CFloatDayItem> copy = view;
+            for (size_t k = 0; k < stepped.size(); ++k) {
+                CKlineLight& a = *stepped[k];
+                CKlineLight& b = *whole[k];
+                Bind(a, bars, count);
+                a.KeepBars(keep);
+                a.Calc(0, count);
+                Bind(b, copy, count);
+                b.Calc(0, count);
+                ASSERT_NO_FATAL_FAILURE(ExpectSameResults(
+                    a, b, h.code + " " + a.m_strName + " at " + std::to_string(count) + " bars"));
+            }
+        }
+        shown = count;
+    }
+    EXPECT_GT(partialSteps, 40);
+    if (!h.events.empty()) {
+        EXPECT_GE(eventsCrossed, 1) << h.code << " passes no ex-rights event";
+    }
+}
+
+// A step reads the bars near the end alone: with the older bars of the buffer spoilt after
+// the first step, the catalogue's indicators still give what a whole computation over the
+// real bars gives.
+TEST_F(ResumedCalc, AStepReadsOnlyTheLastBars) {
+    const Stepped* longest = nullptr;
+    for (const Stepped& st : SteppedSecurities())
+        if (!longest || st.history.raw.size() > longest->history.raw.size()) longest = &st;
+    ASSERT_NE(longest, nullptr);
+    const History& h = longest->history;
+    constexpr int kSteps = 60, kReach = 1200;  // a moving average's block and window, and more
+    ASSERT_GT(int(h.raw.size()), kReach + 2 * kSteps + 500);
+    const size_t start = h.raw.size() - kSteps - 1;
+    std::vector<std::unique_ptr<CKlineLight>> stepped = Indicators(true), whole = Indicators(true);
+    for (auto* list : {&stepped, &whole})
+        for (auto& ind : *list) ind->InitialCalc(CIndSecuCode(1, h.code), 4, 1);
+    std::vector<CFloatDayItem> bars, reference;
+    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, reference);
+    bars = reference;
+    CFloatDayItem spoilt{};
+    spoilt.m_nTime = 20000101;
+    spoilt.m_fOpen = spoilt.m_fHigh = spoilt.m_fLow = spoilt.m_fClose = std::nan("");
+    spoilt.m_fVolume = -1e300;
+    for (size_t clock = start; clock < h.raw.size(); ++clock) {
+        const int count = int(clock + 1);
+        for (auto& ind : stepped) {
+            Bind(*ind, bars, count);
+            ind->KeepBars(count - 1);
+            ind->Calc(0, count);
+        }
+        // What lies well before the newest bar is never read again.
+        for (int i = 0; i < count - kReach; ++i) bars[size_t(i)] = spoilt;
+    }
+    const int count = int(h.raw.size());
+    for (size_t k = 0; k < stepped.size(); ++k) {
+        Bind(*whole[k], reference, count);
+        whole[k]->Calc(0, count);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameResults(*stepped[k], *whole[k], h.code + " " + stepped[k]->m_strName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoSecurities, ResumedCalc,
+    ::testing::Values(Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{0, false},
+                      Case{1, false}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return (std::get<1>(info.param) ? "Catalogue" : "Formulas") +
+               std::to_string(std::get<0>(info.param));
+    });
+
+}  // namespace
