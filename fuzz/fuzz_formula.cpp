@@ -1,7 +1,8 @@
 // The formula compiler and evaluator on arbitrary text, as the formula editor takes it from
 // a user (and Sys.xml from a file): a formula either fails to compile with a message and a
 // place inside the text, or evaluates over day bars to values inside the series or a
-// status. Nothing crashes, writes outside a buffer or runs away.
+// status. Nothing crashes, writes outside a buffer or runs away. Stepped bar by bar from its
+// previous evaluation, it gives the very bits a whole evaluation gives.
 //
 // An input is a first line of parameters, "NAME=VALUE" separated by spaces (at most 16;
 // anything else on it is ignored), then the formula text. The catalogue of shipped
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +90,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (e.HasValues() && e.m_nKind == CValueRecord::kSeries &&
                 (e.m_nFirst < 0 || e.m_nLast >= static_cast<int>(bars.size())))
                 Fail(text, "values outside the series");
+    }
+
+    // Bar by bar, as a training session reveals them, an evaluation that goes on from the
+    // one before gives the bits of a whole one; every other step first shows the new bar
+    // with another close.
+    std::vector<CFloatDayItem>& bars = world.series[0];
+    std::vector<CFloatDayItem> shown = bars;
+    CKlineLight stepped = ind, whole = ind;
+    auto bind = [&](CKlineLight& k, int count) {
+        k.m_pBars = shown.data();
+        k.m_nBarCount = count;
+        k.m_nCalcFirst = 0;
+        k.m_nCalcEnd = count;
+        k.MakeRoom(count);
+    };
+    for (int count = static_cast<int>(bars.size()) - 12; count <= static_cast<int>(bars.size());
+         ++count) {
+        for (int pass = count % 2; pass < 2; ++pass) {
+            shown = bars;
+            if (pass == 0) shown[static_cast<size_t>(count - 1)].m_fClose += 0.37;
+            bind(stepped, count);
+            stepped.KeepBars(count - 1);
+            stepped.Calc(0, count);
+            bind(whole, count);
+            whole.Calc(0, count);
+            if (stepped.m_nLastStatus != whole.m_nLastStatus)
+                Fail(text, "a step fails otherwise than a whole evaluation");
+            for (auto lines : {&CKlineLight::m_aExps, &CKlineLight::m_aDrawExps}) {
+                const auto& a = stepped.*lines;
+                const auto& b = whole.*lines;
+                for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
+                    if (a[k].HasValues() != b[k].HasValues() || a[k].m_nKind != b[k].m_nKind)
+                        Fail(text, "a step gives other lines than a whole evaluation");
+                    if (!a[k].HasValues()) continue;
+                    if (a[k].m_nFirst != b[k].m_nFirst || a[k].m_nLast != b[k].m_nLast)
+                        Fail(text, "a step gives other ranges than a whole evaluation");
+                    if (a[k].m_nKind == CValueRecord::kNumber &&
+                        std::memcmp(&a[k].m_dValue, &b[k].m_dValue, sizeof(double)) != 0)
+                        Fail(text, "a step gives another number than a whole evaluation");
+                    if (a[k].m_nKind == CValueRecord::kSeries &&
+                        std::memcmp(a[k].m_aValues.data() + a[k].m_nFirst,
+                                    b[k].m_aValues.data() + b[k].m_nFirst,
+                                    sizeof(double) * static_cast<size_t>(a[k].m_nLast - a[k].m_nFirst + 1)) != 0)
+                        Fail(text, "a step gives other values than a whole evaluation");
+                }
+            }
+        }
     }
     return 0;
 }
