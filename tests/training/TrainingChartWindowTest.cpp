@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TrainingChartHarness.h"
+#include "TrainingWindowHarness.h"
 #include "chart/ChartPic.h"
 #include "chart/ChartTestSupport.h"
 #include "chart/DlgValueBar.h"
@@ -44,30 +44,8 @@
 
 namespace {
 
-using chart_test::EnsureChartEnvironment;
-
-class TrainingChartWindow : public TrainingChartTest {
+class TrainingChartWindow : public TrainingWindowTest {
 protected:
-    void SetUp() override {
-        TrainingChartTest::SetUp();
-        EnsureChartEnvironment();
-        SetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT) {
-            m_boxes.push_back(text);
-            EXPECT_EQ(caption, "提示");
-            return IDOK;
-        });
-        m_host.Create(900, 640);
-        m_host.ShowWindow(SW_SHOW);
-    }
-    void TearDown() override {
-        // The window's layer gives its series back before the data centre goes.
-        if (m_wnd && m_wnd->m_hWnd) m_wnd->DestroyWindow();
-        m_wnd.reset();
-        if (m_host.m_hWnd) m_host.DestroyWindow();
-        SetMessageBoxHook({});
-        TrainingChartTest::TearDown();
-    }
-
     // Days 0..n-1; from `spike` on the bars jump far above everything before them, so that
     // any range or indicator that saw one of them would show it.
     void WriteSpikedDays(const std::vector<uint32_t>& dates, size_t spike) {
@@ -84,25 +62,6 @@ protected:
                         .ReplaceItems(uint32_t(bars.size()), 1, "600000", bars.data()));
     }
 
-    // The chart of a session with the price pane (MA) and four indicator panes.
-    TrainingKlineWnd& OpenChart(CTrainingRecord& record) {
-        m_wnd = std::make_unique<TrainingKlineWnd>();
-        EXPECT_TRUE(m_wnd->Create(&m_host));
-        m_wnd->MoveWindow(0, 0, 880, 620);
-        m_panel.record = &record;
-        m_wnd->SetPanel(&m_panel);
-        m_wnd->OnDataChanged();  // the default panes: MA over the price, VOL, MACD
-        auto overlay = m_wnd->GetTrainingOverlay();
-        for (const char* name : {"KDJ", "BIAS"}) {
-            chart::ChartPicProp& p = overlay->AddPane()->Prop();
-            p.BindIndicatorByName(name);
-            p.SetIndicatorPeriod(4, 1);
-        }
-        m_wnd->SetContextObject(&record);
-        m_wnd->RecalcLayout();
-        return *m_wnd;
-    }
-
     int32_t Shown() { return m_wnd->GetTrainingOverlay()->m_reveal.revealedCount; }
 
     // Every indicator value of every pane over the visible bars, against the same
@@ -116,24 +75,13 @@ protected:
         EXPECT_EQ(layer->GetEnd(), revealed);
         EXPECT_LE(overlay->GetEndIndex(), revealed);
         EXPECT_GE(overlay->GetStartIndex(), overlay->m_reveal.dataBegin);
-        const size_t size = size_t(layer->RecordSize());
-        std::vector<uint8_t> alone(size * size_t(revealed));
-        std::memcpy(alone.data(), layer->GetRecords(), alone.size());
+        std::vector<uint8_t> alone = RevealedItems(wnd);
         int panes = 0;
         for (const auto& pane : overlay->m_aPanes) {
             const chart::ChartPicProp& p = pane->Prop();
             if (!p.m_pIndicator) continue;
             ++panes;
-            CKlineLight ref(*p.m_pIndicator);
-            ref.Varialized();
-            ref.m_pBars = alone.data();
-            ref.m_nBarCount = revealed;
-            ref.m_nCalcFirst = layer->GetBegin();
-            ref.m_nCalcEnd = revealed;
-            ref.m_nShowFirst = overlay->GetStartIndex();
-            ref.m_nShowEnd = overlay->GetEndIndex();
-            ref.MakeRoom(revealed);
-            ref.Calc(layer->GetBegin(), revealed);
+            const CKlineLight ref = ComputedAfresh(*p.m_pIndicator, wnd, alone);
             auto compare = [&](const std::vector<CIndicatorExp>& shown,
                                const std::vector<CIndicatorExp>& expected, const char* kind) {
                 ASSERT_EQ(shown.size(), expected.size());
@@ -170,10 +118,6 @@ protected:
         }
         EXPECT_EQ(panes, expectedPanes);
     }
-
-    std::vector<std::string> m_boxes;
-    HostWnd m_host;
-    std::unique_ptr<TrainingKlineWnd> m_wnd;
 };
 
 TEST_F(TrainingChartWindow, EveryValueShownIsComputedFromTheRevealedBarsAlone) {

@@ -12,40 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "TrainingChartHarness.h"
-#include "chart/ChartPic.h"
-#include "chart/ChartTestSupport.h"
-#include "common/TestPlatform.h"
+#include "TrainingWindowHarness.h"
 #include "formula_engine/KlineLight.h"
 #include "marketdata/CQData.h"
 #include "platform/App.h"
-#include "platform/CommonDialogs.h"
-#include "training_ui/TrainingKlineWnd.h"
 
 namespace {
 
-using chart_test::EnsureChartEnvironment;
-
-class TrainingStepIndicators : public TrainingChartTest {
+class TrainingStepIndicators : public TrainingWindowTest {
 protected:
-    void SetUp() override {
-        TrainingChartTest::SetUp();
-        EnsureChartEnvironment();
-        SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
-            m_boxes.push_back(text);
-            return IDOK;
-        });
-        m_host.Create(900, 640);
-        m_host.ShowWindow(SW_SHOW);
-    }
-    void TearDown() override {
-        if (m_wnd && m_wnd->m_hWnd) m_wnd->DestroyWindow();
-        m_wnd.reset();
-        if (m_host.m_hWnd) m_host.DestroyWindow();
-        SetMessageBoxHook({});
-        TrainingChartTest::TearDown();
-    }
-
     // Day bars of a wandering price, so that every indicator has turns to follow.
     void WriteWanderingDays(const std::vector<uint32_t>& dates) {
         std::vector<CDayItem> bars;
@@ -60,51 +35,23 @@ protected:
                         .ReplaceItems(uint32_t(bars.size()), 1, "600000", bars.data()));
     }
 
-    // The session's chart: MA over the price, VOL, MACD and a pane for every other
-    // indicator of the catalogue.
-    TrainingKlineWnd& OpenChart(CTrainingRecord& record) {
-        m_wnd = std::make_unique<TrainingKlineWnd>();
-        EXPECT_TRUE(m_wnd->Create(&m_host));
-        m_wnd->MoveWindow(0, 0, 880, 620);
-        m_panel.record = &record;
-        m_wnd->SetPanel(&m_panel);
-        m_wnd->OnDataChanged();
-        auto overlay = m_wnd->GetTrainingOverlay();
-        for (const char* name :
-             {"KDJ", "BIAS", "SAR", "BOLL", "PVT", "RC", "EMV", "CDP", "PHJ", "AMOUNT", "BBI"}) {
-            chart::ChartPicProp& p = overlay->AddPane()->Prop();
-            p.BindIndicatorByName(name);
-            p.SetIndicatorPeriod(4, 1);
-        }
-        m_wnd->SetContextObject(&record);
-        m_wnd->RecalcLayout();
-        return *m_wnd;
+    // The session's chart, with a pane for every indicator of the catalogue.
+    TrainingKlineWnd& OpenAllIndicators(CTrainingRecord& record) {
+        return OpenChart(record, {"KDJ", "BIAS", "SAR", "BOLL", "PVT", "RC", "EMV", "CDP", "PHJ",
+                                  "AMOUNT", "BBI"});
     }
 
     // Every pane's lines and draw arguments against its indicator run afresh over a copy of
     // the revealed bars; returns how many panes computed something.
     int ExpectWholeComputationBits(const std::string& where) {
-        auto overlay = m_wnd->GetTrainingOverlay();
-        TrainingPicData* layer = m_wnd->GetTrainingLayer();
-        const int32_t revealed = layer->GetEnd();
-        const size_t size = size_t(layer->RecordSize());
-        std::vector<uint8_t> alone(size * size_t(revealed));
-        std::memcpy(alone.data(), layer->GetRecords(), alone.size());
+        const int32_t revealed = m_wnd->GetTrainingLayer()->GetEnd();
+        std::vector<uint8_t> alone = RevealedItems(*m_wnd);
         int computed = 0;
-        for (const auto& pane : overlay->m_aPanes) {
+        for (const auto& pane : m_wnd->GetTrainingOverlay()->m_aPanes) {
             const chart::ChartPicProp& p = pane->Prop();
             if (!p.m_pIndicator || !p.m_bIndicatorUsable) continue;
             const CKlineLight& shown = *p.m_pIndicator;
-            CKlineLight whole(shown);
-            whole.Varialized();
-            whole.m_pBars = alone.data();
-            whole.m_nBarCount = revealed;
-            whole.m_nCalcFirst = layer->GetBegin();
-            whole.m_nCalcEnd = revealed;
-            whole.m_nShowFirst = overlay->GetStartIndex();
-            whole.m_nShowEnd = overlay->GetEndIndex();
-            whole.MakeRoom(revealed);
-            whole.Calc(layer->GetBegin(), revealed);
+            const CKlineLight whole = ComputedAfresh(shown, *m_wnd, alone);
             EXPECT_EQ(shown.m_nLastStatus, whole.m_nLastStatus) << where << " " << p.m_strIndicatorName;
             auto same = [&](const std::vector<CIndicatorExp>& a, const std::vector<CIndicatorExp>& b) {
                 EXPECT_EQ(a.size(), b.size());
@@ -137,9 +84,6 @@ protected:
         return bar;
     }
 
-    std::vector<std::string> m_boxes;
-    HostWnd m_host;
-    std::unique_ptr<TrainingKlineWnd> m_wnd;
 };
 
 TEST_F(TrainingStepIndicators, DayStepsThroughAnExRightsEventKeepEveryBitOfAWholeComputation) {
@@ -152,7 +96,7 @@ TEST_F(TrainingStepIndicators, DayStepsThroughAnExRightsEventKeepEveryBitOfAWhol
     event.m_nBonus = 3000000;
     GetAllCQData()->AddEvent(event);
     CTrainingRecord record = MakeRecord(int32_t(days[300]), int32_t(days[400]));
-    OpenChart(record);
+    OpenAllIndicators(record);
     ASSERT_EQ(record.TrainStatus, kTrainStatusRunning);
     TrainingPicData* layer = m_wnd->GetTrainingLayer();
     const CFloatDayItem before = ItemAtOf(*layer, 100);
@@ -173,7 +117,7 @@ TEST_F(TrainingStepIndicators, StepsOfAWeekChartKeepEveryBitOfAWholeComputation)
     const std::vector<uint32_t> days = Weekdays(20200102, 420);
     WriteWanderingDays(days);
     CTrainingRecord record = MakeRecord(int32_t(days[300]), int32_t(days[400]));
-    OpenChart(record);
+    OpenAllIndicators(record);
     ASSERT_TRUE(m_wnd->StepNextBar(false));
     m_wnd->SetPeriod(4, 2);  // weeks: the last one cut at the clock's day
     platform::ProcessPendingEvents();
