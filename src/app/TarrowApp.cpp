@@ -54,6 +54,12 @@ std::string C_Tarrow_App::InstanceLockName() const {
     return platform::HomeInstanceName(m_strInstanceName, platform::GetProgramDir());
 }
 
+bool C_Tarrow_App::AcquireInstanceLock(CSingleInstance& lock,
+                                       std::function<void()> onActivate) const {
+    return lock.Acquire(platform::GetProgramDir(), m_strInstanceName, InstanceLockName(),
+                        std::move(onActivate));
+}
+
 C_Tarrow_App* TarrowApp() {
     return dynamic_cast<C_Tarrow_App*>(AfxGetApp());
 }
@@ -87,8 +93,9 @@ bool C_Tarrow_App::InitApp() {
 }
 
 BOOL C_Tarrow_App::InitInstance() {
-    if (!m_instance.Acquire(InstanceLockName(), [this] { RaiseMainWindow(); })) {
+    if (!AcquireInstanceLock(m_instance, [this] { RaiseMainWindow(); })) {
         m_bSecondInstance = true;
+        m_bHolderUnreached = !m_instance.ReachedHolder();
         return FALSE;
     }
     InitApp();

@@ -3,6 +3,7 @@
 // up in a fixed order (AppServices.h), the main frame, and the operations that open a
 // workspace layout in a child frame or bring forward the frame that already shows it.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +32,8 @@ struct AppOptions {
     // Logs in without the login dialog: the stored account, or a guest when there is none
     // (unattended runs: screenshots, program tests).
     bool loginAuto = false;
+    // A run nobody watches (it ends by itself): nothing may wait for a person.
+    bool Unattended() const { return !screenshot.empty() || quitAfterFirstPaint || exitWhenReady; }
     // Parses the program's switches; false (with a message) for an unknown one.
     bool Parse(int argc, char** argv, std::string* error);
 };
@@ -65,11 +68,18 @@ public:
     // Replaces the service table (tests); the default reaches the real services.
     void SetServices(CAppServices* services) { m_pServices = services; }
     CAppServices& Services() { return m_pServices ? *m_pServices : *m_pDefaultServices; }
-    // The name of the single-instance lock; each Tarrow home has its own lock of that name
-    // (InstanceLockName), so only a second start in the same home hands over.
+    // The name of the single-instance lock: the file "<name>.lock" in the home, whatever the
+    // environment, so every start on a home meets it and only a second start in the same home
+    // hands over. A home that cannot hold the file falls back to the runtime folder's lock
+    // InstanceLockName (the name and a digest of the home's path).
     std::string m_strInstanceName = kInstanceName;
     std::string InstanceLockName() const;
+    // Takes the home's lock into `lock` as a start does; false when another program holds it
+    // (asked forward when it could be reached).
+    bool AcquireInstanceLock(CSingleInstance& lock, std::function<void()> onActivate) const;
     bool m_bSecondInstance = false;
+    // A second start whose running program could not be asked forward.
+    bool m_bHolderUnreached = false;
     // Whether the template's tool bar was loaded at start-up.
     bool m_bTemplateToolBar = false;
 

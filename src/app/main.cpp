@@ -11,6 +11,7 @@
 
 #include "app/TarrowApp.h"
 #include "platform/App.h"
+#include "platform/CommonDialogs.h"
 #include "platform/CrashDump.h"
 #include "home/ProgramDir.h"
 
@@ -59,10 +60,24 @@ int main(int argc, char** argv) {
         if (app.m_bSecondInstance) {
             // The running copy of this home comes forward; this start ends here, and an
             // unattended run that wanted a picture of its own window has none.
-            std::fprintf(stderr,
-                         "tarrow: Tarrow is already running in %s; handed over to the running "
-                         "program, which comes to the front\n",
-                         platform::GetProgramDir().c_str());
+            if (!app.m_bHolderUnreached) {
+                std::fprintf(stderr,
+                             "tarrow: Tarrow is already running in %s; handed over to the running "
+                             "program, which comes to the front\n",
+                             platform::GetProgramDir().c_str());
+            } else {
+                // Its window could not be asked forward (another machine on a shared home,
+                // a program that does not answer): this start says why it shows nothing.
+                std::fprintf(stderr,
+                             "tarrow: Tarrow is already running in %s and did not answer; this "
+                             "start ends\n",
+                             platform::GetProgramDir().c_str());
+                if (!app.m_options.Unattended()) {
+                    const std::string text = "Tarrow 已经在使用数据目录：\n" + platform::GetProgramDir() +
+                                             "\n未能把它的窗口调到前面。同一数据目录只能运行一个程序。";
+                    ::MessageBox(nullptr, text.c_str(), "提示", MB_OK | MB_ICONINFORMATION);
+                }
+            }
             if (!app.m_options.screenshot.empty()) {
                 std::fprintf(stderr, "tarrow: no screenshot taken (the running program was not started by this run)\n");
                 return 3;

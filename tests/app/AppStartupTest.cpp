@@ -244,7 +244,8 @@ TEST(AppStartup, SecondInstanceRaisesTheFirstAndExits) {
     const size_t calls = first->services.calls.size();
     {
         CSingleInstance second;
-        EXPECT_FALSE(second.Acquire(first->app.InstanceLockName(), [] {}));
+        EXPECT_FALSE(first->app.AcquireInstanceLock(second, [] {}));
+        EXPECT_TRUE(second.ReachedHolder());
     }
     EXPECT_TRUE(platform::PumpUntil([&] { return !frame->IsIconic(); }, 5000));
     // Nothing of the first was started again.
@@ -256,7 +257,8 @@ TEST(AppStartup, ASecondApplicationObjectStopsBeforeStarting) {
     ScratchDir lockHolderHome;
     CSingleInstance holder;
     const std::string name = "_Tarrow_test_second_" + std::to_string(::getpid());
-    ASSERT_TRUE(holder.Acquire(platform::HomeInstanceName(name, platform::GetProgramDir()), [] {}));
+    ASSERT_TRUE(holder.Acquire(platform::GetProgramDir(), name,
+                               platform::HomeInstanceName(name, platform::GetProgramDir()), [] {}));
     CRecordingServices rec(lockHolderHome.Path().string());
     C_Tarrow_App app;
     app.SetServices(&rec);
@@ -280,12 +282,24 @@ TEST(AppStartup, TheRunningCopyLockBelongsToAHome) {
     EXPECT_NE(platform::HomeInstanceName(name, b.Path().string()), lockA);
     EXPECT_EQ(lockA.rfind(name + "-", 0), 0u);
 
+    // The lock file lives in the home; the digest names the runtime folder's lock of a home
+    // that cannot hold one.
+    auto take = [&](CSingleInstance& lock, const fs::path& home) {
+        return lock.Acquire(home.string(), name, platform::HomeInstanceName(name, home.string()), [] {});
+    };
     CSingleInstance inA, inB, againInA;
-    ASSERT_TRUE(inA.Acquire(lockA, [] {}));
-    EXPECT_TRUE(inB.Acquire(platform::HomeInstanceName(name, b.Path().string()), [] {}))
-        << "another home runs side by side";
-    EXPECT_FALSE(againInA.Acquire(platform::HomeInstanceName(name, (b.Path() / "link-to-a").string()), [] {}))
-        << "the same home reached through a link hands over";
+    ASSERT_TRUE(take(inA, a.Path()));
+    EXPECT_EQ(inA.HeldPath(), a.Path().string() + "/" + name + ".lock");
+    EXPECT_TRUE(take(inB, b.Path())) << "another home runs side by side";
+    EXPECT_FALSE(take(againInA, b.Path() / "link-to-a")) << "the same home reached through a link hands over";
+    EXPECT_TRUE(againInA.ReachedHolder());
+
+    // A home where no lock file can be made falls back to the runtime folder's lock.
+    CSingleInstance nowhere, nowhereAgain;
+    const fs::path missing = a.Path() / "no" / "such" / "home";
+    EXPECT_TRUE(take(nowhere, missing));
+    EXPECT_EQ(nowhere.HeldPath(), CSingleInstance::LockPath(platform::HomeInstanceName(name, missing.string())));
+    EXPECT_FALSE(take(nowhereAgain, missing));
 }
 
 // A run of the whole program leaves the process as it found it: the window classes it

@@ -120,43 +120,48 @@ TEST(Program, LogsInReceivesTheCodeTableAndSavesAtExit) {
     EXPECT_EQ(server.WaitForCount("code table: current", 1), 1u);
 }
 
-// A second start in a home whose program runs hands over to it and says so on stderr; an
-// unattended screenshot run then fails with that message. Another home starts beside it.
+// A second start in a home whose program runs hands over to it and says so on stderr,
+// whatever its runtime folder (another login session, sudo, a desktop launcher): the lock
+// lives in the home. An unattended screenshot run then fails with that message. Another
+// home starts beside it.
 TEST(Program, ASecondStartInTheSameHomeHandsOverAndSaysSo) {
-    ScratchDir home, other;
-    // The program finds its lock under XDG_RUNTIME_DIR, which RunProgram sets to the home;
-    // this process holds that home's lock as its running program would.
+    ScratchDir home, other, runtimeA, runtimeB;
+    // This process holds the home's lock as its running program would, started with a
+    // runtime folder of its own.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string savedRuntime = runtime ? runtime : "";
-    ::setenv("XDG_RUNTIME_DIR", home.Path().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtimeA.Path().c_str(), 1);
     int asked = 0;
     CSingleInstance running;
-    const bool held = running.Acquire(platform::HomeInstanceName("_Tarrow_", home.Path().string()),
+    const bool held = running.Acquire(home.Path().string(), "_Tarrow_",
+                                      platform::HomeInstanceName("_Tarrow_", home.Path().string()),
                                       [&] { ++asked; });
     if (runtime) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
     ASSERT_TRUE(held);
+    EXPECT_TRUE(fs::exists(home.Path() / "_Tarrow_.lock"));
+    EXPECT_TRUE(fs::is_empty(runtimeA.Path())) << "nothing of the lock in the runtime folder";
 
     const fs::path errors = other.Path() / "stderr.txt";
-    EXPECT_EQ(RunProgram(home.Path(), {}, 60, errors), 0);
+    EXPECT_EQ(RunProgram(home.Path(), {}, 60, errors, runtimeB.Path()), 0);
     std::string said = ReadText(errors);
     EXPECT_NE(said.find("already running in " + home.Path().string()), std::string::npos) << said;
     EXPECT_NE(said.find("handed over"), std::string::npos) << said;
     EXPECT_TRUE(platform::PumpUntil([&] { return asked >= 1; }, 5000)) << "the running program was asked forward";
 
     const fs::path shot = other.Path() / "shot.png";
-    EXPECT_EQ(RunProgram(home.Path(), {"--screenshot", shot.string()}, 60, errors), 3);
+    EXPECT_EQ(RunProgram(home.Path(), {"--screenshot", shot.string()}, 60, errors, runtimeB.Path()), 3);
     said = ReadText(errors);
     EXPECT_NE(said.find("handed over"), std::string::npos) << said;
     EXPECT_NE(said.find("no screenshot"), std::string::npos) << said;
     EXPECT_FALSE(fs::exists(shot));
 
-    // Another home is another running copy, its lock beside the first one's: it starts,
-    // paints and ends on its own.
+    // Another home is another running copy, even in the running program's runtime folder:
+    // it starts, paints and ends on its own.
     CServerProcess server;
     ASSERT_TRUE(server.Running());
     WriteHome(other.Path(), server.Port());
     EXPECT_EQ(RunProgram(other.Path(), {"--quit-after-first-paint"}, 90, other.Path() / "other-stderr.txt",
-                         home.Path()),
+                         runtimeA.Path()),
               0)
         << ReadText(other.Path() / "other-stderr.txt");
 }

@@ -22,11 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The second process: this same test program, run with one test and a marker.
-int RunSecondInstance(const std::string& name) {
+// The second process: this same test program, run with one test and a marker. With a
+// folder it takes that folder's lock, with its runtime folder set to `runtime`.
+int RunSecondInstance(const std::string& name, const std::string& dir = {},
+                      const std::string& runtime = {}) {
     pid_t pid = fork();
     if (pid == 0) {
         setenv("TARROW_SI_CHILD", name.c_str(), 1);
+        if (!dir.empty()) setenv("TARROW_SI_DIR", dir.c_str(), 1);
+        if (!runtime.empty()) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         char self[] = "/proc/self/exe";
         char filter[] = "--gtest_filter=SingleInstance.DISABLED_ChildProcess";
         char disabled[] = "--gtest_also_run_disabled_tests";
@@ -49,11 +53,14 @@ int RunSecondInstance(const std::string& name) {
 TEST(SingleInstance, DISABLED_ChildProcess) {
     const char* name = getenv("TARROW_SI_CHILD");
     if (!name) GTEST_SKIP() << "runs only as the second process";
+    const char* dir = getenv("TARROW_SI_DIR");
     CSingleInstance si;
-    bool first = si.Acquire(name, [] {});
-    // exit codes the parent reads: 10 = was first, 20 = found the holder
+    bool first = dir ? si.Acquire(dir, name, std::string(name) + "-runtime", [] {})
+                     : si.Acquire(name, [] {});
+    // exit codes the parent reads: 10 = was first, 20 = found the holder and asked it
+    // forward, 30 = found it but could not reach it
     fflush(stdout);
-    _exit(first ? 10 : 20);
+    _exit(first ? 10 : si.ReachedHolder() ? 20 : 30);
 }
 
 TEST(SingleInstance, SecondStartFindsTheHolderAndAsksItToActivate) {
@@ -69,6 +76,34 @@ TEST(SingleInstance, SecondStartFindsTheHolderAndAsksItToActivate) {
     }
     // released: the next start is the first again
     EXPECT_EQ(RunSecondInstance(name), 10);
+}
+
+// The lock of a folder is met by every start on it, whatever its runtime folder; a folder
+// whose path is too long for a socket file is reached through the abstract namespace.
+TEST(SingleInstance, AFolderLockIsFoundFromAnotherRuntimeFolder) {
+    ScratchDir home, runtimeA, runtimeB;
+    const std::string name = "_Tarrow_test_dir_" + std::to_string(getpid());
+    const fs::path deep = home.Path() / std::string(60, 'd') / std::string(60, 'e');
+    fs::create_directories(deep);
+    for (const fs::path& dir : {home.Path(), deep}) {
+        SCOPED_TRACE(dir.string());
+        const char* saved = getenv("XDG_RUNTIME_DIR");
+        const std::string savedText = saved ? saved : "";
+        setenv("XDG_RUNTIME_DIR", runtimeA.Path().c_str(), 1);
+        int activations = 0;
+        {
+            CSingleInstance holder;
+            const bool held = holder.Acquire(dir.string(), name, name + "-runtime", [&] { ++activations; });
+            if (saved) setenv("XDG_RUNTIME_DIR", savedText.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+            ASSERT_TRUE(held);
+            EXPECT_EQ(holder.HeldPath(), (dir / (name + ".lock")).string());
+            EXPECT_TRUE(fs::is_empty(runtimeA.Path()));
+            EXPECT_EQ(RunSecondInstance(name, dir.string(), runtimeB.Path().string()), 20);
+            EXPECT_TRUE(platform::PumpUntil([&] { return activations == 1; }, 5000));
+        }
+        EXPECT_EQ(RunSecondInstance(name, dir.string(), runtimeB.Path().string()), 10)
+            << "released: the next start is the first again";
+    }
 }
 
 TEST(Screenshot, RoundTripThroughPng) {
