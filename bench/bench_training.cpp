@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -147,6 +148,27 @@ void BM_OrderSave(benchmark::State& state) {
     list->Flush();
 }
 
+// What a revealed bar adds to a step on the UI thread: the running session's step entry
+// printed and appended to the journal (a session of 200 trades and 100 asset points, 1,000
+// sessions kept).
+void BM_RevealedBarKept(benchmark::State& state) {
+    std::unique_ptr<CTotalTrainingRecord> list = HistoryOf(kSessions);
+    CTrainingRecord& running = *list->records.back();
+    list->SaveSession(running, 20240105);
+    uint32_t date = 20230103;
+    for (auto _ : state) {
+        state.PauseTiming();  // the bar, as the chart reveals it
+        date = NextWeekday(date);
+        running.EndTrainDate = int32_t(date);
+        running.quoteTime = date;
+        running.price += 0.01;
+        running.UpdateAsset(date, running.price);
+        state.ResumeTiming();
+        list->KeepRevealed(running, 20240105);
+    }
+    list->Flush();
+}
+
 // The whole file written at once (what each order used to cost), for the growth table.
 void BM_WholeFileSave(benchmark::State& state) {
     std::unique_ptr<CTotalTrainingRecord> list = HistoryOf(int(state.range(0)));
@@ -178,9 +200,11 @@ struct CountingChart : TrainingKlineWnd {
     }
 };
 
-// The program directory, stores and hooks every training chart of this run shares.
+// The program directory, stores, hooks and record list every training chart of this run
+// shares: every step keeps its bar in the record file's journal.
 struct ChartEnvironment {
     fs::path dir;
+    std::shared_ptr<CTotalTrainingRecord> records;
     ChartEnvironment() {
         EnsureChartEnvironment();
         // No one answers a message box here: it is logged and taken as read.
@@ -194,18 +218,31 @@ struct ChartEnvironment {
         GetAppInfo()->SetProgramDir(dir.string());
         GetDataCenter()->OpenStores(GetAppInfo()->GetDataPath());
         SetDataLayerHooks({{}, std::this_thread::get_id()});
+        records = std::make_shared<CTotalTrainingRecord>((dir / "Data" / "training" / "totalRecord.xml").string());
+        GetDataCenter()->SetTrainingRecords(records, nullptr);
     }
     ~ChartEnvironment() {
+        records->Flush();
+        GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
         ResetDataCenter();
         fs::remove_all(dir);
     }
 };
 
+std::unique_ptr<ChartEnvironment>& EnvironmentHolder() {
+    static std::unique_ptr<ChartEnvironment> env;
+    return env;
+}
+
+CTotalTrainingRecord& Records() {
+    return *EnvironmentHolder()->records;
+}
+
 struct ChartBench {
     CWnd host;
     std::unique_ptr<TrainingKlineWnd> chart;
     std::unique_ptr<CTrainingAssistWnd> panel;
-    std::unique_ptr<CTrainingRecord> record;
+    std::shared_ptr<CTrainingRecord> record;
     std::vector<uint32_t> dates;
     CSecurity* security = nullptr;
     CIndSecuCode code;
@@ -251,8 +288,9 @@ struct ChartBench {
     // A session whose first bar has `history` bars before it, on a chart with the price pane
     // and four indicator panes, beside its control panel.
     void Open() {
-        record = std::make_unique<CTrainingRecord>(security, code, 0, 1, 0, 0, 1, 1000000,
+        record = std::make_shared<CTrainingRecord>(security, code, 0, 1, 0, 0, 1, 1000000,
                                                    "浦发银行", 0.0003);
+        Records().records.push_back(record);
         record->StartDate = int32_t(dates[size_t(history)]);
         record->EndDate = int32_t(dates[size_t(history + session)]);
         panel = std::make_unique<CTrainingAssistWnd>();
@@ -287,6 +325,8 @@ struct ChartBench {
         if (panel) panel->DestroyWindow();
         chart.reset();
         panel.reset();
+        auto& listed = Records().records;
+        listed.erase(std::remove(listed.begin(), listed.end(), record), listed.end());
         record.reset();
     }
     int32_t Revealed() { return chart->GetReveal()->revealedCount; }
@@ -308,11 +348,6 @@ struct ChartBench {
 
     int steps = 0;  // since the session was opened
 };
-
-std::unique_ptr<ChartEnvironment>& EnvironmentHolder() {
-    static std::unique_ptr<ChartEnvironment> env;
-    return env;
-}
 
 // One chart per history length, each on its own security; all kept until the end.
 std::map<int, std::unique_ptr<ChartBench>>& ChartHolder() {
@@ -363,6 +398,7 @@ void BM_ChartRepaint(benchmark::State& state) {
 BENCHMARK(BM_Tinyxml2ParsePrint)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_RecordFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_OrderSave)->Arg(10)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RevealedBarKept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFileSave)->Arg(10)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(2);
@@ -382,6 +418,10 @@ int main(int argc, char** argv) {
     // repaint of the same chart.
     reporter.AddRatio("training.session_step_over_chart_repaint", "BM_TrainingStep",
                       "BM_ChartRepaint", 1.5);
+    // Keeping a revealed bar against the whole step it belongs to (which includes it): a
+    // kill-proof bar must cost the step little.
+    reporter.AddRatio("training.revealed_bar_kept_over_session_step", "BM_RevealedBarKept",
+                      "BM_TrainingStep", 0.1);
     // An order's save on the UI thread with 3,000 sessions kept against 10.
     reporter.AddRatio("training.order_save_3000_over_10_sessions", "BM_OrderSave/3000",
                       "BM_OrderSave/10", 1.5);

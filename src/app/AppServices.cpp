@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "app/AppNetwork.h"
+#include "app/HomeFiles.h"
 #include "app/ShellCommon.h"
 #include "chart/DrawToolPicker.h"
 #include "foundation/Config.h"
+#include "foundation/DateTime.h"
 #include "foundation/MyLog.h"
 #include "foundation/WriteBehind.h"
 #include "formula/YBIndClass.h"
@@ -25,6 +27,7 @@ bool RunStartup(CAppServices& s) {
     s.InitAppInfo();
     s.OpenLog();
     s.RemoveStaleTemporaryFiles();
+    s.CheckHome();
     s.InitDataCenter();
     s.InitCommon();
     s.LoadExRights();
@@ -87,6 +90,13 @@ void CDefaultAppServices::RemoveStaleTemporaryFiles() {
     if (removed > 0)
         GetAppLog().WriteLog("%s %d removed %d temporary files of interrupted saves",
                              "RemoveStaleTemporaryFiles", 1, removed);
+}
+
+void CDefaultAppServices::CheckHome() {
+    std::string reason;
+    if (HomeIsWritable(GetAppInfo()->GetProgramDir(), &reason)) return;
+    AddStartupNotice("数据目录无法写入：\n" + GetAppInfo()->GetProgramDir() + "\n原因：" + reason +
+                     "\n本次运行的交易记录、训练进度、画线和设置都不能保存。");
 }
 
 void CDefaultAppServices::InitDataCenter() {
@@ -167,7 +177,15 @@ void CDefaultAppServices::SaveExRights() {
 }
 
 void CDefaultAppServices::SaveTrainingRecords() {
-    if (auto records = GetDataCenter()->GetTrainingRecords()) records->Save();
+    std::shared_ptr<CTotalTrainingRecord> records = GetDataCenter()->GetTrainingRecords();
+    if (!records) return;
+    // Runs on the thread that ends the program (the first of the exit's saves), so it may
+    // ask: trades that never reached the file are lost once the program ends.
+    std::string failure;
+    while (!records->Save(ChinaToday(), &failure)) {
+        GetAppLog().WriteLog("SaveTrainingRecords: %s", failure.c_str());
+        if (!m_askRetry || !m_askRetry(failure)) break;
+    }
 }
 
 void CDefaultAppServices::SaveFreqPeriods() {

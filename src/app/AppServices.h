@@ -2,6 +2,7 @@
 // The process-wide services the application brings up at start and saves at exit, one
 // operation per step, so that the order is written down in one place (RunStartup,
 // RunShutdown) and tests can record it with a table of their own.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     virtual void OpenLog() = 0;
     // Temporary files that saves of an earlier run left when it was killed (logged).
     virtual void RemoveStaleTemporaryFiles() = 0;
+    // Whether the home can be written at all; the user hears of it when not.
+    virtual void CheckHome() = 0;
     virtual void InitDataCenter() = 0;
     virtual void InitCommon() = 0;            // common resources, then common variables
     virtual void LoadExRights() = 0;          // "cq.dat"
@@ -60,6 +63,7 @@ public:
     void InitAppInfo() override;
     void OpenLog() override;
     void RemoveStaleTemporaryFiles() override;
+    void CheckHome() override;
     void InitDataCenter() override;
     void InitCommon() override;
     void LoadExRights() override;
@@ -80,6 +84,11 @@ public:
     void SaveFreqPeriods() override;
     void CloseLog() override;
 
+    // Asked on the UI thread when the record file cannot be saved at exit, with the message;
+    // true: try again. None (unattended runs): the failure is logged.
+    void SetExitRetry(std::function<bool(const std::string& message)> ask) { m_askRetry = std::move(ask); }
+
 private:
     CHostInfo& m_hosts;
+    std::function<bool(const std::string&)> m_askRetry;
 };

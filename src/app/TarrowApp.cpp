@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/ShellCommon.h"
@@ -15,13 +16,16 @@
 #include "app/DlgDownload.h"
 #include "app/DlgHostInfo.h"
 #include "app/DlgLogin.h"
+#include "app/HomeFiles.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
 #include "drawtools/KlineDrawTools.h"
+#include "platform/CommonDialogs.h"
 #include "platform/Services.h"
 #include "training/TotalTrainingRecord.h"
 #include "home/ProgramDir.h"
 #include "training/TrainingRecord.h"
+#include "training_ui/RecordSaveMessages.h"
 #include "training_ui/SelStockTraining.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "training_ui/TrainingKlineWnd.h"
@@ -99,6 +103,15 @@ BOOL C_Tarrow_App::InitInstance() {
         return FALSE;
     }
     InitApp();
+    // A save of the record file that fails is told at once; at exit the user may try again.
+    InstallRecordSaveMessages();
+    if (!m_options.Unattended()) {
+        m_pDefaultServices->SetExitRetry([](const std::string& message) {
+            const std::string text =
+                message + "\n\n请腾出空间或解决问题后点“重试”；点“取消”则放弃这些记录并退出。";
+            return ::MessageBox(nullptr, text.c_str(), "提示", MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+        });
+    }
     // The window classes of the layouts, registered for this run only (ExitInstance puts
     // back what was there before).
     m_elementTypesBefore = SnapshotElementTypes();
@@ -190,11 +203,24 @@ BOOL C_Tarrow_App::InitInstance() {
     // The workspace is laid out and painted first (everything the start queued: sizes,
     // paints), so that the login dialog opens over a drawn window.
     const bool quitAfterPaint = m_options.quitAfterFirstPaint;
-    platform::PostTask([hwnd, quitAfterPaint] {
+    const bool unattended = m_options.Unattended();
+    platform::PostTask([hwnd, quitAfterPaint, unattended] {
         platform::ProcessPendingEvents();
         if (!::IsWindow(hwnd)) return;
         CWnd* wnd = CWnd::FromHandle(hwnd);
         wnd->UpdateWindow();
+        // What the start found wrong with the home, over the drawn window and before the
+        // login; a run nobody watches has it on stderr.
+        const std::vector<std::string> notices = TakeStartupNotices();
+        if (!notices.empty()) {
+            std::string text;
+            for (const std::string& notice : notices) text += (text.empty() ? "" : "\n\n") + notice;
+            if (unattended)
+                std::fprintf(stderr, "tarrow: %s\n", text.c_str());
+            else
+                ::MessageBox(hwnd, text.c_str(), "提示", MB_OK | MB_ICONWARNING);
+            if (!::IsWindow(hwnd)) return;
+        }
         if (quitAfterPaint) {
             std::printf("painted\n");
             std::fflush(stdout);
@@ -215,6 +241,8 @@ int C_Tarrow_App::ExitInstance() {
         SetQuoteListOpener(nullptr);
         SetTrainingEndedHook(nullptr);
         RunShutdown(Services());
+        CTotalTrainingRecord::SetFailureHandler(nullptr);
+        m_pDefaultServices->SetExitRetry(nullptr);
         // What this run installed for its windows goes with it: the next run, or whatever
         // else the process does, starts from the factory as it was.
         RestoreElementTypes(std::move(m_elementTypesBefore));

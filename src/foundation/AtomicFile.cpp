@@ -82,6 +82,13 @@ constexpr std::string_view kTempInfix = ".tmp-";
 constexpr size_t kTempRandom = 6;
 
 std::atomic<void (*)(const std::string&, bool)> g_tempHook{nullptr};
+std::atomic<int (*)(const std::string&)> g_failureHook{nullptr};
+
+// The error a test makes this write fail with; 0 for none.
+int InjectedFailure(const std::string& path) {
+    auto hook = g_failureHook.load();
+    return hook ? hook(path) : 0;
+}
 
 void CallTempHook(const std::string& temp, bool locked) {
     if (auto hook = g_tempHook.load()) hook(temp, locked);
@@ -224,16 +231,25 @@ void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& 
         if (error) std::rethrow_exception(error);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
-    return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), error);
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
+                     int* errorCode) {
+    return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), error, errorCode);
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
-                     std::string* error) {
+                     std::string* error, int* errorCode) {
+    if (errorCode) *errorCode = 0;
     if (path.empty()) {
         if (error) *error = "empty file name";
+        if (errorCode) *errorCode = EINVAL;
         return false;
     }
+    // Every failure below sets errno's value here as well.
+    auto fail = [&](const std::string& what, const std::string& name, int err) {
+        SetError(error, what, name, err);
+        if (errorCode) *errorCode = err;
+        return false;
+    };
     fs::path target(path);
     fs::path dir = target.parent_path();
     // "a/b/." and "a/b/" name the folder a/b: it goes to create_directories by its plain name.
@@ -245,20 +261,14 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
     if (!dir.empty()) {
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec) {
-            SetError(error, "cannot create directory", dir.string(), ec.value());
-            return false;
-        }
+        if (ec) return fail("cannot create directory", dir.string(), ec.value());
     }
 
     std::string tmpl;
     int fd = CreateLockedTemp((dir.empty() ? fs::path(".") : dir).string() + "/." +
                                   target.filename().string() + std::string(kTempInfix) + "XXXXXX",
                               tmpl);
-    if (fd < 0) {
-        SetError(error, "cannot create temporary file for", path, errno);
-        return false;
-    }
+    if (fd < 0) return fail("cannot create temporary file for", path, errno);
 
     // Keep the mode of the file being replaced; a new file gets the usual 0644 less umask.
     struct stat st {};
@@ -272,21 +282,76 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
     }
     ::fchmod(fd, mode);
 
-    int err = 0;
-    if (!WriteAllParts(fd, parts))
-        err = errno;
-    else if (::fsync(fd) != 0)
-        err = errno;
+    int err = InjectedFailure(path);
+    if (err == 0 && !WriteAllParts(fd, parts)) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
     // The lock goes with the descriptor: it is closed only once the file has its name.
     if (err == 0 && ::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) ::unlink(tmpl.c_str());
     if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        SetError(error, "cannot write", path, err);
-        return false;
-    }
+    if (err != 0) return fail("cannot write", path, err);
     AtomicWriteBatchAccess::DeferOrSync(dir.string());
     return true;
+}
+
+bool AppendToFile(const std::string& path, std::span<const std::string_view> parts,
+                  std::string* error, int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int err = errno;
+        SetError(error, "cannot open", path, err);
+        if (errorCode) *errorCode = err;
+        return false;
+    }
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0;
+    int err = InjectedFailure(path);
+    if (err == 0 && !WriteAllParts(fd, parts)) err = errno;
+    if (err != 0 && sized && ::ftruncate(fd, st.st_size) != 0)
+        GetAppLog().WriteLog("AppendToFile: a torn append stays at the end of %s", path.c_str());
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        SetError(error, "cannot write", path, err);
+        if (errorCode) *errorCode = err;
+        return false;
+    }
+    return true;
+}
+
+bool CanCreateFilesIn(const std::string& dir, int* errorCode) {
+    std::string probe = (dir.empty() ? std::string(".") : dir) + "/.write-test-XXXXXX";
+    int err = InjectedFailure(probe);
+    if (err == 0) {
+        const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+        } else {
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    if (errorCode) *errorCode = err;
+    return err == 0;
+}
+
+std::string FileErrorReason(int errorCode) {
+    switch (errorCode) {
+        case ENOSPC: return "磁盘空间已满";
+        case EDQUOT: return "超出了磁盘配额";
+        case EROFS: return "所在磁盘只能读取，不能写入";
+        case EACCES:
+        case EPERM: return "没有写入权限";
+        case ENOENT:
+        case ENOTDIR: return "所在文件夹不存在";
+        case EIO: return "磁盘读写出错";
+        case EFBIG: return "文件超出了允许的大小";
+        case ENAMETOOLONG: return "文件路径过长";
+        case EMFILE:
+        case ENFILE: return "打开的文件过多";
+        default: break;
+    }
+    return "写入出错（" + std::string(std::strerror(errorCode)) + "）";
 }
 
 bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error) {
@@ -370,4 +435,8 @@ void atomic_file_testing::SetTempFileHook(void (*hook)(const std::string& temp, 
 
 int atomic_file_testing::DirectorySyncCount() {
     return g_directorySyncs.load();
+}
+
+void atomic_file_testing::SetWriteFailureHook(int (*hook)(const std::string& path)) {
+    g_failureHook = hook;
 }

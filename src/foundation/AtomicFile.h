@@ -21,11 +21,27 @@ class XMLDocument;
 // Writes `bytes` to `path` atomically (temporary file in the same directory, fsync,
 // rename, fsync of the directory). Missing parent directories are created. On failure
 // the old file, if any, is untouched, no temporary file is left behind, and `error`
-// (when given) receives a readable reason. An existing file's permission bits are kept.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// (when given) receives a readable reason and `errorCode` the system's error number. An
+// existing file's permission bits are kept.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     int* errorCode = nullptr);
 // The same with the file's bytes given in pieces, written one after the other.
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, int* errorCode = nullptr);
+
+// Appends the pieces to `path` (created when missing) and hands them to the system: a
+// process killed once this returns true keeps them. A failed append cuts the file back to
+// the length it had, so a torn piece never stays in front of later appends.
+bool AppendToFile(const std::string& path, std::span<const std::string_view> parts,
+                  std::string* error = nullptr, int* errorCode = nullptr);
+
+// Whether a new file can be made in the folder `dir` (tried with a temporary one, which
+// goes again); false with the system's error number.
+bool CanCreateFilesIn(const std::string& dir, int* errorCode = nullptr);
+
+// Why a file could not be written, in the words of the program's messages ("磁盘空间已满"
+// for ENOSPC, ...), from the system's error number.
+std::string FileErrorReason(int errorCode);
 
 // While one of these lives on a thread, the atomic writes of that thread leave their
 // directory flushes to it, and it flushes each directory once when it ends: a series of
@@ -84,4 +100,8 @@ namespace atomic_file_testing {
 void SetTempFileHook(void (*hook)(const std::string& temp, bool locked));
 // Directory flushes made so far by this process.
 int DirectorySyncCount();
+// Makes WriteFileAtomic and AppendToFile fail as a full or read-only disk would: the hook is
+// asked for each file written and returns the error number to fail with, or 0 to write it.
+// Null (the default) for none.
+void SetWriteFailureHook(int (*hook)(const std::string& path));
 }  // namespace atomic_file_testing

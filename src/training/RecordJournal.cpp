@@ -13,6 +13,7 @@
 
 namespace {
 constexpr const char* kEntryMark = "#TJ";
+constexpr const char* kStepMark = "#TS";
 // No session prints anywhere near this; a length beyond it is a damaged header.
 constexpr uint64_t kMaxEntryBytes = 256ull << 20;
 
@@ -37,25 +38,24 @@ CRecordJournal::~CRecordJournal() {
 }
 
 bool CRecordJournal::Append(int32_t index, int32_t selected, int64_t trainedNum,
-                            std::string_view text, std::string* error) {
+                            std::string_view text, std::string* error, int* errorCode, Kind kind) {
     char head[96];
-    const int n = std::snprintf(head, sizeof head, "%s %d %d %" PRId64 " %zu\n", kEntryMark, index,
-                                selected, trainedNum, text.size());
+    const int n = std::snprintf(head, sizeof head, "%s %d %d %" PRId64 " %zu\n",
+                                kind == Kind::Step ? kStepMark : kEntryMark, index, selected,
+                                trainedNum, text.size());
+    const std::string_view parts[] = {std::string_view(head, size_t(n)), text, "\n"};
     std::lock_guard lock(m_mutex);
-    std::FILE* f = std::fopen(m_strJournal.c_str(), "ab");
-    if (!f) {
-        if (error) *error = "cannot open " + m_strJournal;
-        return false;
-    }
-    bool ok = std::fwrite(head, 1, size_t(n), f) == size_t(n);
-    ok = ok && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = ok && std::fputc('\n', f) != EOF;
-    // Flushed to the system: a process killed from here on keeps the entry.
-    ok = ok && std::fflush(f) == 0;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok && error) *error = "cannot write " + m_strJournal;
+    // Handed to the system: a process killed from here on keeps the entry. A failed append
+    // is cut off again, so the entries after it stay readable.
+    if (!AppendToFile(m_strJournal, parts, error, errorCode)) return false;
     ++m_nAppended;
-    return ok;
+    ++m_nSinceEmptied;
+    return true;
+}
+
+uint64_t CRecordJournal::AppendedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_nSinceEmptied;
 }
 
 void CRecordJournal::Fold(std::vector<Part> parts) {
@@ -66,6 +66,7 @@ void CRecordJournal::Fold(std::vector<Part> parts) {
         m_changes.swap(dropped);
         m_bWhole = true;
         m_nPendingGeneration = m_nAppended;
+        m_nPendingOffset = JournalBytes();
         m_bPending = true;
         if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
     }
@@ -88,6 +89,7 @@ void CRecordJournal::FoldChanges(std::span<const Change> changes) {
             }
         }
         m_nPendingGeneration = m_nAppended;
+        m_nPendingOffset = JournalBytes();
         m_bPending = true;
         if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
     }
@@ -104,6 +106,8 @@ void CRecordJournal::Truncate() {
     std::error_code ec;
     if (std::filesystem::exists(m_strJournal, ec) && !EmptyFile(m_strJournal))
         TrainingLog("CRecordJournal: cannot empty " + m_strJournal);
+    else
+        m_nSinceEmptied = 0;
 }
 
 void CRecordJournal::Hold(bool held) {
@@ -137,6 +141,7 @@ void CRecordJournal::Run() {
         std::vector<Change> changes;
         changes.swap(m_changes);
         const uint64_t generation = m_nPendingGeneration;
+        const uint64_t offset = m_nPendingOffset;
         m_bPending = false;
         m_bWriting = true;
         lock.unlock();
@@ -173,12 +178,43 @@ void CRecordJournal::Run() {
             std::error_code ec;
             if (std::filesystem::exists(m_strJournal, ec) && !EmptyFile(m_strJournal))
                 TrainingLog("CRecordJournal: cannot empty " + m_strJournal);
+            else
+                m_nSinceEmptied = 0;
+        } else if (written && complete && !m_bPending && offset > 0) {
+            // Entries came while the file was written (a trader stepping fast): the file
+            // holds what came before them, so only they stay.
+            if (DropHead(offset)) m_nSinceEmptied = m_nAppended - generation;
         }
         ++m_nFolds;
         m_bWriting = false;
         m_done.notify_all();
         if (m_bStop && !m_bPending) return;
     }
+}
+
+uint64_t CRecordJournal::JournalBytes() const {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(m_strJournal, ec);
+    return ec ? 0 : uint64_t(size);
+}
+
+bool CRecordJournal::DropHead(uint64_t bytes) {
+    std::string all;
+    if (!ReadWholeFile(m_strJournal, all) || all.size() < bytes) return false;
+    // A process killed here leaves either the whole journal or its tail, each of which
+    // loads to the same sessions over the file just written.
+    const std::string temp = m_strJournal + ".tail";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    const size_t tail = all.size() - size_t(bytes);
+    bool ok = std::fwrite(all.data() + bytes, 1, tail, f) == tail;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), m_strJournal.c_str()) != 0) {
+        std::remove(temp.c_str());
+        TrainingLog("CRecordJournal: cannot shorten " + m_strJournal);
+        return false;
+    }
+    return true;
 }
 
 std::vector<CRecordJournal::Entry> CRecordJournal::ReadEntries(const std::string& journalPath) {
@@ -197,12 +233,14 @@ std::vector<CRecordJournal::Entry> CRecordJournal::ReadEntries(const std::string
         long long trained = 0;
         if (std::sscanf(header.c_str(), "%7s %d %d %lld %llu", mark, &e.index, &e.selected, &trained,
                         &length) != 5 ||
-            std::string_view(mark) != kEntryMark || e.index < 0 || length > kMaxEntryBytes) {
+            (std::string_view(mark) != kEntryMark && std::string_view(mark) != kStepMark) ||
+            e.index < 0 || length > kMaxEntryBytes) {
             TrainingLog("CRecordJournal: a damaged entry in " + journalPath + "; the rest is left out");
             break;
         }
         const size_t body = eol + 1;
         if (bytes.size() - body < length + 1 || bytes[body + length] != '\n') break;  // torn
+        e.kind = std::string_view(mark) == kStepMark ? Kind::Step : Kind::Session;
         e.trainedNum = trained;
         e.text = bytes.substr(body, size_t(length));
         entries.push_back(std::move(e));

@@ -9,10 +9,14 @@
 // to a writer thread. Once that version is on disk and nothing was appended meanwhile, the
 // writer empties the journal. Loading replays what a journal still holds over the file.
 // The writer keeps the last version it wrote, so an order hands over only the parts that
-// changed (FoldChanges) instead of a list as long as the history.
+// changed (FoldChanges) instead of a list as long as the history. Entries appended while
+// the writer wrote a version stay; those before them go once it is on disk.
 //
 // Entry: "#TJ <index> <selected> <TrainedNum> <length>\n", then <length> bytes of the
 // session's element as the file prints it, then "\n". A torn last entry is left out.
+// A step entry ("#TS", same layout) holds what revealing a bar changes in a session (its
+// clock, quote, account and books, and its newest asset point), not its journal: loading
+// lays it over the session as it stands by then. A failed append leaves nothing behind.
 //
 // Append, Fold, FoldChanges, Drain and Truncate are called from one thread (the UI thread); the writer
 // thread only writes the file and empties the journal. The lock is held for file work on
@@ -31,7 +35,9 @@
 
 class CRecordJournal {
 public:
+    enum class Kind { Session, Step };
     struct Entry {
+        Kind kind = Kind::Session;
         int32_t index = 0;
         int32_t selected = -1;
         int64_t trainedNum = 0;
@@ -48,10 +54,12 @@ public:
 
     const std::string& JournalPath() const { return m_strJournal; }
 
-    // Appends one entry and hands it to the system; false (with the reason) when it could
-    // not be written whole.
+    // Appends one entry and hands it to the system; false (with the reason and the system's
+    // error number) when it could not be written whole, and then nothing of it stays.
     bool Append(int32_t index, int32_t selected, int64_t trainedNum, std::string_view text,
-                std::string* error = nullptr);
+                std::string* error = nullptr, int* errorCode = nullptr, Kind kind = Kind::Session);
+    // Entries appended since the journal was last emptied (or made).
+    uint64_t AppendedCount() const;
     // Hands a whole version of the record file over (its parts in order); a newer version
     // replaces one not started yet.
     void Fold(std::vector<Part> parts);
@@ -74,6 +82,10 @@ public:
 
 private:
     void Run();
+    // The journal's length now (0 when there is none); under the lock.
+    uint64_t JournalBytes() const;
+    // Drops the journal's first `bytes` (entries the file now holds); under the lock.
+    bool DropHead(uint64_t bytes);
 
     std::string m_strFile;
     std::string m_strJournal;
@@ -85,11 +97,13 @@ private:
     bool m_bWhole = false;
     std::vector<Part> m_version;      // the writer thread's: the last version it took
     uint64_t m_nPendingGeneration = 0;
+    uint64_t m_nPendingOffset = 0;  // the journal's length when that version was handed over
     bool m_bPending = false;
     bool m_bWriting = false;
     bool m_bHeld = false;
     bool m_bStop = false;
-    uint64_t m_nAppended = 0;  // entries appended since the journal was last emptied
+    uint64_t m_nAppended = 0;      // entries appended: the generation a version covers
+    uint64_t m_nSinceEmptied = 0;  // entries appended since the journal was last emptied
     uint64_t m_nFolds = 0;
     std::thread m_thread;
 };

@@ -274,5 +274,12 @@ inline void WriteText(CRecordKey& k, std::string_view, const std::string& utf8) 
 void WriteSession(CRecordFileWriter& w, const CTrainingRecord& record);
 // The key of that element's text.
 void WriteSessionKey(CRecordKey& k, const CTrainingRecord& record);
+// What revealing a bar changes in a session, as a "TrainingItem" element for the record
+// file's journal: every part but the trade journal (whose item count it carries), and the
+// newest asset point only.
+void WriteSessionStep(CRecordFileWriter& w, const CTrainingRecord& record);
+// Lays such an element over the session; false (the session untouched) when it is none or
+// was printed from a journal of another length (a trade the session does not hold).
+bool ReadSessionStep(const tinyxml2::XMLElement& e, CTrainingRecord& record);
 
 }  // namespace recordxml

@@ -22,6 +22,36 @@ std::map<uint32_t, int16_t>& TrainedNumCounter() {
     return counter;
 }
 
+namespace {
+CTotalTrainingRecord::FailureHandler& Handler() {
+    static CTotalTrainingRecord::FailureHandler handler;
+    return handler;
+}
+
+// Step entries between two whole texts of a session in the journal, each folded into the
+// file: the journal stays a few hundred kilobytes however long the trader steps without an
+// order (while steps keep landing during the writer's rewrite, it waits for a pause).
+constexpr uint32_t kStepsPerFold = 200;
+
+bool SameBytes(std::string_view whole, const std::vector<std::string_view>& parts) {
+    for (std::string_view part : parts) {
+        if (whole.substr(0, part.size()) != part) return false;
+        whole.remove_prefix(part.size());
+    }
+    return whole.empty();
+}
+
+std::string ShownPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+}  // namespace
+
+void CTotalTrainingRecord::SetFailureHandler(FailureHandler handler) {
+    Handler() = std::move(handler);
+}
+
 CTotalTrainingRecord::CTotalTrainingRecord(std::string path) : m_strPath(std::move(path)) {}
 
 namespace {
@@ -52,8 +82,9 @@ bool CTotalTrainingRecord::Load() {
         // No file yet, but perhaps the journal of a first session killed before its fold.
         records.clear();
         m_folded.clear();
+        m_kept.clear();
         if (!ReplayJournal()) return false;
-        Save();
+        SaveReplayed();
         return true;
     }
 
@@ -91,6 +122,7 @@ bool CTotalTrainingRecord::Load() {
     selected = static_cast<int16_t>(ParseInt64(AttrValue(*root, "selected")));
     records.clear();
     m_folded.clear();
+    m_kept.clear();
     for (const tinyxml2::XMLElement* item = root->FirstChildElement("TrainingItem"); item;
          item = item->NextSiblingElement("TrainingItem")) {
         auto record = std::make_shared<CTrainingRecord>();
@@ -99,7 +131,7 @@ bool CTotalTrainingRecord::Load() {
     }
     if (ReplayJournal()) {
         // What a killed program left in the journal goes into the file now.
-        Save();
+        SaveReplayed();
         return true;
     }
     // Every session's text ready: an order then prints its own session only.
@@ -125,6 +157,17 @@ bool CTotalTrainingRecord::ReplayJournal() {
                         std::to_string(e.index));
             continue;
         }
+        if (e.kind == CRecordJournal::Kind::Step) {
+            // A revealed bar, laid over the session as the entries before it left it.
+            if (size_t(e.index) >= records.size() || !records[size_t(e.index)] ||
+                !ReadSessionStep(*item, *records[size_t(e.index)])) {
+                TrainingLog("CTotalTrainingRecord::Load left out a step entry of session " +
+                            std::to_string(e.index));
+                continue;
+            }
+            any = true;
+            continue;
+        }
         auto record = std::make_shared<CTrainingRecord>();
         record->ReadXml(*item);
         if (size_t(e.index) == records.size())
@@ -143,6 +186,55 @@ bool CTotalTrainingRecord::ReplayJournal() {
 
 bool CTotalTrainingRecord::Save() {
     return Save(ChinaToday());
+}
+
+bool CTotalTrainingRecord::Save(uint32_t today) {
+    return Save(today, nullptr);
+}
+
+bool CTotalTrainingRecord::Save(uint32_t today, std::string* failure) {
+    int errorCode = 0;
+    const bool saved = WriteWhole(today, &errorCode);
+    SaveDone(saved, errorCode, false, failure);
+    return saved;
+}
+
+void CTotalTrainingRecord::SaveReplayed() {
+    // At start the user hears of an unwritable home once, from the start-up: this save is
+    // tried again by the next one.
+    std::string failure;
+    if (!Save(ChinaToday(), &failure)) TrainingLog("CTotalTrainingRecord::Load " + failure);
+}
+
+void CTotalTrainingRecord::SaveDone(bool saved, int errorCode, bool step, std::string* told) {
+    if (saved) {
+        m_bUnsaved = false;
+        m_bTold = false;
+        return;
+    }
+    m_bUnsaved = true;
+    if (step && m_bTold) return;  // a run of failed steps is told once
+    std::string message;
+    if (m_bSaveBlocked) {
+        if (m_bTold && !told) return;
+        message = "交易记录文件无法读取，也未能另存：\n" + ShownPath(m_strPath) +
+                  "\n为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
+    } else {
+        message = std::string(step ? "训练进度未能保存：\n" : "交易记录未能保存：\n") +
+                  ShownPath(m_strPath) + "\n原因：" + FileErrorReason(errorCode) + "\n\n";
+        if (told)  // the exit's: there is no later save
+            message += "尚未写入文件的交易和训练进度会在程序退出后丢失。";
+        else
+            message += std::string(step ? "已显示的K线仍记在程序中，" : "刚才的操作仍保留在程序中，") +
+                       "问题解决后，下一次保存（下一笔交易、结束训练或退出程序）会一并写入。";
+    }
+    if (told) {
+        *told = message;
+        return;
+    }
+    m_bTold = true;
+    TrainingLog("CTotalTrainingRecord: " + message);
+    if (Handler()) Handler()(message);
 }
 
 int64_t CTotalTrainingRecord::TrainedNum(uint32_t today) const {
@@ -218,7 +310,8 @@ void CTotalTrainingRecord::Flush() {
     if (m_pJournal) m_pJournal->Drain();
 }
 
-bool CTotalTrainingRecord::Save(uint32_t today) {
+bool CTotalTrainingRecord::WriteWhole(uint32_t today, int* errorCode) {
+    *errorCode = 0;
     if (m_bSaveBlocked) {
         TrainingLog("CTotalTrainingRecord::Save refused: " + m_strPath +
                     " could not be read and was not kept aside");
@@ -248,12 +341,23 @@ bool CTotalTrainingRecord::Save(uint32_t today) {
     parts.emplace_back(tail);
 
     std::string error;
-    if (!WriteFileAtomic(m_strPath, std::span<const std::string_view>(parts), &error)) {
+    if (!WriteFileAtomic(m_strPath, std::span<const std::string_view>(parts), &error, errorCode)) {
+        // A file that holds every byte already loses nothing (the exit of a run on a
+        // read-only home that changed nothing), as long as no journal waits beside it.
+        std::string existing, journal;
+        if (ReadWholeFile(m_strPath, existing) && SameBytes(existing, parts) &&
+            (!ReadWholeFile(m_strPath + ".journal", journal) || journal.empty())) {
+            m_kept.clear();
+            m_nSteps = 0;
+            return true;
+        }
         TrainingLog("CTotalTrainingRecord::Save " + error);
         return false;
     }
-    // Everything the journal held is in the file now.
+    // Everything the journal held is in the file now, the bars revealed too.
     JournalOf().Truncate();
+    m_kept.clear();
+    m_nSteps = 0;
     return true;
 }
 
@@ -262,7 +366,18 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record) {
 }
 
 bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t today) {
-    if (m_bSaveBlocked) return Save(today);
+    return KeepSession(record, today, false);
+}
+
+bool CTotalTrainingRecord::KeepSession(const CTrainingRecord& record, uint32_t today, bool step) {
+    // After a failed save the file lacks what is in memory: it is written whole.
+    auto whole = [&] {
+        int errorCode = 0;
+        const bool saved = WriteWhole(today, &errorCode);
+        SaveDone(saved, errorCode, step);
+        return saved;
+    };
+    if (m_bSaveBlocked || m_bUnsaved) return whole();
     CRecordJournal& journal = JournalOf();  // first: a new journal's writer has no version
     // Where the session is listed, and whether the list still holds the sessions of the
     // version the writer has: then only the changed parts go over.
@@ -277,7 +392,7 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t t
             changes.emplace_back(i + 1, nullptr);  // after the head
         }
     }
-    if (index < 0) return Save(today);
+    if (index < 0) return whole();
     // Only this session is printed again; the others keep their texts.
     std::unordered_map<const CTrainingRecord*, PrintedSession> one;
     const PrintedSession session = Printed(record, one);
@@ -286,8 +401,10 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t t
     std::string error;
     if (!journal.Append(index, selected, trained, *session.text, &error)) {
         TrainingLog("CTotalTrainingRecord::SaveSession " + error + "; the whole file is written");
-        return Save(today);
+        return whole();
     }
+    m_kept[&record] = StepText(record);
+    m_nSteps = 0;
     if (same) {
         for (CRecordJournal::Change& change : changes) change.second = session.text;
         changes.emplace_back(0, std::make_shared<const std::string>(Head(today, true)));
@@ -317,6 +434,43 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t t
     parts.front() = std::make_shared<const std::string>(Head(today, any));
     parts.push_back(std::make_shared<const std::string>(Tail(any)));
     journal.Fold(std::move(parts));
+    return true;
+}
+
+std::string CTotalTrainingRecord::StepText(const CTrainingRecord& record) {
+    CRecordFileWriter out = RootWriter(0, 0);
+    out.EndStartTag();
+    CRecordFileWriter piece = out.ChildWriter(1536);
+    WriteSessionStep(piece, record);
+    return std::string(piece.Text());
+}
+
+bool CTotalTrainingRecord::KeepRevealed(const CTrainingRecord& record) {
+    return KeepRevealed(record, ChinaToday());
+}
+
+bool CTotalTrainingRecord::KeepRevealed(const CTrainingRecord& record, uint32_t today) {
+    int32_t index = -1;
+    for (size_t i = 0; i < records.size() && index < 0; ++i)
+        if (records[i].get() == &record) index = int32_t(i);
+    if (index < 0) return true;  // not a session of this list
+    std::string text = StepText(record);
+    const auto kept = m_kept.find(&record);
+    if (kept != m_kept.end() && kept->second == text) return true;  // nothing moved
+    if (m_bSaveBlocked || m_bUnsaved || m_nSteps >= kStepsPerFold)
+        return KeepSession(record, today, true);
+    std::string error;
+    int errorCode = 0;
+    if (!JournalOf().Append(index, selected, TrainedNum(today), text, &error, &errorCode,
+                            CRecordJournal::Kind::Step)) {
+        TrainingLog("CTotalTrainingRecord::KeepRevealed " + error + "; the whole file is written");
+        int wholeError = 0;
+        const bool saved = WriteWhole(today, &wholeError);
+        SaveDone(saved, wholeError, true);
+        return saved;
+    }
+    m_kept[&record] = std::move(text);
+    ++m_nSteps;
     return true;
 }
 

@@ -10,8 +10,17 @@
 // session is created (CreateRecord), ends or resumes (EndSession, ResumeSession), and at
 // shut-down. A file that cannot be parsed is renamed aside and logged; it is never
 // replaced by the empty list that such a load leaves.
+//
+// A bar once revealed stays revealed whatever happens to the process: the training chart
+// calls KeepRevealed after every bar it shows, which appends what the bar changed (a step
+// entry of about a kilobyte) to the journal; the file takes it with the next fold.
+//
+// A save that fails (a full disk, a read-only home) is told at once through the failure
+// handler, with the file and the reason; what was done stays in memory, and every later
+// save writes the whole file until one succeeds.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,8 +59,25 @@ public:
     // true, folded into the file behind the caller's back. An unlisted record saves the list.
     bool SaveSession(const CTrainingRecord& record);
     bool SaveSession(const CTrainingRecord& record, uint32_t today);
+    // Keeps what revealing a bar changed in a listed session (its clock, quote, account,
+    // books and newest asset point) in the journal, when anything did; a session's journal
+    // is not written again. A kill after this returns true cannot take the bar back.
+    bool KeepRevealed(const CTrainingRecord& record);
+    bool KeepRevealed(const CTrainingRecord& record, uint32_t today);
     // Waits until the file holds everything SaveSession handed over.
     void Flush();
+
+    // Told of a failed save, on the saving thread, with a message for the user (the file,
+    // the reason, that nothing done is lost yet). Orders and status changes tell each
+    // failure; revealed bars tell the first of a run of failures. Process-wide; null: the
+    // failure is only logged.
+    using FailureHandler = std::function<void(const std::string& message)>;
+    static void SetFailureHandler(FailureHandler handler);
+    // True while something done is in memory only: the last save failed.
+    bool HasUnsavedChanges() const { return m_bUnsaved; }
+    // The whole file, with the failure's message in *failure instead of the handler (the
+    // exit asks whether to try again).
+    bool Save(uint32_t today, std::string* failure);
     // The journal (tests).
     CRecordJournal* Journal() { return m_pJournal.get(); }
 
@@ -95,6 +121,17 @@ private:
     int64_t TrainedNum(uint32_t today) const;
     // Replays the journal left beside the file over the loaded list; true when it held any.
     bool ReplayJournal();
+    // Writes the whole file; false with the system's error number.
+    bool WriteWhole(uint32_t today, int* errorCode);
+    // SaveSession; `step`: for a revealed bar (a failure is told once per run).
+    bool KeepSession(const CTrainingRecord& record, uint32_t today, bool step);
+    // The save after a load that replayed the journal (failures logged only).
+    void SaveReplayed();
+    // After a save: clears or records the failure; tells the user (see SetFailureHandler)
+    // unless `told` takes the message. `step`: a revealed bar's, told once per run.
+    void SaveDone(bool saved, int errorCode, bool step, std::string* told = nullptr);
+    // The text of a step entry for the session.
+    static std::string StepText(const CTrainingRecord& record);
     CRecordJournal& JournalOf();
     std::unordered_map<const CTrainingRecord*, PrintedSession> m_printed;
     // The sessions of the last whole version handed to the journal, in order (empty when
@@ -103,5 +140,12 @@ private:
     std::vector<const CTrainingRecord*> m_folded;
     // Set when a damaged file could not be moved aside: saving would destroy it.
     bool m_bSaveBlocked = false;
+    // The last save failed: the next writes the whole file. Told: the user has heard of it.
+    bool m_bUnsaved = false;
+    bool m_bTold = false;
+    // Each session's step text as the journal or the file last had it.
+    std::unordered_map<const CTrainingRecord*, std::string> m_kept;
+    // Step entries appended since a session's whole text last went to the journal or file.
+    uint32_t m_nSteps = 0;
     std::unique_ptr<CRecordJournal> m_pJournal;
 };

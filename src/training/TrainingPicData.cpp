@@ -13,6 +13,7 @@
 #include "marketdata/IndValueArray.h"
 #include "marketdata/RequestChannel.h"
 #include "marketdata/Security.h"
+#include "training/TotalTrainingRecord.h"
 #include "training/TrainingLog.h"
 #include "training/TrainingRecord.h"
 
@@ -559,10 +560,11 @@ void TrainingPicData::OnMinuteYears(int64_t) {
     CFloatDayItem bar;
     LoadedBar(revealed - 1, bar);
     if (m_bNative) SetCurrentBar(m_nPeriod, bar, m_nDataType, !build);
-    HandBarToPanel(bar, PreCloseOf(revealed - 1), false);
-    // The clock is the bar shown last (after a year change, the new year's first bar).
+    // The clock is the bar shown last (after a year change, the new year's first bar); it
+    // is set before the panel takes the bar, which keeps it.
     r.EndTrainDate = int32_t(bar.m_nTime / 10000);
     r.EndTrainTime = int32_t(bar.m_nTime % 10000);
+    HandBarToPanel(bar, PreCloseOf(revealed - 1), false);
     RefreshChart(false);
 }
 
@@ -586,6 +588,12 @@ void TrainingPicData::HandBarToPanel(const CFloatDayItem& bar, double preclose, 
     panel->RepaintPanel();
     if (advanced) panel->OnBarAdvanced();
     panel->UpdateAccountBox();
+    // What the trader has seen stays seen, whatever happens to the process next: the bar
+    // goes to the record file's journal before anything else can happen.
+    if (m_pRecord) {
+        if (std::shared_ptr<CTotalTrainingRecord> list = GetDataCenter()->GetTrainingRecords())
+            list->KeepRevealed(*m_pRecord);
+    }
 }
 
 void TrainingPicData::RefreshChart(bool updateNow) {

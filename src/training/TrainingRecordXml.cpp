@@ -1,5 +1,10 @@
 // Elements of one session in the record file; see TotalTrainingRecord.h for the file.
 
+#include <algorithm>
+#include <span>
+#include <string_view>
+#include <vector>
+
 #include "training/RecordXml.h"
 #include "training/TrainingRecord.h"
 
@@ -256,9 +261,12 @@ void CTrainingRecord::ReadXml(const XMLElement& e) {
 
 namespace {
 
+// `step`: what revealing a bar changes, for the journal's step entries: no trade journal
+// (the count of its items stands on the element) and only the newest asset point.
 template <class P>
-void WriteRecord(P& p, const CTrainingRecord& r) {
+void WriteRecord(P& p, const CTrainingRecord& r, bool step = false) {
     p.OpenElement("TrainingItem");
+    if (step) WriteInt(p, "trades", static_cast<int64_t>(r.trades.size()));
 
     p.OpenElement("TrainingDate");
     WriteInt(p, "StartDate", r.StartDate);
@@ -306,12 +314,15 @@ void WriteRecord(P& p, const CTrainingRecord& r) {
     WriteExact(p, "FrozenCapital", r.FrozenCapital, 2);
     p.CloseElement();
 
-    p.OpenElement("TradeDetail");
-    for (const TradeDetailItem& item : r.trades) WriteTrade(p, item);
-    p.CloseElement();
+    if (!step) {
+        p.OpenElement("TradeDetail");
+        for (const TradeDetailItem& item : r.trades) WriteTrade(p, item);
+        p.CloseElement();
+    }
 
     p.OpenElement("Asset");
-    for (const AssetPoint& point : r.assets) {
+    const size_t firstPoint = step && !r.assets.empty() ? r.assets.size() - 1 : 0;
+    for (const AssetPoint& point : std::span(r.assets).subspan(firstPoint)) {
         p.OpenElement("item");
         WriteFixed(p, "asset", point.asset, 2);
         WriteInt(p, "date", point.date);
@@ -338,4 +349,30 @@ void recordxml::WriteSession(CRecordFileWriter& w, const CTrainingRecord& record
 
 void recordxml::WriteSessionKey(CRecordKey& k, const CTrainingRecord& record) {
     WriteRecord(k, record);
+}
+
+void recordxml::WriteSessionStep(CRecordFileWriter& w, const CTrainingRecord& record) {
+    WriteRecord(w, record, true);
+}
+
+bool recordxml::ReadSessionStep(const XMLElement& e, CTrainingRecord& record) {
+    if (std::string_view(e.Name()) != "TrainingItem" || e.FirstChildElement("TradeDetail") ||
+        ParseInt64(e.Attribute("trades") ? e.Attribute("trades") : "") !=
+            static_cast<int64_t>(record.trades.size()))
+        return false;
+    // The element's asset points are laid over the curve by date, as UpdateAsset would.
+    const size_t points = record.assets.size();
+    record.ReadXml(e);
+    std::vector<AssetPoint> step(record.assets.begin() + static_cast<std::ptrdiff_t>(points),
+                                 record.assets.end());
+    record.assets.resize(points);
+    for (const AssetPoint& point : step) {
+        auto it = std::lower_bound(record.assets.begin(), record.assets.end(), point.date,
+                                   [](const AssetPoint& p, uint32_t d) { return p.date < d; });
+        if (it != record.assets.end() && it->date == point.date)
+            it->asset = point.asset;
+        else
+            record.assets.insert(it, point);
+    }
+    return true;
 }

@@ -15,6 +15,7 @@
 #include "common/LayoutTestHost.h"
 #include "app/AppNetwork.h"
 #include "app/AppServices.h"
+#include "app/HomeFiles.h"
 #include "app/DlgLogin.h"
 #include "app/MainFrame.h"
 #include "app/TarrowApp.h"
@@ -25,6 +26,7 @@
 #include "chart/IndicatorBar.h"
 #include "chart/KlineChartWnd.h"
 #include "formula/YBIndClass.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Format.h"
 #include "foundation/XmlAttr.h"
 #include "home/ProgramDir.h"
@@ -63,6 +65,7 @@ public:
     }
     void OpenLog() override { calls.push_back("OpenLog"); }
     void RemoveStaleTemporaryFiles() override { calls.push_back("RemoveStaleTemporaryFiles"); }
+    void CheckHome() override { calls.push_back("CheckHome"); }
     void InitDataCenter() override { calls.push_back("InitDataCenter"); }
     void InitCommon() override { calls.push_back("InitCommon"); }
     void LoadExRights() override { calls.push_back("LoadExRights"); }
@@ -140,7 +143,7 @@ TEST(AppStartup, StartAndExitRunEveryStepInOrder) {
     RunStartup(rec);
     RunShutdown(rec);
     const std::vector<std::string> expected = {
-        "LoadConfig", "InitAppInfo", "OpenLog", "RemoveStaleTemporaryFiles", "InitDataCenter",
+        "LoadConfig", "InitAppInfo", "OpenLog", "RemoveStaleTemporaryFiles", "CheckHome", "InitDataCenter",
         "InitCommon", "LoadExRights", "LoadDrawToolImages", "ReadIndicators", "LoadDlgConfig",
         "LoadHostInfo", "CreateSkinManager", "LoadDrawToolSettings", "StartNetwork",
         // exit: the network stops before anything is saved, the log closes last
@@ -194,6 +197,38 @@ TEST(AppStartup, WithoutSettingsTheFrameComesUpAndAsksToLogIn) {
     EXPECT_EQ(t.services.calls[started], "FreeSkinManager");
     EXPECT_EQ(t.services.calls[started + 1], "StopNetwork");
     EXPECT_EQ(t.services.calls.back(), "CloseLog");
+}
+
+// What the start finds wrong with the home is shown over the drawn window, before the
+// login; a run nobody watches has it on stderr instead.
+TEST(AppStartup, StartUpNoticesAreShownOverTheWindow) {
+    RunningApp t;
+    AddStartupNotice("第一条");
+    AddStartupNotice("第二条");
+    ASSERT_TRUE(t.app.InitInstance());
+    ASSERT_TRUE(platform::PumpUntil([&] { return !t.messages.empty(); }, 5000));
+    EXPECT_EQ(t.messages, std::vector<std::string>{"第一条\n\n第二条"});
+    EXPECT_TRUE(TakeStartupNotices().empty());
+}
+
+// A home the program cannot write is said at start, with the folder and the reason.
+TEST(AppStartup, AHomeThatCannotBeWrittenIsSaidAtStart) {
+    ScratchDir home;
+    const std::string before = GetAppInfo()->GetProgramDir();
+    GetAppInfo()->SetProgramDir(home.Path().string());
+    CHostInfo hosts;
+    CDefaultAppServices services(hosts);
+    services.CheckHome();
+    EXPECT_TRUE(TakeStartupNotices().empty()) << "a writable home says nothing";
+    atomic_file_testing::SetWriteFailureHook([](const std::string&) { return EROFS; });
+    services.CheckHome();
+    atomic_file_testing::SetWriteFailureHook(nullptr);
+    GetAppInfo()->SetProgramDir(before);
+    const std::vector<std::string> notices = TakeStartupNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("数据目录无法写入"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find(home.Path().string()), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("所在磁盘只能读取"), std::string::npos) << notices[0];
 }
 
 // Every connect asks for the account first; cancelling the login dialog leaves the program:

@@ -46,6 +46,7 @@ public:
     void InitAppInfo() override { GetAppInfo()->SetProgramDir(m_dir); }
     void OpenLog() override {}
     void RemoveStaleTemporaryFiles() override {}
+    void CheckHome() override {}
     void InitDataCenter() override {}
     void InitCommon() override {}
     void LoadExRights() override {}

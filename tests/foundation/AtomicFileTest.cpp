@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 #include <tinyxml2.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string_view>
@@ -98,6 +99,52 @@ TEST(AtomicFile, PiecesLandInOrderOrNotAtAll) {
     }
     EXPECT_EQ(ReadFile(path), whole);
     EXPECT_EQ(CountEntries(dir.Path().string()), 1u);
+}
+
+// An append that fails (the size limit cuts it in the middle, or the disk is full) leaves
+// the file as it was: no torn piece stands in front of the appends after it. Writes that
+// fail say why with the system's error number, which reads as the user's words.
+TEST(AtomicFile, AFailedAppendLeavesNothingBehindAndSaysWhy) {
+    ScratchDir dir;
+    const std::string path = dir.File("journal");
+    const std::string_view first[] = {"#1 ", "first\n"};
+    std::string error;
+    int code = -1;
+    ASSERT_TRUE(AppendToFile(path, first, &error, &code)) << error;
+    EXPECT_EQ(code, 0);
+    {
+        FileSizeLimit limit(12);
+        const std::string_view torn[] = {"#2 ", std::string_view("a longer second entry\n")};
+        EXPECT_FALSE(AppendToFile(path, torn, &error, &code));
+        EXPECT_EQ(code, EFBIG);
+    }
+    EXPECT_EQ(ReadFile(path), "#1 first\n");
+    const std::string_view second[] = {"#2 second\n"};
+    ASSERT_TRUE(AppendToFile(path, second));
+    EXPECT_EQ(ReadFile(path), "#1 first\n#2 second\n");
+
+    // A full disk, as the write-failure hook makes one: nothing changes anywhere.
+    atomic_file_testing::SetWriteFailureHook([](const std::string&) { return ENOSPC; });
+    EXPECT_FALSE(AppendToFile(path, second, &error, &code));
+    EXPECT_EQ(code, ENOSPC);
+    const std::string target = dir.File("record.xml");
+    WriteFile(target, "<old/>");
+    EXPECT_FALSE(WriteFileAtomic(target, "<new/>", &error, &code));
+    EXPECT_EQ(code, ENOSPC);
+    EXPECT_FALSE(CanCreateFilesIn(dir.Path().string(), &code));
+    EXPECT_EQ(code, ENOSPC);
+    atomic_file_testing::SetWriteFailureHook(nullptr);
+    EXPECT_EQ(ReadFile(path), "#1 first\n#2 second\n");
+    EXPECT_EQ(ReadFile(target), "<old/>");
+    EXPECT_EQ(CountEntries(dir.Path().string()), 2u);
+    EXPECT_TRUE(CanCreateFilesIn(dir.Path().string(), &code));
+    EXPECT_FALSE(CanCreateFilesIn(dir.File("missing"), &code));
+    EXPECT_EQ(code, ENOENT);
+
+    EXPECT_EQ(FileErrorReason(ENOSPC), "磁盘空间已满");
+    EXPECT_EQ(FileErrorReason(EROFS), "所在磁盘只能读取，不能写入");
+    EXPECT_EQ(FileErrorReason(EACCES), "没有写入权限");
+    EXPECT_EQ(FileErrorReason(ETXTBSY).rfind("写入出错（", 0), 0u) << FileErrorReason(ETXTBSY);
 }
 
 // A batch of saves flushes each folder once, after all of them, and nested batches leave it

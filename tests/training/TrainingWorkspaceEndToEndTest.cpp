@@ -22,6 +22,7 @@
 #include "ReviewWindowSupport.h"
 #include "common/ServerHarness.h"
 #include "chart/ChartPic.h"
+#include "foundation/AtomicFile.h"
 #include "formula/YBIndClass.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
@@ -39,6 +40,7 @@
 #include "training/TrainingPicData.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/DlgTrainingBS.h"
+#include "training_ui/RecordSaveMessages.h"
 #include "training_ui/TradeDetailWnd.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "training_ui/TrainingKlineWnd.h"
@@ -48,6 +50,8 @@
 #include "ui/dialog/SkinControls.h"
 #include "ui/element/ElementHost.h"
 #include "ui/layout/LayoutManager.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -522,6 +526,117 @@ TEST_F(TrainingWorkspaceEndToEnd, EveryOrderKindAnExRightsEventStopsAndAutoPlayT
 }  // namespace
 
 namespace {
+
+// The bars a session revealed by its button and by auto-play stay revealed whatever happens
+// to the process: killed after the steps (the file and journal copied as they stand, with
+// the journal's writer held), the next start opens the session on the same bar, with the
+// same asset curve, and the trader cannot step into bars he has seen.
+TEST_F(TrainingWorkspaceEndToEnd, BarsRevealedByStepsAndAutoPlayAreThereAfterAKill) {
+    const CIndSecuCode code(1, "600036");
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    ASSERT_NE(security, nullptr);
+    const std::string killed = (home.Path() / "killed" / "totalRecord.xml").string();
+    CTrainingRecord live;
+    int32_t revealed = 0;
+    {
+        std::shared_ptr<CTotalTrainingRecord> list;
+        auto record = NewSession(list, security, code, 20240102, 20240329);
+        Workspace workspace;
+        ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+        ASSERT_TRUE(WaitForSession(workspace, *record));
+        auto* chart = workspace.TrainingChart();
+        CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
+        ASSERT_TRUE(chart && panel);
+        list->Flush();
+        ASSERT_NE(list->Journal(), nullptr);
+        list->Journal()->Hold(true);  // nothing reaches the file itself from here on
+        const int32_t first = chart->GetReveal()->revealedCount;
+        for (int i = 0; i < 6; ++i) panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+        panel->ToggleAutoPlay();
+        ASSERT_TRUE(panel->IsPlaying());
+        for (int i = 0; i < 3; ++i) chart->SendMessage(WM_TIMER, kAutoPlayTimerId, 0);
+        revealed = chart->GetReveal()->revealedCount;
+        ASSERT_EQ(revealed, first + 10);
+        // The kill, mid-auto-play.
+        fs::create_directories(fs::path(killed).parent_path());
+        fs::copy_file(file, killed);
+        if (fs::exists(file + ".journal")) fs::copy_file(file + ".journal", killed + ".journal");
+        panel->ToggleAutoPlay();
+        live = *record;
+        list->Journal()->Hold(false);
+        workspace.root->DetachAll();
+        GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+    }
+
+    auto again = std::make_shared<CTotalTrainingRecord>(killed);
+    ASSERT_TRUE(again->Load());
+    ASSERT_EQ(again->records.size(), 1u);
+    CTrainingRecord& record = *again->records[0];
+    EXPECT_EQ(record.EndTrainDate, live.EndTrainDate);
+    EXPECT_EQ(record.TrainStatus, kTrainStatusRunning);
+    ASSERT_EQ(record.assets.size(), live.assets.size());
+    for (size_t i = 0; i < record.assets.size(); ++i) {
+        EXPECT_EQ(record.assets[i].date, live.assets[i].date);
+        EXPECT_DOUBLE_EQ(record.assets[i].asset, InFileFormat(live.assets[i].asset, 2));
+    }
+    GetDataCenter()->SetTrainingRecords(again, nullptr);
+    Workspace workspace;
+    ASSERT_TRUE(workspace.OpenTrendTraining(&record));
+    ASSERT_TRUE(WaitForSession(workspace, record));
+    auto* chart = workspace.TrainingChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetReveal()->revealedCount, revealed) << "resumed on the bar the kill left";
+    CFloatDayItem last;
+    ASSERT_TRUE(chart->GetTrainingLayer()->LoadedBar(chart->GetReveal()->revealedCount - 1, last));
+    EXPECT_EQ(int32_t(last.m_nTime), live.EndTrainDate);
+    for (const std::string& box : boxes) ADD_FAILURE() << "unexpected message: " << box;
+    workspace.root->DetachAll();
+}
+
+// An order the disk cannot take (full) is shown as done and told at once, over the window,
+// with the file and the reason; once there is room again the next order's save writes both.
+TEST_F(TrainingWorkspaceEndToEnd, AnOrderOnAFullDiskIsToldAndSavedWhenRoomReturns) {
+    const CIndSecuCode code(1, "600036");
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    ASSERT_NE(security, nullptr);
+    InstallRecordSaveMessages();
+    {
+        std::shared_ptr<CTotalTrainingRecord> list;
+        auto record = NewSession(list, security, code, 20240102, 20240329);
+        Workspace workspace;
+        ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+        ASSERT_TRUE(WaitForSession(workspace, *record));
+        CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
+        ASSERT_NE(panel, nullptr);
+        panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+        // The record file's folder is full (its file and journal refused).
+        atomic_file_testing::SetWriteFailureHook([](const std::string& path) {
+            return path.find("totalRecord.xml") != std::string::npos ? ENOSPC : 0;
+        });
+        EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder, 2), "买入");
+        ASSERT_EQ(record->trades.size(), 1u) << "the order is done";
+        ASSERT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, 5000));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("交易记录未能保存"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(fs::path(file).filename().string()), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("磁盘空间已满"), std::string::npos) << boxes[0];
+        atomic_file_testing::SetWriteFailureHook(nullptr);
+        panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+        EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder + 1, 3), "卖出");
+        list->Flush();
+        workspace.root->DetachAll();
+        GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+    }
+    CTotalTrainingRecord::SetFailureHandler(nullptr);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(boxes.size(), 1u);
+    CTotalTrainingRecord again(file);
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.records.size(), 1u);
+    ASSERT_EQ(again.records[0]->trades.size(), 2u) << "the purchase the full disk refused is there";
+    EXPECT_EQ(again.records[0]->trades[0].bsdir, 1);
+    EXPECT_EQ(again.records[0]->trades[1].bsdir, -1);
+}
 
 TEST_F(TrainingWorkspaceEndToEnd, ARightsIssueSubscribedThenStoppedAtIsSettledOnce) {
     const CIndSecuCode code(1, "600036");
