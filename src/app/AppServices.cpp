@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <memory>
 
+#include <tinyxml2.h>
+
 #include "app/AppNetwork.h"
 #include "app/HomeFiles.h"
 #include "app/ShellCommon.h"
 #include "chart/DrawToolPicker.h"
 #include "foundation/Config.h"
 #include "foundation/DateTime.h"
+#include "foundation/XmlFile.h"
 #include "foundation/MyLog.h"
 #include "foundation/WriteBehind.h"
 #include "formula/YBIndClass.h"
@@ -71,7 +74,16 @@ bool CDefaultAppServices::LoadConfig() {
     if (::LoadConfig(kConfigFileName)) return true;
     // The log is not open yet; the settings keep their defaults.
     std::fprintf(stderr, "Err appConfig\n");
-    return false;
+    tinyxml2::XMLDocument probe;
+    if (LoadXmlFile(probe, kConfigFileName) != XmlLoadResult::Damaged) return false;
+    // A damaged file goes aside (the user's settings may still be read out of it) and the
+    // shipped one takes its place, so the program connects and can save settings again.
+    const RepairedFile repaired = RepairDamagedFile(kConfigFileName);
+    const bool loaded = repaired.restored && ::LoadConfig(kConfigFileName);
+    AddStartupNotice(RepairNotice("设置文件", kConfigFileName, repaired,
+                                  "本次运行使用默认设置，服务器地址和账号需要重新设置。") +
+                     (loaded ? "服务器地址和账号请重新设置。" : ""));
+    return loaded;
 }
 
 void CDefaultAppServices::InitAppInfo() {
@@ -125,7 +137,16 @@ void CDefaultAppServices::LoadDrawToolImages() {
 }
 
 void CDefaultAppServices::ReadIndicators() {
-    GetYBIndClass()->Read(ProgramPath("Sys.xml"));
+    const std::string path = ProgramPath("Sys.xml");
+    std::string aside;
+    if (GetYBIndClass()->Read(path, &aside) == XmlLoadResult::Damaged) {
+        // Every chart needs the catalogue: the shipped one stands in for the damaged one.
+        RepairedFile repaired{aside, !aside.empty() && RestoreShippedFile(path)};
+        repaired.restored = repaired.restored && GetYBIndClass()->Read(path) == XmlLoadResult::Ok;
+        m_bIndicatorsLost = !repaired.restored;
+        AddStartupNotice(RepairNotice("指标公式文件", path, repaired,
+                                      "本次运行没有可用的指标，退出时也不会写入该文件。"));
+    }
     CYBIndClass::SetUp();
 }
 
@@ -135,7 +156,12 @@ void CDefaultAppServices::LoadDlgConfig() {
 }
 
 void CDefaultAppServices::LoadHostInfo() {
-    m_hosts.Load(ProgramPath(CHostInfo::kFileName));
+    const std::string path = ProgramPath(CHostInfo::kFileName);
+    std::string aside;
+    if (m_hosts.Load(path, &aside) || aside.empty()) return;
+    RepairedFile repaired{aside, RestoreShippedFile(path)};
+    repaired.restored = repaired.restored && m_hosts.Load(path);
+    AddStartupNotice(RepairNotice("服务器列表文件", path, repaired, "服务器列表为空，请在登录窗口中设置服务器。"));
 }
 
 void CDefaultAppServices::CreateSkinManager() {
@@ -161,6 +187,7 @@ void CDefaultAppServices::StopNetwork() {
 }
 
 void CDefaultAppServices::WriteIndicators() {
+    if (m_bIndicatorsLost) return;  // the next start seeds the missing file anew
     GetYBIndClass()->Write(ProgramPath("Sys.xml"));
 }
 

@@ -91,4 +91,7 @@ public:
 private:
     CHostInfo& m_hosts;
     std::function<bool(const std::string&)> m_askRetry;
+    // The catalogue was damaged and no shipped one took its place: the empty one in memory
+    // must not become the file.
+    bool m_bIndicatorsLost = false;
 };

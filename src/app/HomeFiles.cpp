@@ -4,6 +4,9 @@
 #include <system_error>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/MyLog.h"
+#include "home/ProgramDir.h"
+#include "marketdata/AppInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -13,6 +16,28 @@ std::vector<std::string>& Notices() {
     return notices;
 }
 
+// The program directory; the settings are read before the application's paths are set.
+std::string Home() {
+    const std::string set = GetAppInfo()->GetProgramDir();
+    return set.empty() || set == "/" ? platform::GetProgramDir() : set;
+}
+
+// `path` as a name under the home, or empty when it lies elsewhere. A relative name is
+// one already: the home is the current directory.
+std::string UnderHome(const std::string& path) {
+    const fs::path given(path);
+    if (given.is_relative()) {
+        const std::string name = given.lexically_normal().string();
+        return name.rfind("..", 0) == 0 ? std::string() : name;
+    }
+    std::error_code ec;
+    const fs::path home = fs::weakly_canonical(Home(), ec);
+    const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return {};
+    const fs::path relative = full.lexically_relative(home);
+    if (relative.empty() || relative.native().rfind("..", 0) == 0) return {};
+    return relative.string();
+}
 }  // namespace
 
 void AddStartupNotice(std::string text) {
@@ -23,6 +48,40 @@ std::vector<std::string> TakeStartupNotices() {
     std::vector<std::string> taken;
     taken.swap(Notices());
     return taken;
+}
+
+RepairedFile RepairDamagedFile(const std::string& path) {
+    RepairedFile repaired;
+    repaired.aside = KeepAside(path);
+    std::error_code ec;
+    if (!repaired.aside.empty()) repaired.aside = fs::absolute(repaired.aside, ec).lexically_normal().string();
+    if (repaired.aside.empty()) {
+        GetAppLog().WriteLog("RepairDamagedFile: %s could not be kept aside", path.c_str());
+        return repaired;
+    }
+    repaired.restored = RestoreShippedFile(path);
+    return repaired;
+}
+
+bool RestoreShippedFile(const std::string& path) {
+    const std::string relative = UnderHome(path);
+    std::string error = "not in the home";
+    const bool restored = !relative.empty() &&
+                          platform::SeedOneFile(fs::path(path).is_relative() ? "." : Home(),
+                                                platform::InstalledResourcesDir(), relative, &error);
+    if (!restored)
+        GetAppLog().WriteLog("RestoreShippedFile: %s not restored: %s", path.c_str(), error.c_str());
+    return restored;
+}
+
+std::string RepairNotice(const std::string& what, const std::string& path,
+                         const RepairedFile& repaired, const std::string& kept) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    std::string text = what + "已损坏，无法读取：\n" + (ec ? path : full.lexically_normal().string()) + "\n";
+    if (!repaired.aside.empty()) text += "原文件已另存为：\n" + repaired.aside + "\n";
+    text += repaired.restored ? "已换用安装时附带的" + what + "。" : kept;
+    return text;
 }
 
 bool HomeIsWritable(const std::string& home, std::string* reason) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/ContextMenus.h"
+#include "app/HomeFiles.h"
 #include "app/MainFrame.h"
 #include "app/TarrowApp.h"
 #include "foundation/AtomicFile.h"
@@ -175,14 +176,29 @@ void C_Tarrow_View::ResetLayout() {
     m_strLayoutKey.clear();
 }
 
-void C_Tarrow_View::ReportDamagedLayout(const std::string& path, const std::string& reason) {
-    std::string aside = KeepAside(path);
-    GetAppLog().WriteLog("%s %d", "C_Tarrow_View::LoadLayout", __LINE__);
-    std::string text = "布局文件已损坏：" + path + "\n" + reason + "\n";
-    if (!aside.empty()) text += "原文件已保存为：" + aside + "\n";
-    text += "已恢复为默认布局。";
-    ::MessageBox(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr, text.c_str(), "提示",
-                 MB_OK | MB_ICONINFORMATION);
+int C_Tarrow_View::RecoverDamagedLayout(const std::string& path, const std::string& reason,
+                                        int kind, const CIndSecuCode* code, const CGroup* group,
+                                        void* context) {
+    // Nothing half-built stays: a fresh pane, and the damaged file out of the way of the
+    // next save; the layout the installation ships takes its place and shows at once.
+    ResetLayout();
+    RecalcLayout();
+    const RepairedFile repaired = m_bRecovering ? RepairedFile{KeepAside(path), false}
+                                                : RepairDamagedFile(path);
+    if (repaired.restored) {
+        m_bRecovering = true;  // a shipped layout that is damaged too is not tried again
+        LoadLayout(path, kind, code, group, context);
+        m_bRecovering = false;
+    }
+    GetAppLog().WriteLog("C_Tarrow_View::LoadLayout %s: %s", path.c_str(), reason.c_str());
+    if (m_bRecovering) return 0;
+    const std::string text = RepairNotice("布局文件", path, repaired, "已恢复为默认布局。");
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->IsWindowVisible())
+        AddStartupNotice(text);  // the start's layouts: told with the rest over the window
+    else
+        ::MessageBox(main->m_hWnd, text.c_str(), "提示", MB_OK | MB_ICONINFORMATION);
+    return 0;
 }
 
 int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuCode* code,
@@ -202,12 +218,8 @@ int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuC
     tinyxml2::XMLDocument doc;
     std::string error;
     XmlLoadResult result = LoadXmlFile(doc, path, &error);
-    if (result == XmlLoadResult::Damaged) {
-        ResetLayout();
-        RecalcLayout();
-        ReportDamagedLayout(path, error);
-        return 0;
-    }
+    if (result == XmlLoadResult::Damaged)
+        return RecoverDamagedLayout(path, error, kind, code, group, context);
     if (result != XmlLoadResult::Ok || !doc.RootElement()) return 0;
     const tinyxml2::XMLElement* root = doc.RootElement();
     m_strLayoutPath = path;
@@ -220,12 +232,7 @@ int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuC
     try {
         m_pRoot->Load(root);
     } catch (const std::exception& e) {
-        // Nothing half-built stays: a fresh pane, and the damaged file out of the way of
-        // the next save.
-        ResetLayout();
-        RecalcLayout();
-        ReportDamagedLayout(path, e.what());
-        return 0;
+        return RecoverDamagedLayout(path, e.what(), kind, code, group, context);
     }
     ApplyLoadedLayout(kind, code, group, context);
     return 0;

@@ -99,7 +99,11 @@ public:
 
 private:
     void ApplyLoadedLayout(int kind, const CIndSecuCode* code, const CGroup* group, void* context);
-    void ReportDamagedLayout(const std::string& path, const std::string& reason);
+    // A layout file that does not load: set aside, replaced by the shipped one (shown at
+    // once) or by an empty pane, and the user told.
+    int RecoverDamagedLayout(const std::string& path, const std::string& reason, int kind,
+                             const CIndSecuCode* code, const CGroup* group, void* context);
+    bool m_bRecovering = false;
     void ShowEditMenu(CPoint screenPt);
 
     std::unique_ptr<CLayoutManager> m_pRoot;

@@ -40,12 +40,15 @@ CYBIndClass* GetYBIndClass() {
     return &instance;
 }
 
-void CYBIndClass::Read(const std::string& path) {
+XmlLoadResult CYBIndClass::Read(const std::string& path, std::string* aside) {
     tinyxml2::XMLDocument doc;
     XmlLoadResult loaded = LoadXmlFile(doc, path);
     // The catalogue is rewritten at exit: a file that does not parse is moved aside first
     // so the user's formulas in it are not overwritten.
-    if (loaded == XmlLoadResult::Damaged) KeepAside(path);
+    if (loaded == XmlLoadResult::Damaged) {
+        const std::string moved = KeepAside(path);
+        if (aside) *aside = moved;
+    }
     if (loaded == XmlLoadResult::Ok && doc.RootElement()) {
         for (auto* e = doc.RootElement()->FirstChildElement("IndItem"); e;
              e = e->NextSiblingElement("IndItem")) {
@@ -55,6 +58,7 @@ void CYBIndClass::Read(const std::string& path) {
         }
     }
     GetAppLog().WriteLog("%s %d", "CYBIndClass::Read", 40);
+    return loaded;
 }
 
 bool CYBIndClass::Write(const std::string& path) const {

@@ -7,6 +7,7 @@
 
 #include "formula_engine/KlineLight.h"
 #include "foundation/SortArray.h"
+#include "foundation/XmlFile.h"
 
 inline int SortArrayCompare(const CKlineLight& a, const CKlineLight& b) {
     return a < b ? -1 : a > b ? 1 : 0;
@@ -17,8 +18,9 @@ public:
     CYBIndClass();
     virtual ~CYBIndClass();
 
-    // Loads the catalogue; a missing or unparsable file leaves it as it was.
-    void Read(const std::string& path);
+    // Loads the catalogue; a missing or unparsable file leaves it as it was. A file that does
+    // not parse is kept aside (its new name in *aside; empty when it could not be moved).
+    XmlLoadResult Read(const std::string& path, std::string* aside = nullptr);
     // Writes every entry in name order. False when the file could not be written.
     bool Write(const std::string& path) const;
     // Fills the engine's tables. Run once at start-up after Read.

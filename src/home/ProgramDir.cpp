@@ -125,6 +125,28 @@ SeedReport SeedProgramDir(const std::string& home, const std::string& resources)
     return report;
 }
 
+bool SeedOneFile(const std::string& home, const std::string& resources, const std::string& relative,
+                 std::string* error) {
+    const fs::path from = fs::path(resources) / relative;
+    std::error_code ec;
+    if (resources.empty() || relative.empty() || !fs::is_regular_file(from, ec)) {
+        if (error) *error = "no installed file " + from.string();
+        return false;
+    }
+    const fs::path to = fs::path(home) / relative;
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        if (error) *error = to.string() + " is there";
+        return false;
+    }
+    fs::create_directories(to.parent_path(), ec);
+    std::string reason;
+    if (!CopyMissing(from, to, reason)) {
+        if (error) *error = reason;
+        return false;
+    }
+    return true;
+}
+
 bool PrepareProgramDir(std::string* error) {
     const std::string home = ResolveProgramDir();
     std::error_code ec;

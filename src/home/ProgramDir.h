@@ -38,6 +38,13 @@ struct SeedReport {
 // the next start would take for the user's. A missing `resources` copies nothing (no error).
 SeedReport SeedProgramDir(const std::string& home, const std::string& resources);
 
+// Copies the installed resource `relative` (its name under `resources`, which is its name
+// under the home) to `home`, where nothing of that name may be (a damaged file was set
+// aside): the shipped file takes its place. False with a reason in *error when none is
+// shipped or the copy failed; an existing file is never replaced.
+bool SeedOneFile(const std::string& home, const std::string& resources, const std::string& relative,
+                 std::string* error = nullptr);
+
 // The start-up step: resolve the home, create it (with its parents), seed it from the
 // installed resources and make it the current directory. Returns false with a message in
 // *error when the home cannot be created or entered (a seeding failure is reported in

@@ -6,10 +6,13 @@
 #include "foundation/XmlAttr.h"
 #include "foundation/XmlFile.h"
 
-bool CHostInfo::Load(const std::string& path) {
+bool CHostInfo::Load(const std::string& path, std::string* aside) {
     tinyxml2::XMLDocument doc;
     XmlLoadResult result = LoadXmlFile(doc, path);
-    if (result == XmlLoadResult::Damaged) KeepAside(path);
+    if (result == XmlLoadResult::Damaged) {
+        const std::string moved = KeepAside(path);
+        if (aside) *aside = moved;
+    }
     if (result != XmlLoadResult::Ok || !doc.RootElement()) return false;
     const tinyxml2::XMLElement* list = doc.RootElement()->FirstChildElement("HostList");
     if (!list) return false;

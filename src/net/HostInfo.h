@@ -25,8 +25,9 @@ public:
 
     // Appends every "item" of the first "HostList" of the root (whatever the root's name).
     // A missing or damaged file, or no "HostList", leaves the list empty (a damaged file
-    // is kept aside so that the save at exit cannot overwrite it). False then.
-    bool Load(const std::string& path = kFileName);
+    // is kept aside so that the save at exit cannot overwrite it; its new name in *aside,
+    // empty when it could not be moved). False then.
+    bool Load(const std::string& path = kFileName, std::string* aside = nullptr);
     // Writes the list (the whole file). False when it could not be written.
     bool Save(const std::string& path = kFileName) const;
 

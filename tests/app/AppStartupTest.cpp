@@ -211,6 +211,73 @@ TEST(AppStartup, StartUpNoticesAreShownOverTheWindow) {
     EXPECT_TRUE(TakeStartupNotices().empty());
 }
 
+// Damaged files the installation ships (the settings, the indicator catalogue, the server
+// list) are kept aside with their bytes and replaced by the shipped ones, so the charts have
+// their indicators and the program its server; each is told, naming where it went. Without
+// a shipped file the program says what it does instead, and the empty catalogue is never
+// written over the damaged one.
+TEST(AppStartup, DamagedHomeFilesAreSetAsideAndComeBackWhole) {
+    ScratchDir empty;
+    for (const bool shipped : {true, false}) {
+        SCOPED_TRACE(shipped ? "shipped" : "none shipped");
+        ScratchDir home(ScratchDir::Enter);
+        const std::string before = GetAppInfo()->GetProgramDir();
+        // The settings come first, before the application knows its paths (it knows
+        // another folder here): the home is the current directory.
+        GetAppInfo()->SetProgramDir(empty.Path().string());
+        if (!shipped) ::setenv("TARROW_RESOURCES", empty.Path().c_str(), 1);
+        const std::pair<const char*, const char*> files[] = {
+            {"appconfig.xml", "<?xml version=\"1.0\"?><config><system><host address="},
+            {"Sys.xml", "<IndClass><IndItem name=\"MA\"><Exp>MA5:MA(C,5)"},
+            {"HostInfo.xml", "\x01\x02 not a list"},
+        };
+        for (const auto& [name, text] : files) std::ofstream(home.Path() / name) << text;
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        GetYBIndClass()->Clear();
+        EXPECT_EQ(services.LoadConfig(), shipped);
+        GetAppInfo()->SetProgramDir(home.Path().string());
+        services.ReadIndicators();
+        services.LoadHostInfo();
+        const std::vector<std::string> notices = TakeStartupNotices();
+        ::unsetenv("TARROW_RESOURCES");
+        ASSERT_EQ(notices.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const auto& [name, text] = files[i];
+            SCOPED_TRACE(name);
+            std::string aside;
+            for (const auto& e : fs::directory_iterator(home.Path()))
+                if (e.path().filename().string().rfind(std::string(name) + ".bad-", 0) == 0) aside = e.path().string();
+            ASSERT_FALSE(aside.empty());
+            EXPECT_EQ(ReadText(aside), text);
+            EXPECT_NE(notices[i].find((home.Path() / name).string()), std::string::npos) << notices[i];
+            EXPECT_NE(notices[i].find(aside), std::string::npos) << notices[i];
+            EXPECT_EQ(notices[i].find("已换用安装时附带的") != std::string::npos, shipped) << notices[i];
+            EXPECT_EQ(fs::exists(home.Path() / name), shipped);
+        }
+        if (shipped) {
+            EXPECT_TRUE(IsConfigLoaded());
+            EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1");
+            EXPECT_GE(GetYBIndClass()->Find("MACD"), 0);
+            EXPECT_FALSE(hosts.m_hosts.empty());
+        } else {
+            EXPECT_EQ(GetYBIndClass()->GetSize(), 0);
+            EXPECT_TRUE(hosts.m_hosts.empty());
+        }
+        // The exit writes the catalogue only when it is whole.
+        services.WriteIndicators();
+        if (shipped) {
+            CYBIndClass reread;
+            EXPECT_EQ(reread.Read((home.Path() / "Sys.xml").string()), XmlLoadResult::Ok);
+            EXPECT_EQ(reread.GetSize(), GetYBIndClass()->GetSize());
+        } else {
+            EXPECT_FALSE(fs::exists(home.Path() / "Sys.xml"));
+        }
+        ResetConfig();
+        GetAppInfo()->SetProgramDir(before);
+    }
+}
+
 // A home the program cannot write is said at start, with the folder and the reason.
 TEST(AppStartup, AHomeThatCannotBeWrittenIsSaidAtStart) {
     ScratchDir home;
@@ -660,40 +727,66 @@ TEST(AppLayouts, ChangedLayoutsAreSavedAtExit) {
               std::string::npos);
 }
 
-TEST(AppLayouts, DamagedLayoutResetsTellsTheUserAndIsKeptAside) {
+// A layout file that does not load is kept aside with its bytes and the user told, naming
+// where it went. A layout the installation ships comes back whole and shows at once; one it
+// does not ship leaves one plain pane, and nothing is written over the damaged file at exit.
+TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
     const std::pair<const char*, const char*> files[] = {
         {"unknown node type",
          "<view><ViewProp/><Split Type=\"1\" Style=\"1\"><Split Type=\"0\"><Element "
          "wndtype=\"CReportWnd\"/></Split><Split Type=\"9\"/></Split></view>"},
         {"not XML", "<view><Split Type=\"1\"><Split"},
     };
-    for (const auto& [what, text] : files) {
-        SCOPED_TRACE(what);
-        RunningApp t;
-        std::ofstream(t.Layout("training.xlay"), std::ios::trunc) << text;
-        ASSERT_TRUE(t.app.InitInstance());
-        C_Tarrow_View* view = t.app.FindViewByTitle("特训场");
-        ASSERT_NE(view, nullptr);
-        // No half-built tree: one plain pane.
-        ASSERT_TRUE(view->GetRoot()->IsLeaf());
-        ASSERT_NE(view->GetRoot()->m_pWnd, nullptr);
-        EXPECT_EQ(view->GetRoot()->m_pWnd->GetTypeName(), "CElementWnd");
-        ASSERT_EQ(t.messages.size(), 1u);
-        EXPECT_NE(t.messages[0].find("training.xlay"), std::string::npos) << t.messages[0];
-        // The damaged file is out of the way, under another name, with its bytes.
-        EXPECT_FALSE(fs::exists(t.Layout("training.xlay")));
-        int aside = 0;
-        for (const auto& e : fs::directory_iterator(t.home.Path() / "layout")) {
-            if (e.path().filename().string().rfind("training.xlay.bad", 0) == 0) {
-                ++aside;
-                EXPECT_EQ(ReadText(e.path()), text);
+    const std::string shipped = ReadText(fs::path(TARROW_RESOURCES) / "layout" / "training.xlay");
+    for (const bool ships : {true, false}) {
+        for (const auto& [what, text] : files) {
+            SCOPED_TRACE(std::string(what) + (ships ? ", shipped" : ", the user's own"));
+            RunningApp t;
+            const char* name = ships ? "training.xlay" : "mine.xlay";
+            std::ofstream(t.Layout(name), std::ios::trunc) << text;
+            ASSERT_TRUE(t.app.InitInstance());
+            C_Tarrow_View* view = ships ? t.app.FindViewByTitle("特训场") : t.app.OpenLayoutFrame(t.Layout(name));
+            ASSERT_NE(view, nullptr);
+            // The start's layout is told over the window once it is drawn; one opened later
+            // at once.
+            if (ships) {
+                EXPECT_TRUE(t.messages.empty());
+                ASSERT_TRUE(platform::PumpUntil([&] { return !t.messages.empty(); }, 5000));
+            }
+            ASSERT_EQ(t.messages.size(), 1u);
+            EXPECT_NE(t.messages[0].find(name), std::string::npos) << t.messages[0];
+            // The damaged file is out of the way, under another name, with its bytes.
+            std::string aside;
+            for (const auto& e : fs::directory_iterator(t.home.Path() / "layout")) {
+                if (e.path().filename().string().rfind(std::string(name) + ".bad", 0) == 0) {
+                    EXPECT_TRUE(aside.empty()) << "one file set aside";
+                    aside = e.path().string();
+                    EXPECT_EQ(ReadText(e.path()), text);
+                }
+            }
+            ASSERT_FALSE(aside.empty());
+            EXPECT_NE(t.messages[0].find(aside), std::string::npos) << t.messages[0];
+            if (ships) {
+                // The shipped layout, in the workspace now, not after a restart.
+                EXPECT_EQ(ReadText(t.Layout(name)), shipped);
+                EXPECT_FALSE(view->GetRoot()->IsLeaf());
+                EXPECT_NE(view->GetRoot()->FindLeafById(2), nullptr) << "the centre's pages are there";
+                EXPECT_NE(t.messages[0].find("已换用安装时附带的布局文件"), std::string::npos) << t.messages[0];
+            } else {
+                // No half-built tree: one plain pane.
+                ASSERT_TRUE(view->GetRoot()->IsLeaf());
+                ASSERT_NE(view->GetRoot()->m_pWnd, nullptr);
+                EXPECT_EQ(view->GetRoot()->m_pWnd->GetTypeName(), "CElementWnd");
+                EXPECT_FALSE(fs::exists(t.Layout(name)));
+            }
+            view->SetLayoutModified();
+            t.Exit();
+            // Nothing was written over it at exit.
+            EXPECT_EQ(ReadText(aside), text);
+            if (!ships) {
+                EXPECT_FALSE(fs::exists(t.Layout(name)));
             }
         }
-        EXPECT_EQ(aside, 1);
-        view->SetLayoutModified();
-        t.Exit();
-        // Nothing was written over it at exit.
-        EXPECT_FALSE(fs::exists(t.Layout("training.xlay")));
     }
 }
 
