@@ -34,6 +34,7 @@ public:
 
 class CTestWnd : public CWnd {
 public:
+    using CWnd::Create;
     // A visible child with an empty caption and rectangle, control id 1334.
     BOOL Create(CWnd* parent);
     void OnPaint() override;

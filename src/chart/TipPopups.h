@@ -36,6 +36,7 @@ struct CTipArray : std::vector<CTipItem> {
 
 class CTipMulti : public CWnd {
 public:
+    using CWnd::Create;
     static constexpr UINT_PTR kShowTimer = 1;
     static constexpr UINT_PTR kHideTimer = 10001;
     static constexpr int kTableWidth = 250;

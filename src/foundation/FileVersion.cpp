@@ -11,8 +11,8 @@
 namespace {
 
 constexpr char kTag[8] = {'T', 'A', 'R', 'R', 'O', 'W', 'V', '1'};
-// Bounds that no sound program file exceeds; a file that claims more is not read further.
-constexpr uint32_t kMaxSections = 1u << 16;
+// A bound that no sound program file exceeds; a file that claims more is not read further.
+// (The section count is 16 bits wide, which bounds it by itself.)
 constexpr uint64_t kMaxNamesSize = 1u << 20;
 
 bool ReadAt(std::ifstream& in, uint64_t offset, void* dest, size_t n, uint64_t fileSize) {
@@ -36,7 +36,7 @@ bool ReadFileVersion(const std::string& path, FileVersionBlock* out) {
     if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
         eh.e_ident[EI_DATA] != ELFDATA2LSB)
         return false;
-    if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shnum > kMaxSections ||
+    if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 ||
         eh.e_shstrndx >= eh.e_shnum)
         return false;
     std::vector<Elf64_Shdr> sections(eh.e_shnum);

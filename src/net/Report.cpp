@@ -14,6 +14,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "foundation/BuildStamp.h"
 #include "foundation/Config.h"
 #include "net/EventLoopThread.h"
 #include "net/LoginSession.h"
@@ -31,7 +32,7 @@ nlohmann::json UsageFields(int action, int trainingClass) {
     j["ip"] = GetHostIpText();
     j["mac"] = GetMacAddressText();
     j["time"] = static_cast<int64_t>(std::time(nullptr));
-    j["ver"] = __DATE__;
+    j["ver"] = BuildDateText();
     j["xy"] = GetAccountName();
     return j;
 }

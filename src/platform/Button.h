@@ -93,6 +93,7 @@
 
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(const char* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetCheck() const;
     void SetCheck(int check);
@@ -117,6 +118,7 @@ protected:
 
 class CStatic : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
     // Draws an owner-drawn static; the default draws nothing.
     virtual void DrawItem(DRAWITEMSTRUCT* dis) {}

@@ -39,6 +39,7 @@ COLORREF CueBannerColor(COLORREF text, COLORREF background);
 
 class CNativeCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // Colours of text and background; CLR_NONE keeps the default.
     void SetColors(COLORREF text, COLORREF background);

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/BuildStamp.h"
 #include "home/ProgramDir.h"
 
 namespace {
@@ -185,7 +186,7 @@ void InstallCrashHandler(const std::string& dirIn) {
     snprintf(g_dir, sizeof(g_dir), "%s", dir.c_str());
     // "Feb  8 2018-09:50:15" without spaces and colons
     char build[64];
-    snprintf(build, sizeof(build), "%s-%s", __DATE__, __TIME__);
+    snprintf(build, sizeof(build), "%s-%s", BuildDateText(), BuildTimeText());
     size_t k = 0;
     for (const char* c = build; *c && k + 1 < sizeof(g_build); ++c)
         if (*c != ' ' && *c != ':') g_build[k++] = *c;

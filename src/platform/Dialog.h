@@ -44,6 +44,7 @@
 
 class CDialog : public CWnd {
 public:
+    using CWnd::Create;
     explicit CDialog(UINT idTemplate = 0, CWnd* parent = nullptr);
     ~CDialog() override;
     // Modal: disables the owner, runs a nested loop until EndDialog, destroys the window

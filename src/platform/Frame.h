@@ -137,6 +137,7 @@ private:
 
 class CMDIChildWnd : public CFrameWnd {
 public:
+    using CFrameWnd::Create;
     ~CMDIChildWnd() override;
     // Creates the child frame in the main frame's workspace, maximised.
     BOOL Create(CMDIFrameWnd* mainFrame, const char* title = "");

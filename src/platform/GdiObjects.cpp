@@ -237,9 +237,10 @@ bool DecodeXpm(QImage& image, const unsigned char* data, size_t size) {
     std::vector<std::string> lines;
     const char* p = reinterpret_cast<const char*>(data);
     const char* end = p + size;
+    static constexpr char kClose[] = "*/";
     while (p < end) {
         if (*p == '/' && p + 1 < end && p[1] == '*') {  // a comment
-            const char* close = std::search(p + 2, end, "*/", "*/" + 2);
+            const char* close = std::search(p + 2, end, kClose, kClose + 2);
             p = close == end ? end : close + 2;
         } else if (*p == '"') {
             std::string line;

@@ -10,8 +10,9 @@ public:
     CSize() : SIZE{0, 0} {}
     CSize(int x, int y) : SIZE{x, y} {}
     CSize(const SIZE& s) : SIZE(s) {}
-    bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
-    bool operator!=(const SIZE& o) const { return !(*this == o); }
+    // Both sides taken alike, so C++20's reversed comparisons find nothing to choose between;
+    // != is the negation the language writes from ==.
+    friend bool operator==(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
 };
 
 class CPoint : public POINT {
@@ -24,8 +25,7 @@ public:
         x += dx;
         y += dy;
     }
-    bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
-    bool operator!=(const POINT& o) const { return !(*this == o); }
+    friend bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
     CPoint operator+(const POINT& o) const { return CPoint(x + o.x, y + o.y); }
     CPoint operator-(const POINT& o) const { return CPoint(x - o.x, y - o.y); }
 };
@@ -105,10 +105,9 @@ public:
                 std::max(a.bottom, b.bottom));
         return true;
     }
-    bool operator==(const RECT& o) const {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    friend bool operator==(const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
-    bool operator!=(const RECT& o) const { return !(*this == o); }
     operator LPRECT() { return this; }
     operator LPCRECT() const { return this; }
 };

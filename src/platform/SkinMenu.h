@@ -118,6 +118,8 @@ public:
 
 class CSkinMenuBar : public CControlBar {
 public:
+    using CControlBar::Create;
+    using CControlBar::CreateEx;
     using CallBack = std::function<int(int, const std::string&)>;
     struct IconItem {
         UINT id;

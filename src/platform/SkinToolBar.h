@@ -49,6 +49,8 @@ class CToolTipCtrl;
 
 class CSkinToolBar : public CControlBar {
 public:
+    using CControlBar::Create;
+    using CControlBar::CreateEx;
     CSkinToolBar();
     ~CSkinToolBar() override;
     BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP,

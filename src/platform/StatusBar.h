@@ -30,6 +30,8 @@
 
 class CStatusBar : public CControlBar {
 public:
+    using CControlBar::Create;
+    using CControlBar::CreateEx;
     CStatusBar();
     ~CStatusBar() override;
     virtual BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,

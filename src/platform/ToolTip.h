@@ -49,6 +49,7 @@ struct TOOLINFO {
 
 class CToolTipCtrl : public CWnd {
 public:
+    using CWnd::Create;
     // A popup owned by `owner`; style TTS_* (WS_POPUP is added).
     BOOL Create(CWnd* owner, DWORD style = 0);
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -175,7 +175,8 @@ void TrainingKlineWnd::CreateDrawToolOverlay() {
     CKlineChartWnd::CreateDrawToolOverlay();
     if (std::dynamic_pointer_cast<KlineDrawToolOverlay>(m_aOverlays[0]))
         m_aOverlays[0] = std::make_shared<TrainingKlineDrawTools>(this);
-    else if (m_aOverlays[0] && typeid(*m_aOverlays[0]) == typeid(chart::DrawToolOverlay))
+    else if (const auto* plain = m_aOverlays[0].get();
+             plain && typeid(*plain) == typeid(chart::DrawToolOverlay))
         m_aOverlays[0] = std::make_shared<TrainingDrawToolOverlay>(this);
 }
 

@@ -75,7 +75,6 @@ protected:
 using PickerTest = BarFixture<ElementBarDrawTool>;
 using IndicatorBarTest = BarFixture<ElementBarInd>;
 
-constexpr UINT S = kBarItemSeparator;
 constexpr UINT G = kBarItemGroupStart;
 
 }  // namespace

@@ -18,6 +18,7 @@ inline void EnsurePlatform() {
 // WS_VISIBLE, destroyed with the object.
 class HostWnd : public CWnd {
 public:
+    using CWnd::Create;
     HostWnd() = default;
     HostWnd(int width, int height, DWORD style = 0) { Create(width, height, style); }
     ~HostWnd() override {

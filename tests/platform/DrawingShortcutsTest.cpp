@@ -311,7 +311,7 @@ TEST(DrawingShortcuts, TextWrittenIntoTheImageBlendsAsTheToolkitDoes) {
                           {"", -14, 400, false},
                           {"黑体", -15, 700, false}};
     const char* const texts[] = {"0.618(42.22) 压力位", "MA5: 51.23 第二行", "fffl VAW To",
-                                 "e\xcc\x81\xcc\x81" "a\xcc\x88 \xe2\x80\x9cq\xe2\x80\x9d", "黄金分割 100.0%"};
+                                 "e\xcc\x81\xcc\x81\x61\xcc\x88 \xe2\x80\x9cq\xe2\x80\x9d", "黄金分割 100.0%"};
     for (int t = 0; t < 3; ++t)
         for (const Face& f : faces) {
             SCOPED_TRACE(std::string(kTargetNames[t]) + " " + f.face + " " + std::to_string(f.height));

@@ -268,7 +268,7 @@ void MyButton::Activate() {
     }
 }
 
-void MyButton::OnMove(CPoint pt) {
+void MyButton::OnMouseAt(CPoint pt) {
     TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_HOVER | TME_LEAVE, m_hWnd, 1};
     ::TrackMouseEvent(&tme);
     if (pt.x != m_nLastX || pt.y != m_nLastY) {
@@ -298,7 +298,7 @@ LRESULT MyButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_MOUSEMOVE:
             if (m_bPressed) return 0;
-            OnMove(CPoint((short)LOWORD(lParam), (short)HIWORD(lParam)));
+            OnMouseAt(CPoint((short)LOWORD(lParam), (short)HIWORD(lParam)));
             return CButton::WindowProc(msg, wParam, lParam);
         case WM_MOUSELEAVE:
             if (!m_bPressed) OnLeave();

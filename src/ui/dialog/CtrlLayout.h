@@ -121,7 +121,7 @@ private:
     void Activate();
     void OnButtonDown();
     void OnButtonUp(CPoint pt);
-    void OnMove(CPoint pt);
+    void OnMouseAt(CPoint pt);
     void OnLeave();
 };
 

@@ -86,6 +86,7 @@ class CPBQOwnerDrawMonthCalCtrl;
 
 class CPBQOwnerDrawDateTimeCtrl : public CWnd {
 public:
+    using CWnd::Create;
     static constexpr UINT UM_CALENDAR_CLOSED = WM_USER + 1001;
     static constexpr UINT UM_DATE_CHANGED = 0xB00;
 

@@ -76,7 +76,7 @@ BOOL CScrollControlWnd::Create(CWnd* parent) {
     // Skin buttons belong to the dialog, not to the strip.
     for (auto& b : m_buttons)
         if (!b->m_hWnd) b->Create(b->m_strText.c_str(), 0, b->m_rcPlace, parent, UINT(b->m_nCommandId));
-    OnSize();
+    PlaceRows();
     return ok;
 }
 
@@ -181,7 +181,7 @@ void CScrollControlWnd::FillPage() {
     }
 }
 
-void CScrollControlWnd::OnLButtonUp(CPoint pt) {
+void CScrollControlWnd::OnClickAt(CPoint pt) {
     for (size_t i = 0; i < m_items.size(); ++i) {
         StaticEx& item = *m_items[i];
         if (item.m_bHidden || !item.m_rect.PtInRect(pt)) continue;
@@ -205,7 +205,7 @@ void CScrollControlWnd::OnPaint() {
     for (auto& item : m_items) item->Draw(&dc);
 }
 
-void CScrollControlWnd::OnSize() {
+void CScrollControlWnd::PlaceRows() {
     GetClientRect(&m_rcClient);
     m_scroll.m_rcOuter = m_scroll.m_rcInner = m_rcClient;
     m_scroll.RecalcPage();
@@ -221,10 +221,10 @@ LRESULT CScrollControlWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             OnPaint();
             return 0;
         case WM_SIZE:
-            OnSize();
+            PlaceRows();
             break;
         case WM_LBUTTONUP:
-            OnLButtonUp(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
+            OnClickAt(CPoint(short(LOWORD(lParam)), short(HIWORD(lParam))));
             return 0;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);

@@ -22,6 +22,7 @@ inline constexpr UINT UM_STRIP_REMOVE = WM_USER + 103;
 
 class CScrollControlWnd : public CWnd {
 public:
+    using CWnd::Create;
     CScrollControlWnd();
     ~CScrollControlWnd() override;
 
@@ -46,9 +47,9 @@ public:
     bool m_bButtonsCreated = false;
 
 private:
-    void OnLButtonUp(CPoint pt);
-    void OnPaint();
-    void OnSize();
+    void OnClickAt(CPoint pt);
+    void OnPaint() override;
+    void PlaceRows();
     int ColumnWidth() const;
     int Columns() const { return m_scroll.m_nColumnCount > 0 ? m_scroll.m_nColumnCount : 1; }
 };

@@ -67,6 +67,7 @@ private:
 
 class CElementWnd : public CWnd {
 public:
+    using CWnd::Create;
     CElementWnd();
     ~CElementWnd() override;
 

@@ -16,6 +16,7 @@ inline constexpr UINT kMsgTipBS = 0x806F;
 
 class CTipBS : public CWnd {
 public:
+    using CWnd::Create;
     // Shape of the bubble for a text box W x H and a pointer of size c, by style.
     struct Shape {
         CRect text;      // where the text goes
