@@ -61,6 +61,7 @@ void RunShutdown(CAppServices& s) {
                              [&s] { s.SaveHostInfo(); }, [&s] { s.SaveFreqPeriods(); },
                              [] { GetWriteBehind().Drain(); }});
     }
+    s.RetryFailedSaves();
     s.CloseLog();
 }
 
@@ -188,11 +189,44 @@ void CDefaultAppServices::StopNetwork() {
 
 void CDefaultAppServices::WriteIndicators() {
     if (m_bIndicatorsLost) return;  // the next start seeds the missing file anew
-    GetYBIndClass()->Write(ProgramPath("Sys.xml"));
+    const std::string path = ProgramPath("Sys.xml");
+    if (!GetYBIndClass()->Write(path)) SaveFailed("指标公式", path);
 }
 
 void CDefaultAppServices::SaveHostInfo() {
-    m_hosts.Save(ProgramPath(CHostInfo::kFileName));
+    const std::string path = ProgramPath(CHostInfo::kFileName);
+    if (!m_hosts.Save(path)) SaveFailed("服务器列表", path);
+}
+
+void CDefaultAppServices::SaveFailed(const char* what, const std::string& path) {
+    // Runs on the save's own thread, where its error number was left.
+    const int err = LastWriteError();
+    FailedSave failed{what, path, err ? FileErrorReason(err) : "写入出错"};
+    GetAppLog().WriteLog("%s %d %s not saved: %s", "SaveFailed", 1, path.c_str(),
+                         failed.reason.c_str());
+    std::lock_guard<std::mutex> hold(m_failedLock);
+    m_failedSaves.push_back(std::move(failed));
+}
+
+void CDefaultAppServices::RetryFailedSaves() {
+    for (;;) {
+        std::vector<FailedSave> failed;
+        {
+            std::lock_guard<std::mutex> hold(m_failedLock);
+            failed.swap(m_failedSaves);
+        }
+        if (failed.empty() || !m_askRetry) return;
+        std::string message = "以下文件未能保存，本次运行对它们的改动将会丢失：";
+        for (const FailedSave& f : failed)
+            message += "\n" + f.what + "：" + f.path + "\n原因：" + f.reason;
+        if (!m_askRetry(message)) return;
+        for (const FailedSave& f : failed) {
+            if (f.path == ProgramPath("Sys.xml"))
+                WriteIndicators();
+            else
+                SaveHostInfo();
+        }
+    }
 }
 
 void CDefaultAppServices::SaveCodeTable() {

@@ -3,6 +3,7 @@
 // operation per step, so that the order is written down in one place (RunStartup,
 // RunShutdown) and tests can record it with a table of their own.
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     virtual void SaveExRights() = 0;          // "cq.dat"
     virtual void SaveTrainingRecords() = 0;   // "Data/training/totalRecord.xml"
     virtual void SaveFreqPeriods() = 0;       // "appconfig.xml" "self"/"freqPeriod"
+    // Once all saves have ended: the user's own files that could not be written (the
+    // indicator formulas, the server list) are named, and may be tried again.
+    virtual void RetryFailedSaves() {}
     virtual void CloseLog() = 0;
 };
 
@@ -82,10 +86,12 @@ public:
     void SaveExRights() override;
     void SaveTrainingRecords() override;
     void SaveFreqPeriods() override;
+    void RetryFailedSaves() override;
     void CloseLog() override;
 
-    // Asked on the UI thread when the record file cannot be saved at exit, with the message;
-    // true: try again. None (unattended runs): the failure is logged.
+    // Asked on the UI thread when the record file, the indicator formulas or the server list
+    // cannot be saved at exit, with the message; true: try again. None (unattended runs):
+    // the failure is logged.
     void SetExitRetry(std::function<bool(const std::string& message)> ask) { m_askRetry = std::move(ask); }
 
 private:
@@ -94,4 +100,11 @@ private:
     // The catalogue was damaged and no shipped one took its place: the empty one in memory
     // must not become the file.
     bool m_bIndicatorsLost = false;
+    // The exit's saves of the user's own files that failed (they run side by side).
+    struct FailedSave {
+        std::string what, path, reason;
+    };
+    std::mutex m_failedLock;
+    std::vector<FailedSave> m_failedSaves;
+    void SaveFailed(const char* what, const std::string& path);
 };

@@ -203,6 +203,9 @@ void CMainFrame::OnMove(int x, int y) {
 }
 
 void CMainFrame::OnClose() {
+    // The workspaces' layouts are saved while their windows stand, so that a save that fails
+    // can still be told and tried again; what is left is saved as the windows go.
+    if (auto* app = dynamic_cast<C_Tarrow_App*>(AfxGetApp())) app->SaveModifiedLayouts();
     HidePopups();
     if (chart::CDlgCurPic* popup = chart::GetIntradayPopup(false)) popup->DestroyWindow();
     if (chart::CTipMulti* tip = chart::GetTipMulti(false)) tip->DestroyWindow();

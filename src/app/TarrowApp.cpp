@@ -108,7 +108,7 @@ BOOL C_Tarrow_App::InitInstance() {
     if (!m_options.Unattended()) {
         m_pDefaultServices->SetExitRetry([](const std::string& message) {
             const std::string text =
-                message + "\n\n请腾出空间或解决问题后点“重试”；点“取消”则放弃这些记录并退出。";
+                message + "\n\n请腾出空间或解决问题后点“重试”；点“取消”则放弃这些改动并退出。";
             return ::MessageBox(nullptr, text.c_str(), "提示", MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
         });
     }
@@ -310,6 +310,13 @@ C_Tarrow_Doc* C_Tarrow_App::CreateLayoutFrame(const std::string& title) {
     main->AddTab(title, frame);
     frame->ActivateFrame(-1);
     return tdoc;
+}
+
+void C_Tarrow_App::SaveModifiedLayouts() const {
+    if (!m_pDocTemplate) return;
+    for (CDocument* doc : m_pDocTemplate->GetDocuments())
+        for (CView* v : doc->GetViews())
+            if (auto* view = dynamic_cast<C_Tarrow_View*>(v)) view->SaveModifiedLayout();
 }
 
 C_Tarrow_View* C_Tarrow_App::FindViewByTitle(const std::string& title) const {

@@ -61,6 +61,9 @@ public:
                                    void* context = nullptr);
     C_Tarrow_Doc* CreateLayoutFrame(const std::string& title);
     C_Tarrow_View* FindViewByTitle(const std::string& title) const;
+    // Every workspace saves what the user changed in its layout, asking again where a save
+    // fails; called while the windows still stand.
+    void SaveModifiedLayouts() const;
 
     CSkinMultiDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     CMainFrame* GetMainFrame() const;

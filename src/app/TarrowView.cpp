@@ -55,6 +55,7 @@ void CChildFrame::OnClose() {
     if (CView* view = GetActiveView()) {
         CDocument* doc = view->GetDocument();
         if (doc && strcasecmp(doc->GetTitle().c_str(), "选股训练") == 0) SendUsageAction(3, 1);
+        if (auto* workspace = dynamic_cast<C_Tarrow_View*>(view)) workspace->SaveModifiedLayout();
     }
     CSkinMDIChildWnd::OnClose();
 }
@@ -204,10 +205,8 @@ int C_Tarrow_View::RecoverDamagedLayout(const std::string& path, const std::stri
 int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuCode* code,
                               const CGroup* group, void* context) {
     if (!m_pRoot) return 0;
-    if (m_bLayoutModified && !m_strLayoutPath.empty()) {
-        SaveLayout(m_strLayoutPath);
-        m_bLayoutModified = 0;
-    }
+    SaveModifiedLayout();
+    m_bLayoutModified = 0;
     CRect rc;
     GetClientRect(&rc);
     if (path.empty()) {
@@ -248,6 +247,22 @@ void C_Tarrow_View::ApplyLoadedLayout(int kind, const CIndSecuCode* code, const 
     m_pRoot->AttachAll();
     CLayoutManager* first = m_pRoot->FirstLeaf();
     if (first && first->m_pWnd) SetActiveElement(first->m_pWnd);
+}
+
+bool C_Tarrow_View::SaveModifiedLayout() {
+    if (!m_bLayoutModified || m_strLayoutPath.empty() || !m_pRoot) return true;
+    while (!SaveLayout(m_strLayoutPath)) {
+        const int err = LastWriteError();
+        const std::string text = "工作区布局未能保存：\n" + m_strLayoutPath + "\n原因：" +
+                                 (err ? FileErrorReason(err) : std::string("写入出错")) +
+                                 "\n\n请腾出空间或解决问题后点“重试”；点“取消”则放弃这次对布局的改动。";
+        CWnd* main = AfxGetMainWnd();
+        if (::MessageBox(main ? main->m_hWnd : nullptr, text.c_str(), "提示",
+                         MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+            return false;
+    }
+    m_bLayoutModified = 0;
+    return true;
 }
 
 bool C_Tarrow_View::SaveLayout(const std::string& path) {

@@ -48,6 +48,9 @@ public:
                    const CGroup* group = nullptr, void* context = nullptr);
     // Writes the tree to path (directories created). False when it could not be written.
     bool SaveLayout(const std::string& path);
+    // Saves what the user changed in the layout; a save that fails is told (the file and
+    // why) and may be tried again. False when the user gives the changes up.
+    bool SaveModifiedLayout();
     void ResetLayout();
     void RecalcLayout() override;
     void OnViewNotify(int kind, const std::string& text) override;

@@ -236,18 +236,29 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), error, errorCode);
 }
 
+namespace {
+thread_local int t_lastWriteError = 0;
+}  // namespace
+
+int LastWriteError() {
+    return t_lastWriteError;
+}
+
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
                      std::string* error, int* errorCode) {
     if (errorCode) *errorCode = 0;
+    t_lastWriteError = 0;
     if (path.empty()) {
         if (error) *error = "empty file name";
         if (errorCode) *errorCode = EINVAL;
+        t_lastWriteError = EINVAL;
         return false;
     }
     // Every failure below sets errno's value here as well.
     auto fail = [&](const std::string& what, const std::string& name, int err) {
         SetError(error, what, name, err);
         if (errorCode) *errorCode = err;
+        t_lastWriteError = err;
         return false;
     };
     fs::path target(path);
@@ -297,11 +308,13 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
 bool AppendToFile(const std::string& path, std::span<const std::string_view> parts,
                   std::string* error, int* errorCode) {
     if (errorCode) *errorCode = 0;
+    t_lastWriteError = 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int err = errno;
         SetError(error, "cannot open", path, err);
         if (errorCode) *errorCode = err;
+        t_lastWriteError = err;
         return false;
     }
     struct stat st {};
@@ -314,6 +327,7 @@ bool AppendToFile(const std::string& path, std::span<const std::string_view> par
     if (err != 0) {
         SetError(error, "cannot write", path, err);
         if (errorCode) *errorCode = err;
+        t_lastWriteError = err;
         return false;
     }
     return true;

@@ -35,6 +35,11 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
 bool AppendToFile(const std::string& path, std::span<const std::string_view> parts,
                   std::string* error = nullptr, int* errorCode = nullptr);
 
+// The system's error number of the calling thread's last atomic write or append, 0 when it
+// succeeded. For callers whose file goes through layers that only say whether
+// it was written (an XML save), to tell the user why it was not.
+int LastWriteError();
+
 // Whether a new file can be made in the folder `dir` (tried with a temporary one, which
 // goes again); false with the system's error number.
 bool CanCreateFilesIn(const std::string& dir, int* errorCode = nullptr);

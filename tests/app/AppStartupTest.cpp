@@ -298,6 +298,40 @@ TEST(AppStartup, AHomeThatCannotBeWrittenIsSaidAtStart) {
     EXPECT_NE(notices[0].find("所在磁盘只能读取"), std::string::npos) << notices[0];
 }
 
+// The exit's saves of the user's own files that fail (a read-only disk) are named in one
+// question with the reason; "重试" writes them once the disk takes them, "取消" leaves.
+TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry" : "cancel");
+        ScratchDir home;
+        const std::string before = GetAppInfo()->GetProgramDir();
+        GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        static bool s_readOnly;
+        s_readOnly = true;
+        atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            s_readOnly = false;
+            return retry;
+        });
+        services.WriteIndicators();
+        services.SaveHostInfo();
+        services.RetryFailedSaves();
+        atomic_file_testing::SetWriteFailureHook(nullptr);
+        GetAppInfo()->SetProgramDir(before);
+        ASSERT_EQ(asked.size(), 1u) << "both files in one question, asked once";
+        for (const char* name : {"Sys.xml", "HostInfo.xml"}) {
+            EXPECT_NE(asked[0].find((home.Path() / name).string()), std::string::npos) << asked[0];
+            EXPECT_EQ(fs::exists(home.Path() / name), retry) << name;
+        }
+        EXPECT_NE(asked[0].find("指标公式"), std::string::npos) << asked[0];
+        EXPECT_NE(asked[0].find("所在磁盘只能读取"), std::string::npos) << asked[0];
+    }
+}
+
 // Every connect asks for the account first; cancelling the login dialog leaves the program:
 // the main window goes and the exit steps run.
 TEST(AppStartup, CancellingTheLoginDialogClosesTheProgram) {

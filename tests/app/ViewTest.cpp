@@ -1,12 +1,19 @@
 // The workspace view: key gathering with an injected clock, Tab order between panes, and
-// typed text reaching the active pane.
+// typed text reaching the active pane; a changed layout that cannot be saved.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "common/LayoutTestHost.h"
 #include "app/TarrowView.h"
 #include "common/ScratchDir.h"
+#include "foundation/AtomicFile.h"
+#include "platform/CommonDialogs.h"
 
 namespace {
 
@@ -152,6 +159,46 @@ TEST(ViewLayout, ResetLeavesOnePlainPaneAndNoPath) {
     ASSERT_NE(f.view->GetRoot()->m_pWnd, nullptr);
     EXPECT_EQ(f.view->GetRoot()->m_pWnd->GetTypeName(), "CElementWnd");
     EXPECT_EQ(f.view->GetActiveElement(), f.view->GetRoot()->m_pWnd);
+}
+
+// A layout the user changed and that cannot be saved (a read-only disk) is told with the file
+// and the reason: "重试" saves it once the disk takes it, "取消" gives the change up, and
+// either way the workspace goes on to the next layout.
+TEST(ViewLayout, AChangedLayoutThatCannotBeSavedIsToldAndTriedAgain) {
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry" : "cancel");
+        ViewFixture f;
+        const std::string path = f.view->GetLayoutPath();
+        const auto before = std::filesystem::last_write_time(path);
+        std::ifstream in(path);
+        const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        f.view->SetLayoutModified();
+        static bool s_readOnly;
+        s_readOnly = true;
+        atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
+        std::vector<std::string> asked;
+        SetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
+            EXPECT_EQ(type & 0xF, UINT(MB_RETRYCANCEL));
+            asked.push_back(text);
+            if (!retry) return IDCANCEL;
+            s_readOnly = asked.size() < 2;  // the second try finds room
+            return IDRETRY;
+        });
+        f.view->LoadLayout("");
+        SetMessageBoxHook(nullptr);
+        atomic_file_testing::SetWriteFailureHook(nullptr);
+        ASSERT_EQ(asked.size(), retry ? 2u : 1u);
+        EXPECT_NE(asked[0].find(path), std::string::npos) << asked[0];
+        EXPECT_NE(asked[0].find("所在磁盘只能读取"), std::string::npos) << asked[0];
+        EXPECT_EQ(f.view->GetLayoutPath(), "") << "the workspace went on to the next layout";
+        EXPECT_FALSE(f.view->IsLayoutModified());
+        std::ifstream again(path);
+        const std::string now((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        if (retry)
+            EXPECT_NE(now, shipped) << "the changed layout was written";
+        else
+            EXPECT_EQ(std::filesystem::last_write_time(path), before);
+    }
 }
 
 }  // namespace
