@@ -217,6 +217,24 @@ std::string CAxeY::MultiplierText(uint32_t multiplier) {
     return buf;
 }
 
+std::string CAxeY::FormatValue(double value) const {
+    std::string out;
+    if (!m_bScaleValid || m_nMultiplier < 2 || !std::isfinite(value)) {
+        AppendFixed(out, value, 2);
+        return out;
+    }
+    // The units and thresholds of the quantity figures; as many decimals as the axis'
+    // multiplier resolves in that unit, at most two.
+    const double size = std::fabs(value);
+    const double unit = size >= 1e8 ? 1e8 : size >= 1e5 ? 1e4 : 1;
+    int decimals = 0;
+    for (double r = unit / m_nMultiplier; r > 1.5 && decimals < 2; r /= 10) ++decimals;
+    AppendFixed(out, value / unit, decimals);
+    if (out == "-0") out = "0";
+    out += unit == 1e8 ? "亿" : unit == 1e4 ? "万" : "";
+    return out;
+}
+
 int CAxeY::GetLabelWidth(CDC* dc) const {
     if (!m_bScaleValid || !dc) return 0;
     CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));

@@ -70,6 +70,10 @@ public:
     static uint32_t MultiplierFor(double labelStep);
     // Text of a multiplier box ("x10", "x100万", "x1亿"); empty below 2.
     static std::string MultiplierText(uint32_t multiplier);
+    // A value as a label beside this axis reads it: on an axis that scales its labels (a
+    // multiplier box) in 万 or 亿 as quantities read, to the multiplier's precision
+    // ("1325万" beside "x1万"); else with two decimals.
+    std::string FormatValue(double value) const;
 
     // --- fields (the owner writes most of them directly) ---
     COLORREF m_clrBack = 0;  // 0: uniPic_AxeBackGround

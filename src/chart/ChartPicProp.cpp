@@ -504,9 +504,7 @@ int ChartPicProp::GetTipText(std::vector<std::string>& lines, CPoint pt) const {
 }
 
 std::string ChartPicProp::FormatValueAt(int row) const {
-    std::string out;
-    AppendFixed(out, m_axeMain.PixelToValue(row), 2);
-    return out;
+    return m_axeMain.FormatValue(m_axeMain.PixelToValue(row));
 }
 
 void ChartPicProp::Load(const tinyxml2::XMLElement* node) {

@@ -282,10 +282,22 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
             AppendFixed(value, layer->GetClose(cursor), 2);
         }
         const int top = pt.y - bandHeight / 2;
+        // Across the axis column, and wider into the plot when the text needs it: a value
+        // label cut at both ends reads as another number.
+        int w = 0;
+        {
+            CClientDC window(m_pOwner);
+            CFont* old = window.SelectObject(var->GetFont(CommonVar::Font::Chart));
+            w = int(window.GetTextExtent(value).cx) + 6;  // the frame and a little air
+            if (old) window.SelectObject(old);
+        }
         if (chart->m_flags.axeRight)
-            valueRect = CRect(chart->m_rcPlot.right, top, chart->m_rcChart.right, top + bandHeight);
+            valueRect = CRect(std::max<int>(chart->m_rcChart.left, std::min<int>(chart->m_rcPlot.right, chart->m_rcChart.right - w)),
+                              top, chart->m_rcChart.right, top + bandHeight);
         else
-            valueRect = CRect(chart->m_rcChart.left, top, chart->m_rcPlot.left, top + bandHeight);
+            valueRect = CRect(chart->m_rcChart.left, top,
+                              std::min<int>(chart->m_rcChart.right, std::max<int>(chart->m_rcPlot.left, chart->m_rcChart.left + w)),
+                              top + bandHeight);
         // The floating value panel over the label pushes it to the chart's right edge.
         CRect onScreen(valueRect);
         m_pOwner->ClientToScreen(&onScreen);

@@ -245,6 +245,35 @@ TEST(AxeYFormat, LabelFormatsAndMultiplier) {
     EXPECT_EQ(CAxeY::MultiplierText(100000000), "x1亿");
 }
 
+// A value beside an axis reads as the axis counts: whole quantities in 万 and 亿 where the
+// labels are scaled (a volume of 13,253,500 is no "13253500.00"), two decimals elsewhere.
+TEST(AxeYFormat, ValuesReadAsTheAxisCountsThem) {
+    const struct {
+        uint32_t multiplier;
+        int scaleValid;
+        double value;
+        const char* text;
+    } cases[] = {
+        {10000, 1, 13253500.4, "1325万"},
+        {1000, 1, 13253500.4, "1325.4万"},   // "x1000": labels to a tenth of 万
+        {10, 1, 123456, "12.35万"},          // at most two decimals
+        {10, 1, 99999.4, "99999"},           // below 十万 as a plain number
+        {1000000, 1, 5.5e8, "5.50亿"},
+        {100000000, 1, 1.23e9, "12亿"},
+        {10000, 1, -200000, "-20万"},
+        {10000, 1, -0.2, "0"},
+        {1, 1, 12.345, "12.35"},             // no multiplier: prices and indicators keep two decimals
+        {1, 1, -0.5, "-0.50"},
+        {10000, 0, 1234567, "1234567.00"},   // no scale worked out: no multiplier to go by
+    };
+    for (const auto& c : cases) {
+        CAxeY a;
+        a.m_nMultiplier = c.multiplier;
+        a.m_bScaleValid = c.scaleValid;
+        EXPECT_EQ(a.FormatValue(c.value), c.text) << c.multiplier << " " << c.value;
+    }
+}
+
 TEST(ChartFormats, BigNumbersRoundHalfUp) {
     const struct {
         int64_t v;

@@ -1295,6 +1295,49 @@ TEST_F(TipsTest, LeftPutsTheLabelsOnTheCursorEvenWhenThePanelShowsItsBarAlready)
 // The time label is centred on its bar but stays whole inside the chart: over the last bar of a
 // plot that reaches the chart's right edge (no axis column there) and over the first bar, it
 // keeps its width and its date and moves in from the edge.
+// The volume pane's value label reads as its axis: whole numbers in 万, and whole inside
+// the chart though the text is wider than the axis column.
+TEST_F(TipsTest, TheVolumePanesValueLabelReadsInTheAxisUnitsAndIsWhole) {
+    std::vector<CFloatDayItem> bars = DayBars(300);
+    for (CFloatDayItem& b : bars) b.m_fVolume *= 300;  // 30 to 42 million shares a day
+    wnd.Layer().FillBars(bars);
+    wnd.AddDefaultPanes();
+    wnd.OnDataChanged();
+    ChartOverlay& c = wnd.Chart();
+    c.CalcIndicators(0, int32_t(bars.size()));
+    c.Layout();
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    const ChartPic* volume = nullptr;
+    for (const auto& pane : c.m_aPanes)
+        if (pane->Prop().m_strIndicatorName == "VOL") volume = pane.get();
+    ASSERT_NE(volume, nullptr);
+    const ChartPicProp& p = volume->Prop();
+    ASSERT_EQ(p.m_axeMain.m_nMultiplier, 10000u) << "the axis counts in 万";
+    for (const int dy : {-20, 0, 20}) {
+        const CPoint pt(OverBar(c.GetStartIndex() + 40).x, p.m_rcPlot.CenterPoint().y + dy);
+        tip->UpdateTip(true, pt);
+        const std::string text = tip->m_valueLayer.GetText();
+        SCOPED_TRACE(text);
+        const double value = p.m_axeMain.PixelToValue(pt.y);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%lld万", static_cast<long long>(std::llround(value / 10000)));
+        EXPECT_EQ(text, expected);
+        const CRect v = tip->m_valueLayer.GetShownRect();
+        EXPECT_EQ(v.left, c.m_rcChart.left);
+        EXPECT_GE(v.right, c.m_rcPlot.left);
+        EXPECT_LE(v.right, c.m_rcChart.right);
+        CClientDC dc(&wnd);
+        dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
+        EXPECT_LE(dc.GetTextExtent(text).cx + 2, v.Width()) << "the text fits inside the frame";
+    }
+    // What the user sees, to look at.
+    platform::ProcessPendingEvents();
+    platform::SaveWindowScreenshot(&wnd, ShotPath("volume-hover-label.png"));
+    tip->HideLabels();
+}
+
 TEST_F(TipsTest, TheTimeLabelStaysWholeAtTheChartsEdges) {
     ChartOverlay& c = wnd.Chart();
     const bool percentAxis = c.m_flags.axeShowPer;
