@@ -189,6 +189,13 @@ void CAxeY::CalcScale() {
     m_bScaleValid = 1;
 }
 
+void CAxeY::ClearScale() {
+    m_bScaleValid = 0;
+    m_nMultiplier = 1;
+    m_nBaseRow = -1;
+    m_aGridRows.clear();
+}
+
 void CAxeY::GetTickBounds(double* top, double* bottom) const {
     const bool percent = m_nType == kAxisPercent || m_nType == kAxisChange;
     const double hi = percent ? m_fPercentMax : m_fMax;

@@ -42,6 +42,8 @@ public:
     virtual int GetLabelHeight() const;
 
     void CalcScale();
+    // No scale at all (a pane without bars): no labels, grid rows or base line.
+    void ClearScale();
     void GetTickBounds(double* top, double* bottom) const;
     int GetLabelWidth(CDC* dc) const;
     // The tick and label pass without background, axis line and caption.

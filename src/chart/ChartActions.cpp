@@ -7,6 +7,7 @@
 #include "chart/DlgMostUsedPeriod.h"
 #include "chart/IndicatorBar.h"
 #include "chart/KlineChartWnd.h"
+#include "chart/PriceRenderers.h"
 #include "formula/YBIndClass.h"
 #include "formula_ui/DlgFormula.h"
 #include "formula_ui/DlgFormulaParam.h"
@@ -26,6 +27,10 @@ constexpr int kVkReturn = 0x0D, kVkEsc = 0x1B, kVkSpace = 0x20, kVkPgUp = 0x21, 
               kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
 
 CKlineChartWnd* Window(const ChartOverlay& c) { return c.GetOwner(); }
+
+// The 线型 entry the chart's style reads as: a chart whose style was never chosen (0) draws
+// candlesticks, so "k线" is its style and is checked.
+int MenuKLineType(const ChartOverlay& c) { return c.m_nKLineType == 0 ? kKLineCandles : c.m_nKLineType; }
 
 ChartDialogObserver& DialogObserver() {
     static ChartDialogObserver observer;
@@ -455,7 +460,7 @@ int ChartOverlayAction1::OnCommand(ChartOverlay& c, OverlayMsgArgs& args) {
     };
     if (id >= kCmdKLineFirst && id <= kCmdKLineFirst + 5) {
         const int style = id - 39940;
-        if (style == c.m_nKLineType) return result(0);
+        if (style == MenuKLineType(c)) return result(0);
         c.m_nKLineType = style;
         if (!c.m_aPanes.empty()) c.m_aPanes.front()->Prop().CalcRange();
         Repaint(c);
@@ -611,7 +616,7 @@ int ChartOverlayAction1::OnUser(ChartOverlay& c, OverlayMsgArgs& args) {
             if (id == 39995) t = kTypeDay, p = -1;
             return answer(t == c.GetDataType() && p == c.GetPeriod());
         }
-        if (id >= kCmdKLineFirst && id <= kCmdKLineFirst + 5) return answer(c.m_nKLineType == id - 39940);
+        if (id >= kCmdKLineFirst && id <= kCmdKLineFirst + 5) return answer(MenuKLineType(c) == id - 39940);
         if (id >= kCmdRightsFirst && id <= kCmdRightsFirst + 2) {
             PicDataLayer* layer = c.GetDataLayer();
             return answer(layer && layer->GetAdjustMode() == id - kCmdRightsFirst);

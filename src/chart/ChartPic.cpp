@@ -1,6 +1,7 @@
 #include "chart/ChartPic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "chart/ChartOverlay.h"
@@ -193,12 +194,13 @@ void ChartPic::Draw(CDC* dc) {
     if (p.m_rcPlot.Width() <= 2 || p.m_rcPlot.Height() <= 2) return;
     const int16_t type = bars->GetDataType();
     // 4
+    std::vector<CTKLine_Data> gaps;
     if (IsMainPane() && (type == kTypeMinute || type == kTypeDay) && overlay->m_flags.gapBoxes)
-        DrawGapBoxes(*dc, *bars, Mapping(false), colors,
-                     GetCommonVar()->GetFont(CommonVar::Font::ChartSmall));
+        gaps = DrawGapBoxes(*dc, *bars, Mapping(false), colors,
+                            GetCommonVar()->GetFont(CommonVar::Font::ChartSmall));
     // 5
     DrawFrame(dc);
-    if (IsMainPane()) DrawTrendName(dc);
+    if (IsMainPane()) DrawTrendName(dc, gaps);
     // 6
     DrawIndicator(dc);
     // 7
@@ -306,7 +308,34 @@ void ChartPic::DrawPrice(CDC* dc) {
     DrawPriceSeries(*dc, *bars, Mapping(false), st, style, p.m_fAvgVolume, p.m_pIndicator != nullptr);
 }
 
-void ChartPic::DrawTrendName(CDC* dc) {
+size_t ClearestPlace(const IBarSource& bars, const PaneMapping& map, const std::vector<CRect>& places,
+                     CSize size, const std::vector<CRect>& keepClear) {
+    size_t best = 0;
+    int fewest = INT32_MAX;
+    const int half = std::max(1, BodyHalfWidth(map.barWidth));
+    const int32_t from = std::max(map.start, bars.GetFirst()), to = std::min(map.end, bars.GetLast());
+    for (size_t k = 0; k < places.size(); ++k) {
+        const CPoint centre = places[k].CenterPoint();
+        const CRect text(centre.x - size.cx / 2, centre.y - size.cy / 2, centre.x - size.cx / 2 + size.cx,
+                         centre.y - size.cy / 2 + size.cy);
+        int touched = 0;
+        for (const CRect& r : keepClear) {
+            CRect both;
+            touched += both.IntersectRect(text, r) ? 1 : 0;
+        }
+        for (int32_t i = from; i < to; ++i) {
+            const int x = map.indexToX(i);
+            if (x + half < text.left || x - half >= text.right) continue;
+            const int top = map.valueToY(bars.GetHigh(i)), bottom = map.valueToY(bars.GetLow(i));
+            if (bottom >= text.top && top < text.bottom) ++touched;
+        }
+        if (touched == 0) return k;
+        if (touched < fewest) fewest = touched, best = k;
+    }
+    return best;
+}
+
+void ChartPic::DrawTrendName(CDC* dc, const std::vector<CTKLine_Data>& gaps) {
     if (!m_pOverlay->m_trendName || !m_pOverlay->GetDataLayer()) return;
     const std::string name = m_pOverlay->m_trendName();
     if (name.empty()) return;
@@ -314,7 +343,17 @@ void ChartPic::DrawTrendName(CDC* dc) {
     CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::ChartLarge));
     const int mode = dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(RGB(255, 255, 255));
-    CRect rc(p.m_rcPlot.right - 112, p.m_rcPlot.top + 12, p.m_rcPlot.right - 10, p.m_rcPlot.top + 58);
+    const CRect plot = p.m_rcPlot;
+    std::vector<CRect> places = {CRect(plot.right - 112, plot.top + 12, plot.right - 10, plot.top + 58),
+                                 CRect(plot.left + 10, plot.top + 12, plot.left + 112, plot.top + 58),
+                                 CRect(plot.right - 112, plot.bottom - 58, plot.right - 10, plot.bottom - 12),
+                                 CRect(plot.left + 10, plot.bottom - 58, plot.left + 112, plot.bottom - 12)};
+    CRect rc = places.front();
+    if (const IBarSource* bars = m_pOverlay->GetBars()) {
+        std::vector<CRect> labels;
+        for (const CTKLine_Data& g : gaps) labels.push_back(g.label);
+        rc = places[ClearestPlace(*bars, Mapping(false), places, dc->GetTextExtent(name), labels)];
+    }
     dc->DrawText(name, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(mode);
     if (old) dc->SelectObject(old);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chart/ChartPicProp.h"
+#include "chart/GapBoxes.h"
 #include "platform/Gdi.h"
 
 namespace chart {
@@ -39,6 +40,12 @@ struct TitleValue {
 // The value texts of bar for the lines of ind (colour table from entry firstColour on), then
 // the value texts of its tick-line draw functions.
 std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour);
+
+// Which of `places` (tried in order) a text of `size`, centred in it, reads best in: the
+// first that no visible bar (its candle's width from high to low) and no rectangle of
+// `keepClear` touches; else the one the fewest of them touch (the earlier on a tie).
+size_t ClearestPlace(const IBarSource& bars, const PaneMapping& map, const std::vector<CRect>& places,
+                     CSize size, const std::vector<CRect>& keepClear);
 
 // Step 12: draws the tools of the pane with this indicator name (empty: the price pane).
 using PaneDrawHook = std::function<void(CDC* dc, const std::string& paneName)>;
@@ -73,9 +80,9 @@ private:
     void DrawFrame(CDC* dc);
     void DrawIndicator(CDC* dc);
     void DrawPrice(CDC* dc);
-    // The security's name at the top right of the main pane in the trend workspace: under
-    // the curves and candles, which it would otherwise hide where the newest bars run high.
-    void DrawTrendName(CDC* dc);
+    // The security's name in a top corner of the main pane in the trend workspace, the right
+    // one unless the newest bars or a gap's label run there; under the curves and candles.
+    void DrawTrendName(CDC* dc, const std::vector<CTKLine_Data>& gaps);
     void DrawMarks(CDC* dc);
     void DrawLimitBox(CDC* dc);
 

@@ -232,6 +232,8 @@ void ChartPicProp::CalcRange() {
     const IBarSource* bars = overlay ? overlay->GetBars() : nullptr;
     if (!bars || bars->GetLast() <= bars->GetFirst()) {
         UpdateAxes();
+        // Nothing to scale: an axis of the made-up range above would read as prices.
+        for (CAxeY* axis : {&m_axeMain, &m_axeInd, &m_axePercent}) axis->ClearScale();
         return;
     }
     const int16_t type = bars->GetDataType();
@@ -504,6 +506,7 @@ int ChartPicProp::GetTipText(std::vector<std::string>& lines, CPoint pt) const {
 }
 
 std::string ChartPicProp::FormatValueAt(int row) const {
+    if (!m_axeMain.m_bScaleValid) return {};  // no scale, no value to read off it
     return m_axeMain.FormatValue(m_axeMain.PixelToValue(row));
 }
 

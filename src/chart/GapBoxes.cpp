@@ -46,9 +46,10 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
 
         const double lowI = bars.GetLow(i), highI = bars.GetHigh(i);
         const double lowJ = bars.GetLow(j), highJ = bars.GetHigh(j);
-        bool found = false;
+        bool found = false, up = false;
         double lower = 0, upper = 0;
         if (lowI - highJ > kMinGap) {
+            up = true;
             if (minLow <= 0) {
                 found = true, lower = highJ, upper = lowI;
             } else if (highJ < minLow) {
@@ -63,7 +64,7 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
         }
         minLow = Lower(minLow, lowI, lowJ);
         maxHigh = Higher(maxHigh, highI, highJ);
-        if (found && lower > 0) gaps.push_back({j, lower, upper, minLow});
+        if (found && lower > 0) gaps.push_back({j, lower, upper, minLow, up});
     }
     return gaps;
 }
@@ -88,12 +89,21 @@ std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMappi
         d.text = text;
         CSize size = extent(d.text);
         CRect label = d.box;
-        label.OffsetRect(0, -d.box.Height());
-        if (size.cx > d.box.Width())
+        const bool wide = size.cx > d.box.Width();
+        if (wide)
             label.OffsetRect(-(size.cx + bw + 1), 0);
         else
             label.OffsetRect(bw + 1, 0);
-        label.top = label.bottom - size.cy;
+        if (g.up && !wide) {
+            // On the box's bottom edge: the newer bars stand on its top edge, where the
+            // label would run under their candles; below the gap none of them reaches.
+            label.top = d.box.bottom;
+            label.bottom = label.top + size.cy;
+        } else {
+            // On the box's top edge: above a gap down the newer bars lie below it.
+            label.OffsetRect(0, -d.box.Height());
+            label.top = label.bottom - size.cy;
+        }
         label.right = label.left + size.cx;
         d.label = label;
         out.push_back(std::move(d));
@@ -101,10 +111,10 @@ std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMappi
     return out;
 }
 
-void DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
-                  const CommonColorTable& colors, CFont* font) {
+std::vector<CTKLine_Data> DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
+                                       const CommonColorTable& colors, CFont* font) {
     int16_t type = bars.GetDataType();
-    if (type != kTypeMinute && type != kTypeDay) return;
+    if (type != kTypeMinute && type != kTypeDay) return {};
     CFont* oldFont = font ? dc.SelectObject(font) : nullptr;
     auto boxes = LayoutGapBoxes(bars, map, [&](const std::string& s) { return dc.GetTextExtent(s); });
     // Every box first, so labels stay readable where boxes overlap.
@@ -116,6 +126,7 @@ void DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
     dc.SetTextColor(oldColor);
     dc.SetBkMode(oldMode);
     if (oldFont) dc.SelectObject(oldFont);
+    return boxes;
 }
 
 }  // namespace chart

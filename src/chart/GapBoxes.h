@@ -16,6 +16,7 @@ struct GapSpan {
     double lower = 0;
     double upper = 0;
     double lowAfter = 0;  // lowest low of the bars examined up to and including this pair
+    bool up = false;      // the newer bars lie above the gap (else below it)
 };
 
 // Scans the visible bars from the newest back; the pair of the first two visible bars is
@@ -34,7 +35,8 @@ std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMappi
                                          const TextExtent& extent);
 
 // Draws on day and minute data only; font is the small chart font (null: the DC's own).
-void DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
-                  const CommonColorTable& colors, CFont* font);
+// Returns what it drew, so that other texts of the pane can keep clear of the labels.
+std::vector<CTKLine_Data> DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
+                                       const CommonColorTable& colors, CFont* font);
 
 }  // namespace chart

@@ -141,6 +141,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
     int64_t lastDataDate = -1;
     int lastTime = -1;
     bool firstDate = true;
+    bool lastWasYear = false;  // the label placed last names a year
     for (int32_t i = std::max(s.start, s.first); i < last;) {
         int64_t date, time;
         if (i < s.count && s.timeAt(i) > 0) {
@@ -155,13 +156,25 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
         }
         const int x = s.indexToX(i);
         int32_t next = i + 1;
+        // A new year is named, as on a day axis: "2025/1/02" after "12/31" (a month and day
+        // alone would read as the year before). Like a day axis's year it is always marked,
+        // and a label that leaves it no room gives way to it, unless that is a year's too.
+        const bool newYear = curDate >= 0 && date / 10000 != curDate / 10000;
+        if (newYear && !p.Free(x) && !lastWasYear) p.Withdraw();
         if (date != curDate) {
             if (p.Free(x)) {
-                const std::string text =
-                    Fmt("%ld/%02ld", static_cast<long>(date / 100 % 100), static_cast<long>(date % 100));
+                const long month = static_cast<long>(date / 100 % 100), day = static_cast<long>(date % 100);
+                const std::string text = newYear ? Fmt("%ld/", static_cast<long>(date / 10000), 0) + Fmt("%ld/%02ld", month, day)
+                                                 : Fmt("%ld/%02ld", month, day);
                 const int right = p.Place(x, firstDate ? 1 : 0, text, s.drawLabels);
                 next = std::max(next, s.xToIndex(right));
                 firstDate = false;
+                lastTime = -1;
+                lastWasYear = newYear;
+            } else if (newYear) {
+                r.grid.push_back({x, 0});
+                if (s.showX) r.ticks.push_back(x);
+                p.last.reset();
                 lastTime = -1;
             }
             curDate = date;
@@ -175,6 +188,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
             if (!otherDate) {
                 p.Place(x, 1, text, s.drawLabels);
                 lastTime = static_cast<int>(time);
+                lastWasYear = false;
                 next = std::max(next, j);
             }
         }

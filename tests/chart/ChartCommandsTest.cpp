@@ -477,54 +477,78 @@ TEST(ChartGrid, StripLinesEqualPieceByPieceDashes) {
 
 }  // namespace
 
-// The trend workspace names the security at the top right of the price pane, where the
-// newest bars run when they are the highest: the name lies under the candles and curves,
-// never over them.
-TEST_F(ChartCommandsTest, TheTrendNameLiesUnderTheNewestCandles) {
-    std::vector<CFloatDayItem> bars = DayBars(300);
-    double top = 0;
-    for (int32_t i = 0; i < 300; ++i) top = std::max(top, wnd.Layer().GetHigh(i));
-    for (int k = 0; k < 12; ++k) {  // the newest twelve climb above everything before them
-        // Built apart and copied in whole: the packed records are not aligned in the vector.
-        CFloatDayItem b = bars[bars.size() - 12 + k];
-        b.m_fLow = top + 0.1 * k;
-        b.m_fOpen = top + 0.1 * k + 0.05;
-        b.m_fClose = top + 0.1 * k + 0.4;
-        b.m_fHigh = top + 0.1 * k + 0.45;
-        bars[bars.size() - 12 + k] = b;
-    }
+// The trend workspace names the security at the top right of the price pane; where the
+// newest bars run up there, the name goes to a corner they leave free instead of lying
+// under their candles. Either way it covers no candle or curve.
+TEST_F(ChartCommandsTest, TheTrendNameKeepsClearOfTheNewestCandles) {
     chart::ChartOverlay& c = wnd.Chart();
-    wnd.Layer().FillBars(bars);
-    c.SetEndIndex(300);
-    c.Layout();
-    c.RecalcPanes();
     const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
-    const CRect place(main.m_rcPlot.right - 112, main.m_rcPlot.top + 12, main.m_rcPlot.right - 10,
-                      main.m_rcPlot.top + 58);
-
-    c.m_trendName = {};
-    Snapshot plain(800, 500);
-    wnd.DrawClient(&plain.dc);
-    c.m_trendName = [] { return std::string("平安银行"); };
-    Snapshot named(800, 500);
-    wnd.DrawClient(&named.dc);
-    c.m_trendName = {};
-
     const CommonColorTable& colors = GetCommonVar()->Colors();
     const COLORREF ground[] = {colors[CommonColor::uniPic_BackGround], colors[CommonColor::uniPic_GridLine],
                                colors[CommonColor::uniPic_Axe]};
-    int ink = 0, covered = 0, written = 0;
-    for (int y = place.top; y < place.bottom; ++y)
-        for (int x = place.left; x < place.right; ++x) {
-            const COLORREF was = plain.At(x, y);
-            if (std::find(std::begin(ground), std::end(ground), was) == std::end(ground)) {
-                ++ink;
-                covered += named.At(x, y) != was;
-            } else {
-                written += named.At(x, y) != was;
+    struct Name {
+        CRect box;        // where the name's pixels are
+        int covered = 0;  // chart pixels (not ground) the name changed
+    };
+    const auto paintName = [&] {
+        c.Layout();
+        c.RecalcPanes();
+        c.m_trendName = {};
+        Snapshot plain(800, 500);
+        wnd.DrawClient(&plain.dc);
+        c.m_trendName = [] { return std::string("平安银行"); };
+        Snapshot named(800, 500);
+        wnd.DrawClient(&named.dc);
+        c.m_trendName = {};
+        Name n;
+        const CRect plot = main.m_rcPlot;
+        for (int y = plot.top; y < plot.bottom; ++y)
+            for (int x = plot.left; x < plot.right; ++x) {
+                const COLORREF was = plain.At(x, y);
+                if (named.At(x, y) == was) continue;
+                if (std::find(std::begin(ground), std::end(ground), was) == std::end(ground)) ++n.covered;
+                n.box.UnionRect(n.box, CRect(x, y, x + 1, y + 1));
             }
+        return n;
+    };
+    const CRect topRight(main.m_rcPlot.right - 112, main.m_rcPlot.top + 12, main.m_rcPlot.right - 10,
+                         main.m_rcPlot.top + 58);
+    // The newest twelve bars run below (or above) everything before them.
+    const auto newest = [&](bool above) {
+        std::vector<CFloatDayItem> bars = DayBars(300);
+        double top = 0, bottom = 1e9;
+        for (const CFloatDayItem& b : bars) top = std::max(top, double(b.m_fHigh)), bottom = std::min(bottom, double(b.m_fLow));
+        for (int k = 0; k < 12; ++k) {
+            // Built apart and copied in whole: the packed records are not aligned in the vector.
+            CFloatDayItem b = bars[bars.size() - 12 + k];
+            const double low = above ? top + 0.1 * k : bottom - 1.5 - 0.1 * k;
+            b.m_fLow = low;
+            b.m_fOpen = low + 0.05;
+            b.m_fClose = low + 0.4;
+            b.m_fHigh = low + 0.45;
+            bars[bars.size() - 12 + k] = b;
         }
-    ASSERT_GT(ink, 200) << "the newest candles reach into the name's place";
-    EXPECT_GT(written, 30) << "the name is drawn";
-    EXPECT_EQ(covered, 0) << "candle and curve pixels under the name";
+        wnd.Layer().FillBars(bars);
+        c.SetEndIndex(300);
+    };
+    // Falling away from the top right: the name has its place there.
+    newest(false);
+    Name n = paintName();
+    EXPECT_GT(n.box.Width(), 20) << "the name is drawn";
+    EXPECT_TRUE(topRight.PtInRect(n.box.CenterPoint())) << n.box.left << "," << n.box.top;
+    EXPECT_EQ(n.covered, 0);
+
+    newest(true);
+    n = paintName();
+    ASSERT_GT(n.box.Width(), 20) << "the name is drawn";
+    EXPECT_FALSE(topRight.PtInRect(n.box.CenterPoint())) << "the newest candles run through the top right";
+    EXPECT_EQ(n.covered, 0) << "candle and curve pixels under the name";
+    // and no bar runs through the name
+    const chart::PaneMapping m = c.m_aPanes[0]->Mapping(false);
+    for (int32_t i = c.GetStartIndex(); i < c.GetEndIndex(); ++i) {
+        const int x = m.indexToX(i);
+        if (x < n.box.left - 3 || x > n.box.right + 3) continue;
+        EXPECT_TRUE(m.valueToY(wnd.Layer().GetLow(i)) < n.box.top || m.valueToY(wnd.Layer().GetHigh(i)) >= n.box.bottom)
+            << "bar " << i;
+    }
 }

@@ -13,8 +13,11 @@
 
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
+#include "chart/ChartElementBar.h"
 #include "chart/PicOverlay.h"
 #include "common/TestPlatform.h"
+#include "platform/SkinMenu.h"
+#include "ui/element/ElementBar.h"
 
 using namespace chart_test;
 using chart::ChartOverlay;
@@ -333,6 +336,45 @@ TEST_F(ChartWindowTest, TypedTextCommandsAndStateAnswers) {
     EXPECT_EQ(c.m_aPanes[2]->Prop().m_strIndicatorName, "KDJ");
 }
 
+// The 设置 drop-down of the chart's own bar checks what is in force in each of its menus; a
+// chart whose style was never chosen draws candlesticks, so "k线" is checked and choosing
+// it changes nothing.
+TEST_F(ChartWindowTest, TheSettingsMenusCheckTheStyleModeAndAxisInForce) {
+    ChartOverlay& c = wnd.Chart();
+    ASSERT_EQ(c.m_nKLineType, 0) << "a new chart has no style of its own";
+    const auto checked = [&] {
+        CElementBarMenu bar;
+        chart::FillChartTitleBar(bar, {});
+        std::vector<std::string> out;
+        for (const auto& item : bar.m_aItems) {
+            if (item->m_nCommandId != static_cast<UINT>(chart::kCmdSettings)) continue;
+            CSkinMenu1 menu;
+            EXPECT_TRUE(menu.CreatePopupMenu());
+            for (const auto& child : item->m_aChildren) child->AppendToMenu(&menu, &wnd);
+            for (int k = 0; k < menu.GetMenuItemCount(); ++k) {
+                std::string header, marks;
+                menu.GetMenuString(static_cast<UINT>(k), header, MF_BYPOSITION);
+                CMenu* sub = menu.GetSubMenu(k);
+                for (int e = 0; sub && e < sub->GetMenuItemCount(); ++e)
+                    if (sub->GetMenuState(static_cast<UINT>(e), MF_BYPOSITION) & MF_CHECKED) {
+                        std::string text;
+                        sub->GetMenuString(static_cast<UINT>(e), text, MF_BYPOSITION);
+                        marks += (marks.empty() ? "" : "+") + text;
+                    }
+                out.push_back(header + ":" + marks);
+            }
+            menu.DestroyMenu();
+        }
+        return out;
+    };
+    wnd.GetDataLayer()->SetAdjustMode(2);
+    EXPECT_EQ(checked(), (std::vector<std::string>{"线型:k线", "除权:下除权", "坐标类型:普通坐标"}));
+    EXPECT_EQ(wnd.OnLayoutCommand(39941, 0), 0) << "k线 is in force already";
+    EXPECT_EQ(wnd.OnLayoutCommand(39943, 0), 1);
+    EXPECT_EQ(wnd.OnLayoutCommand(50126, 0), 1);
+    EXPECT_EQ(checked(), (std::vector<std::string>{"线型:价格线", "除权:下除权", "坐标类型:百分比坐标"}));
+}
+
 TEST_F(ChartWindowTest, TheIntradayLineSpansOneSessionDayHoweverTheChartCameToIt) {
     // By a period switch: the K-lines' bar count comes back with the K-lines.
     wnd.Chart().SetVisibleCount(60);
@@ -361,6 +403,47 @@ TEST_F(ChartWindowTest, AnEmptyChartWithoutASecurityTellsHowToOpenOne) {
     EXPECT_STREQ(empty.Chart().EmptyChartText(), chart::kNoSecurityChosen);
     empty.GetDataLayer()->SetCode(CIndSecuCode(1, "600036"));
     EXPECT_STREQ(empty.Chart().EmptyChartText(), chart::kWaitingForData);
+    empty.DestroyWindow();
+}
+
+// A chart without bars has nothing to scale: its value axes carry no labels, ticks or base
+// line of a made-up range, and the mouse over it reads no value; its bars bring them.
+TEST_F(ChartWindowTest, AnEmptyChartDrawsNoScale) {
+    TestChartWnd empty;
+    ASSERT_TRUE(empty.Create(&host));
+    empty.MoveWindow(0, 0, 800, 500);
+    empty.OnDataChanged();
+    ChartOverlay& c = empty.Chart();
+    // Pixels of anything but the ground in the panes' axis columns (clear of their edge
+    // line) and in the left quarter of their plots (clear of the centred message).
+    const auto axisInk = [&] {
+        c.Layout();
+        c.RecalcPanes();
+        Snapshot shot(800, 500);
+        empty.DrawClient(&shot.dc);
+        const CommonColorTable& colors = GetCommonVar()->Colors();
+        int ink = 0;
+        for (const auto& pane : c.m_aPanes) {
+            const chart::CAxeY& axis = pane->Prop().m_axeMain;
+            const CRect column = axis.m_rcLabels.IsRectEmpty() ? axis.m_rcValue : axis.m_rcLabels;
+            const CRect inColumn(column.left + 2, column.top + 1, column.right - 2, column.bottom - 1);
+            ink += inColumn.Width() * inColumn.Height() - shot.Count(inColumn, colors[CommonColor::uniPic_AxeBackGround]);
+            const CRect plot = pane->Prop().m_rcPlot;
+            const CRect inPlot(plot.left + 1, plot.top + 1, plot.left + plot.Width() / 4, plot.bottom - 1);
+            ink += inPlot.Width() * inPlot.Height() - shot.Count(inPlot, colors[CommonColor::uniPic_BackGround]);
+        }
+        return ink;
+    };
+    ASSERT_EQ(c.GetPaneCount(), 3);
+    EXPECT_EQ(axisInk(), 0) << "no labels, ticks or base line";
+    for (const auto& pane : c.m_aPanes) {
+        EXPECT_FALSE(pane->Prop().m_axeMain.m_bScaleValid);
+        EXPECT_EQ(pane->Prop().FormatValueAt(pane->Prop().m_rcPlot.CenterPoint().y), "");
+    }
+    empty.Layer().FillBars(DayBars(300));
+    c.CalcIndicators(0, 300);
+    EXPECT_GT(axisInk(), 50) << "bars bring a scale";
+    EXPECT_NE(c.m_aPanes[0]->Prop().FormatValueAt(c.m_aPanes[0]->Prop().m_rcPlot.CenterPoint().y), "");
     empty.DestroyWindow();
 }
 

@@ -306,14 +306,14 @@ struct GapCase {
 TEST(Gaps, FindingTable) {
     const GapCase cases[] = {
         {"no gap", {{1, 2}, {9, 11}, {10, 12}, {11, 13}}, {}},
-        {"gap up", {{1, 2}, {9, 10}, {12, 14}, {13, 15}}, {{1, 10, 12, 9}}},
+        {"gap up", {{1, 2}, {9, 10}, {12, 14}, {13, 15}}, {{1, 10, 12, 9, true}}},
         {"gap down", {{1, 2}, {12, 14}, {9, 10}, {8, 9.5}}, {{1, 10, 12, 8}}},
         {"equal prices", {{1, 2}, {9, 10}, {10, 11}, {10.5, 12}}, {}},
         {"difference of 0.001 is no gap", {{1, 2}, {9, 10}, {10.001, 11}, {10.5, 12}}, {}},
         {"a little above 0.001 is a gap", {{1, 2}, {9, 10}, {10.0015, 11}, {10.5, 12}},
-         {{1, 10, 10.0015, 9}}},
+         {{1, 10, 10.0015, 9, true}}},
         {"gap up partly filled by a newer bar", {{1, 2}, {9, 10}, {14, 16}, {12, 15}},
-         {{1, 10, 12, 9}}},
+         {{1, 10, 12, 9, true}}},
         {"gap up fully filled", {{1, 2}, {9, 10}, {14, 16}, {9.5, 15}}, {}},
         {"gap down partly filled", {{1, 2}, {12, 14}, {6, 8}, {7, 10}}, {{1, 10, 12, 6}}},
         {"first visible pair is not examined", {{9, 10}, {12, 14}, {13, 15}}, {}},
@@ -328,6 +328,7 @@ TEST(Gaps, FindingTable) {
             EXPECT_DOUBLE_EQ(got[k].lower, c.expected[k].lower) << c.name;
             EXPECT_DOUBLE_EQ(got[k].upper, c.expected[k].upper) << c.name;
             EXPECT_DOUBLE_EQ(got[k].lowAfter, c.expected[k].lowAfter) << c.name;
+            EXPECT_EQ(got[k].up, c.expected[k].up) << c.name;
         }
     }
 }
@@ -364,12 +365,33 @@ TEST(Gaps, BoxAndLabelLayout) {
     // x of bar 1 = 16; upper 60 -> y 40, lower 55 -> y 45 moved up to 44.
     EXPECT_EQ(boxes[0].box, CRect(16, 40, 120, 44));
     EXPECT_EQ(boxes[0].text, "55.00 - 60.00");
-    EXPECT_EQ(boxes[0].label, CRect(28, 32, 58, 40));  // on the box's top edge, bw + 1 right
+    // A gap up: on the box's bottom edge, bw + 1 right; the newer bars stand on its top edge.
+    EXPECT_EQ(boxes[0].label, CRect(28, 44, 58, 52));
 
     auto wide = chart::LayoutGapBoxes(b, m, [](const std::string&) { return CSize(200, 8); });
     ASSERT_EQ(wide.size(), 1u);
     EXPECT_EQ(wide[0].label.left, 16 - 200 - 12);  // wider than the box: left of the bar
     EXPECT_EQ(wide[0].label.bottom, 40);
+
+    // A gap down: the newer bars lie below the box, the label on its top edge.
+    Bars down;
+    down.v = {{1, 2, 1, 2}, {60, 65, 60, 65}, {50, 55, 50, 55}, {49, 54, 49, 54}};
+    auto under = chart::LayoutGapBoxes(down, Mapping(down, 11), [](const std::string&) { return CSize(30, 8); });
+    ASSERT_EQ(under.size(), 1u);
+    EXPECT_EQ(under[0].label.bottom, under[0].box.top);
+    EXPECT_EQ(under[0].label.left, 28);
+    // Neither label runs into a newer bar.
+    for (const auto* layout : {&boxes, &under}) {
+        const Bars& bars = layout == &boxes ? b : down;
+        const auto mapping = Mapping(bars, 11);
+        const CRect label = (*layout)[0].label;
+        for (int32_t i = 2; i < 4; ++i) {
+            const CRect bar(mapping.indexToX(i) - 2, mapping.valueToY(bars.GetHigh(i)), mapping.indexToX(i) + 3,
+                            mapping.valueToY(bars.GetLow(i)) + 1);
+            CRect both;
+            EXPECT_FALSE(both.IntersectRect(label, bar)) << i;
+        }
+    }
 }
 
 TEST(Gaps, DrawnGreyOnDayDataOnly) {

@@ -137,6 +137,57 @@ TEST(TimeAxisMinutes, EmptySlotsAfterTheNewestBarTakeSessionTimes) {
     EXPECT_EQ(Texts(r), (std::vector<std::string>{"1/02", "11:00", "14:00"}));
 }
 
+// 60- and 5-minute bars across New Year: the first date of the new year names its year,
+// taking the place of a label that leaves it no room, as a day axis's year does.
+TEST(TimeAxisMinutes, TheFirstDateOfANewYearNamesTheYear) {
+    const auto bars = [](int width, std::initializer_list<int> times, std::initializer_list<int64_t> dates) {
+        Series s;
+        s.barWidth = width;
+        for (int64_t date : dates)
+            for (int t : times) s.times.push_back(date * 10000 + t);
+        return s;
+    };
+    {
+        // 60-minute bars, 20 px apart: room for every date.
+        const Series s = bars(20, {1030, 1130, 1400, 1500}, {20241230LL, 20241231LL, 20250102LL, 20250103LL});
+        const auto r = chart::ScanTimeAxis(s.Source(3, 60));
+        const std::vector<std::string> texts = Texts(r);
+        EXPECT_EQ(texts, (std::vector<std::string>{"12/30", "12/31", "2025/1/02", "1/03", "14:00"}));
+        const auto year = std::find_if(r.labels.begin(), r.labels.end(),
+                                       [](const chart::TimeLabel& l) { return l.text == "2025/1/02"; });
+        ASSERT_NE(year, r.labels.end());
+        EXPECT_EQ(year->x, 1 + static_cast<int>(20 * (8 + 0.5))) << "at the year's first bar";
+        EXPECT_NE(std::find(r.grid.begin(), r.grid.end(), CAxeGrid{year->x, 0}), r.grid.end()) << "a major mark";
+    }
+    {
+        // 60-minute bars 4 px apart: "12/31" still covers the new year's first bar, and gives way.
+        const Series s = bars(4, {1030, 1130, 1400, 1500}, {20241230LL, 20241231LL, 20250102LL, 20250103LL});
+        const auto r = chart::ScanTimeAxis(s.Source(3, 60));
+        const std::vector<std::string> texts = Texts(r);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "2025/1/02"), texts.end()) << ::testing::PrintToString(texts);
+        for (size_t k = 1; k < r.labels.size(); ++k)
+            EXPECT_GE(r.labels[k].x, r.labels[k - 1].x + 7 * int(r.labels[k - 1].text.size()))
+                << "labels never overlap: " << r.labels[k - 1].text << " " << r.labels[k].text;
+    }
+    {
+        // 5-minute bars, 2 px apart: the year's label takes the place of a half hour's.
+        Series s;
+        s.barWidth = 2;
+        for (int64_t date : {20241231LL, 20250102LL})
+            for (int m = 0; m < 48; ++m) {
+                const int minutes = (m < 24 ? 9 * 60 + 35 : 13 * 60 + 5) + 5 * (m % 24);
+                s.times.push_back(date * 10000 + minutes / 60 * 100 + minutes % 60);
+            }
+        const auto r = chart::ScanTimeAxis(s.Source(3, 5));
+        const auto year = std::find_if(r.labels.begin(), r.labels.end(),
+                                       [](const chart::TimeLabel& l) { return l.text == "2025/1/02"; });
+        ASSERT_NE(year, r.labels.end()) << ::testing::PrintToString(Texts(r));
+        EXPECT_EQ(year->x, 1 + static_cast<int>(2 * (48 + 0.5)));
+        ASSERT_NE(year, r.labels.begin());
+        EXPECT_GE(year->x, (year - 1)->x + 7 * int((year - 1)->text.size())) << (year - 1)->text;
+    }
+}
+
 TEST(TimeAxisIntraday, SessionBoundariesAndDays) {
     EXPECT_EQ(chart::SessionMinuteTime({}, 0), 931);
     EXPECT_EQ(chart::SessionMinuteTime({}, 119), 1130);
