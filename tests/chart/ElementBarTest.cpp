@@ -462,6 +462,44 @@ TEST(ChartTitleBar, TheChartAnswersTheBarAndAChosenMonthShowsOnTheLastButton) {
     host.DestroyWindow();
 }
 
+// A new security rebuilds the title bar from scratch, its last button reading "周线" again:
+// the rebuilt bar's own paint asks the chart and shows the period it still draws.
+TEST(ChartTitleBar, APeriodFromTheDropDownStaysOnItsButtonAfterANewSecurity) {
+    EnsureChartEnvironment();
+    HostWnd host;
+    host.Create(900, 600);
+    TestChartWnd wnd;
+    ASSERT_TRUE(wnd.Create(&host));
+    GetDataCenter()->GetFreqPeriods().clear();
+    wnd.m_bShowPicMenuBar = 1;
+    wnd.GetDataLayer()->SetCode(CIndSecuCode(1, "600519"));
+    wnd.Layer().FillBars(DayBars(200));
+    wnd.OnDataChanged();
+    host.ShowWindow(SW_SHOW);
+    wnd.MoveWindow(0, 0, 800, 500);
+    platform::ProcessPendingEvents();
+    CElementBarMenu& bar = wnd.m_elementBar;
+    wnd.SendMessage(WM_COMMAND, 39983, 0);  // "1分" from the last button's drop-down
+    platform::ProcessPendingEvents();
+    ASSERT_EQ(wnd.GetDataLayer()->GetDataType(), 3);
+    ASSERT_EQ(bar.GetItem(4)->m_strText, "1分");
+    for (const char* code : {"600036", "000001"}) {
+        const auto before = bar.GetItem(4);  // held, so the new item cannot take its place
+        ASSERT_EQ(wnd.SetSecurity(CIndSecuCode(1, code), nullptr), 1) << code;
+        platform::ProcessPendingEvents();
+        EXPECT_NE(bar.GetItem(4), before) << "the bar is rebuilt: " << code;
+        EXPECT_EQ(wnd.GetDataLayer()->GetDataType(), 3) << code;
+        EXPECT_EQ(wnd.GetDataLayer()->GetPeriod(), 1) << code;
+        auto last = bar.GetItem(4);
+        EXPECT_EQ(last->m_strText, "1分") << code;
+        EXPECT_EQ(last->m_nCommandId, 39983u) << code;
+        EXPECT_EQ(last->m_bPressed, 1) << code;
+        EXPECT_EQ(bar.GetItem(1)->m_bPressed, 0) << "日线 is not pressed: " << code;
+    }
+    wnd.DestroyWindow();
+    host.DestroyWindow();
+}
+
 TEST(ChartTitleBar, TheAnalysisLayoutShowsTheChartsBars) {
     EnsureChartEnvironment();
     tinyxml2::XMLDocument doc;
