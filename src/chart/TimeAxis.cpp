@@ -168,6 +168,13 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
                                                  : Fmt("%ld/%02ld", month, day);
                 const int right = p.Place(x, firstDate ? 1 : 0, text, s.drawLabels);
                 next = std::max(next, s.xToIndex(right));
+                // The scan stops at a new year under the label, so the year is named at
+                // its first bar rather than days later where the scan would resume.
+                for (int32_t k = i + 1; k < next && k < s.count; ++k)
+                    if (const int64_t t = s.timeAt(k); t > 0 && t / 100000000 != date / 10000) {
+                        next = k;
+                        break;
+                    }
                 firstDate = false;
                 lastTime = -1;
                 lastWasYear = newYear;

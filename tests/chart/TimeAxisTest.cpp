@@ -170,6 +170,25 @@ TEST(TimeAxisMinutes, TheFirstDateOfANewYearNamesTheYear) {
                 << "labels never overlap: " << r.labels[k - 1].text << " " << r.labels[k].text;
     }
     {
+        // 60-minute bars 2 px apart, a day 8 px: a December date's label reaches over the first
+        // days of the new year; the year is still named at its first bar, not where the scan
+        // would have resumed after that label.
+        const Series s = bars(2, {1030, 1130, 1400, 1500},
+                              {20241223LL, 20241224LL, 20241225LL, 20241226LL, 20241227LL, 20241230LL,
+                               20241231LL, 20250102LL, 20250103LL, 20250106LL, 20250107LL, 20250108LL,
+                               20250109LL, 20250110LL, 20250113LL, 20250114LL});
+        const auto r = chart::ScanTimeAxis(s.Source(3, 60));
+        const auto year = std::find_if(r.labels.begin(), r.labels.end(),
+                                       [](const chart::TimeLabel& l) { return l.text.find("2025/") == 0; });
+        ASSERT_NE(year, r.labels.end()) << ::testing::PrintToString(Texts(r));
+        EXPECT_EQ(year->text, "2025/1/02");
+        EXPECT_EQ(year->x, 1 + static_cast<int>(2 * (7 * 4 + 0.5)));
+        EXPECT_NE(std::find(r.grid.begin(), r.grid.end(), CAxeGrid{year->x, 0}), r.grid.end()) << "a major mark";
+        for (size_t k = 1; k < r.labels.size(); ++k)
+            EXPECT_GE(r.labels[k].x, r.labels[k - 1].x + 7 * int(r.labels[k - 1].text.size()))
+                << "labels never overlap: " << r.labels[k - 1].text << " " << r.labels[k].text;
+    }
+    {
         // 5-minute bars, 2 px apart: the year's label takes the place of a half hour's.
         Series s;
         s.barWidth = 2;
