@@ -151,6 +151,22 @@ inline int RunBenchmarks(int argc, char** argv, RatioReporter& reporter) {
     return 0;
 }
 
+// What scripts/bench --quick asks for (TARROW_BENCH_QUICK set): a first look, each
+// benchmark run briefly. Its figures are rougher than a full run's, never a measurement to
+// keep.
+inline bool QuickBench() {
+    const char* quick = std::getenv("TARROW_BENCH_QUICK");
+    return quick && *quick && std::strcmp(quick, "0") != 0;
+}
+// The least time a benchmark runs for: `seconds`, a tenth of it under --quick.
+inline double BenchMinTime(double seconds) {
+    return QuickBench() ? std::max(0.1, seconds / 10) : seconds;
+}
+// The iterations of a benchmark that runs a set number of them: one under --quick.
+inline benchmark::IterationCount BenchIterations(benchmark::IterationCount n) {
+    return QuickBench() ? 1 : n;
+}
+
 // A benchmark that touches the platform layer runs without a display.
 inline void UseOffscreenPlatform() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

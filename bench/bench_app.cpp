@@ -141,7 +141,10 @@ void BM_Startup_Tarrow(benchmark::State& state) {
         state.SetIterationTime(s);
     }
 }
-BENCHMARK(BM_Startup_Tarrow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_Tarrow)
+    ->UseManualTime()
+    ->Iterations(BenchIterations(5))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Startup_BareQt(benchmark::State& state) {
     for (auto _ : state) {
@@ -153,7 +156,10 @@ void BM_Startup_BareQt(benchmark::State& state) {
         state.SetIterationTime(s);
     }
 }
-BENCHMARK(BM_Startup_BareQt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Startup_BareQt)
+    ->UseManualTime()
+    ->Iterations(BenchIterations(5))
+    ->Unit(benchmark::kMillisecond);
 
 // ---- shut-down saves ----
 

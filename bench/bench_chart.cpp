@@ -445,13 +445,13 @@ void BM_ZoomStepMillionBars(benchmark::State& state) {
     if (c.GetVisibleCount() < 100 || c.GetVisibleCount() > 400) state.SkipWithError("zoom left the range");
 }
 
-BENCHMARK(BM_LayerNotify)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_BarsToRecords)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_ChartFullRepaint)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_BareCdcRepaint)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_CrosshairOneBar)->Unit(benchmark::kMicrosecond)->MinTime(1);
-BENCHMARK(BM_BitBltChartArea)->Unit(benchmark::kMicrosecond)->MinTime(1);
-BENCHMARK(BM_ZoomStepMillionBars)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_LayerNotify)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_BarsToRecords)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_ChartFullRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_BareCdcRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_CrosshairOneBar)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_BitBltChartArea)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_ZoomStepMillionBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 
 }  // namespace
 

@@ -121,8 +121,8 @@ void BM_CrosshairPlain(benchmark::State& state) {
     for (auto _ : state) s.Sweep(false);
 }
 
-BENCHMARK(BM_CrosshairPlain)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_CrosshairWithTipsAndPanel)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_CrosshairPlain)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_CrosshairWithTipsAndPanel)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -37,6 +38,9 @@
 namespace {
 
 constexpr uint32_t kLastDay = 20241231;
+// The longest a download round may take: the copying path with 100 clients needs tens of
+// seconds of server CPU, more on a busy machine.
+constexpr int kRoundSeconds = 600;
 
 // The server in a forked child: its memory and CPU are its own. Forked before the
 // benchmark makes any thread or large allocation, so the child starts small.
@@ -51,7 +55,12 @@ struct ServerChild {
         if (pid == 0) {
             close(pipes[0]);
             CDemoMarket market(kLastDay, 1);
-            CDataServer server(market, ServerFaults{});
+            // The clients never log in, and after their requests they only read: the
+            // server's bound on a silent connection before its login (30 s for a real
+            // client) would cut them off while a long round is still being answered.
+            ServerLimits limits;
+            limits.m_fMessageTimeout = kRoundSeconds;
+            CDataServer server(market, ServerFaults{}, limits);
             server.m_replyPath.m_bEncodeOnce = encodeOnce;
             server.m_replyPath.m_nMaxUnsent = encodeOnce ? CDataServer::kMaxUnsentOutput : 0;
             std::string error;
@@ -71,6 +80,15 @@ struct ServerChild {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+    }
+
+    // Why the server went away while it should be serving: "" while it runs.
+    std::string Death() {
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, WNOHANG) != pid) return "";
+        pid = -1;
+        if (WIFSIGNALED(status)) return "the server died of signal " + std::to_string(WTERMSIG(status));
+        return "the server exited with " + std::to_string(WEXITSTATUS(status));
     }
 
     // CPU time so far, in seconds (the scheduler's nanoseconds when it keeps them).
@@ -145,7 +163,9 @@ size_t DownloadRound(std::vector<Client>& clients, const std::vector<uint8_t>& r
     while (done < clients.size()) {
         for (size_t i = 0; i < clients.size(); ++i)
             fds[i] = {clients[i].fd, short(clients[i].replies < perClient ? POLLIN : 0), 0};
-        if (poll(fds.data(), fds.size(), 20000) <= 0) return 0;
+        const int ready = poll(fds.data(), fds.size(), kRoundSeconds * 1000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return 0;
         for (size_t i = 0; i < clients.size(); ++i) {
             if (!(fds[i].revents & POLLIN)) continue;
             Client& c = clients[i];
@@ -215,7 +235,9 @@ void Download(benchmark::State& state, bool encodeOnce, int clientCount) {
         bars = DownloadRound(clients, requests, int(codes.size()));
         const double spent = server.CpuSeconds() - before;
         if (bars == 0) {
-            state.SkipWithError("a download failed");
+            static std::string why;
+            why = server.Death();
+            state.SkipWithError(why.empty() ? "a download failed" : why.c_str());
             break;
         }
         cpu += spent;
@@ -241,7 +263,7 @@ void Register() {
                                              Download(state, encodeOnce, clients);
                                          })
                 ->UseManualTime()
-                ->Iterations(clients >= 50 ? 2 : 8)
+                ->Iterations(BenchIterations(clients >= 50 ? 2 : 8))
                 ->Unit(benchmark::kMillisecond);
         }
     }

@@ -415,13 +415,13 @@ void BM_RepaintChartWith200Tools(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_BareSegmentDistances)->Unit(benchmark::kMicrosecond)->MinTime(1);
-BENCHMARK(BM_HitTestTools)->Unit(benchmark::kMicrosecond)->MinTime(1);
-BENCHMARK(BM_Tinyxml2LoadSave)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ToolFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ToolFileLoadSaveFlushed)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_RepaintChartAlone)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_RepaintChartWith200Tools)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_BareSegmentDistances)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_HitTestTools)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_Tinyxml2LoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_ToolFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_ToolFileLoadSaveFlushed)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_RepaintChartAlone)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_RepaintChartWith200Tools)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 
 }  // namespace
 

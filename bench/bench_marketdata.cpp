@@ -156,12 +156,12 @@ void BM_CopyDailyBars(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_LoadMinuteSeries)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadPlusMemcpy)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Build60MinuteBars)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_CopyHalfMillionMinuteBars)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_BuildWeeklyBars)->Unit(benchmark::kMicrosecond)->MinTime(1);
-BENCHMARK(BM_CopyDailyBars)->Unit(benchmark::kMicrosecond)->MinTime(1);
+BENCHMARK(BM_LoadMinuteSeries)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_ReadPlusMemcpy)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_Build60MinuteBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_CopyHalfMillionMinuteBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_BuildWeeklyBars)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_CopyDailyBars)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
 
 }  // namespace
 

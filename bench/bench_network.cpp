@@ -166,8 +166,14 @@ void BM_DecodeAndCopySameBytes(benchmark::State& state) {
     state.counters["compressed_MB"] = double(packed.size()) / 1e6;
 }
 
-BENCHMARK(BM_DownloadMillionMinuteBars)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
-BENCHMARK(BM_DecodeAndCopySameBytes)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_DownloadMillionMinuteBars)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(3))
+    ->UseRealTime();
+BENCHMARK(BM_DecodeAndCopySameBytes)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(3))
+    ->UseRealTime();
 
 }  // namespace
 

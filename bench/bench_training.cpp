@@ -395,14 +395,24 @@ void BM_ChartRepaint(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Tinyxml2ParsePrint)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_RecordFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Tinyxml2ParsePrint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(3));
+BENCHMARK(BM_RecordFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(3));
 BENCHMARK(BM_OrderSave)->Arg(10)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RevealedBarKept)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WholeFileSave)->Arg(10)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(2);
-BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(2);
-BENCHMARK(BM_TrainingStepAtHistory)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeFileSave)
+    ->Arg(10)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(1));
+BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_TrainingStepAtHistory)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
