@@ -216,14 +216,15 @@ void CMainFrame::OnClose() {
     CSkinMDIFrameWnd::OnClose();
 }
 
-bool CMainFrame::IsCodeInputChar(CWnd* target, UINT ch) {
-    if (ch >= 128 || !std::isalnum(int(ch))) return false;
+bool CMainFrame::IsCodeInputChar(CWnd* target, UINT ch, bool typing) {
+    const bool starts = ch < 128 ? std::isalnum(int(ch)) != 0 : IsNameInputChar(ch);
+    if (!starts && !(typing && ::IsCodeInputChar(ch))) return false;
     // Text typed into any text control (edits, rich edits, combo boxes ...) stays there.
     return dynamic_cast<CNativeCtrl*>(target) == nullptr;
 }
 
 bool CMainFrame::DivertToCodeInput(CWnd* target, UINT ch) {
-    if (!m_onCodeChar || !IsCodeInputChar(target, ch)) return false;
+    if (!m_onCodeChar || !IsCodeInputChar(target, ch, m_wndCodeInput.IsListShown())) return false;
     m_onCodeChar(ch);
     return true;
 }

@@ -72,8 +72,10 @@ public:
     // else leaves the program without a connection (the dialog's cancel closes the frame).
     std::function<int()> m_runLoginDialog;
     // Whether a character typed into the window goes to the stock-code input instead:
-    // letters and digits typed anywhere but into a text control.
-    static bool IsCodeInputChar(CWnd* target, UINT ch);
+    // letters, digits and the characters of names (an input method's commit) typed
+    // anywhere but into a text control; "." and "/" too while a code is being typed
+    // (the period codes "9." and "9/").
+    static bool IsCodeInputChar(CWnd* target, UINT ch, bool typing = false);
     // Hands a character typed over target to the code input when it takes it there; true
     // when it did.
     bool DivertToCodeInput(CWnd* target, UINT ch);

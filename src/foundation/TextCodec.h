@@ -8,6 +8,8 @@
 // replacement mark (U+FFFD in UTF-8 output, '?' in GBK output) and conversion goes on;
 // a valid character that GBK cannot hold becomes '?'.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,12 @@ std::string Utf8ToAnsiXml(std::string_view utf8);
 // references (a conforming reader turns raw ones into spaces, so a two-line note would come
 // back as one line); everything else in GBK as Utf8ToAnsiXml writes it.
 void AppendXmlAttrText(std::string& out, std::string_view utf8);
+
+// Appends one code point as UTF-8 (the caller passes a valid one: no surrogate, at most
+// U+10FFFF).
+void AppendUtf8(std::string& out, uint32_t codePoint);
+// The number of code points of well-formed UTF-8 text.
+size_t Utf8CodePoints(std::string_view text);
 
 // True when the text is well-formed UTF-8 (no NUL check).
 bool IsValidUtf8(std::string_view text);

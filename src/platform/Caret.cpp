@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QTimer>
 
 #include "platform/PlatformPrivate.h"
@@ -120,6 +121,47 @@ void InputMethodEvent(CWnd* wnd, const QString& preedit, const QString& commit) 
         d->composing = false;
         Dispatch(wnd, WM_IME_ENDCOMPOSITION, 0, 0);
     }
+}
+
+bool NativeInputMethodEvent(CWnd* wnd, QInputMethodEvent* im) {
+    if (im->replacementLength() != 0 || im->replacementStart() != 0) return false;
+    WndPrivate* d = wnd->d.get();
+    auto alive = d->alive;
+    const QString preedit = im->preeditString();
+    const QString commit = im->commitString();
+    const bool wasComposing = d->composing;
+    if (!d->composing && (!preedit.isEmpty() || !commit.isEmpty())) {
+        d->composing = true;
+        Dispatch(wnd, WM_IME_STARTCOMPOSITION, 0, 0);
+        if (!*alive) return true;
+    }
+    if (!commit.isEmpty()) {
+        Dispatch(wnd, WM_IME_COMPOSITION, 0, GCS_RESULTSTR);
+        if (!*alive) return true;
+        // Each character is typed by WM_CHAR's default, as a key's is: a handler that takes
+        // the character (the code input) or changes it is obeyed.
+        for (char32_t c : commit.toUcs4()) {
+            QInputMethodEvent one;
+            one.setCommitString(QString::fromUcs4(&c, 1));
+            Dispatch(wnd, WM_CHAR, (WPARAM)c, 1, &one);
+            if (!*alive) return true;
+        }
+    }
+    // What is still being composed shows in the widget; an ended composition leaves nothing
+    // there, also where a handler took the committed characters.
+    QInputMethodEvent rest(preedit, im->attributes());
+    if (!preedit.isEmpty()) {
+        Dispatch(wnd, WM_IME_COMPOSITION, 0, GCS_COMPSTR, &rest);
+        if (!*alive) return true;
+    } else if ((wasComposing || !commit.isEmpty()) && d->widget) {
+        static_cast<QObject*>(d->widget.data())->event(&rest);
+        if (!*alive) return true;
+    }
+    if (preedit.isEmpty() && d->composing) {
+        d->composing = false;
+        Dispatch(wnd, WM_IME_ENDCOMPOSITION, 0, 0);
+    }
+    return true;
 }
 }  // namespace platform
 

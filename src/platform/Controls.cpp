@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -121,6 +122,14 @@ LRESULT CNativeCtrl::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
                     return 0;
                 }
             }
+        }
+        if (msg == WM_CHAR && d->curEvent->type() == QEvent::InputMethod) {
+            // one character of an input method's commit, the one the handler passes on
+            const char32_t c = (char32_t)wp;
+            QInputMethodEvent typed;
+            typed.setCommitString(QString::fromUcs4(&c, 1));
+            static_cast<QObject*>(w)->event(&typed);
+            return 0;
         }
         if (msg == WM_CHAR && d->curEvent->type() == QEvent::KeyPress) {
             // the character a handler passes on is the one typed, whatever the key gave

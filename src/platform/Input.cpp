@@ -90,6 +90,9 @@ void InjectKey(UINT vk, const std::string& text, UINT modifiers, bool autoRepeat
     QPointer<QWidget> w = wnd->d->widget.data();
     int key = VkToQtKey(vk);
     Qt::KeyboardModifiers m = Mods(modifiers);
+    // the keypad's keys come with the toolkit's keypad mark, as the user's do
+    if ((vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) || (vk >= VK_MULTIPLY && vk <= VK_DIVIDE))
+        m |= Qt::KeypadModifier;
     QString t = QString::fromUtf8(text.c_str());
     QKeyEvent press(QEvent::KeyPress, key, m, t, autoRepeat);
     QApplication::sendEvent(w, &press);

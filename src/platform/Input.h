@@ -18,6 +18,7 @@ void InjectMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys = 0, int wheelDelt
 void InjectMouseLeave(CWnd* wnd);
 // A key press (and release unless autoRepeat) on the focused window, or on wnd when given.
 // text: what the key types (UTF-8), empty for none. modifiers: MK_SHIFT, MK_CONTROL, 0x20 = Alt.
+// The keypad's keys (VK_NUMPAD0..9, VK_MULTIPLY..VK_DIVIDE) arrive as keypad keys.
 void InjectKey(UINT vk, const std::string& text = {}, UINT modifiers = 0, bool autoRepeat = false,
                CWnd* wnd = nullptr);
 // Types text (one key per character) into the focused window or wnd.

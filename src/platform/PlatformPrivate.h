@@ -597,6 +597,10 @@ bool ImeCursorRect(const CWnd* wnd, QRect& out);
 bool ShowBufferNow(WndPrivate& d, const QRegion& region);  // false: no place known
 // An input-method event as the WM_IME_* messages and WM_CHAR.
 void InputMethodEvent(CWnd* wnd, const QString& preedit, const QString& commit);
+// The same for a native control: its WM_CHARs type into the widget by default, and the
+// widget shows the composition. False when the event is left to the widget as it came
+// (one that replaces text around the cursor).
+bool NativeInputMethodEvent(CWnd* wnd, QInputMethodEvent* im);
 void NativeNcCalc(CWnd* wnd);  // a native control's WM_NCCALCSIZE insets become its margins
 // The styles that decide the system frame of a top-level window.
 constexpr DWORD kFrameStyles = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX |

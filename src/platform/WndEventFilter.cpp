@@ -256,7 +256,7 @@ bool WndEventFilter::KeyEvent(QKeyEvent* ke) {
 }
 
 bool WndEventFilter::InputMethodEvent(QInputMethodEvent* im) {
-    if (wnd->d->native) return false;
+    if (wnd->d->native) return platform::NativeInputMethodEvent(wnd, im);
     platform::InputMethodEvent(wnd, im->preeditString(), im->commitString());
     return true;
 }

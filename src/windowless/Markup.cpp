@@ -3,30 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/TextCodec.h"
+
 namespace WinlessUI {
 namespace {
 
 constexpr std::size_t kMaxFile = 0x400000;
 // Nesting deeper than this is no skin layout; refusing it keeps the recursion bounded.
 constexpr int kMaxDepth = 200;
-
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string Utf16ToUtf8(const unsigned char* p, std::size_t chars, bool bigEndian) {
     std::string out;

@@ -44,6 +44,7 @@
 #include "platform/Print.h"
 #include "ui/dialog/DlgTemplate.h"
 #include "ui/grid/ReportWnd.h"
+#include "ui/input/InputCodeWnd.h"
 #include "platform/Input.h"
 
 namespace fs = std::filesystem;
@@ -717,6 +718,73 @@ TEST(AppLayouts, TheQuoteListFollowsTheTableAndOpensTheChartOfItsRow) {
     for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
         platform::InjectMouse(list, msg, pt.x, pt.y);
     ASSERT_TRUE(platform::PumpUntil([&] { return chartShows(fifth); }, 3000)) << fifth.m_strCode;
+}
+
+// The period codes typed over the chart as the user types them, on the main keyboard and
+// on the keypad: each reaches the code input whole, and Enter sets the chart's period.
+TEST(AppLayouts, PeriodCodesTypedOverTheChartSetItsPeriod) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    auto security = std::make_unique<CSecurity>();
+    security->SetCode(CIndSecuCode(2, "300900"));
+    ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    const CIndSecuCode code(2, "300900");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &code);
+    CKlineChartWnd* chart = TrendChart(trend);
+    ASSERT_NE(chart, nullptr);
+    InputCodeWnd& input = t.Frame()->GetCodeInput();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<UINT, const char*>> keys;
+        const char* typed;
+        int16_t type, period;
+    } cases[] = {
+        {"9. on the main keyboard", {{'9', "9"}, {VK_OEM_PERIOD, "."}}, "9.", 3, 1},
+        {"9/ on the main keyboard", {{'9', "9"}, {VK_OEM_2, "/"}}, "9/", 3, -1},
+        {"92 on the main keyboard", {{'9', "9"}, {'2', "2"}}, "92", 4, 2},
+        {"9. on the keypad", {{VK_NUMPAD0 + 9, "9"}, {VK_DECIMAL, "."}}, "9.", 3, 1},
+        {"9/ on the keypad", {{VK_NUMPAD0 + 9, "9"}, {VK_DIVIDE, "/"}}, "9/", 3, -1},
+        {"96 on the keypad", {{VK_NUMPAD0 + 9, "9"}, {VK_NUMPAD0 + 6, "6"}}, "96", 3, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chart->SetPeriod(4, 1);
+        trend->SetFocus();
+        for (const auto& [vk, text] : c.keys) platform::InjectKey(vk, text, 0, false, trend);
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(input.GetEditText(), c.typed);
+        platform::InjectKey(VK_RETURN, "\r", 0, false, trend);
+        auto layer = chart->GetDataLayer();
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] { return layer->GetDataType() == c.type && layer->GetPeriod() == c.period; }, 3000))
+            << layer->GetDataType() << " " << layer->GetPeriod();
+    }
+}
+
+// Chinese text an input method commits over the chart reaches the code input, which lists
+// the security of that name; Enter opens it.
+TEST(AppLayouts, ANameCommittedByAnInputMethodOverTheChartOpensItsSecurity) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    for (const auto& [code, name] : {std::pair{"300910", "码中甲"}, std::pair{"300911", "码中乙"}}) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(2, code));
+        security->SetName(name);
+        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    }
+    const CIndSecuCode first(2, "300910");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+    ASSERT_NE(TrendChart(trend), nullptr);
+    trend->SetFocus();
+    platform::InjectInputMethod("ma", "", trend);
+    platform::InjectInputMethod("", "码中乙", trend);
+    platform::ProcessPendingEvents();
+    InputCodeWnd& input = t.Frame()->GetCodeInput();
+    EXPECT_EQ(input.GetEditText(), "码中乙");
+    ASSERT_TRUE(platform::PumpUntil([&] { return input.m_list.m_results.size() == 1; }, 3000));
+    input.OnListKey(VK_RETURN);
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return TrendChart(t.app.FindViewByTitle("分析走势"))->m_code == CIndSecuCode(2, "300911"); }, 3000));
 }
 
 // The print commands of the main frame reach the active workspace, which prints itself.

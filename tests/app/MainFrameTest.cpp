@@ -26,6 +26,7 @@
 #include "common/ServerHarness.h"
 #include "formula/YBIndClass.h"
 #include "foundation/Config.h"
+#include "foundation/TextCodec.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/HistoryIntradayPicData.h"
@@ -113,7 +114,7 @@ struct FrameFixture {
 TEST(MainFrame, LettersGoToTheCodeInputExceptInTextControls) {
     FrameFixture f;
     std::string diverted;
-    f.frame->m_onCodeChar = [&](UINT ch) { diverted += char(ch); };
+    f.frame->m_onCodeChar = [&](UINT ch) { AppendUtf8(diverted, ch); };
     CElementWnd* pane = f.FirstPane();
     ASSERT_NE(pane, nullptr);
     CEdit edit;
@@ -127,14 +128,27 @@ TEST(MainFrame, LettersGoToTheCodeInputExceptInTextControls) {
     EXPECT_EQ(rich.GetWindowText(), "Zz9");
     EXPECT_EQ(diverted, "");
 
-    // Over a pane: letters and digits go to the code input, other characters do not.
+    // Over a pane: letters, digits and a name's characters go to the code input, other
+    // characters do not; an input method's commit as typed ones.
     platform::InjectText("60a,", pane);
     EXPECT_EQ(diverted, "60a");
     platform::InjectText("中", pane);
-    EXPECT_EQ(diverted, "60a");
+    EXPECT_EQ(diverted, "60a中");
+    platform::InjectInputMethod("", "平安", pane);
+    EXPECT_EQ(diverted, "60a中平安");
+    platform::InjectInputMethod("", "平安", &edit);
+    EXPECT_EQ(edit.GetWindowText(), "a1平安");
+    EXPECT_EQ(diverted, "60a中平安");
     EXPECT_FALSE(CMainFrame::IsCodeInputChar(&edit, 'a'));
+    EXPECT_FALSE(CMainFrame::IsCodeInputChar(&edit, 0x4E2D));
     EXPECT_TRUE(CMainFrame::IsCodeInputChar(pane, 'a'));
     EXPECT_FALSE(CMainFrame::IsCodeInputChar(pane, VK_TAB));
+    EXPECT_FALSE(CMainFrame::IsCodeInputChar(pane, 0x3002));  // 。
+    // "." and "/" carry on a code being typed ("9."), but start none.
+    EXPECT_FALSE(CMainFrame::IsCodeInputChar(pane, '.'));
+    EXPECT_TRUE(CMainFrame::IsCodeInputChar(pane, '.', true));
+    EXPECT_TRUE(CMainFrame::IsCodeInputChar(pane, '/', true));
+    EXPECT_FALSE(CMainFrame::IsCodeInputChar(&edit, '.', true));
 }
 
 // The frame draws its caption in its menu bar: the window manager is asked for no frame. It

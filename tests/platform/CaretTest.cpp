@@ -6,6 +6,7 @@
 
 #include "platform/App.h"
 #include "platform/Caret.h"
+#include "platform/Controls.h"
 #include "platform/Input.h"
 #include "platform/Services.h"
 #include "platform/Wnd.h"
@@ -161,5 +162,36 @@ TEST(InputMethod, CandidatesGoWhereTheCaretOrTheCompositionPointIs) {
     w.DestroyWindow();
     EXPECT_EQ(ImmGetContext(gone), nullptr);
     EXPECT_FALSE(ImmSetCompositionWindow(imc, &cf));
+}
+
+// A native edit hears an input method's commit as its own windows do, one WM_CHAR a
+// character, and types what its handler passes on: a character taken goes nowhere, a
+// changed one goes in changed. The composition shows in the edit until it is committed.
+TEST(InputMethod, ANativeEditTypesTheCommitThroughWmChar) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 60), nullptr, 0));
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 24), &parent, 100));
+    edit.SetFocus();
+    std::vector<std::pair<UINT, LPARAM>> log;
+    edit.SubclassWindowProc([&](UINT msg, WPARAM wp, LPARAM lp, const CWnd::WndProcPrevious& prev) -> LRESULT {
+        if (msg == WM_IME_STARTCOMPOSITION || msg == WM_IME_COMPOSITION || msg == WM_IME_ENDCOMPOSITION)
+            log.emplace_back(msg, lp);
+        if (msg != WM_CHAR) return prev(msg, wp, lp);
+        log.emplace_back(msg, (LPARAM)wp);
+        if (wp == 0x56FD) return 0;                  // 国: taken
+        if (wp == 0x4EBA) return prev(msg, 0x5927, lp);  // 人 goes in as 大
+        return prev(msg, wp, lp);
+    });
+    platform::InjectInputMethod("zhong", "", &edit);
+    EXPECT_EQ(edit.GetWindowText(), "");  // composed, not yet typed
+    platform::InjectInputMethod("", "中国人", &edit);
+    EXPECT_EQ(edit.GetWindowText(), "中大");
+    const std::vector<std::pair<UINT, LPARAM>> expected = {
+        {WM_IME_STARTCOMPOSITION, 0}, {WM_IME_COMPOSITION, GCS_COMPSTR}, {WM_IME_COMPOSITION, GCS_RESULTSTR},
+        {WM_CHAR, 0x4E2D},            {WM_CHAR, 0x56FD},                 {WM_CHAR, 0x4EBA},
+        {WM_IME_ENDCOMPOSITION, 0}};
+    EXPECT_EQ(log, expected);
+    parent.DestroyWindow();
 }
 }  // namespace

@@ -330,6 +330,23 @@ TEST_F(TrendPageTest, ACodeTypedIntoThePagesInputIsListedAndChosenWithEnter) {
     EXPECT_EQ(page->m_pCode->GetEditText(), "600036 招商银行");
 }
 
+// The box takes a name an input method commits into it as well: the security of that
+// name is listed and chosen with Enter.
+TEST_F(TrendPageTest, ANameCommittedByAnInputMethodIntoThePagesInputIsListed) {
+    Click(TrendTrainingSetWnd::kChosenSecurityId);
+    CKeyBoardEdit& edit = page->m_pCode->m_edit;
+    platform::InjectMouse(&edit, WM_LBUTTONDOWN, 5, 5);
+    platform::InjectMouse(&edit, WM_LBUTTONUP, 5, 5);
+    platform::InjectInputMethod("zhaoshang", "", &edit);
+    platform::InjectInputMethod("", "招商", &edit);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(page->m_pCode->GetEditText(), "招商");
+    ASSERT_TRUE(page->m_pCode->IsListShown());
+    platform::InjectKey(VK_RETURN, "\r", 0, false, &edit);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(page->GetCurrentSecurity(), m_b);
+}
+
 TEST_F(TrendPageTest, AnIncompleteRangeIsAskedForAgainOnlySoOften) {
     Click(TrendTrainingSetWnd::kChosenSecurityId);
     ChooseCode("0001600000");

@@ -12,6 +12,7 @@
 #include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
+#include "platform/Input.h"
 #include "platform/Services.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/CommonVar.h"
@@ -174,17 +175,21 @@ TEST(CodeKeys, WhatTypesIntoTheCode) {
         unsigned vk;
         char ch;
     } keys[] = {{'A', 'A'}, {'Z', 'Z'}, {'0', '0'}, {'9', '9'}, {0x60, '0'}, {0x69, '9'},
-                {46, 0},    {47, 0},    {106, 0},   {107, 0},   {110, 0},    {112, 0},
-                {122, 0},   {0x20, 0},  {0x0D, 0}};
+                // "." and "/" of the main keyboard and of the keypad: the codes "9." and "9/"
+                {0xBE, '.'}, {0x6E, '.'}, {0xBF, '/'}, {0x6F, '/'},
+                {46, 0},    {47, 0},    {106, 0},   {107, 0},   {109, 0},    {112, 0},
+                {122, 0},   {0x20, 0},  {0x0D, 0},  {0xBC, 0}};
     for (const Case& k : keys) EXPECT_EQ(CodeCharOfKey(k.vk), k.ch) << k.vk;
-    // Typed characters: GBK lead bytes and IME text, sign-extended or not, are refused.
+    // Typed characters (code points): the characters of names go in as they are; GBK
+    // bytes, sign-extended or not, spaces and punctuation do not.
     const char gbk[] = "浦";
     struct Typed {
         unsigned ch;
         bool ok;
     } typed[] = {{'a', true}, {'Z', true}, {'5', true}, {'.', true}, {'/', true}, {' ', false}, {'-', false},
                  {unsigned(static_cast<unsigned char>(gbk[0])), false}, {unsigned(int(gbk[0])), false},
-                 {0x6D66, false}, {0, false}};
+                 {0x6D66 /* 浦 */, true}, {0xFF21 /* Ａ */, true}, {0x3000 /* ideographic space */, false},
+                 {0x3002 /* 。 */, false}, {0xFFFD, false}, {0, false}};
     for (const Typed& t : typed) EXPECT_EQ(IsCodeInputChar(t.ch), t.ok) << t.ch;
 }
 
@@ -405,6 +410,41 @@ TEST_F(InputFixture, TypedCharactersOfTheEdit) {
     }
     platform::ProcessPendingEvents();
     EXPECT_EQ(input.GetEditText(), "PA");  // only the letters went in
+}
+
+// A name typed in Chinese lists its security; Backspace takes whole characters, and
+// twelve characters are the most, whatever their kind.
+TEST_F(InputFixture, NamesTypedInChineseListTheirSecurities) {
+    for (UINT ch : {0x5E73u, 0x5B89u}) input.AddChar(ch);  // 平安
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(input.GetEditText(), "平安");
+    ASSERT_TRUE(input.IsListShown());
+    EXPECT_EQ(Codes(List().m_results), std::vector<std::string>{"000001"});
+    input.Backspace();
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(input.GetEditText(), "平");
+    input.Cancel();
+    Type("70");
+    for (int i = 0; i < 11; ++i) input.AddChar(0x6D4B);  // 测
+    EXPECT_EQ(input.GetEditText(), "70测测测测测测测测测测");
+}
+
+// Text an input method commits into the box goes in as typed text does, and the box
+// keeps none of the composition once it is committed.
+TEST_F(InputFixture, AnInputMethodsCommitReachesTheInput) {
+    CKeyBoardEdit& edit = input.m_edit;
+    edit.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));  // clicked into: the prompt goes
+    edit.SetFocus();
+    platform::InjectInputMethod("ping", "", &edit);
+    EXPECT_FALSE(input.IsListShown());  // nothing is searched while it is composed
+    platform::InjectInputMethod("", "平安", &edit);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(input.GetEditText(), "平安");
+    ASSERT_TRUE(input.IsListShown());
+    EXPECT_EQ(Codes(List().m_results), std::vector<std::string>{"000001"});
+    input.OnListKey(VK_RETURN);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].key, "0002000001");
 }
 
 TEST_F(InputFixture, CandidateListPicture) {

@@ -33,8 +33,16 @@ int MarketOfKey(const std::string& key) {
     return m;
 }
 
+bool IsNameInputChar(unsigned int ch) {
+    return (ch >= 0x3400 && ch <= 0x4DBF) ||    // CJK extension A
+           (ch >= 0x4E00 && ch <= 0x9FFF) ||    // CJK unified ideographs
+           (ch >= 0xF900 && ch <= 0xFAFF) ||    // CJK compatibility ideographs
+           (ch >= 0xFF01 && ch <= 0xFF5E) ||    // full-width forms
+           (ch >= 0x20000 && ch <= 0x3134F);    // CJK extensions B to G
+}
+
 bool IsCodeInputChar(unsigned int ch) {
-    if (ch >= 128) return false;
+    if (ch >= 128) return IsNameInputChar(ch);
     return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
            ch == '.' || ch == '/';
 }
@@ -43,7 +51,16 @@ char CodeCharOfKey(unsigned int vk) {
     if (vk >= '0' && vk <= '9') return char(vk);
     if (vk >= 'A' && vk <= 'Z') return char(vk);
     if (vk >= 0x60 && vk <= 0x69) return char('0' + (vk - 0x60));  // keypad digits
-    return 0;
+    switch (vk) {
+        case 0x6E:  // keypad decimal point
+        case 0xBE:  // the main keyboard's "."
+            return '.';
+        case 0x6F:  // keypad divide
+        case 0xBF:  // the main keyboard's "/"
+            return '/';
+        default:
+            return 0;
+    }
 }
 
 namespace {

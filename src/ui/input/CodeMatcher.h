@@ -77,10 +77,15 @@ private:
     size_t m_nLastScanned = 0;
 };
 
-// Whether a typed character may go into the code: ASCII letters, digits, "." and "/".
-// Anything else (IME text, GBK bytes, controls) is not, whatever its sign.
+// Whether a typed character (a code point) may go into the code: ASCII letters, digits,
+// "." and "/", and the characters of securities' names (IsNameInputChar). Controls,
+// spaces, punctuation and sign-extended bytes are not.
 bool IsCodeInputChar(unsigned int ch);
+// The characters of names an input method commits: CJK ideographs and the full-width
+// forms ("万科Ａ"). Typed over a chart, they start a search by name as letters do.
+bool IsNameInputChar(unsigned int ch);
 // The character a key-down of the open list types, or 0 when the key types nothing:
-// letters, digits and keypad digits. Delete, Help, the function keys and the keypad
-// operators type nothing.
+// letters, digits and keypad digits, and "." and "/" of the main keyboard and the keypad
+// (the typed period codes "9." and "9/"). Delete, Help, the function keys and the other
+// keypad operators type nothing.
 char CodeCharOfKey(unsigned int vk);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/CommonColors.h"
+#include "foundation/TextCodec.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
@@ -251,12 +252,11 @@ void InputCodeWnd::AddChar(UINT ch) {
         m_bPromptShown = 0;
     }
     std::string text = m_edit.GetWindowText();
-    if (int(text.size()) >= kMaxChars) return;
-    // Only ASCII reaches the upper-casing: IME text and GBK bytes are not codes.
+    if (int(Utf8CodePoints(text)) >= kMaxChars) return;
+    // A name's characters go in as they are; only ASCII letters are upper-cased.
     if (!IsCodeInputChar(ch)) return;
-    char c = char(ch);
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    text.push_back(c);
+    if (ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
+    AppendUtf8(text, ch);
     m_edit.SetWindowText(text);
     m_edit.SetSel(int(text.size()), int(text.size()));
     Search();
@@ -264,7 +264,9 @@ void InputCodeWnd::AddChar(UINT ch) {
 
 void InputCodeWnd::Backspace() {
     std::string text = m_bPromptShown ? std::string() : GetEditText();
-    if (text.size() > 1) {
+    if (Utf8CodePoints(text) > 1) {
+        // The last character, not its last byte: a name's characters take several.
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
         text.pop_back();
         m_edit.SetWindowText(text);
         m_edit.SetSel(int(text.size()), int(text.size()));
