@@ -317,22 +317,29 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
         }
         return claim();
     }
-    if ((key == kVkPgUp || key == kVkPgDn) && m_bSecurityStep && c.GetOwner() &&
-        !c.GetOwner()->m_group.m_members.empty()) {
+    if ((key == kVkPgUp || key == kVkPgDn) && m_bSecurityStep && c.GetOwner()) {
         CKlineChartWnd* wnd = c.GetOwner();
-        const CIndSecuCode now = wnd->GetDataLayer() ? wnd->GetDataLayer()->GetCode() : wnd->m_code;
-        CIndSecuCode code = now;
-        for (int k = 0; k < count; ++k) {
-            const CIndSecuCode next = key == kVkPgUp ? wnd->m_group.GetPrevCode(code)
-                                                     : wnd->m_group.GetNextCode(code);
-            if (next.m_strCode.empty()) break;  // not a member: stay
-            code = next;
+        // The window's own group; without one, the quote list of its workspace in the
+        // list's order, whose selection then follows the chart.
+        CElementWnd* list = wnd->FindSecurityList();
+        CGroup listed;
+        const CGroup* group = &wnd->m_group;
+        if (group->m_members.empty() && list && list->GetListedGroup(listed)) group = &listed;
+        if (!group->m_members.empty()) {
+            const CIndSecuCode now = wnd->GetDataLayer() ? wnd->GetDataLayer()->GetCode() : wnd->m_code;
+            CIndSecuCode code = now;
+            for (int k = 0; k < count; ++k) {
+                const CIndSecuCode next = key == kVkPgUp ? group->GetPrevCode(code) : group->GetNextCode(code);
+                if (next.m_strCode.empty()) break;  // not a member: stay
+                code = next;
+            }
+            if (code.m_nMarket != now.m_nMarket || CompareSecuCode(code, now) != 0) {
+                wnd->SetSecurity(code, nullptr);
+                if (list) list->ShowWorkspaceSecurity(code);
+                Repaint(c);
+            }
+            return claim();
         }
-        if (code.m_nMarket != now.m_nMarket || CompareSecuCode(code, now) != 0) {
-            wnd->SetSecurity(code, nullptr);
-            Repaint(c);
-        }
-        return claim();
     }
     if (key == kVkUp || key == kVkDown) {
         PicDataLayer* layer = c.GetDataLayer();

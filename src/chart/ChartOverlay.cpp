@@ -72,8 +72,12 @@ int ChartOverlay::CharWidth() const {
 void ChartOverlay::CreateActions() {
     m_aActions.clear();
     auto first = std::make_shared<ChartOverlayAction1>(this);
-    // PgUp and PgDn page through the window's group on the plain chart.
+    // On the plain chart PgUp and PgDn page through the window's group (or its
+    // workspace's quote list), and Ctrl with the paging keys scrolls the range. Training
+    // charts make their own actions with both off: either would take the user past the
+    // session's security or its clock.
     first->m_bSecurityStep = 1;
+    first->m_bPanKeys = 1;
     m_aActions.push_back(first);
     m_aActions.push_back(std::make_shared<ChartOverlayAction2>(this));
     auto third = std::make_shared<ChartOverlayAction3>(this);

@@ -720,6 +720,53 @@ TEST(AppLayouts, TheQuoteListFollowsTheTableAndOpensTheChartOfItsRow) {
     ASSERT_TRUE(platform::PumpUntil([&] { return chartShows(fifth); }, 3000)) << fifth.m_strCode;
 }
 
+// PgDn and PgUp over the analysis chart step through the quote list's securities in the
+// list's order, round from the last to the first; the list's selection follows the chart.
+TEST(AppLayouts, PageKeysStepTheAnalysisChartThroughTheQuoteList) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    for (int i = 0; i < 3; ++i) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(2, std::to_string(300800 + i)));
+        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    }
+    const CIndSecuCode first(2, "300800");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+    CKlineChartWnd* chart = TrendChart(trend);
+    CReportWnd* list = TrendQuoteList(trend);
+    ASSERT_TRUE(chart && list);
+    ASSERT_EQ(trend->GetActiveElement(), chart);
+    const std::vector<CSecurity*> rows = list->m_securities;
+    ASSERT_GE(rows.size(), 3u);
+    auto at = [&](size_t i) { return rows[i % rows.size()]->GetCode(); };
+    auto press = [&](UINT vk) {
+        platform::InjectKey(vk, "", 0, false, trend);
+        platform::ProcessPendingEvents();
+    };
+    size_t row = size_t(std::find(rows.begin(), rows.end(), GetDataCenter()->FindSecurity(first)) - rows.begin());
+    ASSERT_LT(row, rows.size());
+    for (int step = 0; step < 3; ++step) {
+        press(VK_NEXT);
+        row = (row + 1) % rows.size();
+        ASSERT_EQ(chart->GetDataLayer()->GetCode(), at(row)) << step;
+        EXPECT_EQ(list->GetSelectedSecurity(), rows[row]) << step;
+    }
+    // From the last row PgDn goes round to the first, and PgUp back to the last.
+    while (row != rows.size() - 1) {
+        press(VK_NEXT);
+        row = (row + 1) % rows.size();
+    }
+    ASSERT_EQ(chart->GetDataLayer()->GetCode(), at(rows.size() - 1));
+    press(VK_NEXT);
+    EXPECT_EQ(chart->GetDataLayer()->GetCode(), at(0));
+    EXPECT_EQ(list->GetSelectedSecurity(), rows[0]);
+    EXPECT_EQ(list->m_grid.m_nTopRow, 0);  // the row is in sight
+    press(VK_PRIOR);
+    EXPECT_EQ(chart->GetDataLayer()->GetCode(), at(rows.size() - 1));
+    EXPECT_EQ(list->GetSelectedSecurity(), rows.back());
+    EXPECT_EQ(trend->IsLayoutModified(), 1);  // the workspace keeps the security it shows
+}
+
 // The period codes typed over the chart as the user types them, on the main keyboard and
 // on the keypad: each reaches the code input whole, and Enter sets the chart's period.
 TEST(AppLayouts, PeriodCodesTypedOverTheChartSetItsPeriod) {

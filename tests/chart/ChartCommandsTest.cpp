@@ -364,6 +364,38 @@ TEST_F(ChartCommandsTest, PageKeysStepThroughTheGroup) {
     wnd.m_group.m_members.clear();
 }
 
+// Ctrl with the paging keys scrolls the plain chart's range: Home to the first bars, End
+// to the newest, Left and Right by bars, PgUp and PgDn by pages; the cursor stays inside.
+TEST_F(ChartCommandsTest, CtrlPagingKeysScrollTheRange) {
+    ChartOverlay& c = wnd.Chart();
+    c.SetVisibleCount(60);
+    c.SetEndIndex(300);
+    c.Layout();
+    const int32_t v = c.GetVisibleCount();
+    ASSERT_EQ(c.GetEndIndex(), 300);
+    const int32_t newest = c.GetStartIndex();  // the newest bars in view, a margin after them
+    platform::InjectKey(VK_CONTROL, "", MK_CONTROL, true, &wnd);  // held down
+    ASSERT_LT(GetKeyState(VK_CONTROL), 0);
+    struct Step {
+        const char* name;
+        UINT key, count;
+        int32_t start, end;
+    } steps[] = {{"Home", VK_HOME, 1, 0, v},           {"Right", VK_RIGHT, 3, 3, v + 3},
+                 {"PgDn", VK_NEXT, 1, v + 3, 2 * v + 3}, {"PgUp", VK_PRIOR, 1, 3, v + 3},
+                 {"End", VK_END, 1, newest, 300},       {"Left", VK_LEFT, 2, 298 - v, 298},
+                 {"PgDn past the end", VK_NEXT, 4, newest, 300}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(wnd.OnElementKeyDown(s.key, s.count, 0), 1);
+        EXPECT_EQ(c.GetStartIndex(), s.start);
+        EXPECT_EQ(c.GetEndIndex(), s.end);
+        EXPECT_EQ(c.GetVisibleCount(), v);
+    }
+    EXPECT_FALSE(c.m_bCursorMode);  // Ctrl+Left scrolls; it does not take up the cursor
+    platform::InjectKey(VK_CONTROL, "", 0, false, &wnd);  // let go
+    ASSERT_GE(GetKeyState(VK_CONTROL), 0);
+}
+
 // An ex-rights event inside the view: its mark sits at the foot of the price pane under
 // the first bar of its day, and the tip over the mark names the mode and the event.
 struct ExRightsCase {

@@ -27,6 +27,7 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/DayData.h"
 #include "marketdata/DayDataPool.h"
+#include "marketdata/Security.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Input.h"
@@ -556,6 +557,41 @@ TEST_F(TrainingChartWindow, TheStepKeyOverTheChartRevealsTheNextBar) {
     m_wnd->OnElementKeyDown(VK_RIGHT, 1, 0);
     EXPECT_EQ(Shown(), before + 4);
     EXPECT_EQ(record.EndTrainDate, int32_t(days[104]));
+}
+
+// PgUp, PgDn and the Ctrl paging keys are the analysis chart's: a training chart keeps its
+// security and its range, even with a group of securities to step through.
+TEST_F(TrainingChartWindow, PageKeysAndCtrlPanningLeaveTheSessionAlone) {
+    const std::vector<uint32_t> days = Weekdays(20230102, 300);
+    WriteDays(days);
+    CTrainingRecord record = MakeRecord(int32_t(days[250]), int32_t(days[290]));
+    OpenChart(record);
+    auto overlay = m_wnd->GetTrainingOverlay();
+    overlay->SetVisibleCount(40);
+    overlay->Layout();
+    overlay->GetTimeScale().Shift(-30);
+    overlay->ClampRange();
+    const CIndSecuCode code = m_wnd->GetDataLayer()->GetCode();
+    CSecurity self, other;
+    self.SetCode(code);
+    other.SetCode(CIndSecuCode(1, "600036"));
+    m_wnd->m_group.m_members = {&self, &other};
+    const int32_t revealed = Shown(), start = overlay->GetStartIndex(), end = overlay->GetEndIndex();
+    ASSERT_LT(end, revealed);
+    for (UINT key : {VK_NEXT, VK_PRIOR}) {
+        m_wnd->OnElementKeyDown(key, 1, 0);
+        EXPECT_EQ(m_wnd->GetDataLayer()->GetCode(), code) << key;
+    }
+    platform::InjectKey(VK_CONTROL, "", MK_CONTROL, true, m_wnd.get());  // held down
+    for (UINT key : {VK_END, VK_NEXT, VK_RIGHT, VK_HOME, VK_PRIOR}) {
+        m_wnd->OnElementKeyDown(key, 1, 0);
+        EXPECT_EQ(overlay->GetStartIndex(), start) << key;
+        EXPECT_EQ(overlay->GetEndIndex(), end) << key;
+    }
+    platform::InjectKey(VK_CONTROL, "", 0, false, m_wnd.get());
+    EXPECT_EQ(Shown(), revealed);
+    EXPECT_EQ(m_wnd->GetDataLayer()->GetCode(), code);
+    m_wnd->m_group.m_members.clear();
 }
 
 TEST_F(TrainingChartWindow, AStepPutsOneMoreBarOnScreen) {

@@ -244,6 +244,25 @@ CLayoutManager* CElementWnd::FindAncestorSplit(int orientation, bool wantFirst) 
 }
 
 namespace {
+CElementWnd* FindListIn(const CLayoutManager* node) {
+    if (!node) return nullptr;
+    if (node->IsLeaf()) {
+        CGroup group;
+        return node->m_pWnd && node->m_pWnd->GetListedGroup(group) ? node->m_pWnd : nullptr;
+    }
+    if (CElementWnd* found = FindListIn(node->m_pFirst)) return found;
+    return FindListIn(node->m_pSecond);
+}
+}  // namespace
+
+CElementWnd* CElementWnd::FindSecurityList() const {
+    const CLayoutManager* root = m_pLayoutNode;
+    if (!root) return nullptr;
+    while (root->m_pParent) root = root->m_pParent;
+    return FindListIn(root);
+}
+
+namespace {
 // The split a collapse command acts on: its orientation, and whether the element must lie
 // on its first side. False for other commands.
 bool CollapseCommand(UINT id, int& orientation, bool& wantFirst) {

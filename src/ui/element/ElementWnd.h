@@ -117,6 +117,16 @@ public:
     virtual void DrawBorders(CDC* dc);
     virtual void RecreateElementBar();
     virtual int GetFixedExtent();
+    // The securities this window lists, in its order, as a group (a quote list); false for
+    // a window that lists none.
+    virtual bool GetListedGroup(CGroup& group) const { return false; }
+    // Another window of the workspace went to code on its own (a chart stepped through the
+    // list): a list shows it selected. Nothing in the base.
+    virtual void ShowWorkspaceSecurity(const CIndSecuCode& code) {}
+
+    // The first window of this window's workspace that lists securities (GetListedGroup),
+    // left to right; null outside a layout or when none does.
+    CElementWnd* FindSecurityList() const;
 
     // The command-state word of UM_COMMAND_STATE: bit 0 enabled, bit 1 checked.
     int QueryCommandState(UINT id);

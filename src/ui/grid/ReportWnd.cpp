@@ -233,6 +233,18 @@ int CReportWnd::SetSecurity(const CIndSecuCode& code, const CGroup* group) {
     return 1;
 }
 
+bool CReportWnd::GetListedGroup(CGroup& group) const {
+    group.m_members = m_securities;
+    return true;
+}
+
+void CReportWnd::ShowWorkspaceSecurity(const CIndSecuCode& code) {
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    auto it = std::find(m_securities.begin(), m_securities.end(), security);
+    if (!security || it == m_securities.end()) return;
+    SelectRow(int(it - m_securities.begin()), false);
+}
+
 void CReportWnd::AttachData() {
     LoadSecurities();
     if (m_hWnd) SetTimer(kRefreshTimer, kRefreshMs);

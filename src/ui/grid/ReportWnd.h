@@ -53,6 +53,10 @@ public:
     int OnElementKeyDown(UINT key, UINT count, UINT flags) override;
     // The workspace's security becomes the selected row, scrolled to the top of the page.
     int SetSecurity(const CIndSecuCode& code, const CGroup* group) override;
+    // The rows in their order: a chart of the workspace pages through them (PgUp, PgDn).
+    bool GetListedGroup(CGroup& group) const override;
+    // The row of the security the chart went to is selected and kept in sight.
+    void ShowWorkspaceSecurity(const CIndSecuCode& code) override;
     void AttachData() override;
     void DetachData() override;
     void OnTimer(UINT_PTR id) override;
