@@ -325,31 +325,52 @@ void C_Tarrow_View::OnKeyDown(UINT vk, UINT repeat, UINT flags) {
     const UINT mods = m_modifiers ? m_modifiers() : 0;
     const DWORD now = m_clock ? m_clock() : GetTickCount();
     if (repeat == 0) repeat = 1;
-    auto startNew = [&] {
+    if (m_bKeyPending && vk == m_nPendingKey && mods == m_nPendingFlags) {
+        // A repeat of the key: gathered, so that repeats that queued up while the chart
+        // drew go as one step. They are carried out once the queue is empty, or at once
+        // when many gathered or the last dispatch is long ago.
+        m_nPendingCount += repeat;
+        if (m_nPendingCount > kKeyGatherCount || now - m_nLastKeyTick > kKeyGatherMs)
+            FlushGatheredKeys();
+        else
+            PostFlush();
+    } else {
+        // Another key (or the same one with other modifiers): what was gathered of the
+        // previous one goes first, then this one at once.
+        FlushGatheredKeys();
         m_nPendingKey = vk;
         m_nPendingFlags = mods;
         m_nPendingCount = 0;
         m_nLastKeyTick = now;
         m_bKeyPending = true;
         DispatchKey(vk, repeat, mods);
-    };
-    if (!m_bKeyPending || vk != m_nPendingKey) {
-        if (m_bKeyPending && m_nPendingCount > 0)
-            DispatchKey(m_nPendingKey, m_nPendingCount, m_nPendingFlags);
-        startNew();
-    } else if (mods == m_nPendingFlags) {
-        m_nPendingCount += repeat;
-        if (m_nPendingCount > kKeyGatherCount || now - m_nLastKeyTick > kKeyGatherMs) {
-            DispatchKey(vk, m_nPendingCount, mods);
-            m_nLastKeyTick = now;
-            m_bKeyPending = false;
-            m_nPendingKey = 0;
-            m_nPendingCount = 0;
-        }
-    } else {
-        startNew();
     }
     Default();
+}
+
+void C_Tarrow_View::FlushGatheredKeys() {
+    if (!m_bKeyPending || m_nPendingCount == 0) return;
+    const UINT key = m_nPendingKey, count = m_nPendingCount, flags = m_nPendingFlags;
+    // The gathering is emptied first: the next press of the key goes at once.
+    m_bKeyPending = false;
+    m_nPendingKey = 0;
+    m_nPendingCount = 0;
+    m_nLastKeyTick = m_clock ? m_clock() : GetTickCount();
+    DispatchKey(key, count, flags);
+}
+
+void C_Tarrow_View::PostFlush() {
+    if (m_bFlushPosted || !m_hWnd) return;
+    m_bFlushPosted = PostMessage(kFlushKeysMessage, 0, 0) != FALSE;
+}
+
+LRESULT C_Tarrow_View::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kFlushKeysMessage) {
+        m_bFlushPosted = false;
+        FlushGatheredKeys();
+        return 0;
+    }
+    return CSplitView::WindowProc(msg, wParam, lParam);
 }
 
 void C_Tarrow_View::OnChar(UINT ch, UINT repeat, UINT flags) {

@@ -84,11 +84,18 @@ public:
     // Passes a key to the layout: Escape and other keys to the active element, Tab to the
     // neighbouring pane.
     void DispatchKey(UINT key, UINT count, UINT flags);
+    // Carries out the repeats gathered of the held key (nothing when none are).
+    void FlushGatheredKeys();
+    // Posted to the view when a repeat is gathered: the queue is empty once it arrives.
+    static constexpr UINT kFlushKeysMessage = 0x8091;
 
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
+    // Keys are acted on as they come; repeats of a held key that arrive together (the
+    // chart was busy drawing) are gathered into one dispatch with their count.
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Letters and digits typed over the workspace go to the status bar's code input.
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPt) override;
@@ -121,4 +128,6 @@ private:
     UINT m_nPendingFlags = 0;
     UINT m_nPendingCount = 0;
     bool m_bKeyPending = false;
+    bool m_bFlushPosted = false;
+    void PostFlush();
 };

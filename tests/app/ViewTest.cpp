@@ -14,6 +14,7 @@
 #include "common/ScratchDir.h"
 #include "foundation/AtomicFile.h"
 #include "platform/CommonDialogs.h"
+#include "platform/App.h"
 
 namespace {
 
@@ -86,12 +87,38 @@ TEST(ViewKeys, HeldKeysAreGatheredByCountAndTime) {
     EXPECT_EQ(f.a->keys[5], std::make_pair(UINT(VK_DOWN), 2u));
     EXPECT_EQ(f.a->keys[6], std::make_pair(UINT(VK_UP), 1u));
 
-    // The same key with other modifiers starts afresh without the gathered count.
+    // The same key with other modifiers: what was gathered goes first, with the modifiers
+    // it was pressed with, and the new press at once.
     f.Key(VK_UP);
     f.mods = 1;
     f.Key(VK_UP);
-    EXPECT_EQ(f.a->keys.size(), 8u);
-    EXPECT_EQ(f.a->keys.back(), std::make_pair(UINT(VK_UP), 1u));
+    ASSERT_EQ(f.a->keys.size(), 9u);
+    EXPECT_EQ(f.a->keys[7], std::make_pair(UINT(VK_UP), 1u));
+    EXPECT_EQ(f.a->flags.at(7), 0u);
+    EXPECT_EQ(f.a->keys[8], std::make_pair(UINT(VK_UP), 1u));
+    EXPECT_EQ(f.a->flags.at(8), 1u);
+}
+
+// Quick presses are acted on without waiting for another key: whatever was gathered goes
+// as soon as the queue is empty, with its count.
+TEST(ViewKeys, GatheredPressesGoOnceTheQueueIsEmpty) {
+    ViewFixture f;
+    using Keys = std::vector<std::pair<UINT, UINT>>;
+    for (int i = 0; i < 3; ++i) {  // three presses within the gather time
+        f.Key(VK_LEFT);
+        f.now += 5;
+    }
+    EXPECT_EQ(f.a->keys, (Keys{{VK_LEFT, 1}}));  // the first at once, two gathered
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(f.a->keys, (Keys{{VK_LEFT, 1}, {VK_LEFT, 2}}));  // three in all, no later key
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(f.a->keys.size(), 2u);  // nothing is carried out twice
+    f.Key(VK_LEFT);  // the gathering was emptied: the next press goes at once
+    EXPECT_EQ(f.a->keys.back(), std::make_pair(UINT(VK_LEFT), 1u));
+    f.Key(VK_DOWN, 3);  // a held zoom key
+    f.Key(VK_DOWN, 2);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(f.a->keys, (Keys{{VK_LEFT, 1}, {VK_LEFT, 2}, {VK_LEFT, 1}, {VK_DOWN, 3}, {VK_DOWN, 2}}));
 }
 
 TEST(ViewKeys, TabMovesBetweenPanesAndWraps) {

@@ -45,8 +45,9 @@ private:
 // An element that records the keys and typed text offered to it.
 class CRecordingElement : public CElementWnd {
 public:
-    int OnElementKeyDown(UINT key, UINT count, UINT flags) override {
+    int OnElementKeyDown(UINT key, UINT count, UINT modifiers) override {
         keys.push_back({key, count});
+        flags.push_back(modifiers);
         return 1;
     }
     int OnTypedText(int kind, const std::string& text) override {
@@ -54,6 +55,7 @@ public:
         return acceptText;
     }
     std::vector<std::pair<UINT, UINT>> keys;
+    std::vector<UINT> flags;  // the modifiers of each key
     std::vector<std::string> typed;
     int acceptText = 0;
 };
