@@ -166,7 +166,8 @@ TEST_F(LoginKeys, KeyboardAloneFillsTheDialogAndLogsIn) {
     EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0");  // "secret"
 }
 
-// Return logs in and Escape cancels from either box; Return on the register button is
+// Return logs in from either box; Escape there leaves the box and keeps the dialog (what
+// was typed is not lost), and a second Escape cancels. Return on the register button is
 // that button's.
 TEST_F(LoginKeys, ReturnLogsInAndEscapeCancelsFromEitherBox) {
     struct Case {
@@ -186,6 +187,12 @@ TEST_F(LoginKeys, ReturnLogsInAndEscapeCancelsFromEitherBox) {
             CMyEditCtrl* box = c.box == CDlgLogin::kUserId ? d->m_pUserEdit : d->m_pPasswordEdit;
             box->SetFocus();
             platform::InjectText("ann");
+            if (c.key == VK_ESCAPE) {
+                platform::InjectKey(VK_ESCAPE, "\x1b");
+                EXPECT_FALSE(static_cast<Watched<CDlgLogin>*>(d)->Ended()) << "the first Escape";
+                EXPECT_EQ(CWnd::GetFocus(), d);
+                EXPECT_EQ(box->GetWindowText(), "ann");
+            }
             platform::InjectKey(c.key, c.key == VK_RETURN ? "\r" : "\x1b");
             EndIfStillOpen(d);
         });
@@ -212,7 +219,8 @@ TEST_F(LoginKeys, TheHostEditorsProxyPasswordShowsMaskedAndEscapeCloses) {
             e->m_pEdits[4]->SetWindowText("hunter2");
             userShown = !ShowsOnlyTheLength(e, e->m_pEdits[4], "hunter2");
             e->m_pEdits[6]->SetFocus();
-            platform::InjectKey(VK_ESCAPE, "\x1b");
+            platform::InjectKey(VK_ESCAPE, "\x1b");  // leaves the box
+            platform::InjectKey(VK_ESCAPE, "\x1b");  // closes
             EndIfStillOpen(e);
         });
     EXPECT_TRUE(masked);

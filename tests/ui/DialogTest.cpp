@@ -496,7 +496,13 @@ TEST(MyEditTest, ReturnAndEscape) {
     edit.SetFocus();
     platform::InjectKey(VK_ESCAPE, "", 0, false, &edit);
     platform::ProcessPendingEvents();
-    EXPECT_EQ(dlg.cancels, 1);  // in a dialog Escape is the dialog's: it cancels
+    // Escape in the edit leaves it for the dialog, which stays open; a second Escape is the
+    // dialog's own and cancels.
+    EXPECT_EQ(dlg.cancels, 0);
+    EXPECT_EQ(CWnd::GetFocus(), &dlg);
+    platform::InjectKey(VK_ESCAPE);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(dlg.cancels, 1);
     edit.SetFocus();
     platform::InjectKey(VK_RETURN, "\r", 0, false, &edit);
     platform::PumpUntil([&] { return returned; }, 2000);

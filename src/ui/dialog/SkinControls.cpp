@@ -358,8 +358,10 @@ BOOL CMyEditCtrl::PreTranslateMessage(MSG* msg) {
             if (CWnd* parent = GetParent()) parent->PostMessage(UM_EDIT_RETURN, 0, 0);
             return TRUE;
         }
-        // Escape leaves the edit for its window; in a dialog it is the dialog's (it closes).
-        if (msg->wParam == VK_ESCAPE && !dynamic_cast<CDialog*>(GetParent())) {
+        // Escape leaves the edit for its window and goes no further: a dialog stays open
+        // (what was typed is not thrown away by a slip), and a second Escape, now the
+        // dialog's own, closes it.
+        if (msg->wParam == VK_ESCAPE) {
             if (CWnd* parent = GetParent()) parent->SetFocus();
             return TRUE;
         }
