@@ -67,6 +67,44 @@ MSG KeyMsg(CWnd* target, QKeyEvent* ke) {
     return m;
 }
 
+std::vector<std::pair<int, std::function<bool(MSG&)>>> g_mouseFilters;
+struct LastPress {
+    QEvent::Type type = QEvent::None;
+    QPoint global;
+    quint64 timestamp = 0;
+    QPointer<QWidget> receiver;
+} g_lastPress;
+
+// The mouse filters see a press once, on the widget it is aimed at: the copies the toolkit
+// hands on to the parents of a widget that ignored it are the same press.
+bool RunMouseFilters(QWidget* receiver, QMouseEvent* me) {
+    std::vector<std::function<bool(MSG&)>> filters;
+    {
+        std::lock_guard<std::mutex> lock(g_filterMutex);
+        if (g_mouseFilters.empty()) return false;
+        for (auto& f : g_mouseFilters) filters.push_back(f.second);
+    }
+    const QPoint global = me->globalPosition().toPoint();
+    if (me->type() == g_lastPress.type && global == g_lastPress.global &&
+        me->timestamp() == g_lastPress.timestamp && g_lastPress.receiver &&
+        receiver != g_lastPress.receiver && receiver->isAncestorOf(g_lastPress.receiver))
+        return false;
+    g_lastPress = {me->type(), global, me->timestamp(), receiver};
+    const bool dbl = me->type() == QEvent::MouseButtonDblClick;
+    MSG m{};
+    CWnd* target = WndFromWidget(receiver);
+    m.hwnd = target ? target->m_hWnd : nullptr;
+    m.message = me->button() == Qt::RightButton  ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
+                : me->button() == Qt::LeftButton ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
+                                                 : (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN);
+    m.pt = {global.x(), global.y()};
+    m.lParam = MAKELPARAM(global.x(), global.y());
+    m.time = (DWORD)me->timestamp();
+    for (auto& f : filters)
+        if (f(m)) return true;
+    return false;
+}
+
 bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
     switch (e->type()) {
         case QEvent::KeyPress:
@@ -111,6 +149,9 @@ bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
                 UpdateKeyState(ie->modifiers(), static_cast<QMouseEvent*>(e)->buttons());
             if (!obj->isWidgetType()) return false;
             auto* w = static_cast<QWidget*>(obj);
+            if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+                RunMouseFilters(w, static_cast<QMouseEvent*>(e)))
+                return true;
             if (MenuTrackingActive() && e->type() == QEvent::MouseButtonPress && !IsMenuWindow(w)) {
                 CancelMenuTracking();
                 return true;
@@ -276,6 +317,20 @@ void RemoveKeyFilter(int cookie) {
     for (auto it = g_keyFilters.begin(); it != g_keyFilters.end(); ++it)
         if (it->first == cookie) {
             g_keyFilters.erase(it);
+            return;
+        }
+}
+
+int AddMouseFilter(std::function<bool(MSG&)> filter) {
+    std::lock_guard<std::mutex> lock(g_filterMutex);
+    g_mouseFilters.emplace_back(g_nextFilter, std::move(filter));
+    return g_nextFilter++;
+}
+void RemoveMouseFilter(int cookie) {
+    std::lock_guard<std::mutex> lock(g_filterMutex);
+    for (auto it = g_mouseFilters.begin(); it != g_mouseFilters.end(); ++it)
+        if (it->first == cookie) {
+            g_mouseFilters.erase(it);
             return;
         }
 }

@@ -57,6 +57,12 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs);
 // Filters run in the order added, before the target's PreTranslateMessage chain.
 int AddKeyFilter(std::function<bool(MSG&)> filter);
 void RemoveKeyFilter(int cookie);
+// Mouse button presses (WM_xBUTTONDOWN, WM_xBUTTONDBLCLK) seen by the whole application
+// before any window, disabled ones included: hwnd the window under the pointer, pt and
+// lParam the screen point. Return true to eat the press. A filter may enable the window
+// the press is aimed at: it then reaches it.
+int AddMouseFilter(std::function<bool(MSG&)> filter);
+void RemoveMouseFilter(int cookie);
 }  // namespace platform
 
 class CWinApp : public CCmdTarget {

@@ -13,6 +13,7 @@
 #include "platform/Gdi.h"
 #include "platform/Input.h"
 #include "platform/Services.h"
+#include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"
 
 namespace {
@@ -153,6 +154,60 @@ TEST_F(ParamDialogTest, TheCellEditorItselfTakesTypedText) {
     DoubleClick(cell);
     EXPECT_EQ(dlg.m_params[1].m_dDefault, 42);
     EXPECT_EQ(Cell(1, 2).m_strText, "42");
+}
+
+// 确定 clicked while a cell is being edited takes the value being edited, then closes the
+// dialog with it, as if Return had been pressed in the cell first.
+TEST(ParamDialogOk, OkWhileACellIsEditedTakesItsValue) {
+    EnsurePlatform();
+    ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) +
+                                                   "/resources/DlgConfig.xml"));
+    CDlgFormulaParam dlg;
+    dlg.m_params = {Param("N", 5, 1, 100, 1), Param("M", 10, 1, 100, 1)};
+    auto running = std::make_shared<bool>(true);
+    bool edited = false, ok = false;
+    // Inside the cell editor's loop: type a value, then press and release the mouse on OK.
+    std::function<void()> inEditor = [&, running] {
+        if (!*running) return;
+        auto* edit = dynamic_cast<CMyEditCtrl*>(CWnd::GetFocus());
+        if (!edit || edit->GetParent() == &dlg) return platform::PostTask(inEditor);
+        edit->SetWindowText("");
+        platform::InjectText("42", edit);
+        CWnd* okButton = dlg.m_pLayout ? dlg.m_pLayout->GetControl(IDOK).get() : nullptr;
+        ASSERT_NE(okButton, nullptr);
+        platform::InjectMouse(okButton, WM_LBUTTONDOWN, 5, 5);
+        platform::PostTask([&, running, okButton] {
+            if (*running) platform::InjectMouse(okButton, WM_LBUTTONUP, 5, 5);
+        });
+        // Whatever the click left open is ended, so that a failure shows as one.
+        const HWND editor = edit->GetParent() ? edit->GetParent()->m_hWnd : nullptr;
+        platform::PostTask([&, running, editor] {
+            if (!*running) return;
+            if (auto* open = dynamic_cast<CDialog*>(CWnd::FromHandle(editor))) open->EndDialog(IDCANCEL);
+            platform::PostTask([&, running] {
+                if (*running && dlg.m_hWnd) dlg.EndDialog(-2);
+            });
+        });
+    };
+    std::function<void()> start = [&, running] {
+        if (!*running) return;
+        if (!dlg.m_hWnd || !dlg.IsWindowVisible() || dlg.m_grid.m_rows.size() < 2) return platform::PostTask(start);
+        auto& cell = static_cast<CFormulaParamGridField&>(*dlg.m_grid.m_rows[1]->m_cells[2]);
+        if (cell.m_rect.IsRectEmpty()) return platform::PostTask(start);  // laid out on its paint
+        const CPoint c = cell.m_rect.CenterPoint();
+        platform::PostTask(inEditor);
+        // Runs the cell editor (the real one) until the press on OK ends it.
+        dlg.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+        edited = true;
+    };
+    platform::PostTask(start);
+    ok = dlg.DoModal() == IDOK;
+    *running = false;
+    platform::ProcessPendingEvents();
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(dlg.m_params[1].m_dDefault, 42);
+    EXPECT_EQ(dlg.m_params[0].m_dDefault, 5);
 }
 
 TEST_F(ParamDialogTest, LooksRightOnTheDarkSkin) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "marketdata/AppInfo.h"
+#include "platform/App.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/SkinControls.h"
 #include "ui/dialog/SkinXml.h"
@@ -266,6 +267,8 @@ DlgFactory* GetDlgFactory() {
 // ---------------------------------------------------------------- CDlgEditGrid
 
 void CDlgEditGrid::BuildControls() {
+    if (!m_nMouseFilter)
+        m_nMouseFilter = platform::AddMouseFilter([this](MSG& press) { return OnPressAnywhere(press); });
     SetWindowPos(nullptr, m_nX, m_nY, m_nWidth, m_nHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     if (m_pLayout) m_pLayout->CreateControls(this);
     m_pEdit = m_pLayout ? dynamic_cast<CMyEditCtrl*>(m_pLayout->GetControl(kEditId).get()) : nullptr;
@@ -279,6 +282,27 @@ void CDlgEditGrid::BuildControls() {
 void CDlgEditGrid::OnOK() {
     if (m_pEdit && m_pEdit->m_hWnd) m_strText = m_pEdit->GetWindowText();
     CDialog::OnOK();
+}
+
+CDlgEditGrid::~CDlgEditGrid() {
+    if (m_nMouseFilter) platform::RemoveMouseFilter(m_nMouseFilter);
+}
+
+void CDlgEditGrid::OnDestroy() {
+    if (m_nMouseFilter) platform::RemoveMouseFilter(m_nMouseFilter);
+    m_nMouseFilter = 0;
+    CDlgTemplate::OnDestroy();
+}
+
+bool CDlgEditGrid::OnPressAnywhere(const MSG& press) {
+    if (!m_hWnd || !IsWindowVisible()) return false;
+    for (CWnd* w = CWnd::FromHandle(press.hwnd); w; w = w->GetParent())
+        if (w == this) return false;  // inside the editor: its own
+    // The window the modal run disabled takes the press once the edit is done.
+    CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    if (CWnd* top = owner ? owner->GetTopLevelParent() : nullptr; top && top->m_hWnd) top->EnableWindow(TRUE);
+    OnOK();
+    return false;
 }
 
 LRESULT CDlgEditGrid::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

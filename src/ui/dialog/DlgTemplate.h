@@ -131,16 +131,26 @@ public:
 
 // The in-place editor of one grid cell: the caller sets width, height, text and screen
 // position, runs it modally and reads the text back on IDOK.
+// The in-place editor of one grid cell, run modally over the cell. A press of the mouse
+// anywhere outside it ends it with OK, taking the text being edited, and goes on to where
+// it was aimed: clicking the owner's OK button while a cell is edited keeps that cell's
+// value and then presses the button.
 class CDlgEditGrid : public CDlgTemplate {
 public:
     static constexpr int kEditId = 100;
     explicit CDlgEditGrid(CWnd* parent = nullptr) : CDlgTemplate(parent) {}
+    ~CDlgEditGrid() override;
     void LoadSkin() override { LoadSkinNode("editGridDlg"); }
     void BuildControls() override;
     void OnOK() override;
+    void OnDestroy() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     CMyEditCtrl* m_pEdit = nullptr;
     std::string m_strText;
     int m_nX = -1, m_nY = -1;
+
+private:
+    bool OnPressAnywhere(const MSG& press);
+    int m_nMouseFilter = 0;
 };
