@@ -579,6 +579,9 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* wnd, LPCRECT) {
     tracker.stack.push_back(root);
     g_tracker = &tracker;
     HWND focusBefore = ::GetFocus();
+    // The menu takes the mouse: a window that held it (the press that opened the menu)
+    // loses it, as the menu has the release.
+    if (::GetCapture()) ReleaseCapture();
     root->ShowWindow(SW_SHOW);
     root->SetFocus();
     root->RunModalLoop();

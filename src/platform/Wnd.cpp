@@ -586,6 +586,13 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     else
         d->style |= WS_DISABLED;
     if (!enable) {
+        // a disabled window takes no mouse input: the capture held by it or by a window
+        // inside it ends (the press that opened a modal dialog never sees its release)
+        for (CWnd* c = CWnd::GetCapture(); c; c = (c->d->style & WS_CHILD) ? c->GetParent() : nullptr)
+            if (c == this) {
+                ReleaseCapture();
+                break;
+            }
         // the toolkit disables windows owned by this one with it; a disabled owner must
         // leave them working (a modal dialog disables its owner and is used all the same)
         for (QWidget* c : d->widget->findChildren<QWidget*>()) {

@@ -14,6 +14,8 @@
 #include "chart/ChartActions.h"
 #include "common/TestPlatform.h"
 #include "drawtools/GannTools.h"
+#include "formula_ui/DlgFormula.h"
+#include "ui/dialog/SkinControls.h"
 #include "drawtools/KlineDrawTools.h"
 #include "drawtools/RegressionTools.h"
 #include "drawtools/StraightLines.h"
@@ -480,4 +482,59 @@ TEST_F(ChartJoin, RightClickEndingAFoldLineOpensNoMenu) {
     rightClick(band);
     EXPECT_EQ(c.host.contextMenus, 1);
     EXPECT_EQ(c.host.from, c.wnd.m_hWnd);
+}
+
+// A click on the pane's name opens its menu, whose items answer the mouse although the
+// press went to the drawing tools first; the formula editor chosen there has no window
+// holding the mouse against it, and Enter in its text starts a new line.
+TEST_F(ChartJoin, TheFormulaEditorChosenFromThePaneNameTakesEnterAsANewLine) {
+    ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) + "/resources/DlgConfig.xml"));
+    ChartOnScreen c(ToolDir());
+    c.wnd.UpdateWindow();
+    const CRect name = c.wnd.Chart().m_aPanes.at(0)->Prop().m_rcTitleName;
+    ASSERT_FALSE(name.IsRectEmpty());
+    std::string typed;
+    bool stillOpen = false, opened = false;
+    CWnd* captureInEditor = &c.wnd;
+    chart::SetChartDialogObserver([&](CDlgTemplate& d) {
+        auto* editor = dynamic_cast<CDlgFormula*>(&d);
+        if (!editor) return;
+        opened = true;
+        platform::PostTask([&, editor] {
+            captureInEditor = CWnd::GetCapture();
+            MyRichEditCtrl* text = editor->m_pEditor;
+            if (!text) return editor->EndDialog(IDCANCEL);
+            text->SetWindowText("");
+            text->SetFocus();  // where the toolkit puts it on the click that follows
+            platform::InjectMouse(text, WM_LBUTTONDOWN, 20, 10, MK_LBUTTON);
+            platform::InjectMouse(text, WM_LBUTTONUP, 20, 10);
+            platform::InjectText("A:C;", text);
+            platform::InjectKey(VK_RETURN, "\r");
+            platform::InjectText("B:O;", text);
+            typed = text->GetWindowText();
+            stillOpen = editor->m_hWnd && editor->IsWindowVisible();
+            if (editor->m_hWnd) editor->EndDialog(IDCANCEL);
+        });
+    });
+    MenuSteps steps;
+    std::function<void()> clickFirstItem = [&] {
+        CWnd* open = GetOpenPopupMenuWindow();
+        if (!open) return steps.steps.insert(steps.steps.begin(), clickFirstItem), void();
+        CRect rc;
+        open->GetClientRect(&rc);
+        const CPoint first(rc.Width() / 2, 12);  // 修改指标公式
+        platform::InjectMouse(open, WM_MOUSEMOVE, first.x, first.y);
+        platform::InjectMouse(open, WM_LBUTTONDOWN, first.x, first.y);
+        platform::InjectMouse(open, WM_LBUTTONUP, first.x, first.y);
+    };
+    steps.Run({clickFirstItem});
+    const CPoint at = name.CenterPoint();
+    platform::InjectMouse(&c.wnd, WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+    platform::InjectMouse(&c.wnd, WM_LBUTTONUP, at.x, at.y);
+    platform::PumpUntil([&] { return opened && !typed.empty(); }, 3000);
+    chart::SetChartDialogObserver(nullptr);
+    EXPECT_TRUE(opened) << "the menu's item chosen with the mouse";
+    EXPECT_EQ(captureInEditor, nullptr);
+    EXPECT_EQ(typed, "A:C;\nB:O;");
+    EXPECT_TRUE(stillOpen);
 }

@@ -12,6 +12,7 @@
 #include "formula_ui/DlgFormulaParam.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
+#include "platform/Input.h"
 #include "platform/Services.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"
@@ -92,6 +93,27 @@ TEST_F(FormulaEditorTest, OkKeepsTheFormulaAndParametersInTheCatalogue) {
     EXPECT_EQ(reread.GetAt(reread.Find("MA")).m_strFormula, "MA1:MA(C,N);\nMA2:MA(C,N*2);");
     EXPECT_EQ(reread.GetAt(reread.Find("MA")).m_aParams.at(0).m_dDefault, 10);
     std::remove(path.c_str());
+}
+
+// A formula has lines: Enter in the editor starts the next one, and OK takes them all.
+TEST_F(FormulaEditorTest, EnterInTheEditorStartsANewLine) {
+    MyRichEditCtrl* editor = dlg.m_pEditor;
+    ASSERT_NE(editor, nullptr);
+    editor->SetWindowText("");
+    editor->SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), editor);
+    platform::InjectText("MA1:MA(C,N);", editor);
+    for (const char* line : {"MA2:MA(C,N*2);", "MA3:MA(C,N*3);"}) {
+        platform::InjectKey(VK_RETURN, "\r", 0, false, editor);
+        platform::InjectText(line, editor);
+    }
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(editor->GetWindowText(), "MA1:MA(C,N);\nMA2:MA(C,N*2);\nMA3:MA(C,N*3);");
+    EXPECT_TRUE(dlg.m_hWnd && dlg.IsWindowVisible()) << "Enter did not close the dialog";
+    std::vector<std::string> saved;
+    dlg.m_onSaved = [&](const CKlineLight& ind) { saved.push_back(ind.m_strFormula); };
+    Command(IDOK);
+    EXPECT_EQ(saved, std::vector<std::string>{"MA1:MA(C,N);\nMA2:MA(C,N*2);\nMA3:MA(C,N*3);"});
 }
 
 TEST_F(FormulaEditorTest, ACompileErrorKeepsTheDialogAndTheCatalogueAsTheyWere) {

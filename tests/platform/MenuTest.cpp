@@ -123,6 +123,53 @@ TEST(PopupMenu, DestroyingTheOwnerEndsTheMenuAndTheWindowsItOwns) {
     delete owner;
 }
 
+// A menu opened from a press takes the mouse from the window that captured it on that
+// press: the menu's items answer the mouse, and the window hears that it lost the capture.
+// A window disabled under a modal dialog loses the capture the same way.
+TEST(PopupMenu, TheMenuAndADisabledWindowEndTheCaptureOfThePressBefore) {
+    struct Capturer : Owner {
+        int lost = 0;
+        void OnCaptureChanged(CWnd*) override { ++lost; }
+    } owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+    CWnd child;
+    ASSERT_TRUE(child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 100, 100), &owner, 1));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 100, "修改指标公式");
+    menu.AppendMenu(MF_STRING, 101, "设置指标参数");
+    owner.SetCapture();  // what a press on the owner did before it opened the menu
+    CWnd* captureInMenu = &owner;
+    MenuSteps later;
+    later.Run({[&] { captureInMenu = CWnd::GetCapture(); },
+               [&] {
+                   CWnd* open = GetOpenPopupMenuWindow();
+                   ASSERT_NE(open, nullptr);
+                   CRect rc;
+                   open->GetClientRect(&rc);
+                   const CPoint first(rc.Width() / 2, rc.Height() / 4);  // the first item
+                   platform::InjectMouse(open, WM_MOUSEMOVE, first.x, first.y);
+                   platform::InjectMouse(open, WM_LBUTTONDOWN, first.x, first.y);
+                   platform::InjectMouse(open, WM_LBUTTONUP, first.x, first.y);
+               }});
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &owner), 100);
+    EXPECT_EQ(captureInMenu, nullptr);
+    EXPECT_EQ(owner.lost, 1);
+
+    child.SetCapture();
+    owner.EnableWindow(FALSE);  // as a modal dialog disables its owner
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    owner.EnableWindow(TRUE);
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(300, 0, 400, 100), nullptr, 0));
+    child.SetCapture();
+    other.EnableWindow(FALSE);  // another window: the capture stays
+    EXPECT_EQ(CWnd::GetCapture(), &child);
+    ReleaseCapture();
+    other.DestroyWindow();
+    owner.DestroyWindow();
+}
+
 TEST(PopupMenu, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
     Owner owner;
     ASSERT_TRUE(
