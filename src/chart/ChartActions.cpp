@@ -305,6 +305,9 @@ int ChartOverlayAction1::OnKey(ChartOverlay& c, OverlayMsgArgs& args) {
             scale.SetCursor(cursor);
             scale.ClampCursor();
             c.RecalcPanes();
+            // A cursor moved into the range stands on its bar's close, as a stepped one does.
+            if (c.m_bCursorMode && c.GetCursorIndex() != cursor)
+                c.m_nCursorY = CloseY(c, c.GetCursorIndex());
             Repaint(c);
         }
         return claim();

@@ -307,33 +307,27 @@ bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     return true;
 }
 
-int AddKeyFilter(std::function<bool(MSG&)> filter) {
+namespace {
+using FilterList = std::vector<std::pair<int, std::function<bool(MSG&)>>>;
+int AddFilter(FilterList& list, std::function<bool(MSG&)> filter) {
     std::lock_guard<std::mutex> lock(g_filterMutex);
-    g_keyFilters.emplace_back(g_nextFilter, std::move(filter));
+    list.emplace_back(g_nextFilter, std::move(filter));
     return g_nextFilter++;
 }
-void RemoveKeyFilter(int cookie) {
+void RemoveFilter(FilterList& list, int cookie) {
     std::lock_guard<std::mutex> lock(g_filterMutex);
-    for (auto it = g_keyFilters.begin(); it != g_keyFilters.end(); ++it)
+    for (auto it = list.begin(); it != list.end(); ++it)
         if (it->first == cookie) {
-            g_keyFilters.erase(it);
+            list.erase(it);
             return;
         }
 }
+}  // namespace
 
-int AddMouseFilter(std::function<bool(MSG&)> filter) {
-    std::lock_guard<std::mutex> lock(g_filterMutex);
-    g_mouseFilters.emplace_back(g_nextFilter, std::move(filter));
-    return g_nextFilter++;
-}
-void RemoveMouseFilter(int cookie) {
-    std::lock_guard<std::mutex> lock(g_filterMutex);
-    for (auto it = g_mouseFilters.begin(); it != g_mouseFilters.end(); ++it)
-        if (it->first == cookie) {
-            g_mouseFilters.erase(it);
-            return;
-        }
-}
+int AddKeyFilter(std::function<bool(MSG&)> filter) { return AddFilter(g_keyFilters, std::move(filter)); }
+void RemoveKeyFilter(int cookie) { RemoveFilter(g_keyFilters, cookie); }
+int AddMouseFilter(std::function<bool(MSG&)> filter) { return AddFilter(g_mouseFilters, std::move(filter)); }
+void RemoveMouseFilter(int cookie) { RemoveFilter(g_mouseFilters, cookie); }
 
 HWND RegisterWindow(CWnd* wnd) {
     std::lock_guard<std::mutex> lock(g_regMutex);

@@ -392,6 +392,14 @@ TEST_F(ChartCommandsTest, CtrlPagingKeysScrollTheRange) {
         EXPECT_EQ(c.GetVisibleCount(), v);
     }
     EXPECT_FALSE(c.m_bCursorMode);  // Ctrl+Left scrolls; it does not take up the cursor
+    // A cursor scrolled out of the range comes into it, on its bar's close.
+    platform::InjectKey(VK_CONTROL, "", 0, false, &wnd);
+    EXPECT_EQ(wnd.OnElementKeyDown(VK_LEFT, 1, 0), 1);
+    ASSERT_TRUE(c.m_bCursorMode);
+    platform::InjectKey(VK_CONTROL, "", MK_CONTROL, true, &wnd);
+    EXPECT_EQ(wnd.OnElementKeyDown(VK_HOME, 1, 0), 1);
+    EXPECT_EQ(c.GetCursorIndex(), v - 1);
+    EXPECT_EQ(c.m_nCursorY, c.ValueToY(0, std::string(), wnd.Layer().GetClose(v - 1)));
     platform::InjectKey(VK_CONTROL, "", 0, false, &wnd);  // let go
     ASSERT_GE(GetKeyState(VK_CONTROL), 0);
 }
