@@ -111,7 +111,13 @@ bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
         case QEvent::KeyRelease: {
             auto* ke = static_cast<QKeyEvent*>(e);
             NoteKeyEvent(ke);
-            if (!obj->isWidgetType()) return false;
+            // The window the system hands a key to passes it on to its focused widget: a new
+            // key. The system makes its events in one place, so the next key's event may lie
+            // where the last one did.
+            if (!obj->isWidgetType()) {
+                NewKeyDelivery();
+                return false;
+            }
             // a key the receiver ignored travels on to its parents: it was filtered already
             auto* receiver = static_cast<QWidget*>(obj);
             if (e == g_lastKeyEvent && g_lastKeyReceiver && receiver != g_lastKeyReceiver &&
@@ -201,6 +207,11 @@ bool g_toolkitReady = false;
 }  // namespace
 
 namespace platform {
+
+void NewKeyDelivery() {
+    g_lastKeyEvent = nullptr;
+    g_lastKeyReceiver = nullptr;
+}
 
 void Initialize(int& argc, char** argv) {
     if (!QCoreApplication::instance()) g_ownedApp = new QApplication(argc, argv);

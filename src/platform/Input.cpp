@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWindow>
+#include <optional>
 
 #include "platform/PlatformPrivate.h"
 
@@ -84,22 +86,49 @@ void InjectMouseLeave(CWnd* wnd) {
     QApplication::sendEvent(wnd->d->widget, &e);
 }
 
-void InjectKey(UINT vk, const std::string& text, UINT modifiers, bool autoRepeat, CWnd* wnd) {
-    if (!wnd) wnd = CWnd::GetFocus();
-    if (!wnd || !wnd->d || !wnd->d->widget) return;
-    QPointer<QWidget> w = wnd->d->widget.data();
-    int key = VkToQtKey(vk);
+namespace {
+Qt::KeyboardModifiers KeyMods(UINT vk, UINT modifiers) {
     Qt::KeyboardModifiers m = Mods(modifiers);
     // the keypad's keys come with the toolkit's keypad mark, as the user's do
     if ((vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) || (vk >= VK_MULTIPLY && vk <= VK_DIVIDE))
         m |= Qt::KeypadModifier;
+    return m;
+}
+}  // namespace
+
+void InjectKey(UINT vk, const std::string& text, UINT modifiers, bool autoRepeat, CWnd* wnd) {
+    if (!wnd) wnd = CWnd::GetFocus();
+    if (!wnd || !wnd->d || !wnd->d->widget) return;
+    QPointer<QWidget> w = wnd->d->widget.data();
+    const int key = VkToQtKey(vk);
+    const Qt::KeyboardModifiers m = KeyMods(vk, modifiers);
     QString t = QString::fromUtf8(text.c_str());
+    NewKeyDelivery();
     QKeyEvent press(QEvent::KeyPress, key, m, t, autoRepeat);
     QApplication::sendEvent(w, &press);
     if (!autoRepeat && w) {
+        NewKeyDelivery();
         QKeyEvent release(QEvent::KeyRelease, key, m, t, false);
         QApplication::sendEvent(w, &release);
     }
+}
+
+bool InjectSystemKey(UINT vk, const std::string& text, UINT modifiers) {
+    QWidget* active = QApplication::activeWindow();
+    if (!active || !active->windowHandle()) return false;
+    QPointer<QWindow> window = active->windowHandle();
+    const int key = VkToQtKey(vk);
+    const Qt::KeyboardModifiers m = KeyMods(vk, modifiers);
+    const QString t = QString::fromUtf8(text.c_str());
+    // The press and the release lie in one place, one after the other, as the system's do.
+    std::optional<QKeyEvent> event;
+    event.emplace(QEvent::KeyPress, key, m, t);
+    QApplication::sendEvent(window, &*event);
+    event.reset();
+    if (!window) return true;
+    event.emplace(QEvent::KeyRelease, key, m, t);
+    QApplication::sendEvent(window, &*event);
+    return true;
 }
 
 void InjectInputMethod(const std::string& preedit, const std::string& commit, CWnd* wnd) {

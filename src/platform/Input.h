@@ -21,6 +21,10 @@ void InjectMouseLeave(CWnd* wnd);
 // The keypad's keys (VK_NUMPAD0..9, VK_MULTIPLY..VK_DIVIDE) arrive as keypad keys.
 void InjectKey(UINT vk, const std::string& text = {}, UINT modifiers = 0, bool autoRepeat = false,
                CWnd* wnd = nullptr);
+// A key press and release as the window system hands them over: to the active window,
+// where the widget holding the toolkit's focus takes them (not the window named focused
+// here, should the two differ). False when no window is active.
+bool InjectSystemKey(UINT vk, const std::string& text = {}, UINT modifiers = 0);
 // Types text (one key per character) into the focused window or wnd.
 void InjectText(const std::string& text, CWnd* wnd = nullptr);
 // An input method's event on the focused window or wnd: the composition as it stands now

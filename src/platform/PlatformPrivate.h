@@ -632,6 +632,8 @@ int VkToQtKey(UINT vk);
 void UpdateKeyState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons);
 void NoteKeyEvent(const QKeyEvent* ke);  // a key press or release on its way to a window
 void ForgetKeysDown();                   // the application lost the keyboard
+// A key event starts on its way (not one a receiver ignored going on to the parents).
+void NewKeyDelivery();
 UINT MouseKeyFlags();
 void ApplyCursorTo(CWnd* wnd);
 bool MenuTrackingActive();

@@ -188,12 +188,16 @@ TEST_F(LoginKeys, ReturnLogsInAndEscapeCancelsFromEitherBox) {
             box->SetFocus();
             platform::InjectText("ann");
             if (c.key == VK_ESCAPE) {
-                platform::InjectKey(VK_ESCAPE, "\x1b");
+                // as the system hands keys over: to the widget that has the toolkit's focus
+                platform::ProcessPendingEvents();
+                EXPECT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
                 EXPECT_FALSE(static_cast<Watched<CDlgLogin>*>(d)->Ended()) << "the first Escape";
                 EXPECT_EQ(CWnd::GetFocus(), d);
                 EXPECT_EQ(box->GetWindowText(), "ann");
+                EXPECT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
+            } else {
+                platform::InjectKey(VK_RETURN, "\r");
             }
-            platform::InjectKey(c.key, c.key == VK_RETURN ? "\r" : "\x1b");
             EndIfStillOpen(d);
         });
         EXPECT_EQ(result, c.result);

@@ -507,6 +507,42 @@ TEST(WindowInput, KeyRepeatModifiersCharsAndTheKeyFilter) {
     EXPECT_EQ(child.params[child.IndexOf(WM_KEYDOWN)].first, (WPARAM)VK_SPACE);
 }
 
+// The system hands each key to the window's focused widget, making its events in one place:
+// once a child gave the focus to its parent, the next key is the parent's to pre-translate,
+// though its event lies where the child's last one did (not a key the child ignored).
+TEST(WindowInput, AKeyAfterAChildGaveTheFocusToItsParentIsTheParents) {
+    struct Parent : Recorder {
+        std::vector<WPARAM> pre;
+        BOOL PreTranslateMessage(MSG* m) override {
+            if (m->message == WM_KEYDOWN) pre.push_back(m->wParam);
+            return FALSE;
+        }
+    } parent;
+    struct Child : Recorder {
+        BOOL PreTranslateMessage(MSG* m) override {
+            if (m->message != WM_KEYDOWN || m->wParam != VK_ESCAPE) return FALSE;
+            GetParent()->SetFocus();
+            return TRUE;
+        }
+    } child;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+    ASSERT_TRUE(
+        child.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 60), &parent, 1));
+    parent.SetForegroundWindow();
+    ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+    ASSERT_EQ(CWnd::GetActiveWindow(), &parent);
+    child.SetFocus();
+    ASSERT_TRUE(platform::InjectSystemKey('A', "a"));
+    ASSERT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
+    EXPECT_EQ(CWnd::GetFocus(), &parent);
+    ASSERT_TRUE(platform::InjectSystemKey('B', "b"));
+    ASSERT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
+    EXPECT_EQ(parent.pre, (std::vector<WPARAM>{'A', 'B', VK_ESCAPE}));
+    EXPECT_EQ(parent.Count(WM_KEYDOWN), 2u);
+    EXPECT_EQ(child.Count(WM_KEYDOWN), 1u);  // 'A'; its Escape went no further
+}
+
 TEST(WindowInput, SetCursorComesBeforeEachMoveAndTheParentMayAnswerIt) {
     struct Parent : CWnd {
         bool take = false;
