@@ -1,6 +1,8 @@
 #include "foundation/CommonColors.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 // The formula engine indexes the table by these positions.
@@ -173,6 +175,39 @@ std::string FormatColorText(COLORREF color) {
     std::snprintf(buf, sizeof buf, "RGB(%d,%d,%d)", GetRValue(color), GetGValue(color),
                   GetBValue(color));
     return buf;
+}
+
+namespace {
+double RelativeLuminance(COLORREF c) {
+    auto channel = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+}
+}  // namespace
+
+double ContrastRatio(COLORREF a, COLORREF b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+COLORREF ReadableTextOn(COLORREF background) {
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    return ContrastRatio(white, background) >= ContrastRatio(black, background) ? white : black;
+}
+
+COLORREF ReadableColourOn(COLORREF text, COLORREF background, double ratio) {
+    if (ContrastRatio(text, background) >= ratio) return text;
+    const COLORREF target = ReadableTextOn(background);
+    auto mix = [&](int step) {  // step of 64 toward the target
+        auto channel = [&](uint8_t from, uint8_t to) { return uint8_t(from + (int(to) - int(from)) * step / 64); };
+        return RGB(channel(GetRValue(text), GetRValue(target)), channel(GetGValue(text), GetGValue(target)),
+                   channel(GetBValue(text), GetBValue(target)));
+    };
+    for (int step = 1; step < 64; ++step)
+        if (ContrastRatio(mix(step), background) >= ratio) return mix(step);
+    return target;
 }
 
 void SetDefaultCommonColours(CommonColorTable& table) {

@@ -30,6 +30,16 @@ constexpr uint8_t GetBValue(COLORREF c) {
 std::optional<COLORREF> ParseColorText(std::string_view text);
 std::string FormatColorText(COLORREF color);
 
+// How far apart two colours are in lightness for a reader: 1 (the same) to 21 (black on
+// white), as the web's accessibility guidelines measure it. Text wants 4.5 or more.
+double ContrastRatio(COLORREF a, COLORREF b);
+// Black or white, whichever reads better on the background.
+COLORREF ReadableTextOn(COLORREF background);
+// The text colour itself when it reads on the background with at least `ratio`; else the
+// colour moved toward black or white (the way that reads better) just far enough, so that
+// it keeps its hue where the skin's background is not the one it was chosen for.
+COLORREF ReadableColourOn(COLORREF text, COLORREF background, double ratio = 4.5);
+
 namespace CommonColor {
 enum Index : int {
     uniTransParent = 0,

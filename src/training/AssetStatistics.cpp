@@ -30,10 +30,6 @@ int RecordResultSign(const CTrainingRecord& record) {
     return percent > 0 ? 1 : -1;
 }
 
-bool EndedWithGain(const CTrainingRecord& record) {
-    return FinalAsset(record) - record.InitCapital > 0.01;
-}
-
 PeriodStatistics CalcPeriodStatistics(const std::vector<std::shared_ptr<CTrainingRecord>>& records) {
     PeriodStatistics s;
     double capitals = 0;

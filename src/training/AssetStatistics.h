@@ -22,9 +22,6 @@ double RecordReturn(const CTrainingRecord& record);
 // whose return shows as 0.00 %: such a session is neither, whatever its last fraction of a
 // cent (the reports' 盈 and 亏 follow the return they print beside them).
 int RecordResultSign(const CTrainingRecord& record);
-// Whether a session ended more than a cent above its own initial capital (the report's red
-// points; green otherwise).
-bool EndedWithGain(const CTrainingRecord& record);
 
 struct PeriodStatistics {
     double totalAssets = 0;  // sum of the final assets

@@ -1,6 +1,8 @@
 #include "training_ui/AnalysisAndTrainingWnd.h"
 
 #include "foundation/CommonColors.h"
+#include "marketdata/DataCenter.h"
+#include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/SelStockTraining.h"
 #include "ui/CommonVar.h"
@@ -72,7 +74,16 @@ void AnalysisAndTrainingWnd::ShowTab(int tab) {
         if (m_wrappers[size_t(i)]->m_hWnd) m_wrappers[size_t(i)]->ShowWindow(i == tab ? SW_SHOW : SW_HIDE);
     for (int i = 0; i < kTabs; ++i)
         if (i != tab) m_pages[size_t(i)]->DetachData();
+    if (tab == 0) FollowChosenRecord();
     m_pages[size_t(tab)]->AttachData();
+}
+
+void AnalysisAndTrainingWnd::FollowChosenRecord() {
+    const auto list = GetDataCenter()->GetTrainingRecords();
+    std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
+    if (!chosen || chosen == m_pRecord) return;
+    m_pRecord = chosen;
+    m_pages[0]->SetContextObject(chosen.get());
 }
 
 void AnalysisAndTrainingWnd::ShowTrendTrainingTab() {
@@ -106,6 +117,7 @@ void AnalysisAndTrainingWnd::DetachData() {
 }
 
 void AnalysisAndTrainingWnd::AttachData() {
+    if (m_nTab == 0) FollowChosenRecord();
     m_pages[size_t(m_nTab)]->AttachData();
 }
 

@@ -32,6 +32,9 @@ public:
     // The report list's chosen record, for the trade-analysis page while it is shown.
     void ShowRecord(const std::shared_ptr<CTrainingRecord>& record);
     void ShowTrainingRecord(const std::shared_ptr<CTrainingRecord>& record) override { ShowRecord(record); }
+    // The analysis page shows the record list's choice, also one made while the page was not
+    // shown: a session that started or ended becomes the choice, as in the list beside it.
+    void FollowChosenRecord();
 
     std::array<std::shared_ptr<MyButton>, kTabs> m_tabs;
     std::array<std::unique_ptr<CElementWnd>, kTabs> m_pages;

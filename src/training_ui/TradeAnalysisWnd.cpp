@@ -278,6 +278,9 @@ void TradeAnalysisWnd::AttachData() {
     m_pData->RequestData(m_pRecord);
     FillStatistics();
     UpdateButtons();
+    // The texts are the record's as it is now (another record, or this one traded on): the
+    // page never shows what it drew of the last one.
+    if (m_hWnd) Invalidate(FALSE);
 }
 
 void TradeAnalysisWnd::OnDataNotify(WPARAM, LPARAM lParam) {

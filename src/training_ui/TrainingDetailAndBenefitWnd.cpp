@@ -268,11 +268,11 @@ void TrainingDetailAndBenefitWnd::AttachData() {
     }
     if (m_nTab == 1) {
         m_finalAssets.clear();
-        m_gains.clear();
+        m_signs.clear();
         for (const auto& record : list->records) {
             if (!record) continue;
             m_finalAssets.push_back(FinalAsset(*record));
-            m_gains.push_back(EndedWithGain(*record));
+            m_signs.push_back(RecordResultSign(*record));
         }
         CalcAssetRange();
         UpdateStatistics();
@@ -547,11 +547,14 @@ void TrainingDetailAndBenefitWnd::DrawAssetCurve(CDC* dc) {
     dc->MoveTo(points[0].x, points[0].y);
     for (size_t i = 1; i < n; ++i) dc->LineTo(points[i].x, points[i].y);
     dc->SelectObject(old);
-    // Dots over the line, each session against its own capital.
-    for (size_t i = 0; i < n; ++i) {
-        const COLORREF colour = i < m_gains.size() && m_gains[i] ? kRed : kGreen;
-        DrawEllipseAA(colour, dc, points[i].x - 6, points[i].y - 6, 12, 12);
-    }
+    // Dots over the line, each session against its own capital, coloured as the report
+    // list's 盈亏 beside it.
+    for (size_t i = 0; i < n; ++i)
+        DrawEllipseAA(PointColour(i < m_signs.size() ? m_signs[i] : 0), dc, points[i].x - 6, points[i].y - 6, 12, 12);
+}
+
+COLORREF TrainingDetailAndBenefitWnd::PointColour(int sign) {
+    return sign > 0 ? kRed : sign < 0 ? kGreen : kFlatResultColour;
 }
 
 void TrainingDetailAndBenefitWnd::DrawStatistics(CDC* dc) {

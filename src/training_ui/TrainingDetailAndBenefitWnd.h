@@ -50,6 +50,9 @@ public:
     void CalcAssetRange();
     // x of the asset curve's point i of n.
     int PointX(size_t i, size_t n) const;
+    // The dot of a session whose result has this sign: red a gain, green a loss, and the
+    // list's 平 colour for a session at 0.00 %.
+    static COLORREF PointColour(int sign);
     const std::string& StatisticText(int item) const;
     COLORREF StatisticColour(int item) const;
 
@@ -67,7 +70,8 @@ public:
     chart::CAxeY m_leftAxis;
     chart::CAxeY m_rightAxis;
     std::vector<double> m_finalAssets;
-    std::vector<bool> m_gains;  // per final asset: above its session's own capital
+    // Per final asset, its session's result as the report list shows it (RecordResultSign).
+    std::vector<int> m_signs;
     CFont m_pageFont;
     double m_fMax = 1.5;
     double m_fMin = 1.0;

@@ -23,7 +23,7 @@ namespace {
 
 constexpr COLORREF kGain = RGB(196, 63, 63);
 constexpr COLORREF kLoss = RGB(72, 241, 72);
-constexpr COLORREF kFlat = RGB(220, 220, 220);
+constexpr COLORREF kSelectedText = RGB(255, 255, 255);
 
 // The 盈亏 column: a session at 0.00 % is neither.
 const char* ResultText(int sign) {
@@ -91,6 +91,11 @@ std::vector<std::string> TrainingReportRowTexts(const CTrainingRecord& r) {
             r.GetStatusText()};
 }
 
+COLORREF CTradeReportField::SelectedBack() const {
+    const CGridUI* grid = m_pLine ? m_pLine->m_pGrid : nullptr;
+    return m_clrSelMark ? *m_clrSelMark : grid ? grid->m_gridhighbk : RGB(0, 0, 0);
+}
+
 void CTradeReportField::Draw(CDC* dc) {
     const CGridUI* grid = m_pLine ? m_pLine->m_pGrid : nullptr;
     if (!grid) return;
@@ -98,9 +103,18 @@ void CTradeReportField::Draw(CDC* dc) {
     rc.DeflateRect(1, 1);
     const bool selected = IsSelected();
     if (rc.Width() > 0 && rc.Height() > 0) dc->FillSolidRect(&rc, selected ? grid->m_gridhighbk : grid->m_gridbk);
-    dc->SetTextColor(selected ? m_clrSelText : m_clrText);
     CFont* font = m_pFont ? m_pFont : GetCommonVar()->GetFont(CommonVar::kFontSong14);
     CFont* old = font && font->m_created ? dc->SelectObject(font) : nullptr;
+    m_rcMark.SetRectEmpty();
+    if (selected && m_clrSelMark && !m_strText.empty()) {
+        // A patch a little larger than the text, within the cell.
+        const CSize text = dc->GetTextExtent(m_strText);
+        const CPoint centre = rc.CenterPoint();
+        m_rcMark = CRect(centre.x - text.cx / 2 - 6, centre.y - text.cy / 2 - 3, centre.x + (text.cx + 1) / 2 + 6,
+                         centre.y + (text.cy + 1) / 2 + 3);
+        if (m_rcMark.IntersectRect(m_rcMark, rc)) dc->FillSolidRect(&m_rcMark, *m_clrSelMark);
+    }
+    dc->SetTextColor(selected ? m_clrSelText : m_clrText);
     dc->DrawText(m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     if (old) dc->SelectObject(old);
 }
@@ -164,11 +178,16 @@ void TrainingReportWnd::FillPage() {
         for (size_t c = 0; c < cells.size() && c < texts.size(); ++c) {
             auto& cell = static_cast<CTradeReportField&>(*cells[c]);
             cell.m_strText = texts[c];
+            cell.m_clrSelMark.reset();
             if (c == 6 || c == 7) {
-                cell.m_clrText = cell.m_clrSelText = sign > 0 ? kGain : sign < 0 ? kLoss : kFlat;
+                cell.m_clrText = sign > 0 ? kGain : sign < 0 ? kLoss : kFlatResultColour;
+                // Red and green do not read on the highlight's blue: in the chosen row the
+                // text stands on a patch of its own colour, in black or white.
+                if (sign != 0) cell.m_clrSelMark = cell.m_clrText;
+                cell.m_clrSelText = sign != 0 ? ReadableTextOn(cell.m_clrText) : kSelectedText;
             } else {
                 cell.m_clrText = RGB(208, 177, 120);
-                cell.m_clrSelText = RGB(255, 255, 255);
+                cell.m_clrSelText = kSelectedText;
             }
             cell.m_pFont = common->GetFont(c == 0 || c == 7 || c == 8 ? CommonVar::kFontTimes16
                                                                       : CommonVar::kFontSong14);
@@ -200,11 +219,12 @@ void TrainingReportWnd::RecalcLayout() {
 void TrainingReportWnd::AttachData() {
     CTotalTrainingRecord* list = Records();
     const int count = list ? int(std::min<size_t>(list->records.size(), INT16_MAX)) : 0;
-    if (m_grid.m_nRowCount != count) {
-        m_grid.m_nRowCount = int16_t(count);
-        m_grid.UpdateVScroll();
-    }
+    // The rows are read afresh every time the list is shown: a session traded, ended or
+    // resumed elsewhere meanwhile shows as it is now, not as the list last read it.
+    m_grid.m_nRowCount = int16_t(count);
+    m_grid.UpdateVScroll();
     ShowSelectedRow();
+    if (m_hWnd) Invalidate(FALSE);
 }
 
 int TrainingReportWnd::RecordIndexAt(int x, int y) const {

@@ -3,6 +3,7 @@
 // report workspace. A click chooses the record for the windows beside it, a double-click
 // reopens the session's workspace, the context menu stops or resumes it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 
 class CTrainingRecord;
 class CTotalTrainingRecord;
+
+// A session at 0.00 %, neither gain nor loss: its 平 in the list and its dot in the asset
+// chart.
+inline constexpr COLORREF kFlatResultColour = RGB(220, 220, 220);
 
 // A window that shows one chosen session (the training centre's analysis page, the details
 // and assets window). The report list hands every such window of its workspace the record
@@ -29,10 +34,19 @@ public:
 class CTradeReportField : public GridField {
 public:
     void Draw(CDC* dc) override;
+    // What the text of a selected row stands on: the highlight, or the mark around it.
+    COLORREF SelectedBack() const;
     std::string m_strText;
     COLORREF m_clrText = RGB(208, 177, 120);
     COLORREF m_clrSelText = RGB(255, 255, 255);
+    // In the selected row, the text sits on a patch of this colour (a gain's red, a loss's
+    // green), so that it reads on the highlight and still says which it is; none: on the
+    // highlight.
+    std::optional<COLORREF> m_clrSelMark;
     CFont* m_pFont = nullptr;
+    // The patch around the text of a selected row, in the cell's rectangle (empty without
+    // a mark); set while drawing.
+    CRect m_rcMark;
 };
 
 // The nine texts of a record's row.

@@ -190,3 +190,31 @@ TEST(CommonColors, KeysDefaultsAndColourText) {
     EXPECT_EQ(ParseColorText(""), std::nullopt);
     EXPECT_EQ(FormatColorText(RGB(0, 128, 255)), "RGB(0,128,255)");
 }
+
+TEST(CommonColours, ContrastRatiosAsReadersMeasureThem) {
+    // Figures of the accessibility guidelines' formula, worked out by hand.
+    EXPECT_NEAR(ContrastRatio(RGB(0, 0, 0), RGB(255, 255, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(RGB(255, 255, 255), RGB(0, 0, 0)), 21.0, 1e-9) << "either order";
+    EXPECT_NEAR(ContrastRatio(RGB(90, 90, 90), RGB(90, 90, 90)), 1.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(RGB(118, 118, 118), RGB(255, 255, 255)), 4.54, 0.01);
+    EXPECT_NEAR(ContrastRatio(RGB(196, 63, 63), RGB(49, 106, 197)), 1.03, 0.01) << "red on a blue highlight";
+    EXPECT_EQ(ReadableTextOn(RGB(49, 106, 197)), RGB(255, 255, 255));
+    EXPECT_EQ(ReadableTextOn(RGB(72, 241, 72)), RGB(0, 0, 0));
+    EXPECT_EQ(ReadableTextOn(RGB(20, 29, 37)), RGB(255, 255, 255));
+}
+
+TEST(CommonColours, AColourThatDoesNotReadIsMovedJustFarEnough) {
+    const COLORREF dark = RGB(24, 27, 33), light = RGB(236, 238, 242);
+    EXPECT_EQ(ReadableColourOn(RGB(140, 0, 0), light), RGB(140, 0, 0)) << "reads already: kept";
+    const COLORREF red = ReadableColourOn(RGB(140, 0, 0), dark);
+    EXPECT_GE(ContrastRatio(red, dark), 4.5);
+    EXPECT_LT(ContrastRatio(red, dark), 5.0) << "no further than needed";
+    EXPECT_GT(GetRValue(red), GetGValue(red) + 60) << "still red";
+    const COLORREF green = ReadableColourOn(RGB(11, 134, 72), dark);
+    EXPECT_GE(ContrastRatio(green, dark), 4.5);
+    EXPECT_GT(GetGValue(green), GetRValue(green) + 40) << "still green";
+    const COLORREF onLight = ReadableColourOn(RGB(200, 200, 200), light);
+    EXPECT_GE(ContrastRatio(onLight, light), 4.5) << "darkened on a light background";
+    EXPECT_EQ(ReadableColourOn(RGB(128, 128, 128), RGB(128, 128, 128), 30), RGB(0, 0, 0))
+        << "a ratio no colour reaches gives the best there is";
+}

@@ -98,7 +98,7 @@ TEST_F(AssetReportTest, StatisticsOfTheNewestSessionsWeek) {
     EXPECT_EQ(report.StatisticColour(15), kLossColour);
     EXPECT_EQ(report.StatisticText(7), "2520000.0") << "总资产 is filled with the total";
     ASSERT_EQ(report.m_finalAssets.size(), 4u) << "the curve shows every session";
-    EXPECT_EQ(report.m_gains, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(report.m_signs, (std::vector<int>{1, 1, 0, -1})) << "the dots follow the list's 盈, 平 and 亏";
 
     // 年: the 2014 session joins.
     report.SendMessage(WM_COMMAND, TrainingDetailAndBenefitWnd::kFirstPeriodId + 2, 0);
@@ -142,6 +142,26 @@ TEST_F(AssetReportTest, ADamagedSessionWithoutCapitalDividesNothing) {
     EXPECT_EQ(report.StatisticText(11), "1盈");
     EXPECT_EQ(report.StatisticText(13), "0亏") << "no capital, no return: neither";
     EXPECT_EQ(report.StatisticText(15), "0.00%");
+}
+
+TEST(AssetReport, PointsTakeTheColourOfTheResultTheListShows) {
+    const struct {
+        double capital, end;
+        COLORREF colour;
+        const char* why;
+    } cases[] = {
+        {500000, 900000, kRed, "half a million grown to 900,000 gained, though below the usual million"},
+        {1000000, 1000000, kFlatResultColour, "at its capital"},
+        {1000000, 1000000.005, kFlatResultColour, "within a cent"},
+        {1000000, 1000030, kFlatResultColour, "30 yuan: the list prints 0.00 % and 平"},
+        {1000000, 999970, kFlatResultColour, "30 yuan less: 0.00 % and 平 too"},
+        {1000000, 1000100, kRed, "0.01 %"},
+        {1000000, 990000, RGB(77, 255, 77), "a loss"},
+    };
+    for (const auto& c : cases) {
+        const auto session = Session(20150105, c.capital, c.end);
+        EXPECT_EQ(TrainingDetailAndBenefitWnd::PointColour(RecordResultSign(*session)), c.colour) << c.why;
+    }
 }
 
 TEST_F(AssetReportTest, PointsSpreadOverTheChartLessTheRightAxis) {
@@ -270,11 +290,16 @@ TEST_F(AssetReportTest, Screenshots) {
         std::filesystem::copy_file(chart, std::string(keep) + "/asset-report.png",
                                    std::filesystem::copy_options::overwrite_existing);
     CClientDC dc(&report);
-    // The newest session's dot: red, half a million grown to 900,000.
+    // The dots: the newest red, half a million grown to 900,000; the session at its
+    // capital neither red nor green but 平's colour, as the list beside it says; the loss
+    // green.
     const size_t n = report.m_finalAssets.size();
-    const int x = report.PointX(n - 1, n);
-    const int y = report.m_leftAxis.ValueToPixel(report.m_finalAssets[n - 1], true);
-    EXPECT_EQ(dc.GetPixel(x, y), kRed);
+    auto dot = [&](size_t i) {
+        return dc.GetPixel(report.PointX(i, n), report.m_leftAxis.ValueToPixel(report.m_finalAssets[i], true));
+    };
+    EXPECT_EQ(dot(n - 1), kRed);
+    EXPECT_EQ(dot(0), kFlatResultColour);
+    EXPECT_EQ(dot(2), RGB(77, 255, 77));
     // The win/loss bar: blue for the losses on the left, red for the wins.
     const CRect& c = report.m_rcContent;
     EXPECT_EQ(dc.GetPixel(c.right - 170, c.top + 64), RGB(77, 166, 255));

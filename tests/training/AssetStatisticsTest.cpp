@@ -31,15 +31,6 @@ TEST(AssetReport, FinalAssetIsTheLastPointOrTheCapital) {
     EXPECT_DOUBLE_EQ(RecordReturn(*Session(-5, 500000)), 0);
 }
 
-TEST(AssetReport, PointsAreRedAboveTheSessionsOwnCapital) {
-    EXPECT_TRUE(EndedWithGain(*Session(500000, 900000)))
-        << "half a million grown to 900,000 gained, though below the usual million";
-    EXPECT_FALSE(EndedWithGain(*Session(1000000, 1000000)));
-    EXPECT_FALSE(EndedWithGain(*Session(1000000, 1000000.005))) << "within a cent";
-    EXPECT_TRUE(EndedWithGain(*Session(1000000, 1000000.02)));
-    EXPECT_FALSE(EndedWithGain(*Session(1000000, 990000)));
-}
-
 TEST(AssetReport, PeriodStatisticsCountWinsAboveZeroLossesBelowAndFlatSessionsAsNeither) {
     const std::vector<std::shared_ptr<CTrainingRecord>> records = {
         Session(1000000, 1020000),  // win, 2%

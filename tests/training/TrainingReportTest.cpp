@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ScratchDir.h"
 #include "common/TestPlatform.h"
+#include "foundation/CommonColors.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
@@ -195,6 +197,50 @@ TEST_F(ReportListTest, TheHighlightFollowsTheChosenSession) {
             if (fresh.m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) rows.push_back(int(i));
         EXPECT_EQ(rows, c.rows) << "selected " << c.selected;
         fresh.DestroyWindow();
+    }
+}
+
+// The chosen row reads: every cell's text stands out from what it is drawn on by at least
+// 4.5:1, and 盈/亏 with the return keep their red and green as a patch behind the text.
+TEST_F(ReportListTest, EveryCellOfTheChosenRowReads) {
+    list->records = {Record(0), Record(1), Record(2)};
+    list->records[0]->assets.push_back({20231120, 112000});  // 盈
+    list->records[1]->assets.push_back({20231120, 91000});   // 亏
+    // records[2]: at its capital, 平
+    report.AttachData();
+    report.RecalcLayout();
+    const struct {
+        int selected;
+        const char* result;
+        std::optional<COLORREF> mark;
+    } rows[] = {{0, "盈", RGB(196, 63, 63)}, {1, "亏", RGB(72, 241, 72)}, {2, "平", std::nullopt}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.result);
+        list->selected = int16_t(r.selected);
+        report.AttachData();
+        report.RedrawWindow();
+        platform::ProcessPendingEvents();
+        const size_t row = list->records.size() - 1 - size_t(r.selected);
+        ASSERT_TRUE(report.m_grid.m_rows.at(row)->m_cells.at(0)->IsSelected());
+        EXPECT_EQ(Cell(row, 6), r.result);
+        CClientDC dc(&report);
+        for (size_t c = 0; c < TrainingReportWnd::kColumns; ++c) {
+            auto& cell = static_cast<CTradeReportField&>(*report.m_grid.m_rows[row]->m_cells[c]);
+            EXPECT_GE(ContrastRatio(cell.m_clrSelText, cell.SelectedBack()), 4.5) << "column " << c;
+            if (c == 6 || c == 7) {
+                EXPECT_EQ(cell.m_clrSelMark, r.mark) << "column " << c;
+                EXPECT_EQ(cell.m_rcMark.IsRectEmpty(), !r.mark) << "column " << c;
+                if (r.mark) {
+                    EXPECT_EQ(dc.GetPixel(cell.m_rcMark.left + 1, cell.m_rcMark.top + 1), *r.mark) << "column " << c;
+                }
+            }
+        }
+        // The other rows keep their coloured text on the list's background, without a patch.
+        for (size_t other = 0; other < list->records.size(); ++other) {
+            if (other == row) continue;
+            auto& cell = static_cast<CTradeReportField&>(*report.m_grid.m_rows[other]->m_cells[6]);
+            EXPECT_TRUE(cell.m_rcMark.IsRectEmpty());
+        }
     }
 }
 
