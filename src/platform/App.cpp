@@ -118,8 +118,12 @@ bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
                 NewKeyDelivery();
                 return false;
             }
-            // a key the receiver ignored travels on to its parents: it was filtered already
             auto* receiver = static_cast<QWidget*>(obj);
+            // A dialog of the toolkit's own that one of the program's windows owns (a message
+            // box, a file dialog) takes its keys itself: Return answers the box, it is not
+            // the owner dialog's default button.
+            if (IsForeignOwnedWindow(receiver->window())) return false;
+            // a key the receiver ignored travels on to its parents: it was filtered already
             if (e == g_lastKeyEvent && g_lastKeyReceiver && receiver != g_lastKeyReceiver &&
                 receiver->isAncestorOf(g_lastKeyReceiver))
                 return false;

@@ -13,6 +13,7 @@ using namespace platform;
 
 namespace {
 MessageBoxHook g_msgHook;
+std::function<int(const MessageBoxRequest&)> g_requestHook;
 std::function<bool(COLORREF&)> g_colorHook;
 std::function<bool(BOOL, std::string&)> g_fileHook;
 QWidget* OwnerWidget(CWnd* w) {
@@ -22,12 +23,47 @@ QWidget* OwnerWidget(CWnd* w) {
 
 void SetMessageBoxHook(MessageBoxHook hook) {
     g_msgHook = std::move(hook);
+    g_requestHook = nullptr;
+}
+
+void SetMessageBoxRequestHook(std::function<int(const MessageBoxRequest&)> hook) {
+    g_requestHook = std::move(hook);
+    g_msgHook = nullptr;
+}
+
+namespace {
+// The innermost modal loop running: the one highest in the program's stack.
+CWnd* InnermostModal() {
+    const std::vector<CWnd*>& stack = TopLevelStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if ((*it)->m_hWnd && (*it)->IsInModalLoop() && (*it)->IsWindowVisible()) return *it;
+    return nullptr;
+}
+}  // namespace
+
+HWND MessageBoxOwner(HWND owner) {
+    CWnd* modal = InnermostModal();
+    if (CWnd* named = CWnd::FromHandle(owner); named && named->m_hWnd) {
+        CWnd* top = named->GetTopLevelParent();
+        // A window disabled under a modal dialog would have the box behind that dialog.
+        if (top && top->m_hWnd && (top->IsWindowEnabled() || !modal)) return top->m_hWnd;
+    }
+    if (modal) return modal->m_hWnd;
+    if (CWnd* active = CWnd::GetActiveWindow())
+        if (CWnd* top = active->GetTopLevelParent(); top && top->m_hWnd) return top->m_hWnd;
+    return nullptr;
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::string t = text ? text : "", c = caption ? caption : "";
     if (g_msgHook) return g_msgHook(t, c, type);
-    QMessageBox box(OwnerWidget(CWnd::FromHandle(owner)));
+    CWnd* ownerWnd = CWnd::FromHandle(MessageBoxOwner(owner));
+    const bool topmost = ownerWnd && (ownerWnd->GetExStyle() & WS_EX_TOPMOST);
+    if (g_requestHook) return g_requestHook({t, c, type, ownerWnd ? ownerWnd->m_hWnd : nullptr, topmost});
+    QMessageBox box(OwnerWidget(ownerWnd));
+    // Kept above a topmost owner (the order dialog), where the window system keeps topmost
+    // windows above all others.
+    if (topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(ToQ(c));
     box.setText(ToQ(t));
     switch (type & MB_ICONMASK) {
@@ -81,6 +117,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     for (auto& b : buttons) set |= b.b;
     box.setStandardButtons(set);
     for (auto& b : buttons) box.button(b.b)->setText(QString::fromUtf8(b.label));
+    // The box takes the keyboard, window manager or not, as a dialog does: Return answers it.
+    box.show();
+    box.raise();
+    box.activateWindow();
     int r;
     {
         platform::UiLoopScope loop;

@@ -8,11 +8,27 @@
 #include "platform/Wnd.h"
 
 // Returns IDOK, IDCANCEL, IDYES, IDNO, ... as the buttons of type allow.
+//
+// A box always has an owner, so that it never opens behind the window that raised it: the
+// top-level window of the one named (unless a modal dialog disabled it); without one (or
+// one that is gone or disabled), the innermost modal dialog running, else the active window. It is centred over its owner and stands
+// above it, also above a topmost owner (it is then topmost itself). Differs from the
+// system, where a box without an owner floats on its own.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 int AfxMessageBox(const char* text, UINT type = MB_OK);
+// The owner a box asked for with `owner` gets (above); null when there is no window at all.
+HWND MessageBoxOwner(HWND owner);
 using MessageBoxHook =
     std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 void SetMessageBoxHook(MessageBoxHook hook);
+// A hook that also learns where the box would stand; setting either hook clears the other.
+struct MessageBoxRequest {
+    std::string text, caption;
+    UINT type = 0;
+    HWND owner = nullptr;  // as MessageBoxOwner resolves it
+    bool topmost = false;  // it would stand above a topmost owner
+};
+void SetMessageBoxRequestHook(std::function<int(const MessageBoxRequest&)> hook);
 
 #define CC_RGBINIT 0x00000001
 #define CC_FULLOPEN 0x00000002

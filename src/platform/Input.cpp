@@ -97,9 +97,16 @@ Qt::KeyboardModifiers KeyMods(UINT vk, UINT modifiers) {
 }  // namespace
 
 void InjectKey(UINT vk, const std::string& text, UINT modifiers, bool autoRepeat, CWnd* wnd) {
-    if (!wnd) wnd = CWnd::GetFocus();
-    if (!wnd || !wnd->d || !wnd->d->widget) return;
-    QPointer<QWidget> w = wnd->d->widget.data();
+    QPointer<QWidget> w;
+    // A message box or file dialog over the program's windows has the keyboard: the key is
+    // its, as the user's would be.
+    if (QWidget* focus = QApplication::focusWidget(); !wnd && focus && IsForeignOwnedWindow(focus->window())) {
+        w = focus;
+    } else {
+        if (!wnd) wnd = CWnd::GetFocus();
+        if (!wnd || !wnd->d || !wnd->d->widget) return;
+        w = wnd->d->widget.data();
+    }
     const int key = VkToQtKey(vk);
     const Qt::KeyboardModifiers m = KeyMods(vk, modifiers);
     QString t = QString::fromUtf8(text.c_str());

@@ -17,6 +17,7 @@ void InjectMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys = 0, int wheelDelt
 // The pointer leaves the window.
 void InjectMouseLeave(CWnd* wnd);
 // A key press (and release unless autoRepeat) on the focused window, or on wnd when given.
+// Without wnd, a message box or file dialog that has the keyboard gets it.
 // text: what the key types (UTF-8), empty for none. modifiers: MK_SHIFT, MK_CONTROL, 0x20 = Alt.
 // The keypad's keys (VK_NUMPAD0..9, VK_MULTIPLY..VK_DIVIDE) arrive as keypad keys.
 void InjectKey(UINT vk, const std::string& text = {}, UINT modifiers = 0, bool autoRepeat = false,

@@ -573,6 +573,9 @@ LRESULT SendFromOtherThread(QObject* dispatcher, HWND hwnd, UINT msg, WPARAM wPa
 // dispatch of one message to a window, keeping the current message for Default()
 LRESULT Dispatch(CWnd* wnd, UINT msg, WPARAM wParam, LPARAM lParam, QEvent* event = nullptr);
 CWnd* WndFromWidget(const QWidget* w);  // the window whose widget is w or an ancestor of w
+// A top-level widget that is none of the program's windows but is owned by one of them: a
+// dialog of the toolkit's own (a message box, a file dialog), which takes its keys itself.
+bool IsForeignOwnedWindow(const QWidget* top);
 HWND RegisterWindow(CWnd* wnd);
 void UnregisterWindow(HWND h);
 std::vector<HWND> OwnedWindows(const CWnd* owner);  // top-level windows it owns, oldest first

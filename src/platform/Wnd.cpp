@@ -154,6 +154,11 @@ void WndPrivate::StopHoverTimer() {
     hoverTimer = 0;
 }
 
+bool IsForeignOwnedWindow(const QWidget* top) {
+    if (!top || top->property("tarrowWnd").isValid()) return false;
+    return WndFromWidget(top) != nullptr;
+}
+
 CWnd* WndFromWidget(const QWidget* w) {
     for (; w; w = w->parentWidget()) {
         QVariant v = w->property("tarrowWnd");

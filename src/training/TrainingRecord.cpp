@@ -110,12 +110,7 @@ bool CTrainingRecord::PlaceOrder(OrderKind kind, int32_t vol, int64_t datetime, 
             return false;
         }
     } else if (book.GetClosableVolume(date, T0 != 0) < vol) {
-        if (isLong)
-            msg = T0 ? "仓位不够!您当前正在进行T+0交易,根据全部多单信息设置仓位"
-                     : "仓位不够!您当前正在进行T+1交易,根据截止到昨天的多单信息设置仓位";
-        else
-            msg = T0 ? "仓位不够您当前正在进行T+0交易,根据全部空单信息设置仓位"
-                     : "仓位不够您当前正在进行T+1交易,根据截止到昨天的空单信息设置仓位";
+        msg = ClosableRefusal(isLong);
         return false;
     }
 
@@ -187,6 +182,18 @@ bool CTrainingRecord::CoverShort(int32_t vol, int64_t datetime, std::string& msg
 
 int32_t CTrainingRecord::GetPositionVolume(bool isLong) const {
     return isLong ? CallPos->GetVolume() : PutPos->GetVolume();
+}
+
+int32_t CTrainingRecord::GetClosableVolume(bool isLong) const {
+    return (isLong ? CallPos : PutPos)->GetClosableVolume(QuoteOrderDate(), T0 != 0);
+}
+
+const char* CTrainingRecord::ClosableRefusal(bool isLong) const {
+    if (isLong)
+        return T0 ? "仓位不够!您当前正在进行T+0交易,根据全部多单信息设置仓位"
+                  : "仓位不够!您当前正在进行T+1交易,根据截止到昨天的多单信息设置仓位";
+    return T0 ? "仓位不够您当前正在进行T+0交易,根据全部空单信息设置仓位"
+              : "仓位不够您当前正在进行T+1交易,根据截止到昨天的空单信息设置仓位";
 }
 
 int32_t CTrainingRecord::GetMaxBuyVolume(double price_) const {

@@ -53,6 +53,11 @@ public:
                     double price);
 
     int32_t GetPositionVolume(bool isLong) const;
+    // The shares of a book that can be closed at the revealed bar: under T+1 not those
+    // opened on its date, which an order of that date is refused.
+    int32_t GetClosableVolume(bool isLong) const;
+    // What an order closing more than that is told, by the session's T+0 or T+1 rule.
+    const char* ClosableRefusal(bool isLong) const;
     int32_t GetMaxBuyVolume(double price) const;
 
     void UpdateAsset(uint32_t date, double price);

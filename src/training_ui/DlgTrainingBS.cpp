@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/CommonColors.h"
 #include "foundation/Format.h"
 #include "marketdata/Security.h"
 #include "platform/CommonDialogs.h"
@@ -49,11 +50,11 @@ std::string CutToChars(const std::string& text, size_t maxChars) {
     return text;
 }
 
-void Tell(const std::string& text) {
-    ::MessageBox(nullptr, text.c_str(), "提示", MB_OK);
-}
-
 }  // namespace
+
+void CDlgTrainingBS::Tell(const std::string& text) {
+    ::MessageBox(m_hWnd, text.c_str(), "提示", MB_OK);
+}
 
 CDlgTrainingBS::CDlgTrainingBS(CWnd* parent) : CDlgTemplate(parent) {}
 
@@ -150,10 +151,15 @@ std::string CDlgTrainingBS::InfoText() const {
     return text;
 }
 
+bool CDlgTrainingBS::ClosesPosition() const {
+    return m_nKind == kOrderSell || m_nKind == kOrderLongClose || m_nKind == kOrderShortClose;
+}
+
 COLORREF CDlgTrainingBS::InfoColour() const {
-    return m_nKind == kOrderSell || m_nKind == kOrderLongClose || m_nKind == kOrderShortClose
-               ? kSellColour
-               : kBuyColour;
+    const COLORREF colour = ClosesPosition() ? kSellColour : kBuyColour;
+    // The deep red and green are meant for a light panel; on a dark skin's they are lifted
+    // until they read, keeping their hue.
+    return ReadableColourOn(colour, m_clrBk2);
 }
 
 void CDlgTrainingBS::DrawBackground(CDC* dc) {
@@ -233,8 +239,13 @@ void CDlgTrainingBS::OnOK() {
     input.comment = GetComment();
     // More hands than the order may have: say so and show what it can be, before anything
     // is placed; the next OK places what the edit then holds.
-    if (const std::string notice = OrderLimitNotice(input);
+    if (std::string notice = OrderLimitNotice(input);
         !notice.empty() && IsOrderPriceInRange(*m_pRecord, input.price)) {
+        // More than may be closed while more is held: the T+1 rule holds back today's
+        // purchase, and the trader is told so rather than only the number.
+        const bool isLong = m_nKind != kOrderShortClose;
+        if (ClosesPosition() && m_pRecord->GetClosableVolume(isLong) < m_pRecord->GetPositionVolume(isLong))
+            notice = m_pRecord->ClosableRefusal(isLong);
         Tell(notice);
         if (m_pHandsEdit && m_pHandsEdit->m_hWnd)
             m_pHandsEdit->SetWindowText(std::to_string(std::max(0, OrderHandsBound(input))));

@@ -40,9 +40,12 @@ public:
     void FillHands();
     // The comment as stored: the prompt counts as empty; cut at kMaxCommentChars.
     std::string GetComment() const;
-    // The information line's text and colour for the current kind.
+    // The information line's text and colour for the current kind (a colour that reads on
+    // the panel).
     std::string InfoText() const;
     COLORREF InfoColour() const;
+    // A message over the dialog, owned by it.
+    void Tell(const std::string& text);
 
     CTrainingRecord* m_pRecord = nullptr;
     int m_nKind = -1;
@@ -58,6 +61,7 @@ public:
     TrainingOrderOutcome m_lastOutcome;
 
 private:
+    bool ClosesPosition() const;
     void OnPriceChange();
     void OnCommentChange(UINT code);
     void RedrawInfo();

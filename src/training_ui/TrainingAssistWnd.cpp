@@ -101,10 +101,11 @@ TrainingOrderMaxima CTrainingAssistWnd::OrderMaxima() const {
     const bool index = IsIndexSecurity(m_pRecord->code);
     m.buyable = BuyableHands(*m_pRecord, m_pRecord->price, index);
     // Closable hands come from the books themselves, not from the texts shown (which
-    // differ with and without short selling).
+    // differ with and without short selling), and under T+1 leave out what was opened on
+    // the revealed bar's date: the dialog offers only what the record will take.
     const int32_t unit = SharesPerHand(index);
-    m.closableLong = m_pRecord->GetPositionVolume(true) / unit;
-    m.closableShort = m_pRecord->CanPut ? m_pRecord->GetPositionVolume(false) / unit : 0;
+    m.closableLong = m_pRecord->GetClosableVolume(true) / unit;
+    m.closableShort = m_pRecord->CanPut ? m_pRecord->GetClosableVolume(false) / unit : 0;
     return m;
 }
 

@@ -7,12 +7,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "common/ScratchDir.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/CrashDump.h"
 #include "platform/Graphics.h"
+#include "platform/Input.h"
 #include "platform/Resource.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
@@ -132,6 +135,98 @@ TEST(Screenshot, RoundTripThroughPng) {
     EXPECT_EQ(back.GetPixel(15, 15), RGB(250, 200, 0));
     EXPECT_EQ(back.GetPixel(45, 35), RGB(0, 0, 255));  // children are in the picture
     EXPECT_FALSE(platform::SaveWindowScreenshot(nullptr, path));
+}
+
+// A message box is owned by the window that raised it, never left without one: the
+// top-level window of the one named, else the modal window running (the innermost), and it
+// stands above a topmost owner. The request hook sees what the box would be.
+TEST(Services, MessageBoxesAreOwnedByTheWindowThatRaisedThem) {
+    struct Modal : CWnd {
+        std::function<void()> fn;
+        void OnTimer(UINT_PTR id) override {
+            KillTimer(id);
+            if (fn) fn();
+        }
+    };
+    CWnd frame, child;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(child.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 20), &frame, 1));
+    EXPECT_EQ(MessageBoxOwner(child.m_hWnd), frame.m_hWnd) << "a child stands for its window";
+    EXPECT_EQ(MessageBoxOwner(frame.m_hWnd), frame.m_hWnd);
+
+    std::vector<MessageBoxRequest> requests;
+    SetMessageBoxRequestHook([&](const MessageBoxRequest& r) {
+        requests.push_back(r);
+        return IDOK;
+    });
+    Modal outer, inner;
+    ASSERT_TRUE(outer.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 100, 100), &frame, 0));
+    ASSERT_TRUE(inner.CreateEx(WS_EX_TOPMOST, nullptr, "", WS_POPUP, CRect(0, 0, 80, 80), &outer, 0));
+    outer.ShowWindow(SW_SHOW);
+    HWND duringOuter = nullptr, duringInner = nullptr;
+    outer.fn = [&] {
+        duringOuter = MessageBoxOwner(nullptr);
+        inner.ShowWindow(SW_SHOW);
+        inner.SetTimer(1, 1);
+        inner.RunModalLoop();
+        MessageBox(nullptr, "外层", "提示", MB_OK);  // the inner loop is over: the outer one's
+        outer.EndModalLoop(IDOK);
+    };
+    inner.fn = [&] {
+        duringInner = MessageBoxOwner(nullptr);
+        MessageBox(nullptr, "内层", "提示", MB_OK);
+        MessageBox(child.m_hWnd, "点名", "提示", MB_OK);
+        frame.EnableWindow(FALSE);  // as a modal dialog leaves its owner
+        MessageBox(child.m_hWnd, "被禁用", "提示", MB_OK);
+        frame.EnableWindow(TRUE);
+        inner.EndModalLoop(IDOK);
+    };
+    outer.SetTimer(1, 1);
+    outer.RunModalLoop();
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(duringOuter, outer.m_hWnd);
+    EXPECT_EQ(duringInner, inner.m_hWnd) << "the innermost loop";
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].text, "内层");
+    EXPECT_EQ(requests[0].owner, inner.m_hWnd);
+    EXPECT_TRUE(requests[0].topmost) << "above its topmost owner";
+    EXPECT_EQ(requests[1].owner, frame.m_hWnd) << "one named keeps its owner";
+    EXPECT_FALSE(requests[1].topmost);
+    EXPECT_EQ(requests[2].owner, inner.m_hWnd) << "one named but disabled under the dialog goes above the dialog";
+    EXPECT_EQ(requests[3].owner, outer.m_hWnd);
+    EXPECT_FALSE(requests[3].topmost);
+    inner.DestroyWindow();
+    outer.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+// A real box over a modal window takes the keyboard and its keys: Return answers the box,
+// and the window under it never sees the key (where it would be its default button, and a
+// second box would open instead of the first closing).
+TEST(Services, AMessageBoxOverAModalWindowAnswersItsOwnKeys) {
+    struct Modal : CWnd {
+        int returns = 0;
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) ++returns;
+            return FALSE;
+        }
+    } dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0));
+    dialog.ShowWindow(SW_SHOW);
+    int answer = 0;
+    platform::PostTask([&] {
+        // Answered once the box runs its own loop.
+        platform::PostTask([] {
+            platform::ProcessPendingEvents();
+            platform::InjectKey(VK_RETURN, "\r");
+        });
+        answer = MessageBox(nullptr, "确定吗?", "提示", MB_OKCANCEL);
+        dialog.EndModalLoop(IDOK);
+    });
+    dialog.RunModalLoop();
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(dialog.returns, 0) << "the key was the box's";
+    dialog.DestroyWindow();
 }
 
 TEST(Services, ClipboardOpenUrlAndDialogHooks) {

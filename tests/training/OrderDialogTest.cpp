@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/TestPlatform.h"
+#include "foundation/CommonColors.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Gdi.h"
@@ -268,12 +269,96 @@ TEST_F(DialogFixture, RefusalOfTheRecordIsShownAndTheDialogCloses) {
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(info, "可卖数量/手： 3");
-    EXPECT_EQ(dlg.InfoColour(), RGB(11, 134, 72));
+    // The sell green, lifted to read on the dark panel.
+    EXPECT_GE(ContrastRatio(dlg.InfoColour(), dlg.m_clrBk2), 4.5);
+    EXPECT_GT(GetGValue(dlg.InfoColour()), GetRValue(dlg.InfoColour()) + 40);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("提示:", 0), 0u);
     EXPECT_EQ(dlg.m_lastOutcome.shares, 300);
     EXPECT_FALSE(dlg.m_lastOutcome.placed);
     EXPECT_TRUE(r.trades.empty());
+}
+
+// Every message the dialog raises is owned by it and stands above it, topmost as it is:
+// the refusal of too many hands, of a price, of the record, and a box raised without an
+// owner while the dialog runs (the mechanism, not this dialog's calls).
+TEST_F(DialogFixture, ItsMessagesAreOwnedByItAndStandAboveIt) {
+    struct Box {
+        std::string text;
+        HWND owner;
+        bool topmost;
+    };
+    std::vector<Box> shown;
+    SetMessageBoxRequestHook([&](const MessageBoxRequest& r) {
+        shown.push_back({r.text, r.owner, r.topmost});
+        return IDOK;
+    });
+    CTrainingRecord r = MakeSession();
+    CDlgTrainingBS dlg;
+    dlg.SetOrder(&r, kOrderSell, {10, 3, 0});
+    HWND dialog = nullptr;
+    bool dialogTopmost = false;
+    RunDialog(dlg, [&](CDlgTrainingBS* d) {
+        dialog = d->m_hWnd;
+        dialogTopmost = (d->GetExStyle() & WS_EX_TOPMOST) != 0;
+        d->m_pHandsEdit->SetWindowText("9");
+        Click(d->m_pLayout->GetControl(IDOK).get());  // 最多可卖3手
+        ::MessageBox(nullptr, "无主", "提示", MB_OK);
+        d->m_pPriceEdit->SetWindowText("99");
+        Click(d->m_pLayout->GetControl(IDOK).get());  // not within the bar
+        d->m_pPriceEdit->SetWindowText("10");
+        Click(d->m_pLayout->GetControl(IDOK).get());  // none held: the record refuses
+    });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialogTopmost);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].text, "最多可卖3手");
+    EXPECT_EQ(shown[1].text, "无主");
+    EXPECT_EQ(shown[2].text, "下单价格不在合理区间内");
+    for (const Box& b : shown) {
+        EXPECT_EQ(b.owner, dialog) << b.text;
+        EXPECT_TRUE(b.topmost) << b.text;
+    }
+    SetMessageBoxHook(nullptr);
+}
+
+// Under T+1 a purchase of the revealed bar's date cannot be sold that day: the dialog offers
+// none of it, and asked for more it says why (the record's own T+1 text), over the dialog,
+// which stays open with what may be sold.
+TEST_F(DialogFixture, UnderTPlusOneTodaysPurchaseIsNotOfferedAndTheRuleIsNamed) {
+    CTrainingRecord r = MakeSession();
+    std::string msg;
+    ASSERT_TRUE(r.Buy(300, int64_t(r.quoteTime) * 10000, msg, true, "", 10.0)) << msg;
+    ASSERT_EQ(r.GetClosableVolume(true), 0);
+    std::vector<MessageBoxRequest> shown;
+    SetMessageBoxRequestHook([&](const MessageBoxRequest& req) {
+        shown.push_back(req);
+        return IDOK;
+    });
+    CDlgTrainingBS dlg;
+    dlg.SetOrder(&r, kOrderSell, {0, r.GetClosableVolume(true) / 100, 0});
+    std::string info, handsAfter;
+    HWND dialog = nullptr;
+    bool stillOpen = false;
+    RunDialog(dlg, [&](CDlgTrainingBS* d) {
+        dialog = d->m_hWnd;
+        info = d->InfoText();
+        d->m_pHandsEdit->SetWindowText("3");
+        Click(d->m_pLayout->GetControl(IDOK).get());
+        stillOpen = d->m_hWnd != nullptr;
+        handsAfter = d->m_pHandsEdit->GetWindowText();
+        d->EndDialog(IDCANCEL);
+    });
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(info, "可卖数量/手： 0");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, r.ClosableRefusal(true));
+    EXPECT_NE(shown[0].text.find("T+1"), std::string::npos);
+    EXPECT_EQ(shown[0].owner, dialog);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(handsAfter, "0");
+    EXPECT_EQ(r.GetPositionVolume(true), 300);
+    EXPECT_EQ(r.trades.size(), 1u) << "the purchase only";
 }
 
 TEST_F(DialogFixture, CommentLeftAtItsPromptIsStoredEmptyAndLongTextIsCut) {
@@ -309,7 +394,7 @@ TEST_F(DialogFixture, CommentLeftAtItsPromptIsStoredEmptyAndLongTextIsCut) {
 }
 
 // The look: the panel and its rule, the chosen fraction amber and the others grey, the
-// information line in the buy colour.
+// information line in the buy colour, which reads on the panel (可买数量 at 4.5:1 or more).
 TEST_F(DialogFixture, LooksRightOnTheDarkSkin) {
     CTrainingRecord r = MakeSession();
     CDlgTrainingBS dlg;
@@ -326,12 +411,16 @@ TEST_F(DialogFixture, LooksRightOnTheDarkSkin) {
     EXPECT_EQ(shot.GetPixel(100, 82), RGB(152, 155, 160));
     EXPECT_EQ(shot.GetPixel(27, 91), RGB(255, 190, 0));   // "全部", chosen
     EXPECT_EQ(shot.GetPixel(60, 91), RGB(166, 170, 179));  // "2/3"
+    const COLORREF info = dlg.InfoColour();
+    EXPECT_GE(ContrastRatio(info, dlg.m_clrBk2), 4.5);
+    EXPECT_GT(GetRValue(info), GetGValue(info) + 60) << "still red";
     int infoPixels = 0;
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+                   std::abs(GetBValue(a) - GetBValue(b)) < 40;
+    };
     for (int y = 55; y < 70; ++y)
-        for (int x = 26; x < 200; ++x) {
-            const COLORREF c = shot.GetPixel(x, y);  // the red text, smoothed at its edges
-            infoPixels += GetRValue(c) > 80 && GetGValue(c) < 40 && GetBValue(c) < 45;
-        }
+        for (int x = 26; x < 200; ++x) infoPixels += near(shot.GetPixel(x, y), info);  // smoothed at the edges
     EXPECT_GT(infoPixels, 20);
     dlg.DestroyWindow();
 }

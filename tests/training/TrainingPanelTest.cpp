@@ -15,6 +15,7 @@
 #include "platform/Input.h"
 #include "platform/Services.h"
 #include "training_ui/BackTraceWnd.h"
+#include "training_ui/DlgTrainingBS.h"
 #include "training_ui/TradeDetailWnd.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "ui/CommonVar.h"
@@ -236,6 +237,39 @@ TEST_F(TrainingPanel, StopLevelsAreTypedInPercent) {
     EXPECT_DOUBLE_EQ(record.zs, 0.03);
 }
 
+// Under T+1 what was bought on the revealed bar's date cannot be sold that day: the sell
+// dialog offers only what the record takes, the next bar all of it; under T+0 all at once.
+TEST_F(TrainingPanel, UnderTPlusOneTheDayOfAPurchaseOffersNothingToSell) {
+    CTrainingRecord records[2] = {MakeRecord(int32_t(m_days[60]), int32_t(m_days[70])),
+                                  MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]))};
+    for (const int t0 : {0, 1}) {
+        SCOPED_TRACE(t0 ? "T+0" : "T+1");
+        CTrainingRecord& record = records[t0];
+        record.T0 = t0;
+        CTrainingAssistWnd& panel = OpenPanel(record);
+        panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);
+        std::string msg;
+        ASSERT_TRUE(record.Buy(300, int64_t(record.quoteTime) * 10000, msg, true, "", record.price)) << msg;
+        panel.UpdateAccountBox();
+        EXPECT_EQ(panel.Item(34).text, "多单3") << "the holding";
+        EXPECT_EQ(panel.OrderMaxima().closableLong, t0 ? 3 : 0);
+
+        // What the sell dialog offers, it can sell: nothing refused.
+        CDlgTrainingBS dialog;
+        dialog.SetOrder(&record, kOrderLongClose, panel.OrderMaxima());
+        EXPECT_EQ(dialog.InfoText(), t0 ? "可平仓： 3" : "可平仓： 0");
+        TrainingOrderInput sell{kOrderLongClose, record.price, panel.OrderMaxima().closableLong, 0,
+                                panel.OrderMaxima(), false, ""};
+        const TrainingOrderOutcome outcome = PlaceTrainingOrder(record, sell);
+        EXPECT_TRUE(outcome.message.empty()) << outcome.message;
+        EXPECT_EQ(record.GetPositionVolume(true), t0 ? 0 : 300);
+        if (!t0) {
+            panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);
+            EXPECT_EQ(panel.OrderMaxima().closableLong, 3) << "a day later";
+        }
+    }
+}
+
 TEST_F(TrainingPanel, AStopProfitFiresOnTheNextBar) {
     CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
     m_host.ShowWindow(SW_SHOW);  // the journal is laid out once the panel is shown
@@ -327,7 +361,8 @@ TEST_F(TrainingPanel, ABonusLeavingOddLotsShowsWholeHands) {
     CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
     CTrainingAssistWnd& panel = OpenPanel(record);
     std::string msg;
-    ASSERT_TRUE(record.Buy(100, int64_t(m_days[60]) * 10000, msg, true, "", record.price));
+    // Bought the day before the revealed bar: closable under T+1.
+    ASSERT_TRUE(record.Buy(100, int64_t(m_days[59]) * 10000, msg, true, "", record.price));
     record.ApplyShareBonus(0.5);
     panel.UpdateAccountBox();
     EXPECT_EQ(record.GetPositionVolume(true), 150);
