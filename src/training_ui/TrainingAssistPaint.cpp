@@ -498,6 +498,19 @@ void CTrainingAssistWnd::OnElementLButtonUp(UINT, int x, int y) {
     }
 }
 
+BOOL CTrainingAssistWnd::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && IsStepKey(msg->wParam)) {
+        for (bool profit : {false, true}) {
+            const CMyEditCtrl* edit = StopEdit(profit);
+            if (edit && edit->m_hWnd && msg->hwnd == edit->m_hWnd) {
+                OnButtonCommand(kNextBar);
+                return TRUE;
+            }
+        }
+    }
+    return ScrollElementWnd::PreTranslateMessage(msg);
+}
+
 int CTrainingAssistWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
     if (!IsStepKey(key)) return ScrollElementWnd::OnElementKeyDown(key, count, flags);
     for (UINT i = 0; i < std::clamp<UINT>(count, 1, kMaxGatheredSteps); ++i) OnButtonCommand(kNextBar);

@@ -81,6 +81,8 @@ public:
     int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
     int OnElementKeyDown(UINT key, UINT count, UINT flags) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The step key in a stop box steps, as it does over the panel: a level has no blanks.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // --- what the chart hands over ---
     void SetQuote(double open, double high, double low, double close, double preclose,

@@ -12,6 +12,7 @@
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Gdi.h"
+#include "platform/Input.h"
 #include "platform/Services.h"
 #include "training_ui/SelStockTraining.h"
 #include "ui/CommonVar.h"
@@ -97,6 +98,30 @@ TEST_F(SelStockPageTest, StartChecksTheTextsThenWritesTheSettingsAndOpensTheBoar
     EXPECT_EQ(GetSelStockSettings().riseTenths, 150);
     EXPECT_TRUE(GetSelStockSettings().hideDate);
     EXPECT_FALSE(GetSelStockSettings().hideName);
+}
+
+// Typed as a user types: Tab goes from 期数 to 涨幅 (and Shift+Tab back) without leaving a
+// tab in the box, so the 期数 that reads "10" is 10.
+TEST_F(SelStockPageTest, TabMovesFromPeriodsToRiseAndTypesNothing) {
+    page.m_pPeriods->SetFocus();
+    platform::InjectText("10", page.m_pPeriods.get());
+    platform::InjectKey(VK_TAB, "\t", 0, false, page.m_pPeriods.get());
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(CWnd::GetFocus(), page.m_pRise.get());
+    platform::InjectText("3", page.m_pRise.get());
+    platform::InjectKey(VK_TAB, "\t", MK_SHIFT, false, page.m_pRise.get());
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(CWnd::GetFocus(), page.m_pPeriods.get());
+    platform::InjectKey(VK_TAB, "\t", 0, false, page.m_pPeriods.get());
+    platform::InjectKey(VK_TAB, "\t", 0, false, page.m_pRise.get());
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(CWnd::GetFocus(), page.m_pPeriods.get()) << "round the two boxes, past the buttons";
+    EXPECT_EQ(page.m_pPeriods->GetWindowText(), "10");
+    EXPECT_EQ(page.m_pRise->GetWindowText(), "3");
+    Click(SelStockSetWnd::kStartId);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front());
+    EXPECT_EQ(GetSelStockSettings().periods, 10);
+    EXPECT_EQ(GetSelStockSettings().riseTenths, 30);
 }
 
 TEST_F(SelStockPageTest, ALowPageScrollsToItsStartButtonByWheelAndBar) {

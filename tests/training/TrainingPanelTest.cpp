@@ -237,6 +237,40 @@ TEST_F(TrainingPanel, StopLevelsAreTypedInPercent) {
     EXPECT_DOUBLE_EQ(record.zs, 0.03);
 }
 
+// The stop boxes take numbers only: Tab goes from one to the other (and back with Shift),
+// Space steps as the panel's tip says; neither is typed into a box nor answered with a
+// refusal.
+TEST_F(TrainingPanel, TabAndSpaceInAStopBoxMoveOnAndStep) {
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
+    CTrainingAssistWnd& panel = OpenPanel(record);
+    m_host.ShowWindow(SW_SHOW);
+    platform::ProcessPendingEvents();
+    CMyEditCtrl* loss = panel.StopEdit(false);
+    CMyEditCtrl* profit = panel.StopEdit(true);
+    loss->SetFocus();
+    loss->SetWindowText("");
+    platform::InjectText("3", loss);
+    platform::InjectKey(VK_TAB, "\t", 0, false, loss);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(CWnd::GetFocus(), profit) << "Tab goes on to 止盈";
+    EXPECT_EQ(loss->GetWindowText(), "3");
+    platform::InjectText("8", profit);  // the old level was selected: typed over
+    platform::InjectKey(VK_TAB, "\t", MK_SHIFT, false, profit);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(CWnd::GetFocus(), loss) << "Shift+Tab comes back";
+    EXPECT_EQ(profit->GetWindowText(), "8");
+    EXPECT_DOUBLE_EQ(record.zs, 0.03);
+    EXPECT_DOUBLE_EQ(record.zy, 0.08);
+
+    const int32_t before = record.EndTrainDate;
+    platform::InjectKey(VK_SPACE, " ", 0, false, loss);
+    platform::InjectKey(VK_SPACE, " ", 0, false, loss);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(loss->GetWindowText(), "3") << "no blank typed";
+    EXPECT_EQ(record.EndTrainDate, int32_t(m_days[62])) << "two presses, two bars on from " << before;
+    EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes.front());
+}
+
 // Under T+1 what was bought on the revealed bar's date cannot be sold that day: the sell
 // dialog offers only what the record takes, the next bar all of it; under T+0 all at once.
 TEST_F(TrainingPanel, UnderTPlusOneTheDayOfAPurchaseOffersNothingToSell) {

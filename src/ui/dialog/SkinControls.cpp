@@ -352,7 +352,32 @@ void CMyEditCtrl::DrawFrame() {
     }
 }
 
+bool CMyEditCtrl::TabToNextEdit(bool previous) {
+    CWnd* parent = GetParent();
+    if (!parent) return false;
+    // The next text field among its siblings; buttons between them are passed over (a
+    // dialog moves the focus itself).
+    CWnd* next = this;
+    for (int i = 0; i < 64; ++i) {
+        next = parent->GetNextDlgTabItem(next, previous ? TRUE : FALSE);
+        if (!next || next == this) return false;
+        if (auto* edit = dynamic_cast<CEdit*>(next)) {
+            edit->SetFocus();
+            edit->SetSel(0, -1);
+            return true;
+        }
+    }
+    return false;
+}
+
 BOOL CMyEditCtrl::PreTranslateMessage(MSG* msg) {
+    // Tab moves on to the next text field; it is never typed into the box (where it would
+    // make a number unreadable).
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 &&
+        !dynamic_cast<CDialog*>(GetParent())) {
+        TabToNextEdit(GetKeyState(VK_SHIFT) < 0);
+        return TRUE;
+    }
     if (msg->message == WM_KEYDOWN) {
         if (msg->wParam == VK_RETURN && m_bTranslateReturn) {
             if (CWnd* parent = GetParent()) parent->PostMessage(UM_EDIT_RETURN, 0, 0);

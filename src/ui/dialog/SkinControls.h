@@ -111,6 +111,9 @@ public:
     BOOL CreateEdit(CWnd* parent);
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Outside a dialog, Tab (Shift+Tab) gives the focus to the next (previous) text field
+    // among the box's siblings, its text selected; false when there is none.
+    bool TabToNextEdit(bool previous);
     COLORREF FrameColor() const;
     void DrawFrame();
 
