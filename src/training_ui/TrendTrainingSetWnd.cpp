@@ -156,6 +156,7 @@ int TrendTrainingSetWnd::OnCreate(LPCREATESTRUCT cs) {
     m_pCode->m_clrDisabledBack = RGB(38, 45, 52);
     m_pCode->m_clrDisabledText = RGB(120, 120, 120);
     m_pCode->m_bBorder = 1;
+    m_pCode->m_bListBeside = true;  // above or below, the list would cover the page's fields
     m_pCode->SetNotifyWnd(this);
     if (m_pCode->Create(this) && m_pCode->m_edit.m_hWnd) m_pCode->m_edit.EnableWindow(FALSE);
     m_fontSymbol.CreateFont(-16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Lucida Sans Unicode");
@@ -540,6 +541,10 @@ void TrendTrainingSetWnd::EnableStart(bool enable) {
 void TrendTrainingSetWnd::ApplyRange(const TrendSupportRange& range, bool emptyDays) {
     m_range = range;
     RepaintLabel(12);
+    // Dates the user chose stay chosen (after a start, when the page comes back with the
+    // next security's range), moved inside the new range; unchosen fields show the range.
+    const uint32_t start = FieldDate(*m_dates[0]), end = FieldDate(*m_dates[1]);
+    const bool chosen = start != 0 && end != 0 && (start != m_nShownBegin || end != m_nShownEnd);
     for (auto& f : m_dates) {
         if (!f) continue;
         f->m_bRange = true;
@@ -547,8 +552,16 @@ void TrendTrainingSetWnd::ApplyRange(const TrendSupportRange& range, bool emptyD
         f->m_max = ToCalDate(range.end);
         f->m_bEmpty = false;
     }
-    m_dates[0]->m_value = ToCalDate(range.begin);
-    m_dates[1]->m_value = ToCalDate(range.end);
+    uint32_t shownStart = range.begin, shownEnd = range.end;
+    if (chosen && range.begin <= range.end) {
+        const uint32_t keptStart = std::clamp(start, range.begin, range.end);
+        const uint32_t keptEnd = std::clamp(end, range.begin, range.end);
+        if (keptStart < keptEnd) shownStart = keptStart, shownEnd = keptEnd;
+    }
+    m_dates[0]->m_value = ToCalDate(shownStart);
+    m_dates[1]->m_value = ToCalDate(shownEnd);
+    m_nShownBegin = range.begin;
+    m_nShownEnd = range.end;
     if (m_nPeriodMode == 1) {
         m_pDays->EnableWindow(TRUE);
         if (emptyDays) m_pDays->SetWindowText("");

@@ -110,6 +110,9 @@ public:
     CSecurity* m_pSecurity = nullptr;
     TrendSupportRange m_range;
     uint32_t m_nStartDate = 0, m_nEndDate = 0;
+    // The range the date fields were last given: fields that show other dates hold the
+    // user's choice, which a new range keeps (within its bounds).
+    uint32_t m_nShownBegin = 0, m_nShownEnd = 0;
     int m_nRangeRounds = 0;
 
     // -- controls --

@@ -506,6 +506,67 @@ TEST_F(TrendPageTest, AStartCreatesTheSessionCountsTheGuestAndOpensItsWorkspace)
     EXPECT_TRUE(boxes.empty());
 }
 
+// The dates a user chose stay when the page comes back after a start with the next
+// security's range, moved inside it where it is shorter; dates never chosen follow the range.
+TEST_F(TrendPageTest, ChosenDatesStayAfterAStart) {
+    page->AttachData();
+    AnswerRange({20050104, 20241231, 4000});
+    Click(TrendTrainingSetWnd::kChosenDatesId);
+    page->m_dates[0]->m_value = CalDate{2010, 1, 4};
+    page->m_dates[1]->m_value = CalDate{2012, 6, 29};
+    page->Start();
+    ASSERT_EQ(opened.size(), 1u);
+    m_records->EndSession(*opened[0]);
+
+    const struct {
+        TrendSupportRange range;
+        uint32_t start, end;
+    } comebacks[] = {
+        {{20080102, 20241231, 4000}, 20100104, 20120629},  // inside: as chosen
+        {{20110103, 20241231, 3000}, 20110103, 20120629},  // starts later: moved in
+        {{20130104, 20241231, 2000}, 20130104, 20241231},  // nothing of them left: the range
+    };
+    for (const auto& c : comebacks) {
+        page->DetachData();  // the session's workspace opens; the page comes back after it
+        page->AttachData();
+        AnswerRange(c.range);
+        EXPECT_EQ(page->m_nPeriodMode, 0);
+        EXPECT_EQ(TrendTrainingSetWnd::FieldDate(*page->m_dates[0]), c.start) << c.range.begin;
+        EXPECT_EQ(TrendTrainingSetWnd::FieldDate(*page->m_dates[1]), c.end) << c.range.begin;
+    }
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front());
+}
+
+// The code list opens beside the code input: none of the page's fields lies under it.
+TEST_F(TrendPageTest, TheCodeListCoversNoneOfThePagesFields) {
+    page->AttachData();
+    AnswerRange({20050104, 20241231, 4000});
+    Click(TrendTrainingSetWnd::kChosenSecurityId);
+    for (char c : std::string("600")) page->m_pCode->AddChar(UINT(c));
+    platform::ProcessPendingEvents();
+    ASSERT_TRUE(page->m_pCode->IsListShown());
+    CRect list;
+    page->m_pCode->m_list.GetWindowRect(&list);
+    std::vector<CRect> fields;
+    for (CWnd* w = page->GetWindow(GW_CHILD); w; w = w->GetWindow(GW_HWNDNEXT)) {
+        if (!w->IsWindowVisible()) continue;
+        CRect rc;
+        w->GetWindowRect(&rc);
+        if (w != page->m_pCode.get()) fields.push_back(rc);
+    }
+    for (const auto& label : page->m_labels) {
+        CRect rc = label->m_rect;
+        page->ClientToScreen(&rc);
+        fields.push_back(rc);
+    }
+    ASSERT_GT(fields.size(), 25u);
+    for (const CRect& f : fields) {
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(f, list)) << f.left << "," << f.top << " under the list";
+    }
+    page->m_pCode->Cancel();
+}
+
 TEST_F(TrendPageTest, LooksLikeTheSetUpPage) {
     page->AttachData();
     AnswerRange({20050104, 20241231, 4000});

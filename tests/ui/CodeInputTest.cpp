@@ -253,6 +253,39 @@ TEST_F(InputFixture, TypingListsCandidatesAndTheThirteenthCharacterIsIgnored) {
     EXPECT_EQ(input.GetEditText(), "701001701001");
 }
 
+// The list opens above the status bar's input, reaching left of it; an input among a
+// page's fields has it beside it on the right, over none of them. Either way it stays on
+// the screen.
+TEST_F(InputFixture, TheListOpensAboveOrBesideAndStaysOnTheScreen) {
+    const CSize screen(1024, 700);
+    const struct {
+        bool beside;
+        CRect input, list;
+    } cases[] = {
+        {false, CRect(800, 670, 920, 694), CRect(664, 432, 1024, 668)},  // moved in on the right
+        {false, CRect(500, 670, 620, 694), CRect(380, 432, 740, 668)},
+        {false, CRect(10, 100, 130, 124), CRect(0, 0, 360, 236)},  // no room above: pushed down
+        {true, CRect(115, 380, 247, 402), CRect(249, 380, 609, 616)},
+        {true, CRect(115, 600, 247, 622), CRect(249, 464, 609, 700)},  // raised to end on the screen
+        {true, CRect(800, 300, 920, 322), CRect(664, 300, 1024, 536)},
+    };
+    for (const auto& c : cases) {
+        input.m_bListBeside = c.beside;
+        EXPECT_EQ(input.ListPlace(c.input, screen), c.list) << c.beside << " " << c.input.left << "," << c.input.top;
+    }
+    // Typed, the list takes that place.
+    input.m_bListBeside = true;
+    Type("pf");
+    ASSERT_TRUE(input.IsListShown());
+    CRect field = input.m_rcContent, list;
+    input.ClientToScreen(&field);
+    List().GetWindowRect(&list);
+    EXPECT_EQ(list.left, field.right + 2);
+    EXPECT_EQ(list.Width(), InputCodeWnd::kListWidth);
+    EXPECT_EQ(list.Height(), InputCodeWnd::kListHeight);
+    input.Cancel();
+}
+
 TEST_F(InputFixture, PromptGoesOnTheFirstClickAndComesBack) {
     CKeyBoardEdit& edit = input.m_edit;
     EXPECT_GE(edit.GetDlgCtrlID(), 1000);  // from the shared control-id counter

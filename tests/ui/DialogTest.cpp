@@ -23,6 +23,7 @@
 #include "ui/dialog/ScrollControlWnd.h"
 #include "ui/dialog/SkinControls.h"
 #include "ui/dialog/SkinScroll.h"
+#include "ui/element/ElementWnd.h"
 
 using grid_test::Canvas;
 
@@ -716,6 +717,55 @@ TEST(SkinScrollWndTest, MirrorsTheControlAndScrollsIt) {
     CBitmap shot;
     ASSERT_TRUE(platform::CaptureWindow(frame, shot));
     EXPECT_NE(shot.GetPixel(shot.GetSize().cx - 2, 2), RGB(255, 255, 255));
+}
+
+// A page element that becomes lower than its content after it was framed (its workspace
+// made smaller) gains its own bar then: the frame hides that one and shows its skinned bar
+// in the skin's colours.
+TEST(SkinScrollWndTest, APageThatOutgrowsItsPlaceShowsTheSkinnedBarNotItsOwn) {
+    struct TallPage : ScrollElementWnd {
+        void RecalcLayout() override {
+            ScrollElementWnd::RecalcLayout();
+            SyncScroll();
+        }
+        void RepositionControls() override {}
+        void DrawClient(CDC* dc) override { dc->FillSolidRect(&m_rcContent, RGB(16, 18, 22)); }
+    };
+    CommandHost host(300, 1200);
+    TallPage page;
+    page.m_nContentHeight = 1000;
+    ASSERT_TRUE(page.Create(&host));
+    page.MoveWindow(0, 0, 240, 1100);
+    CSkinScrollWnd frame;
+    ASSERT_TRUE(frame.AttachCtrl(&page));
+    frame.m_sbVert.m_clrBk = RGB(35, 51, 67);
+    frame.m_sbVert.m_clrThumb = RGB(90, 110, 130);
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(page.GetStyle() & WS_VSCROLL) << "tall enough: nothing to scroll";
+    EXPECT_FALSE(frame.m_sbVert.IsWindowVisible());
+
+    frame.MoveWindow(0, 0, 240, 400);
+    platform::ProcessPendingEvents();
+    ASSERT_TRUE(page.GetStyle() & WS_VSCROLL);
+    CRect limit;
+    frame.m_wndLimit.GetClientRect(&limit);
+    EXPECT_EQ(limit.Width(), 240 - 19) << "its own bar lies past the clipping edge";
+    EXPECT_TRUE(frame.m_sbVert.IsWindowVisible());
+    frame.m_sbVert.RedrawWindow();
+    page.RedrawWindow();
+    platform::ProcessPendingEvents();
+    CBitmap shot;
+    ASSERT_TRUE(platform::CaptureWindow(&frame, shot));
+    EXPECT_EQ(shot.GetPixel(240 - 9, 20), RGB(90, 110, 130)) << "the skinned thumb at the top";
+    EXPECT_EQ(shot.GetPixel(240 - 9, 390), RGB(35, 51, 67)) << "its track below";
+
+    frame.MoveWindow(0, 0, 240, 1100);  // tall again: the bar goes, the page takes the width
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(page.GetStyle() & WS_VSCROLL);
+    frame.m_wndLimit.GetClientRect(&limit);
+    EXPECT_EQ(limit.Width(), 240);
+    EXPECT_FALSE(frame.m_sbVert.IsWindowVisible());
+    frame.DestroyWindow();
 }
 
 TEST(SkinScrollBarTest, PageRepeatStopsUnderTheCursorPart) {

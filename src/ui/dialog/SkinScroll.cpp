@@ -308,6 +308,14 @@ void CSkinScrollWnd::MirrorBar(int bar, DWORD styleBit, CSkinScrollBar& sb) {
 
 void CSkinScrollWnd::Mirror() {
     if (!m_pCtrl || !m_pCtrl->m_hWnd || !m_hWnd) return;
+    // A control shows a bar of its own once its scroll range passes its page (a page
+    // element made lower than its content): the clipping moves in to hide it.
+    if (const DWORD bars = m_pCtrl->GetStyle() & (WS_VSCROLL | WS_HSCROLL); bars != m_dwBarsLaidOut) {
+        m_dwBarsLaidOut = bars;
+        RelayoutLimit();
+        LayoutBars();  // mirrors again, with the bits laid out
+        return;
+    }
     MirrorBar(SB_VERT, WS_VSCROLL, m_sbVert);
     MirrorBar(SB_HORZ, WS_HSCROLL, m_sbHorz);
 }
@@ -317,6 +325,7 @@ void CSkinScrollWnd::RelayoutLimit() {
     CRect rc;
     GetClientRect(&rc);
     const DWORD style = m_pCtrl->GetStyle();
+    m_dwBarsLaidOut = style & (WS_VSCROLL | WS_HSCROLL);
     if (style & WS_HSCROLL) rc.bottom -= 19;
     if (style & WS_VSCROLL) {
         if (m_bLeftBar) rc.left += 19;

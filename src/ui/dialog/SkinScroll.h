@@ -82,5 +82,9 @@ public:
 
 private:
     void MirrorBar(int bar, DWORD styleBit, CSkinScrollBar& sb);
+    // The control's scroll bars (WS_VSCROLL, WS_HSCROLL) the clipping and the bars were laid
+    // out for: a control that gains or loses one is laid out again, or its own bar would
+    // show in place of the skinned one.
+    DWORD m_dwBarsLaidOut = 0;
     void ScrollCtrl(UINT msg, UINT code, UINT pos, int bar, CSkinScrollBar& sb);
 };

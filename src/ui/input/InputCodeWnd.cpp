@@ -312,12 +312,24 @@ void InputCodeWnd::Search() {
         if (CDataCenter* dc = DataCenter()) m_matcher.Rebuild(*dc);
         CRect rc = m_rcContent;
         ClientToScreen(&rc);
-        m_list.SetWindowPos(nullptr, rc.left - 120, rc.top - 238, 360, 236, SWP_NOZORDER | SWP_NOACTIVATE);
+        const CRect place =
+            ListPlace(rc, CSize(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
+        m_list.SetWindowPos(nullptr, place.left, place.top, place.Width(), place.Height(),
+                            SWP_NOZORDER | SWP_NOACTIVATE);
         m_list.ShowWindow(SW_SHOWNOACTIVATE);
         InstallKeyFilter();
     }
     m_list.m_strSearch = text;
     if (m_list.m_hWnd) m_list.PostMessage(UM_CODE_REFRESH, 0, 0);
+}
+
+CRect InputCodeWnd::ListPlace(const CRect& input, CSize screen) const {
+    CRect rc = m_bListBeside ? CRect(input.right + 2, input.top, input.right + 2 + kListWidth, input.top + kListHeight)
+                             : CRect(input.left - 120, input.top - 2 - kListHeight, input.left + 240, input.top - 2);
+    // On the screen, the top-left corner first.
+    rc.OffsetRect(std::min(0, int(screen.cx - rc.right)), std::min(0, int(screen.cy - rc.bottom)));
+    rc.OffsetRect(std::max(0, -int(rc.left)), std::max(0, -int(rc.top)));
+    return rc;
 }
 
 bool InputCodeWnd::OnListKey(UINT vk) {

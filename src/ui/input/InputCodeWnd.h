@@ -124,6 +124,14 @@ public:
     CKeyBoardEdit m_edit;
     std::string m_strPrompt = kPrompt;
     int m_bPromptShown = 1;
+    // Where the candidate list opens: above the input, reaching left of it (the status
+    // bar's input, at the bottom of the screen), or beside it on the right from its top (an
+    // input among the fields of a page, which the list must not cover). Kept on the screen.
+    bool m_bListBeside = false;
+    static constexpr int kListWidth = 360, kListHeight = 236;
+    // The list's screen rectangle for an input whose content lies at `input` (screen) on a
+    // screen of that size.
+    CRect ListPlace(const CRect& input, CSize screen) const;
     // Called with the chosen candidate just before 0x8065 is posted (the frame keeps it).
     std::function<void(const CInputResult&)> m_onChosen;
 
