@@ -257,6 +257,13 @@ bool CTrainingRecord::CheckStopProfitLoss(bool isProfit) {
     return true;
 }
 
+bool CTrainingRecord::SettleBar(uint32_t date) {
+    UpdateAsset(date, price);
+    const bool ordered = CheckStopProfitLoss(false) || CheckStopProfitLoss(true);
+    if (ordered) UpdateAsset(date, price);
+    return ordered;
+}
+
 void CTrainingRecord::ApplyCashDividend(int32_t date, double dividend) {
     if (!std::isfinite(dividend)) return;
     const int32_t longShares = CallPos->GetVolume();

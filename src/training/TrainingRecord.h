@@ -66,6 +66,12 @@ public:
     // Closes the closable positions when the account's return crosses the stop-profit
     // (isProfit) or stop-loss level. True when it placed orders.
     bool CheckStopProfitLoss(bool isProfit);
+    // A newly revealed bar of `date` closed at `price`: the asset is valued, then the
+    // stop-loss and, when it placed nothing, the stop-profit are checked. A stop's orders
+    // value the asset again, so that it is what the account holds after their fees (also
+    // on the session's last bar, which no later bar values again). True when a stop placed
+    // orders.
+    bool SettleBar(uint32_t date);
 
     void ApplyCashDividend(int32_t date, double dividend);
     void ApplyShareBonus(double bonus);

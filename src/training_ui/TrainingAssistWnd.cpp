@@ -150,10 +150,7 @@ void CTrainingAssistWnd::OnBarAdvanced() {
     if (!m_pRecord) return;
     CTrainingRecord& r = *m_pRecord;
     const uint32_t date = uint32_t(r.dataType == 3 ? r.quoteTime / 10000 : r.quoteTime);
-    r.UpdateAsset(date, r.price);
-    bool ordered = r.CheckStopProfitLoss(false);
-    if (!ordered) ordered = r.CheckStopProfitLoss(true);
-    if (ordered) {
+    if (r.SettleBar(date)) {
         RefreshJournal();
         UpdateButtons();
         SaveRecords();

@@ -117,6 +117,43 @@ TEST(StopProfitLossTest, MinuteBarsOrderAtTheBarsTime) {
     EXPECT_DOUBLE_EQ(r.leftCapital, 102000);
 }
 
+TEST(StopProfitLossTest, TheAssetOfABarAStopSoldOnIsWhatTheAccountHoldsAfterTheFee) {
+    // With a fee on every trade, the stop's sale costs money: the bar's asset point must be
+    // the cash the sale left, not the position valued before it was sold. Long and short,
+    // with and without a stop firing.
+    struct Case {
+        const char* what;
+        bool isLong;
+        double close;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"long stopped out", true, 9.4, true},
+        {"short stopped out", false, 10.6, true},
+        {"long held", true, 9.8, false},
+        {"short held", false, 10.2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTrainingRecord r = MakeRecord(1000000, 0.0003);
+        r.zs = 0.05;
+        std::string msg;
+        ASSERT_TRUE(c.isLong ? r.Buy(30000, Day(20110224), msg, true, "", 10)
+                             : r.ShortSell(30000, Day(20110224), msg, "", 10));
+        SetDayBar(r, 20110225, c.close);
+        EXPECT_EQ(r.SettleBar(20110225), c.fires);
+        ASSERT_FALSE(r.assets.empty());
+        EXPECT_EQ(r.assets.back().date, 20110225u);
+        const double held = (r.GetPositionVolume(true) - r.GetPositionVolume(false)) * c.close;
+        EXPECT_NEAR(r.assets.back().asset, r.leftCapital + r.FrozenCapital + held, 1e-6);
+        if (c.fires) {
+            EXPECT_EQ(r.GetPositionVolume(true) + r.GetPositionVolume(false), 0);
+            // Nothing but cash is left, and the two fees are gone from it.
+            EXPECT_LT(r.assets.back().asset, 1000000 + (c.isLong ? c.close - 10 : 10 - c.close) * 30000);
+        }
+    }
+}
+
 TEST(CorporateActionTest, CashDividendByHoldingPeriod) {
     CTrainingRecord r = MakeRecord(1000000);
     std::string msg;

@@ -3,7 +3,8 @@
 // layout. The session steps, buys and sells through the order dialog, a stop-loss closes the
 // rest, the user ends it, the program quits; after a restart the record file holds exactly
 // what the session did. A screenshot of the workspace is taken mid-session, with the buy
-// marked on the chart.
+// marked on the chart. A stop on the session's last bar leaves the asset what the account
+// holds.
 #include <gtest/gtest.h>
 
 #include <tinyxml2.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -779,6 +781,63 @@ TEST_F(TrainingWorkspaceEndToEnd, ZoomedOutPastTheFirstBarTheBarsShowWhereTheCur
         workspace.root->DetachAll();
     }
     GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Text(const char* format, int a, int b = 0, int c = 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+TEST_F(TrainingWorkspaceEndToEnd, AStopOnTheSessionsLastBarLeavesTheAssetWhatTheAccountHolds) {
+    const CIndSecuCode code(1, "600036");
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    ASSERT_NE(security, nullptr);
+    std::shared_ptr<CTotalTrainingRecord> list;
+    auto record = NewSession(list, security, code, 20240102, 20240229);
+    Workspace workspace;
+    ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+    auto* chart = workspace.TrainingChart();
+    CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
+    ASSERT_TRUE(chart && panel);
+    ASSERT_TRUE(WaitForSession(workspace, *record));
+    panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder, 0), "买入");  // all the money
+    const TrainingReveal& reveal = *chart->GetReveal();
+    while (reveal.revealedCount < reveal.revealLimit - 1) panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    ASSERT_EQ(record->TrainStatus, kTrainStatusRunning);
+    ASSERT_EQ(record->trades.size(), 1u);
+
+    // A stop that the last bar's close crosses: half the way from the cost to it.
+    CFloatDayItem last;
+    ASSERT_TRUE(chart->GetTrainingLayer()->LoadedBar(reveal.revealedCount, last));
+    const double cost = record->CallPos->aveCost;
+    const double move = (last.m_fClose - cost) / cost * 100;
+    ASSERT_GT(std::fabs(move), 0.05) << "the last close moved from the cost";
+    panel->StopEdit(move > 0)->SetWindowText(Text("%d.%02d", int(std::fabs(move) / 2), int(std::fabs(move) * 50) % 100));
+    platform::ProcessPendingEvents();
+    panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    EXPECT_EQ(reveal.revealedCount, reveal.revealLimit) << "the last bar";
+    ASSERT_EQ(record->trades.size(), 2u) << "the stop sold on it";
+    ASSERT_EQ(record->GetPositionVolume(true), 0);
+    EXPECT_GT(record->trades[1].commit, 0) << "the sale paid its fee";
+    ASSERT_FALSE(record->assets.empty());
+    EXPECT_EQ(record->assets.back().date, uint32_t(last.m_nTime));
+    EXPECT_NEAR(record->assets.back().asset, record->leftCapital, 1e-6);
+    // As the panel shows it: 当前资产 equals 可用余额 with nothing held.
+    EXPECT_EQ(panel->Item(26).text, panel->Item(27).text);
+    EXPECT_EQ(panel->Item(38).text, "0.00");
+
+    // The period ends there; the account stays as it is.
+    boxes.clear();
+    panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    EXPECT_EQ(boxes, std::vector<std::string>{"训练周期结束"});
+    EXPECT_EQ(panel->Item(26).text, panel->Item(27).text);
+    workspace.root->DetachAll();
 }
 
 }  // namespace
