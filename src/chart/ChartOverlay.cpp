@@ -516,7 +516,8 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
         src.textWidth = [dc](const std::string& t) { return static_cast<int>(dc->GetTextExtent(t).cx); };
         src.charWidth = CharWidth();
         src.showX = m_flags.axeShowX && !band.IsRectEmpty();
-        src.drawLabels = m_flags.drawLabels;
+        // The labels are dates: a layer that keeps its dates hidden keeps them off the axis.
+        src.drawLabels = m_flags.drawLabels && !(m_pLayer && m_pLayer->GetConcealment().dates);
         if (m_pLayer && m_pLayer->GetSecurity()) src.sessions = m_pLayer->GetSecurity()->GetSessions();
         m_lastAxis = ScanTimeAxis(src);
         m_aGrid = m_lastAxis.grid;

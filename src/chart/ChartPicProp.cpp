@@ -492,7 +492,7 @@ int ChartPicProp::GetTipText(std::vector<std::string>& lines, CPoint pt) const {
             if (!marker.PtInRect(pt)) continue;
             const uint8_t mode = layer->GetAdjustMode();
             lines.emplace_back(mode == 1 ? "上除权" : mode == 2 ? "下除权" : "不除权");
-            lines.push_back(e.GetDescription());
+            lines.push_back(e.GetDescription(!layer->GetConcealment().dates));
             return 1;
         }
     }

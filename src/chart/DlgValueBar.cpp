@@ -170,6 +170,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
     Source& f = m_shownFrom;
     f.dataType = m_nDataType;
     f.security = m_pSecurity;
+    f.concealed = m_concealed;
     const PriceDigits digits = DigitsOf(m_pSecurity);
     f.digitsStored = digits.stored;
     f.digitsShown = digits.shown;
@@ -182,7 +183,9 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
 
 bool CDlgValueBar::ShownLinesCurrent() const {
     const Source& f = m_shownFrom;
-    if (f.dataType != m_nDataType || f.security != m_pSecurity || f.reference != m_fReference) return false;
+    if (f.dataType != m_nDataType || f.security != m_pSecurity || f.reference != m_fReference ||
+        !(f.concealed == m_concealed))
+        return false;
     const PriceDigits digits = DigitsOf(m_pSecurity);
     if (f.digitsStored != digits.stored || f.digitsShown != digits.shown) return false;
     // Compared whole, as the setters compare them.
@@ -299,6 +302,12 @@ void CDlgValueBar::SetBarValues(const CFloatDayItem& in, double reference, int16
     Changed(placement, true);
 }
 
+void CDlgValueBar::SetConcealment(const Concealment& concealed) {
+    if (concealed == m_concealed) return;
+    m_concealed = concealed;
+    Changed(false, false);
+}
+
 void CDlgValueBar::ShowPanel() {
     ApplyPlacement(true);
     // The chart the panel follows shows a cursor while the panel is up.
@@ -352,7 +361,8 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const double price = ReadAt<double>(m_minute, 8), average = ReadAt<double>(m_minute, 16);
         const double volume = ReadAt<double>(m_minute, 24), amount = ReadAt<double>(m_minute, 32);
         const double interest = ReadAt<double>(m_minute, 40);
-        label(JoinPadded({{key / 1000000 % 100, 0, "月"}, {key / 10000 % 100, 0, "日"}}));
+        label(m_concealed.dates ? std::string("时间")
+                                : JoinPadded({{key / 1000000 % 100, 0, "月"}, {key / 10000 % 100, 0, "日"}}));
         out.back().text += "|";  // the time shares the date's line, right-aligned
         out.back().text += JoinPadded({{key % 10000 / 100, 2, ":"}, {key % 100, 2, ""}});
         label("价格");
@@ -384,7 +394,13 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         }
         const int64_t y = date / 10000, m = date % 10000 / 100, d = date % 100;
         const bool valid = ValidDate(y, m, d);
-        if (m_nDataType == 4) {
+        if (m_concealed.dates) {
+            // The day stays hidden; a minute bar still tells its time of day.
+            label(m_nDataType == 4 ? "日期" : "时间");
+            value(Plain(m_nDataType == 4 ? std::string(kConcealedText)
+                                         : JoinPadded({{int(hhmm / 100), 2, ":"}, {int(hhmm % 100), 2, ""}})),
+                  text);
+        } else if (m_nDataType == 4) {
             if (valid) {
                 label(JoinPadded({{int(y), 0, "年"}}));
                 value(Plain(JoinPadded({{int(m), 2, "/"}, {int(d), 2, ""}})), text);
@@ -553,7 +569,9 @@ void FeedValuePanel(ChartOverlay& chart, int32_t index) {
         panel->SetOwnerChart(wnd);
         panel->ShowPanel();
     }
-    const std::string caption = security ? security->GetName() : std::string("查价");
+    const Concealment concealed = layer->GetConcealment();
+    const std::string caption =
+        security && !concealed.name ? security->GetName() : std::string(CDlgValueBar::kPlainCaption);
     if (caption != panel->m_strTitle) {
         panel->m_strTitle = caption;
         panel->Invalidate(FALSE);
@@ -567,6 +585,7 @@ void FeedValuePanel(ChartOverlay& chart, int32_t index) {
         panel->m_nRequestedWidth = 8 * var->m_nChartTextWidth + 8;
         panel->m_nRequestedHeight = rows * 2 * var->m_nChartTextHeight + 8;
     }
+    panel->SetConcealment(concealed);
     switch (type) {
     case PicDataLayer::kTicks:
         panel->SetTickValues(layer->GetReferencePrice1(), LayerRecord(*layer, bar), type, security);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/ChartFormats.h"
+#include "marketdata/Concealment.h"
 #include "marketdata/DayItem.h"
 #include "ui/dialog/DlgTemplate.h"
 
@@ -56,6 +57,10 @@ public:
     void SetTickValues(double reference, const uint8_t* record, int16_t dataType, CSecurity* security);
     void SetMinuteValues(const uint8_t* record, double reference, int16_t dataType, CSecurity* security);
     void SetBarValues(const CFloatDayItem& bar, double reference, int16_t dataType, CSecurity* security);
+    // What the chart the panel follows keeps from the screen: its dates leave the panel's
+    // date row (the time of day stays), its name the caption. Repaints when it changed.
+    void SetConcealment(const Concealment& concealed);
+    const Concealment& GetConcealment() const { return m_concealed; }
 
     // Places the panel and shows it without taking the keyboard; the owner chart goes into
     // cursor mode.
@@ -91,6 +96,8 @@ public:
     CFloatDayItem m_bar{};
     int m_nRequestedWidth = 100;
     int m_nRequestedHeight = 100;
+    // The caption without a security, and in place of a hidden name.
+    static constexpr const char* kPlainCaption = "查价";
 
 protected:
     // The close box sits in the top right corner, leaving the narrow panel's caption as much
@@ -115,12 +122,14 @@ private:
     // backs builds the lines anew).
     bool ShownLinesCurrent() const;
     CElementWnd* m_pOwnerChart = nullptr;
+    Concealment m_concealed;
     // The lines the rows show once the pending paints are done, and what they were built
     // from: the paint that follows new figures draws these instead of building them again.
     std::vector<Line> m_shownLines;
     struct Source {
         int16_t dataType = -1;
         CSecurity* security = nullptr;
+        Concealment concealed;
         int digitsStored = 0, digitsShown = 0;
         double reference = 0;
         uint8_t tick[40] = {};

@@ -114,7 +114,7 @@ void CKlineChartWnd::CreateOverlays() {
             return GetCommonVar()->GetCurrentElement() == this;
         };
         chart->m_trendName = [this]() -> std::string {
-            if (GetWorkspaceKey() != "trend" || !m_pDataLayer) return {};
+            if (GetWorkspaceKey() != "trend" || !m_pDataLayer || m_pDataLayer->GetConcealment().name) return {};
             CSecurity* s = m_pDataLayer->GetSecurity();
             return s ? s->GetName() : std::string();
         };
@@ -433,6 +433,8 @@ void CKlineChartWnd::RefreshTipAtCursor() {
 
 void CKlineChartWnd::ShowIntradayPicture(const CIndSecuCode& code, uint32_t date, const CFloatDayItem& bar,
                                          double referencePrice) {
+    // The popup is one named, dated day: a chart that keeps either hidden opens none.
+    if (m_pDataLayer && m_pDataLayer->GetConcealment().Any()) return;
     int32_t index = -1;
     if (m_pDataLayer)
         for (int32_t i = m_pDataLayer->GetBegin(); i < m_pDataLayer->GetEnd(); ++i)

@@ -256,7 +256,9 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     const bool cursorShown = chart->m_bCursorMode && layer && chart->GetTimeScale().Shows(cursor) &&
                              LayerRecord(*layer, cursor);
     const int32_t bar = cursorShown && chart->IndexToX(cursor) == pt.x ? cursor : chart->XToIndex(pt.x);
-    if (layer && LayerRecord(*layer, bar) && bar >= layer->GetBegin() && bar < layer->GetEnd() && IsTipEnabled()) {
+    // The time label is a date: a chart that keeps its dates hidden shows none.
+    if (layer && LayerRecord(*layer, bar) && bar >= layer->GetBegin() && bar < layer->GetEnd() && IsTipEnabled() &&
+        !layer->GetConcealment().dates) {
         const std::string text = FormatTipTime(layer->GetDataType(), static_cast<int64_t>(layer->GetTime(bar)));
         if (!text.empty() && !chart->m_rcTimeBand.IsRectEmpty()) {
             const int w = (TextColumns(text) + 2) * std::max(1, var->m_nChartCharWidth);

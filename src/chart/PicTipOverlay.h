@@ -95,7 +95,8 @@ class PicTipOverlay : public PicOverlay {
 public:
     explicit PicTipOverlay(CKlineChartWnd* owner);
     void CreateActions() override;
-    // Subclasses may refuse tips (training charts while the dates are hidden).
+    // Subclasses may refuse tips (a training chart without its session). Whatever this
+    // answers, a chart whose data layer keeps its dates hidden shows no time label.
     virtual bool IsTipEnabled() const { return true; }
 
     // Places or removes both labels for the point (client coordinates). dc: where the

@@ -50,7 +50,9 @@ void CTipMulti::LoadTableRows(const std::string& line) {
     const size_t before = m_rows.size();
     m_rows.clear();
     m_bTable = false;
+    m_bTableDatesHidden = false;
     if (auto* owner = dynamic_cast<CKlineChartWnd*>(m_pOwner)) {
+        if (auto layer = owner->GetDataLayer()) m_bTableDatesHidden = layer->GetConcealment().dates;
         std::shared_ptr<ChartOverlay> chart = owner->GetChartOverlayPtr();
         if (PriceMarkSource* marks = chart ? chart->GetPriceMarks() : nullptr) m_bTable = marks->TipRows(line, m_rows);
     }
@@ -160,7 +162,10 @@ void CTipMulti::Paint(CDC* dc) {
         if (!m_rows.empty()) {
             const int d = m_rows.front().date;
             char date[32];
-            std::snprintf(date, sizeof date, "%d.%d.%d", d / 10000, d % 10000 / 100, d % 100);
+            if (m_bTableDatesHidden)
+                std::snprintf(date, sizeof date, "%s", kConcealedText);
+            else
+                std::snprintf(date, sizeof date, "%d.%d.%d", d / 10000, d % 10000 / 100, d % 100);
             CRect band(rc.left + 12, rc.top, rc.right, rc.top + kHeaderBand);
             dc->DrawText(date, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }

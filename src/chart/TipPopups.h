@@ -64,6 +64,8 @@ public:
     // The rows of the table the pending single line opens (m_bTable), from the owner
     // chart's PriceMarkSource; m_bTableShown: the shown lines are such a table.
     std::vector<MarkTipRow> m_rows;
+    // The chart that filled the table keeps its dates hidden: the header names no day.
+    bool m_bTableDatesHidden = false;
     bool m_bTable = false;
     bool m_bTableShown = false;
     int m_nFirstRow = 0;

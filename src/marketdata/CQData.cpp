@@ -54,11 +54,12 @@ void CSingleCQDataPerSecu::GetAdjustment(int mode, double& factor, double& offse
     }
 }
 
-std::string CSingleCQDataPerSecu::GetDescription() const {
-    char head[64];
-    snprintf(head, sizeof head, "%04d/%02d/%02d(每10股", int(m_nDate / 10000),
-             int(m_nDate % 10000 / 100), int(m_nDate % 100));
-    std::string text = head;
+std::string CSingleCQDataPerSecu::GetDescription(bool withDate) const {
+    char head[64] = "";
+    if (withDate)
+        snprintf(head, sizeof head, "%04d/%02d/%02d", int(m_nDate / 10000), int(m_nDate % 10000 / 100),
+                 int(m_nDate % 100));
+    std::string text = std::string(head) + "(每10股";
     std::vector<std::string> parts;
     if (m_nCash > 0) parts.push_back("红利" + FormatScaledInt64(m_nCash, 1000000) + "元");
     if (m_nBonus > 0) parts.push_back("送股" + FormatScaledInt64(m_nBonus, 1000000) + "股");

@@ -43,8 +43,9 @@ struct CSingleCQDataPerSecu {
     // + offset. Mode 2 carries a price quoted before the event to the scale after it;
     // mode 1 is its inverse. Other modes leave factor and offset untouched.
     void GetAdjustment(int mode, double& factor, double& offset) const;
-    // "2015/06/18(每10股红利2.5元,送股10股)"
-    std::string GetDescription() const;
+    // "2015/06/18(每10股红利2.5元,送股10股)"; without the date "(每10股红利2.5元,送股10股)",
+    // for a session that keeps its dates hidden.
+    std::string GetDescription(bool withDate = true) const;
 
     // One record of the file and download layout. FromWire returns false for a code too
     // long for the field (the event then keeps a shortened code and is not stored).

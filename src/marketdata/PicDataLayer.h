@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/IndSecuCode.h"
+#include "marketdata/Concealment.h"
 #include "marketdata/DayItem.h"
 
 class CDayData;
@@ -202,6 +203,9 @@ public:
     const std::shared_ptr<CDayData>& GetSeries() const { return m_pSeries; }
     CSecurity* GetSecurity() const { return m_pSecurity; }
     IPicDataOwner* GetOwner() const { return m_pOwner; }
+    // What the windows drawing from this layer must not show of its security and bars (a
+    // training session's hidden dates and name); nothing for an ordinary chart.
+    virtual Concealment GetConcealment() const { return {}; }
     int RecordSize() const;
     // The item buffer (records of RecordSize bytes from item 0), null when empty; what the
     // formula engine computes over.

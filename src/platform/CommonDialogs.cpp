@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/PlatformPrivate.h"
+#include "platform/Services.h"
 
 using namespace platform;
 
@@ -56,6 +57,8 @@ HWND MessageBoxOwner(HWND owner) {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     std::string t = text ? text : "", c = caption ? caption : "";
+    platform::NoteShownText(c);
+    platform::NoteShownText(t);
     if (g_msgHook) return g_msgHook(t, c, type);
     CWnd* ownerWnd = CWnd::FromHandle(MessageBoxOwner(owner));
     const bool topmost = ownerWnd && (ownerWnd->GetExStyle() & WS_EX_TOPMOST);

@@ -27,6 +27,7 @@
 #include "platform/Dialog.h"
 #include "platform/NativeInput.h"
 #include "platform/PlatformPrivate.h"
+#include "platform/Services.h"
 
 using namespace platform;
 
@@ -167,6 +168,7 @@ LRESULT CNativeCtrl::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             UseNativeCursor();
             return TRUE;
         case WM_SETTEXT: {
+            if (lp) platform::NoteShownText(reinterpret_cast<const char*>(lp));
             QString t = lp ? QString::fromUtf8(reinterpret_cast<const char*>(lp)) : QString();
             if (auto* le = qobject_cast<QLineEdit*>(w))
                 le->setText(t);

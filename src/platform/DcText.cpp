@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/PlatformPrivate.h"
+#include "platform/Services.h"
 #include "platform/TextWriter.h"
 
 using namespace platform;
@@ -87,6 +88,7 @@ static bool Near(int x, int y) {
 
 BOOL CDC::TextOut(int x, int y, const std::string& text) {
     if (!d->surface) return FALSE;
+    platform::NoteShownText(text);
     const ShapedText* shaped = nullptr;
     QString s;
     if (DrawingShortcuts() && PlainLine(text, false)) {
@@ -217,6 +219,7 @@ static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt
 
 int CDC::DrawText(const std::string& text, LPRECT rc, UINT fmt) {
     if (!rc) return 0;
+    if (!(fmt & DT_CALCRECT)) platform::NoteShownText(text);
     if (int result; DrawOneLine(*d, text, rc, fmt, result)) return result;
     QString s = ToQ(text);
     if (!(fmt & DT_NOPREFIX)) s = StripPrefix(s);

@@ -13,6 +13,11 @@
 namespace platform {
 namespace {
 std::function<void(const std::string&)> g_openHook;
+ShownTextWatch g_textWatch;
+}
+void SetShownTextWatch(ShownTextWatch watch) { g_textWatch = std::move(watch); }
+void NoteShownText(const std::string& text) {
+    if (g_textWatch && !text.empty()) g_textWatch(text);
 }
 BOOL SetClipboardText(const std::string& utf8) {
     if (!QGuiApplication::clipboard()) return FALSE;

@@ -20,4 +20,12 @@ BOOL CaptureWindow(CWnd* wnd, CBitmap& out);
 // What the screen shows of the window now, without painting anything first: pending
 // updates stay pending, and what was last painted is what comes back (device pixels).
 BOOL CaptureShownWindow(CWnd* wnd, CBitmap& out);
+// Every text the program puts on the screen: drawn by a device context (TextOut,
+// DrawText), given to a window as its text or title, or shown in a message box (its text
+// and caption). A watch (tests that must know what a screen said) receives each one as it
+// goes out; an empty function ends the watch. UI thread only.
+using ShownTextWatch = std::function<void(const std::string& text)>;
+void SetShownTextWatch(ShownTextWatch watch);
+// Hands a text to the watch, when there is one.
+void NoteShownText(const std::string& text);
 }  // namespace platform

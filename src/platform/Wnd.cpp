@@ -15,6 +15,7 @@
 
 #include "platform/NativeInput.h"
 #include "platform/PlatformPrivate.h"
+#include "platform/Services.h"
 #include "platform/Resource.h"
 #include "platform/WindowScrollBars.h"
 #include "platform/WndEventFilter.h"
@@ -333,6 +334,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* name, DWOR
     d->exStyle = exStyle;
     d->id = nID;
     d->text = cs.lpszName ? cs.lpszName : "";
+    platform::NoteShownText(d->text);
     if (style & WS_CHILD)
         d->parent = parent;
     else

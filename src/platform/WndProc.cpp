@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/PlatformPrivate.h"
+#include "platform/Services.h"
 
 using namespace platform;
 
@@ -217,6 +218,7 @@ LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_SETTEXT:
             d->text = lp ? reinterpret_cast<const char*>(lp) : "";
+            platform::NoteShownText(d->text);
             if (d->widget && !(d->style & WS_CHILD)) d->widget->setWindowTitle(ToQ(d->text));
             return TRUE;
         case WM_GETTEXTLENGTH:

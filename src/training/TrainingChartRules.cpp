@@ -17,11 +17,11 @@ std::string TrainingToolFilePath(const CTrainingRecord* record, int32_t market,
 }
 
 bool IsTrainingTipEnabled(const CTrainingRecord* record) {
-    return record && (record->hideDate == 0 || record->TrainStatus == kTrainStatusEnded);
+    return record && !record->Concealed().dates;
 }
 
 bool AreTrainingTimeLabelsHidden(const CTrainingRecord* record) {
-    return record && record->hideDate != 0 && record->TrainStatus != kTrainStatusEnded;
+    return record && record->Concealed().dates;
 }
 
 bool OnAutoPlayTick(TrainingPicData& layer) {

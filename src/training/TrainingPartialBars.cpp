@@ -246,7 +246,7 @@ bool TrainingPicData::CheckRightsIssue(uint32_t from, uint32_t to) {
                 r.GetPositionVolume(true) <= 0 || event.m_nDate <= m_nRightsSettledDate)
                 continue;
             const bool subscribe = m_pTrainingOwner->ShowPrompt(
-                event.GetDescription() + "是否配股?", ITrainingChartOwner::Prompt::YesNo);
+                event.GetDescription(!GetConcealment().dates) + "是否配股?", ITrainingChartOwner::Prompt::YesNo);
             if (subscribe) {
                 std::string msg;
                 if (!r.BuyRightsIssue(clockDate, msg, double(event.m_nRights) / kAmountScale,

@@ -48,6 +48,10 @@ void TrainingPicData::SetRecord(CTrainingRecord* record) {
     m_pRecord = record;
 }
 
+Concealment TrainingPicData::GetConcealment() const {
+    return m_pRecord ? m_pRecord->Concealed() : Concealment{};
+}
+
 uint32_t TrainingPicData::KeyDate(int64_t key) const {
     return m_nDataType == kMinute ? uint32_t(key / 10000) : uint32_t(key);
 }

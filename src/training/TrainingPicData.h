@@ -58,6 +58,8 @@ public:
     // The session record (not owned); null outside a session.
     void SetRecord(CTrainingRecord* record);
     CTrainingRecord* GetRecord() const { return m_pRecord; }
+    // What the session keeps from the screen while it runs.
+    Concealment GetConcealment() const override;
     ITrainingChartOwner* GetTrainingOwner() const { return m_pTrainingOwner; }
 
     // Copies the bar and makes it the clock.

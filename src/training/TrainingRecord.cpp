@@ -339,6 +339,11 @@ const char* CTrainingRecord::GetStatusText() const {
     }
 }
 
+Concealment CTrainingRecord::Concealed() const {
+    const bool running = TrainStatus != kTrainStatusEnded;
+    return {running && hideDate != 0, running && hideName != 0};
+}
+
 void CTrainingRecord::GetCloseTradeStats(CloseTradeStats& stats) const {
     bool anyWin = false;
     bool anyLoss = false;

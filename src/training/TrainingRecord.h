@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/IndSecuCode.h"
+#include "marketdata/Concealment.h"
 #include "training/FullPositon.h"
 #include "training/TrainingTypes.h"
 
@@ -78,6 +79,9 @@ public:
     bool BuyRightsIssue(int32_t date, std::string& msg, double sharesPerShare, double price);
 
     const char* GetStatusText() const;
+    // What the session keeps from the screen while it runs (hideDate, hideName); all of it
+    // shows once the session has ended.
+    Concealment Concealed() const;
     void GetCloseTradeStats(CloseTradeStats& stats) const;
 
     // Reads the children of a "TrainingItem" element; writes one whole element.

@@ -209,8 +209,8 @@ int CBackTraceWnd::ShowCurrentTrade() {
     auto item = [this](int i) -> StaticEx& { return *m_items[size_t(i)]; };
     item(kReason).m_strText = trade->comment;
     const int date = trade->TradeDate;
-    if (m_pRecord->TrainStatus != kTrainStatusEnded && m_pRecord->hideDate)
-        item(kDate).m_strText = "--";
+    if (m_pRecord->Concealed().dates)
+        item(kDate).m_strText = kConcealedText;
     else
         item(kDate).m_strText = Printf("%d.%d.%d", date / 10000, date % 10000 / 100, date % 100);
     if ((trade->bsdir == 1 || trade->bsdir == -1) && (trade->opdir == 1 || trade->opdir == -1))

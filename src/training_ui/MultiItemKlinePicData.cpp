@@ -127,6 +127,11 @@ void MultiItemKlinePicData::RevealWindow() {
     if (overlay->CalcIndicators(m_nBegin, m_nEnd)) m_pOwner->Repaint(true);
 }
 
+Concealment MultiItemKlinePicData::GetConcealment() const {
+    const SelStockSettings& settings = GetSelStockSettings();
+    return {settings.hideDate, settings.hideName};
+}
+
 void MultiItemKlinePicData::Reset() {
     TrainingPicData::Reset();
     m_nWindowStart = m_nWindowEnd = 0;

@@ -19,6 +19,8 @@ public:
     void RequestData() override;
     void OnDataNotify(uint64_t flag, int64_t code) override;
     void Reset() override;
+    // A cell has no session: the stock-selection set-up page decides what it hides.
+    Concealment GetConcealment() const override;
 
     // The rise over the window in tenths of a percent; 0 when it cannot be priced.
     double GetWindowRise();

@@ -39,17 +39,6 @@ std::string WithoutSpaces(std::string text) {
     return text;
 }
 
-// The training overlay of a cell: without a session, the time axis keeps its dates to
-// itself while the set-up page hides them, as the tips do.
-class CellChartOverlay : public TrainingChartOverlay {
-public:
-    using TrainingChartOverlay::TrainingChartOverlay;
-    void Draw(CDC* dc, bool fill) override {
-        if (GetSelStockSettings().hideDate) m_flags.drawLabels = false;
-        TrainingChartOverlay::Draw(dc, fill);
-    }
-};
-
 // A paging arrow: a rounded box with a pointer above (side 0, the previous page) or below
 // (side 1, the next page), filled anti-aliased.
 void FillCallout(CDC* dc, const CRect& rc, int side) {
@@ -84,7 +73,8 @@ void DrawBoardButton(CDC* dc, int, MyButton* button) {
 }  // namespace
 
 bool MultiItemKlineTipOverlay::IsTipEnabled() const {
-    return !GetSelStockSettings().hideDate;
+    const PicDataLayer* layer = m_pOwner ? m_pOwner->m_pDataLayer.get() : nullptr;
+    return !layer || !layer->GetConcealment().dates;
 }
 
 // ---------------------------------------------------------------- a cell
@@ -122,8 +112,6 @@ void MultiKlineItemWnd::CreateDataLayer() {
     m_pDataLayer = std::make_shared<MultiItemKlinePicData>(static_cast<ITrainingChartOwner*>(this));
 }
 
-void MultiKlineItemWnd::CreateChartOverlay() { m_aOverlays[1] = std::make_shared<CellChartOverlay>(this); }
-
 void MultiKlineItemWnd::CreateTipOverlay() { m_aOverlays[2] = std::make_shared<MultiItemKlineTipOverlay>(this); }
 
 MultiItemKlinePicData* MultiKlineItemWnd::Layer() const {
@@ -138,7 +126,7 @@ CSecurity* MultiKlineItemWnd::Security() const {
 
 void MultiKlineItemWnd::RecalcLayout() {
     TrainingKlineWnd::RecalcLayout();
-    if (GetSelStockSettings().hideName) return;
+    if (!m_pDataLayer || m_pDataLayer->GetConcealment().name) return;
     auto chart = m_aOverlays.size() > 1 ? GetChartOverlayPtr() : nullptr;
     if (!chart || m_rcContent.Height() <= kNameStrip) return;
     // The name strip above the chart.
@@ -151,7 +139,7 @@ void MultiKlineItemWnd::DrawClient(CDC* dc) {
     if (m_bPaintSuspended || !dc) return;
     TrainingKlineWnd::DrawClient(dc);
     CommonVar* common = GetCommonVar();
-    if (!GetSelStockSettings().hideName) {
+    if (m_pDataLayer && !m_pDataLayer->GetConcealment().name) {
         CRect strip(m_rcContent.left, m_rcContent.top, m_rcContent.right, m_rcContent.top + kNameStrip);
         dc->FillSolidRect(&strip, common->GetColor(CommonColor::uniSmallTitle));
         if (CSecurity* s = Security()) {

@@ -51,7 +51,6 @@ public:
     // --- chart window ---
     BOOL Create(CWnd* parent) override;
     void CreateDataLayer() override;
-    void CreateChartOverlay() override;
     void CreateTipOverlay() override;
     void DrawClient(CDC* dc) override;
     void RecalcLayout() override;

@@ -90,10 +90,6 @@ void DrawStartButtonCallback(CDC* dc, int, MyButton* button) {
     dc->SelectObject(old);
 }
 
-bool HidesWhileRunning(const CTrainingRecord& r, int32_t flag) {
-    return flag && r.TrainStatus != kTrainStatusEnded;
-}
-
 }  // namespace
 
 TradeAnalysisWnd::TradeAnalysisWnd() {
@@ -302,7 +298,7 @@ void TradeAnalysisWnd::OnIndexRatios() {
 
 std::string TradeAnalysisWnd::SecurityLegend() const {
     if (!m_pRecord) return {};
-    if (HidesWhileRunning(*m_pRecord, m_pRecord->hideName)) return "--";
+    if (m_pRecord->Concealed().name) return kConcealedText;
     std::string name = m_pRecord->security ? m_pRecord->security->GetName() : m_pRecord->name;
     name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     return name;
@@ -315,12 +311,12 @@ void TradeAnalysisWnd::FillStatistics() {
     auto item = [this](int i) -> StaticEx& { return *m_items[size_t(i)]; };
     if (r.security) {
         item(kName).m_strText = SecurityLegend();
-        item(kCode).m_strText = HidesWhileRunning(r, r.hideName) ? "" : r.security->GetCode().m_strCode;
+        item(kCode).m_strText = r.Concealed().name ? "" : r.security->GetCode().m_strCode;
     }
     const int b = r.BeginTrainDate, e = r.EndTrainDate;
     // The user hid the dates of a running session: this page keeps them hidden too.
-    const bool hideDates = HidesWhileRunning(r, r.hideDate);
-    item(kPeriod).m_strText = hideDates ? "--"
+    const bool hideDates = r.Concealed().dates;
+    item(kPeriod).m_strText = hideDates ? kConcealedText
                                         : Printf("%d. %d.%d-%d. %d.%d", b / 10000, b / 100 % 100, b % 100,
                                                  e / 10000, e / 100 % 100, e % 100);
     item(kDays).m_strText = Printf("%d", r.TrainDays);
@@ -337,7 +333,7 @@ void TradeAnalysisWnd::FillStatistics() {
     item(kWorst).m_strText = TradeResultText(stats.maxLoss, stats.maxLossPercent);
     item(kWorst).m_clrText = stats.maxLoss > 0 ? kRed : kGreen;
     item(kDateRange).m_strText =
-        hideDates ? "--"
+        hideDates ? kConcealedText
                   : Printf("%d.%d.%d-%d.%d.%d", b / 10000, b / 100 % 100, b % 100, e / 10000, e / 100 % 100, e % 100);
     // The name moved the code, the counts moved the slash and the wins.
     LayoutItems();

@@ -46,7 +46,7 @@ TradeDetailCell MakeTradeDetailCell(const CTrainingRecord& record, const TradeDe
     const bool opening = t.bsdir == 1;
     switch (column) {
         case 0:
-            c.text = record.hideDate && record.TrainStatus != kTrainStatusEnded ? "--" : Printf("%d", t.TradeDate);
+            c.text = record.Concealed().dates ? kConcealedText : Printf("%d", t.TradeDate);
             c.colour = kDate;
             break;
         case 1:

@@ -129,7 +129,7 @@ std::string CTradeDetailWnd::CellText(size_t index, int column) const {
     char text[64];
     switch (column) {
         case 0:
-            if (m_pRecord->hideDate && m_pRecord->TrainStatus != kTrainStatusEnded) return "--";
+            if (m_pRecord->Concealed().dates) return kConcealedText;
             std::snprintf(text, sizeof text, "%d", item.TradeDate);
             return text;
         case 1:

@@ -65,22 +65,22 @@ void OpenTrainingSession(const std::shared_ptr<CTrainingRecord>& record) {
 
 std::vector<std::string> TrainingReportRowTexts(const CTrainingRecord& r) {
     std::string name;
-    if (r.hideName && r.TrainStatus != kTrainStatusEnded) {
-        name = "--";
+    if (r.Concealed().name) {
+        name = kConcealedText;
     } else {
         for (char c : r.name)
             if (c != ' ' && c != '\t') name += c;
     }
     const int b = r.BeginTrainDate, e = r.EndTrainDate;
     // A running session with hidden dates keeps them hidden here too.
-    const bool hideDates = r.hideDate && r.TrainStatus != kTrainStatusEnded;
+    const bool hideDates = r.Concealed().dates;
     const double end = EndFunds(r);
     const double profit = end - r.InitCapital;
     // A record whose capital is 0 (a damaged file) shows no return rather than a NaN.
     const double rate = r.InitCapital != 0 ? profit * 100 / r.InitCapital : 0.0;
     return {Printf("%d", r.TrainingDate),
             name,
-            hideDates ? std::string("--")
+            hideDates ? std::string(kConcealedText)
                       : Printf("%d.%d.%d-%d.%d.%d", b / 10000, b / 100 % 100, b % 100, e / 10000, e / 100 % 100,
                                e % 100),
             Printf("%d", r.TrainDays),

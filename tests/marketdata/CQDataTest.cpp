@@ -34,6 +34,7 @@ TEST_F(CQDataTest, DescriptionText) {
     e.m_nCash = 2500000;
     e.m_nBonus = 10000000;
     EXPECT_EQ(e.GetDescription(), "2015/06/18(每10股红利2.5元,送股10股)");
+    EXPECT_EQ(e.GetDescription(false), "(每10股红利2.5元,送股10股)");
     CSingleCQDataPerSecu r;
     r.m_nDate = 20240105;
     r.m_nTransfer = 3000000;

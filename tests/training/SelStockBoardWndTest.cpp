@@ -237,7 +237,9 @@ TEST_F(BoardWindowTest, TheSetUpPagesFlagsHideNamesAndDates) {
     EXPECT_FALSE(tip->IsTipEnabled());
     cell.RedrawWindow();
     platform::ProcessPendingEvents();
-    EXPECT_FALSE(chart->m_flags.drawLabels) << "no dates on the time axis";
+    // The cell's layer tells the time axis, the labels and the value panel to keep its days
+    // and name to themselves (what they then draw: TrainingChartWindowTest).
+    EXPECT_EQ(cell.GetDataLayer()->GetConcealment(), (Concealment{true, true})) << "no dates on the time axis";
 }
 
 }  // namespace

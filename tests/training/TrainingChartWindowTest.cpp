@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -509,6 +511,84 @@ TEST_F(TrainingChartWindow, ABoardsCellsShowNothingOfTheirHiddenDaysBeforeTheCho
         analysis->DestroyWindow();
     }
     ExpectSameScreens(screens[0], screens[1]);
+    GetSelStockSettings() = {};
+}
+
+TEST_F(TrainingChartWindow, ABoardThatHidesDatesAndNamesWritesNeitherInItsCells) {
+    // The set-up page hid both: every text a cell puts on the screen - its chart and axis,
+    // the hover labels, the value panel that follows it, the tips - names no security and
+    // no day of its bars, an analysis chart of one of them open beside the board.
+    const std::vector<uint32_t> days = Weekdays(20230102, 230);
+    const size_t count = 220;
+    const std::vector<std::string> codes = {"600000", "600036", "600104", "600519", "600585", "600887"};
+    for (size_t i = 1; i < codes.size(); ++i) Add(1, codes[i], "股票" + std::to_string(i));
+    for (const std::string& code : codes) WriteCandidateDays(code, days, count, count, false);
+    GetSelStockSettings() = {};
+    GetSelStockSettings().periods = 10;
+    GetSelStockSettings().hideDate = true;
+    GetSelStockSettings().hideName = true;
+    wire::CandidatesReply page;
+    page.total = 6;
+    for (const std::string& code : codes) page.entries.push_back({1, code});
+    std::unique_ptr<CKlineChartWnd> analysis = OpenAnalysisChart(m_host, CIndSecuCode(1, "600036"));
+    analysis->OnElementKeyDown(VK_LEFT, 1, 0);
+    analysis->RedrawWindow();
+    platform::ProcessPendingEvents();
+    ASSERT_NE(chart::GetValueBar(false), nullptr);
+    EXPECT_EQ(chart::GetValueBar(false)->m_strTitle, "股票1") << "the analysis chart's panel names it";
+    analysis->OnElementKeyDown(VK_ESCAPE, 1, 0);
+
+    std::vector<std::string> shown;
+    platform::SetShownTextWatch([&](const std::string& text) { shown.push_back(text); });
+    MultiTrainingKlineWnd board;
+    ASSERT_TRUE(board.Create(&m_host));
+    board.MoveWindow(0, 0, 880, 620);
+    // Windows drawn with history before them (an unseeded draw may open on the first bar).
+    ThreadRandomEngine().seed(20240607);
+    board.OnCandidates(page);
+    platform::ProcessPendingEvents();
+    for (int c = 0; c < MultiTrainingKlineWnd::kCells; ++c) {
+        MultiKlineItemWnd& cell = *board.Cell(c);
+        GetCommonVar()->SetCurrentElement(&cell);
+        auto overlay = cell.GetTrainingOverlay();
+        const int32_t last = overlay->m_reveal.revealedCount - 1;
+        ASSERT_GT(last, 0);
+        const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
+        const CPoint at(overlay->IndexToX(last), (price.m_rcPlot.top + price.m_rcPlot.bottom) / 2);
+        cell.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_FALSE(cell.TipOverlay()->m_timeLayer.IsShown());
+        cell.OnElementKeyDown(VK_LEFT, 1, 0);
+        chart::CDlgValueBar* panel = chart::GetValueBar(false);
+        ASSERT_TRUE(panel && panel->IsWindowVisible() && panel->GetOwnerChart() == &cell);
+        cell.RedrawWindow();
+        panel->RedrawWindow();
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(panel->m_strTitle, chart::CDlgValueBar::kPlainCaption);
+        ASSERT_GE(panel->Lines().size(), 2u);
+        EXPECT_EQ(panel->Lines()[1].text, kConcealedText);
+        cell.OnElementKeyDown(VK_ESCAPE, 1, 0);
+        cell.SendMessage(WM_MOUSELEAVE, 0, 0);
+    }
+    GetCommonVar()->SetCurrentElement(nullptr);
+    board.RedrawWindow();
+    platform::ProcessPendingEvents();
+    platform::SetShownTextWatch({});
+    ASSERT_GT(shown.size(), 50u);
+    // The names, the codes, a year opening a date, a day as the value panel writes it.
+    std::set<std::string> needles = {"股票"};
+    needles.insert(codes.begin(), codes.end());
+    for (uint32_t d : days) {
+        for (const char* after : {"/", ".", "-", "年"}) needles.insert(std::to_string(d / 10000) + after);
+        char monthDay[16];
+        std::snprintf(monthDay, sizeof monthDay, "%02u/%02u", d / 100 % 100, d % 100);
+        needles.insert(monthDay);
+    }
+    for (const std::string& text : shown)
+        for (const std::string& needle : needles)
+            if (text.find(needle) != std::string::npos) ADD_FAILURE() << "shown: " << text << "  <- " << needle;
+    board.DetachData();
+    board.DestroyWindow();
+    analysis->DestroyWindow();
     GetSelStockSettings() = {};
 }
 

@@ -3,8 +3,8 @@
 // layout. The session steps, buys and sells through the order dialog, a stop-loss closes the
 // rest, the user ends it, the program quits; after a restart the record file holds exactly
 // what the session did. A screenshot of the workspace is taken mid-session, with the buy
-// marked on the chart. A stop on the session's last bar leaves the asset what the account
-// holds.
+// marked on the chart. A session that hides its dates and name shows neither anywhere, and a
+// stop on the session's last bar leaves the asset what the account holds.
 #include <gtest/gtest.h>
 
 #include <tinyxml2.h>
@@ -16,6 +16,7 @@
 #include <functional>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,12 @@
 #include "ReviewWindowSupport.h"
 #include "common/ServerHarness.h"
 #include "chart/ChartPic.h"
+#include "chart/DlgCurPic.h"
+#include "chart/DlgValueBar.h"
+#include "chart/KlineChartWnd.h"
+#include "chart/PicTipOverlay.h"
+#include "chart/TipPopups.h"
+#include "common/TestPlatform.h"
 #include "foundation/AtomicFile.h"
 #include "formula/YBIndClass.h"
 #include "marketdata/CQData.h"
@@ -200,12 +207,13 @@ protected:
     }
     // A record list of its own for the file, the program's list from now on, holding one new
     // session of the security between the dates (with short selling when canPut).
+    // With hidden, the session hides its dates and its security's name.
     auto NewSession(std::shared_ptr<CTotalTrainingRecord>& list, CSecurity* security, const CIndSecuCode& code,
-                    int32_t start, int32_t end, bool canPut = false) {
+                    int32_t start, int32_t end, bool canPut = false, bool hidden = false) {
         list = std::make_shared<CTotalTrainingRecord>(file);
         GetDataCenter()->SetTrainingRecords(list, nullptr);
-        auto record =
-            list->CreateRecord(0, canPut ? 1 : 0, security, code, security->GetName(), 0, 0, 1, 1000000, 0.0003);
+        auto record = list->CreateRecord(0, canPut ? 1 : 0, security, code, security->GetName(), hidden ? 1 : 0,
+                                         hidden ? 1 : 0, 1, 1000000, 0.0003);
         record->StartDate = start;
         record->EndDate = end;
         return record;
@@ -395,6 +403,16 @@ bool FirstEventAfter(const CIndSecuCode& code, uint32_t from, CSingleCQDataPerSe
             event = events[i];
             return true;
         }
+    return false;
+}
+
+// The first rights issue with a price among the security's served events, or none.
+bool FirstRightsIssue(const CIndSecuCode& code, CSingleCQDataPerSecu& event) {
+    uint32_t from = 20050101;
+    while (FirstEventAfter(code, from, event)) {
+        if (event.m_nRights != 0 && event.m_nRightsPrice != 0) return true;
+        from = event.m_nDate;
+    }
     return false;
 }
 
@@ -645,14 +663,7 @@ TEST_F(TrainingWorkspaceEndToEnd, ARightsIssueSubscribedThenStoppedAtIsSettledOn
     CSecurity* security = GetDataCenter()->FindSecurity(code);
     ASSERT_NE(security, nullptr);
     CSingleCQDataPerSecu event;
-    ASSERT_TRUE(WaitUntil([&] {
-        uint32_t from = 20050101;
-        while (FirstEventAfter(code, from, event)) {
-            if (event.m_nRights != 0 && event.m_nRightsPrice != 0) return true;
-            from = event.m_nDate;
-        }
-        return false;
-    })) << "a rights issue among the served events";
+    ASSERT_TRUE(WaitUntil([&] { return FirstRightsIssue(code, event); })) << "a rights issue among the served events";
     ASSERT_GE(event.m_nDate / 100 % 100, 6u);
     // Subscribe, then stop to sell; later questions are answered no.
     int stops = 0;
@@ -791,6 +802,198 @@ std::string Text(const char* format, int a, int b = 0, int c = 0) {
     char text[64];
     std::snprintf(text, sizeof text, format, a, b, c);
     return text;
+}
+
+// Every way the program writes one of these days, or begins to: yyyymmdd (journal, records),
+// a year followed by "/", ".", "-" or "年" (axis, tips, panel, review, prompts, value panel),
+// "mm/dd" (value panel), "m月d日" and "yy年" (intraday popup).
+std::set<std::string> DateWritings(const std::vector<uint32_t>& dates) {
+    std::set<std::string> out;
+    for (uint32_t d : dates) {
+        const int y = int(d / 10000), m = int(d / 100 % 100), day = int(d % 100);
+        out.insert(std::to_string(d));
+        for (const char* after : {"/", ".", "-", "年"}) out.insert(std::to_string(y) + after);
+        out.insert(Text("%02d/%02d", m, day));
+        out.insert(Text("%d月%d日", m, day));
+        out.insert(Text("%02d年", y % 100));
+    }
+    return out;
+}
+
+// The texts that name a date or the security, with what they name.
+std::vector<std::string> Revealing(const std::vector<std::string>& shown, const std::set<std::string>& dates,
+                                   const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& text : shown) {
+        for (const std::string& d : dates)
+            if (text.find(d) != std::string::npos) out.push_back(text + "  <- " + d);
+        for (const std::string& n : names)
+            if (text.find(n) != std::string::npos) out.push_back(text + "  <- " + n);
+    }
+    return out;
+}
+
+TEST_F(TrainingWorkspaceEndToEnd, AHiddenSessionWritesNoDateAndNoNameAnywhereUntilItEnds) {
+    // A session hiding its dates and name beside an analysis chart of the same security,
+    // played as a trader plays it: a buy, a rights issue asked about, a stop-loss, the value
+    // panel taken over from the analysis chart, the trade tip of the buy's arrow, the
+    // hover labels, the review tab. Every text that goes to the screen meanwhile (drawn,
+    // set as a window's text or title, or put in a message box) is looked at.
+    const CIndSecuCode code(1, "600036");
+    CSecurity* security = GetDataCenter()->FindSecurity(code);
+    ASSERT_NE(security, nullptr);
+    CSingleCQDataPerSecu event;
+    ASSERT_TRUE(WaitUntil([&] { return FirstRightsIssue(code, event); })) << "a rights issue among the served events";
+    ASSERT_GE(event.m_nDate / 100 % 100, 6u);
+
+    // The analysis chart first, its value panel showing the security's name.
+    HostWnd analysisHost(700, 500);
+    analysisHost.ShowWindow(SW_SHOW);
+    CKlineChartWnd analysis;
+    ASSERT_TRUE(analysis.Create(&analysisHost));
+    analysis.MoveWindow(0, 0, 700, 500);
+    analysis.SetPeriod(4, 1);
+    analysis.SetSecurity(code, nullptr);
+    analysis.OnDataChanged();
+    analysis.AttachData();
+    ASSERT_TRUE(platform::PumpUntil([&] { return analysis.GetDataLayer()->GetEnd() > 100; }, 20000));
+    analysis.GetChartOverlayPtr()->Layout();
+    analysis.RedrawWindow();
+    analysis.OnElementKeyDown(VK_LEFT, 1, 0);
+    analysis.RedrawWindow();
+    platform::ProcessPendingEvents();
+    chart::CDlgValueBar* valuePanel = chart::GetValueBar(false);
+    ASSERT_NE(valuePanel, nullptr);
+    EXPECT_EQ(valuePanel->m_strTitle, security->GetName()) << "the analysis chart's panel names it";
+
+    std::vector<std::string> shown;
+    bool watching = false;
+    platform::SetShownTextWatch([&](const std::string& text) {
+        if (watching) shown.push_back(text);
+    });
+    std::shared_ptr<CTotalTrainingRecord> list;
+    auto record = NewSession(list, security, code, int32_t(event.m_nDate) - 100, int32_t(event.m_nDate) + 100,
+                             false, true);
+    // The analysis chart stays open behind the training workspace, as another tab.
+    analysisHost.ShowWindow(SW_HIDE);
+    watching = true;
+    Workspace workspace;
+    ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+    auto* chart = workspace.TrainingChart();
+    CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
+    ASSERT_TRUE(chart && panel);
+    ASSERT_TRUE(WaitForSession(workspace, *record));
+    GetCommonVar()->SetCurrentElement(chart);
+
+    panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    const int32_t buyDate = record->EndTrainDate;
+    EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder, 3), "买入");
+    ASSERT_EQ(record->trades.size(), 1u);
+    while (record->EndTrainDate < int32_t(event.m_nDate) && record->TrainStatus == kTrainStatusRunning)
+        panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], event.GetDescription(false) + "是否配股?") << "the rights issue without its date";
+    panel->StopEdit(false)->SetWindowText("0.01");
+    platform::ProcessPendingEvents();
+    for (int i = 0; i < 40 && record->trades.size() < 2 && record->TrainStatus == kTrainStatusRunning; ++i)
+        panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    ASSERT_EQ(record->trades.size(), 2u) << "the stop-loss sold";
+    EXPECT_EQ(JournalRows(*panel), (std::vector<std::string>{"-- 多开", "-- 多平"}));
+
+    // The value panel follows the training chart now; its rows, caption and all.
+    auto overlay = chart->GetTrainingOverlay();
+    workspace.RedrawWindow();
+    chart->OnElementKeyDown(VK_LEFT, 1, 0);
+    ASSERT_TRUE(overlay->m_bCursorMode);
+    ASSERT_TRUE(valuePanel->IsWindowVisible());
+    EXPECT_EQ(valuePanel->GetOwnerChart(), chart);
+    chart->RedrawWindow();
+    valuePanel->RedrawWindow();
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(valuePanel->m_strTitle, chart::CDlgValueBar::kPlainCaption);
+    ASSERT_FALSE(valuePanel->Lines().empty());
+    EXPECT_EQ(valuePanel->Lines()[0].text, "日期");
+    EXPECT_EQ(valuePanel->Lines()[1].text, "--");
+    chart->OnElementKeyDown(VK_ESCAPE, 1, 0);
+
+    // Over the buy's arrow: no time label; the trade tip's table without its day.
+    int32_t index = -1;
+    const int x = overlay->TimeToX(buyDate, index);
+    ASSERT_GE(index, overlay->GetStartIndex());
+    const chart::ChartPicProp& price = overlay->m_aPanes.front()->Prop();
+    const CPoint arrow(x, price.m_axeMain.ValueToPixel(chart->GetTrainingLayer()->GetLow(index), true) + 15);
+    chart::CTipMulti* tip = chart::GetTipMulti(true);
+    ASSERT_NE(tip, nullptr);
+    chart->TipOverlay()->UpdateTip(true, arrow);
+    EXPECT_FALSE(chart->TipOverlay()->m_timeLayer.IsShown());
+    EXPECT_TRUE(chart->TipOverlay()->m_valueLayer.IsShown()) << "the price under the mouse still shows";
+    chart->TipOverlay()->CollectTips(arrow);
+    tip->PlaceAt(CPoint(300, 300), CSize(1600, 1000));
+    ASSERT_TRUE(tip->IsTradeTable());
+    tip->RedrawWindow();
+    platform::ProcessPendingEvents();
+    if (const char* keep = std::getenv("TARROW_KEEP_SCREENSHOTS")) {
+        platform::SaveWindowScreenshot(&workspace, std::string(keep) + "/hidden-session.png");
+        platform::SaveWindowScreenshot(tip, std::string(keep) + "/hidden-session-tip.png");
+    }
+    tip->HideUnlessHovered(CPoint(-100000, -100000));
+    chart->TipOverlay()->HideLabels();
+
+    // Over the rights issue's mark at the foot of the price pane: what it gave, not when.
+    int32_t eventIndex = -1;
+    const int eventX = overlay->TimeToX(int64_t(event.m_nDate), eventIndex);
+    ASSERT_GE(eventIndex, overlay->GetStartIndex()) << "the mark is on the chart";
+    const CPoint mark(eventX, price.m_rcPane.bottom - 3);
+    std::vector<std::string> markTip;
+    ASSERT_EQ(price.GetTipText(markTip, mark), 1);
+    ASSERT_EQ(markTip.size(), 2u);
+    EXPECT_EQ(markTip[1], event.GetDescription(false));
+    // Return in cursor mode opens no day's intraday chart with its name and date.
+    chart->OnElementKeyDown(VK_LEFT, 1, 0);
+    chart->OnElementKeyDown(VK_RETURN, 1, 0);
+    platform::ProcessPendingEvents();
+    EXPECT_TRUE(!chart::GetIntradayPopup(false) || !chart::GetIntradayPopup(false)->IsWindowVisible());
+    chart->OnElementKeyDown(VK_ESCAPE, 1, 0);
+
+    // The review tab, and the whole workspace painted once more.
+    panel->OnButtonCommand(CTrainingAssistWnd::kTabReview);
+    workspace.RedrawWindow();
+    platform::ProcessPendingEvents();
+    watching = false;
+
+    std::vector<uint32_t> dates = {event.m_nDate};
+    for (const TradeDetailItem& t : record->trades) dates.push_back(uint32_t(t.TradeDate));
+    CFloatDayItem bar;
+    for (int32_t i = chart->GetTrainingLayer()->GetBegin(); chart->GetTrainingLayer()->LoadedBar(i, bar); ++i)
+        dates.push_back(uint32_t(bar.m_nTime));
+    const std::set<std::string> writings = DateWritings(dates);
+    std::string name = security->GetName();
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    const std::vector<std::string> names = {name, code.m_strCode};
+    ASSERT_GT(shown.size(), 100u);
+    for (const std::string& leak : Revealing(shown, writings, names)) ADD_FAILURE() << "shown: " << leak;
+
+    // Ended, the session shows what it hid: the same watch sees the days and the name.
+    panel->EndOrResume();
+    ASSERT_EQ(record->TrainStatus, kTrainStatusEnded);
+    shown.clear();
+    watching = true;
+    chart->OnElementKeyDown(VK_LEFT, 1, 0);
+    panel->OnButtonCommand(CTrainingAssistWnd::kTabJournal);
+    workspace.RedrawWindow();
+    valuePanel->RedrawWindow();
+    platform::ProcessPendingEvents();
+    watching = false;
+    EXPECT_EQ(valuePanel->m_strTitle, security->GetName());
+    markTip.clear();
+    ASSERT_EQ(price.GetTipText(markTip, mark), 1);
+    EXPECT_EQ(markTip.at(1), event.GetDescription()) << "the mark's tip tells the day again";
+    EXPECT_FALSE(Revealing(shown, writings, {name}).empty()) << "the watch sees what an ended session shows";
+    chart->OnElementKeyDown(VK_ESCAPE, 1, 0);
+    platform::SetShownTextWatch({});
+    GetCommonVar()->SetCurrentElement(nullptr);
+    workspace.root->DetachAll();
+    analysis.DestroyWindow();
 }
 
 TEST_F(TrainingWorkspaceEndToEnd, AStopOnTheSessionsLastBarLeavesTheAssetWhatTheAccountHolds) {
