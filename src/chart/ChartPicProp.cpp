@@ -490,8 +490,7 @@ int ChartPicProp::GetTipText(std::vector<std::string>& lines, CPoint pt) const {
             if (index < 0 || x <= m_rcPane.left || x >= m_rcPane.right) continue;
             const CRect marker(x - 5, m_rcPane.bottom - 11, x + 6, m_rcPane.bottom);
             if (!marker.PtInRect(pt)) continue;
-            const uint8_t mode = layer->GetAdjustMode();
-            lines.emplace_back(mode == 1 ? "上除权" : mode == 2 ? "下除权" : "不除权");
+            lines.emplace_back(AdjustModeName(layer->GetAdjustMode()));
             lines.push_back(e.GetDescription(!layer->GetConcealment().dates));
             return 1;
         }

@@ -48,6 +48,10 @@ void SetDataLayerHooks(DataLayerHooks hooks) {
     g_hooks = std::move(hooks);
 }
 
+const char* AdjustModeName(uint8_t mode) {
+    return mode == 1 ? "上除权" : mode == 2 ? "下除权" : "不除权";
+}
+
 PicDataLayer::PicDataLayer(IPicDataOwner* owner) : m_pOwner(owner), m_code(-1, "") {}
 
 PicDataLayer::~PicDataLayer() {

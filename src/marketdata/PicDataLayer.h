@@ -89,6 +89,11 @@ struct DataLayerHooks {
 };
 void SetDataLayerHooks(DataLayerHooks hooks);
 
+// What the chart calls an ex-rights mode: 1 "上除权" (prices after each event carried to the
+// scale before it), 2 "下除权" (prices before each event carried to the scale after it), any
+// other "不除权".
+const char* AdjustModeName(uint8_t mode);
+
 class PicDataLayer {
 public:
     // Data types of the layer.

@@ -15,11 +15,15 @@
 
 MultiItemKlinePicData::MultiItemKlinePicData(ITrainingChartOwner* owner) : TrainingPicData(owner) {
     SetDataType(kDay, 1);
+    SetAdjustMode(kAdjustMode);
     SetTrainingYear(0);
     SetCurrentBar(0, CFloatDayItem(), 0, true);
 }
 
 void MultiItemKlinePicData::RequestData() {
+    // Whatever mode the chart was switched to, the cell stays in the one its rise is
+    // measured in.
+    m_nAdjustMode = kAdjustMode;
     // The cell's own series: an analysis chart of the security neither adds its bars to the
     // cell's window nor sees the window as its newest bars.
     std::shared_ptr<CDayData> series = m_pSeries;
@@ -27,7 +31,8 @@ void MultiItemKlinePicData::RequestData() {
         series = CreatePrivateDayData(kDay, m_code, 1);
     if (!series) return;
     if (series == m_pSeries) {
-        if (series->Read().AdjustMode() == m_nAdjustMode) return;
+        // Held already: nothing to ask while its window stands (a reset forgot it).
+        if (series->Read().AdjustMode() == m_nAdjustMode && m_nWindowStart != 0 && m_nWindowEnd != 0) return;
     } else {
         Detach();
         m_pSeries = series;
@@ -39,7 +44,7 @@ void MultiItemKlinePicData::RequestData() {
             m_nWindowLimit = 0;
         }
     }
-    series->Write().SetAdjustMode(2);
+    series->Write().SetAdjustMode(kAdjustMode);
     const OwnerTag owner(this);
     if (m_nWindowStart != 0 && m_nWindowEnd != 0) {
         series->RequestRange(m_nWindowStart, m_nWindowEnd, owner, [this] { NotifyOwner(kRangeLoaded); });
@@ -65,9 +70,11 @@ void MultiItemKlinePicData::OnDataNotify(uint64_t flag, int64_t code) {
                 m_windowCode = m_code;
             }
             if (m_nWindowStart == 0 || m_nWindowEnd == 0) return;
-            // No event from the window on may show in the prices: it would give the
-            // future away.
-            view.MakeFloatItems(0, 0, m_nWindowStart);
+            // Adjusted up to the window's last day, as the rise is. In this mode an event
+            // moves only the prices from its own day on, so the history shown before the
+            // window is what it would be without the window's events: nothing of the
+            // future shows in it.
+            view.MakeFloatItems(0, 0, m_nWindowEnd);
             const CSortArray<CFloatDayItem>& bars = view.ChartBars();
             const int32_t floatCount = int32_t(bars.GetSize());
             // Offline no total is reported: the stored bars are all there is.
@@ -143,6 +150,16 @@ void MultiItemKlinePicData::Reset() {
 }
 
 double MultiItemKlinePicData::GetWindowRise() {
-    if (!m_pSeries) return 0;
-    return MeasureWindowRise(m_pSeries->GetSecurity(), m_nWindowStart, m_nWindowEnd, m_pSeries.get());
+    if (!m_pSeries || m_nWindowStart == 0 || m_nWindowEnd == 0) return 0;
+    // The bars the chart was loaded from, as they were built for it.
+    const auto view = m_pSeries->Read();
+    return RiseOverWindow(view.ChartBars(), m_nWindowStart, m_nWindowEnd);
+}
+
+void MultiItemKlinePicData::SetWindow(uint32_t start, uint32_t end) {
+    m_nWindowStart = start;
+    m_nWindowEnd = end;
+    m_nWindowLimit = 0;
+    m_windowCode = m_code;
+    m_bHistoryAsked = false;
 }

@@ -151,9 +151,20 @@ void MultiKlineItemWnd::DrawClient(CDC* dc) {
         }
     }
     auto chart = m_aOverlays.size() > 1 ? GetChartOverlayPtr() : nullptr;
-    if (!m_bRevealed || !chart || chart->m_aPanes.empty()) return;
+    if (!chart || chart->m_aPanes.empty()) return;
     const CRect pane = chart->m_aPanes.front()->Prop().m_rcPane;
     const CRect box(pane.right - 112, pane.top + 12, pane.right - 10, pane.top + 58);
+    if (m_pDataLayer && !m_pDataLayer->GetCode().IsEmpty()) {
+        // The prices' ex-rights mode under the rise: the rise is measured in it, so the
+        // trader can check it against the closes the chart shows.
+        CRect mode(box.left, box.bottom + 2, box.right, box.bottom + 18);
+        CFont* old = dc->SelectObject(common->GetFont(CommonVar::kFontSong12));
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(RGB(140, 183, 216));
+        dc->DrawText(AdjustModeName(m_pDataLayer->GetAdjustMode()), &mode, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->SelectObject(old);
+    }
+    if (!m_bRevealed) return;
     const double rise = GetRise();
     {
         CGraphics g(dc);

@@ -1,11 +1,6 @@
 #include "training_ui/SelStockCellData.h"
 
 #include <algorithm>
-#include <memory>
-
-#include "marketdata/DayData.h"
-#include "marketdata/DayDataPool.h"
-#include "marketdata/Security.h"
 
 std::optional<HiddenWindowPlace> PlaceHiddenWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStart,
                                                    uint32_t windowEnd, int32_t firstIndex) {
@@ -29,18 +24,4 @@ double RiseOverWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStar
     const double base = i == 0 ? bars[0].m_fOpen : bars[i - 1].m_fClose;
     if (!(base > 0)) return 0;
     return (bars[j].m_fClose - base) * 1000 / base;
-}
-
-double MeasureWindowRise(CSecurity* security, uint32_t windowStart, uint32_t windowEnd,
-                         const CDayData* cellSeries) {
-    if (!security) return 0;
-    // A private series: the prices must be adjusted up to the window's end only, whatever
-    // the chart shows; the bars are the store's with the cell's own window laid over them.
-    std::shared_ptr<CDayData> series =
-        CreateStoreDayData(CDayData::kDayType, security->GetCode(), 1, {cellSeries});
-    if (!series) return 0;
-    auto view = series->Write();
-    view.SetAdjustMode(1);
-    view.MakeFloatItems(0, 0, windowEnd);
-    return RiseOverWindow(view.ChartBars(), windowStart, windowEnd);
 }

@@ -7,9 +7,6 @@
 #include "foundation/SortArray.h"
 #include "marketdata/DayItem.h"
 
-class CSecurity;
-class CDayData;
-
 // Bars of history shown before a hidden window.
 inline constexpr int32_t kSelStockHistoryBars = 50;
 
@@ -31,9 +28,3 @@ std::optional<HiddenWindowPlace> PlaceHiddenWindow(const CSortArray<CFloatDayIte
 // bar (that bar's open when it is the first held) to the close of its last bar (the last
 // held bar when the window's end is missing). 0 when it cannot be priced.
 double RiseOverWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStart, uint32_t windowEnd);
-
-// The same over the security's stored day bars with the cell's own series laid over them,
-// adjusted forward for the ex-rights events up to the window's end; 0 without a security or
-// bars.
-double MeasureWindowRise(CSecurity* security, uint32_t windowStart, uint32_t windowEnd,
-                         const CDayData* cellSeries = nullptr);

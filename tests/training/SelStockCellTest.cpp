@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "marketdata/MarketFixture.h"
 #include "training_ui/SelStockCellData.h"
 
 namespace {
@@ -77,36 +76,6 @@ TEST(SelStockCellTest, RiseFromTheCloseBeforeTheWindowToItsLastClose) {
     CSortArray<CFloatDayItem> unpriced;
     unpriced.Insert(Bar(20240102, 0, 5));
     EXPECT_EQ(RiseOverWindow(unpriced, 20240102, 20240102), 0);
-}
-
-class SelStockRiseTest : public MarketTest {};
-
-TEST_F(SelStockRiseTest, StoredBarsAdjustedForTheEventsUpToTheWindowsEnd) {
-    CSecurity* security = Add(1, "600000", "浦发银行");
-    // Ten for ten on 01-04: the price halves, the holder's value does not.
-    CSingleCQDataPerSecu bonus;
-    bonus.m_code = security->GetCode();
-    bonus.m_nDate = 20240104;
-    bonus.m_nBonus = 10000000;
-    GetAllCQData()->AddEvent(bonus);
-    {
-        auto series = GetDayData(4, security->GetCode(), 1);
-        ASSERT_TRUE(series);
-        {
-            auto edit = series->Write();
-            edit.RawBars().Insert(MakeBar(20240102, 10000, 10000, 10000, 10000));
-            edit.RawBars().Insert(MakeBar(20240103, 10000, 10000, 10000, 10000));
-            edit.RawBars().Insert(MakeBar(20240104, 5000, 5500, 5000, 5500));
-            edit.RawBars().Insert(MakeBar(20240105, 5500, 6000, 5500, 6000));
-        }
-        ASSERT_TRUE(series->SaveLocal());
-    }
-    // Over the event: 10 to 5.5 a share is 10 to 11 a holding.
-    EXPECT_NEAR(MeasureWindowRise(security, 20240104, 20240104), 100, 1e-9);
-    // Before the event: prices as they were.
-    EXPECT_NEAR(MeasureWindowRise(security, 20240103, 20240103), 0, 1e-9);
-    EXPECT_EQ(MeasureWindowRise(nullptr, 20240103, 20240104), 0);
-    EXPECT_EQ(MeasureWindowRise(Add(1, "600036"), 20240103, 20240104), 0);  // nothing stored
 }
 
 }  // namespace

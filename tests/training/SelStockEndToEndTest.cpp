@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,7 +19,10 @@
 #include "TrainingLayoutHost.h"
 #include "chart/ChartPic.h"
 #include "formula/YBIndClass.h"
+#include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
+#include "marketdata/DayData.h"
+#include "marketdata/DayDataPool.h"
 #include "marketdata/MarketHooks.h"
 #include "marketdata/PicDataLayer.h"
 #include "marketdata/Security.h"
@@ -28,6 +33,7 @@
 #include "home/ProgramDir.h"
 #include "training_ui/MultiItemKlinePicData.h"
 #include "training_ui/MultiTrainingKlineWnd.h"
+#include "training_ui/SelStockCellData.h"
 #include "training_ui/SelStockTraining.h"
 #include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
@@ -40,30 +46,46 @@ void Click(MyButton* button) {
     button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
 }
 
-TEST(SelStockEndToEnd, APageRevealedAndJudgedAgainstTheServer) {
-    EnsurePlatform();
-    LoadProgramSkin();
+// The program's skin and indicators, the data server on loopback and the client logged in
+// to it, the training windows registered.
+class SelStockEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsurePlatform();
+        LoadProgramSkin();
+        ASSERT_TRUE(server.Running());
+        TestLoop();
+        // The cells' series answer on the network thread; their notes reach the cells as
+        // posted messages, as in the program.
+        SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t w, int64_t l) {
+                               ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)w, (LPARAM)l);
+                           },
+                           std::this_thread::get_id()});
+        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
+        link->Connect("127.0.0.1", server.Port());
+        ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
+        GetYBIndClass()->Read(platform::InstalledResourcesDir() + "/Sys.xml");
+        CYBIndClass::SetUp();
+        GetSelStockSettings() = {};
+        RegisterTrainingElementTypes();
+    }
+    void TearDown() override {
+        if (link) link->Stop();
+        DrainLoop();
+        SetDataLayerHooks({});
+        GetSelStockSettings() = {};
+    }
+
     CScratchHome home;
     CServerProcess server;
-    ASSERT_TRUE(server.Running());
-    TestLoop();
-    // The cells' series answer on the network thread; their notes reach the cells as
-    // posted messages, as in the program.
-    SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t w, int64_t l) {
-                           ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)w, (LPARAM)l);
-                       },
-                       std::this_thread::get_id()});
-    auto link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
-    link->Connect("127.0.0.1", server.Port());
-    ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
-    GetYBIndClass()->Read(platform::InstalledResourcesDir() + "/Sys.xml");
-    CYBIndClass::SetUp();
-    GetSelStockSettings() = {};
+    std::unique_ptr<CMarketLink> link;
+};
+
+TEST_F(SelStockEndToEnd, APageRevealedAndJudgedAgainstTheServer) {
     GetSelStockSettings().periods = 10;
     GetSelStockSettings().riseTenths = 30;
 
     // The workspace as the set-up page opens it.
-    RegisterTrainingElementTypes();
     {
         TrainingLayoutHost view(1200, 720, "selstocktraining");
         tinyxml2::XMLDocument doc;
@@ -185,10 +207,74 @@ TEST(SelStockEndToEnd, APageRevealedAndJudgedAgainstTheServer) {
         for (int i = 0; i < MultiTrainingKlineWnd::kCells; ++i)
             EXPECT_EQ(board->Cell(i)->Layer()->GetSeries(), nullptr) << "every series went back to the pool";
     }
-    link->Stop();
-    DrainLoop();
-    SetDataLayerHooks({});
-    GetSelStockSettings() = {};
+}
+
+TEST_F(SelStockEndToEnd, AtEveryExRightsEventOfTheDemoDataTheRiseIsWhatTheCellShows) {
+    // Every event the server serves, inside a cell's window (three trading days either side):
+    // once revealed, the rise measured for the verdict is the rise between the closes the
+    // cell draws, and the cell says which ex-rights mode they are in.
+    ASSERT_TRUE(WaitUntil([] { return GetAllCQData()->GetEventCount() > 0; })) << "the server's ex-rights table";
+    GetSelStockSettings().periods = 7;
+    {
+        TrainingLayoutHost view(800, 400, "selstocktraining");
+        std::vector<std::string> shown;
+        platform::SetShownTextWatch([&](const std::string& text) { shown.push_back(text); });
+        // One cell, shown again on each window, as a board shows its cells page after page.
+        MultiKlineItemWnd cell(0);
+        ASSERT_TRUE(cell.Create(&view));
+        cell.MoveWindow(0, 0, 400, 300);
+        MultiItemKlinePicData& layer = *cell.Layer();
+        CIndSecuCode datesOf;
+        std::vector<uint32_t> dates;  // the trading days of datesOf, as the server has them
+        int checked = 0;
+        for (const CSingleCQDataPerSecu& event : GetAllCQData()->GetAllEvents()) {
+            SCOPED_TRACE(event.m_code.m_strCode + " " + event.GetDescription());
+            ASSERT_NE(GetDataCenter()->FindSecurity(event.m_code), nullptr);
+            if (!(datesOf == event.m_code)) {
+                std::shared_ptr<CDayData> days = CreatePrivateDayData(PicDataLayer::kDay, event.m_code, 1);
+                ASSERT_TRUE(days);
+                std::atomic<bool> served{false};
+                days->RequestRange(20050101, 20991231, OwnerTag(&served), [&served] { served = true; });
+                ASSERT_TRUE(platform::PumpUntil([&] { return served.load(); }, 10000));
+                dates.clear();
+                for (const CDayItem& bar : days->Read().RawBars()) dates.push_back(uint32_t(bar.m_nTime));
+                ReleasePrivateDayData(OwnerTag(&served), days);
+                datesOf = event.m_code;
+            }
+            const auto at = std::find(dates.begin(), dates.end(), event.m_nDate);
+            ASSERT_NE(at, dates.end()) << "events fall on trading days";
+            const int k = int(at - dates.begin());
+            if (k < 3 || k + 3 >= int(dates.size())) continue;  // too near the listing or today
+
+            cell.DetachData();
+            cell.ResetLayers();
+            cell.m_bRevealed = 0;
+            layer.SetCode(event.m_code);
+            layer.SetWindow(dates[size_t(k - 3)], dates[size_t(k + 3)]);
+            layer.RequestData();
+            // Placed, with the history before it that the server holds (fifty days at most).
+            const int32_t history = std::min(k - 3, kSelStockHistoryBars);
+            ASSERT_TRUE(platform::PumpUntil(
+                [&] { return layer.GetWindowLimit() > 0 && layer.GetEnd() - layer.GetBegin() >= history; }, 10000));
+            const int32_t first = layer.GetEnd(), last = layer.GetWindowLimit() - 1;
+            cell.Reveal();
+            ASSERT_GT(layer.GetEnd(), last);
+            EXPECT_EQ(uint32_t(layer.GetTime(first)), dates[size_t(k - 3)]);
+            EXPECT_EQ(uint32_t(layer.GetTime(last)), dates[size_t(k + 3)]);
+            const double base = first > layer.GetBegin() ? layer.GetClose(first - 1) : layer.GetOpen(first);
+            ASSERT_GT(base, 0);
+            EXPECT_NEAR(cell.GetRise(), (layer.GetClose(last) - base) * 1000 / base, 1e-9);
+            ++checked;
+        }
+        // The cell says which mode its prices are in.
+        shown.clear();
+        cell.RedrawWindow();
+        platform::ProcessPendingEvents();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), AdjustModeName(layer.GetAdjustMode())), shown.end());
+        EXPECT_EQ(layer.GetAdjustMode(), MultiItemKlinePicData::kAdjustMode);
+        platform::SetShownTextWatch({});
+        EXPECT_GT(checked, 100) << "the demo data serve hundreds of events";
+    }
 }
 
 }  // namespace
