@@ -72,6 +72,19 @@ std::string FormatPriceText(int64_t value, const PriceDigits& digits) {
     return integer;
 }
 
+double ShownPrice(double price, const PriceDigits& digits) {
+    if (!std::isfinite(price)) return price;
+    const int s = digits.stored < 0 ? 0 : digits.stored;
+    const int d = digits.shown < 0 ? 0 : digits.shown;
+    const double divisor = double(Pow10(s));
+    int64_t v = std::llround(std::fabs(price) * divisor);
+    if (d < s) {
+        const int64_t m = Pow10(s - d);
+        v = (v + m / 2) / m * m;
+    }
+    return std::copysign(double(v) / divisor, price);
+}
+
 void FormatBigNumber(int64_t v, std::string& number, std::string& unit) {
     const bool negative = v < 0;
     const int64_t a = negative ? -v : v;

@@ -28,6 +28,10 @@ void SplitPrice(int64_t value, const PriceDigits& digits, std::string& integer,
                 std::string& fraction);
 // "12.35": the absolute value's integer text and, when there is one, "." and the fraction.
 std::string FormatPriceText(int64_t value, const PriceDigits& digits);
+// A price as the chart writes it (a figure of the value panel): to the stored decimals,
+// then half up to the shown ones; with (3, 2) 6.6543 is 6.65 and 6.6547 (6.655) is 6.66.
+// Reckoning with it gives what a reader of the chart reckons. Not finite: as it is.
+double ShownPrice(double price, const PriceDigits& digits);
 
 // A quantity as number text and unit ("", "万" or "亿"), each quotient rounded half up,
 // the sign kept in the number: 100000 -> "10.00" "万"; 123456789 -> "1.235" "亿".

@@ -153,7 +153,7 @@ double MultiItemKlinePicData::GetWindowRise() {
     if (!m_pSeries || m_nWindowStart == 0 || m_nWindowEnd == 0) return 0;
     // The bars the chart was loaded from, as they were built for it.
     const auto view = m_pSeries->Read();
-    return RiseOverWindow(view.ChartBars(), m_nWindowStart, m_nWindowEnd);
+    return RiseOverWindow(view.ChartBars(), m_nWindowStart, m_nWindowEnd, DigitsOf(GetSecurity()));
 }
 
 void MultiItemKlinePicData::SetWindow(uint32_t start, uint32_t end) {

@@ -30,9 +30,10 @@ public:
     // A cell has no session: the stock-selection set-up page decides what it hides.
     Concealment GetConcealment() const override;
 
-    // The rise over the window in tenths of a percent, from the chart's own closes: the
-    // close before the window's first bar (that bar's open when nothing is held before
-    // it) to the close of its last bar. 0 when it cannot be priced.
+    // The rise over the window in tenths of a percent, from the chart's own closes as its
+    // value panel writes them: the close before the window's first bar (that bar's open
+    // when nothing is held before it) to the close of its last bar. 0 when it cannot be
+    // priced.
     double GetWindowRise();
     // Places the hidden window of the layer's security (its code set) on these dates,
     // trading days of it, as a board shown again does with the window it drew; the next

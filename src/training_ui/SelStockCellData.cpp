@@ -14,14 +14,15 @@ std::optional<HiddenWindowPlace> PlaceHiddenWindow(const CSortArray<CFloatDayIte
     return place;
 }
 
-double RiseOverWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStart, uint32_t windowEnd) {
+double RiseOverWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStart, uint32_t windowEnd,
+                      const PriceDigits& shownAs) {
     const int n = bars.GetSize();
     if (n == 0) return 0;
     int i = FindKey(bars, int64_t(windowStart));
     if (i < 0) i = 0;
     int j = FindKey(bars, int64_t(windowEnd));
     if (j < 0) j = n - 1;
-    const double base = i == 0 ? bars[0].m_fOpen : bars[i - 1].m_fClose;
+    const double base = ShownPrice(i == 0 ? bars[0].m_fOpen : bars[i - 1].m_fClose, shownAs);
     if (!(base > 0)) return 0;
-    return (bars[j].m_fClose - base) * 1000 / base;
+    return (ShownPrice(bars[j].m_fClose, shownAs) - base) * 1000 / base;
 }

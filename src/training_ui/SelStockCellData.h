@@ -6,6 +6,7 @@
 
 #include "foundation/SortArray.h"
 #include "marketdata/DayItem.h"
+#include "marketdata/PriceText.h"
 
 // Bars of history shown before a hidden window.
 inline constexpr int32_t kSelStockHistoryBars = 50;
@@ -26,5 +27,7 @@ std::optional<HiddenWindowPlace> PlaceHiddenWindow(const CSortArray<CFloatDayIte
 
 // The rise over the window in tenths of a percent: from the close before the window's first
 // bar (that bar's open when it is the first held) to the close of its last bar (the last
-// held bar when the window's end is missing). 0 when it cannot be priced.
-double RiseOverWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStart, uint32_t windowEnd);
+// held bar when the window's end is missing), both as the chart writes them with these
+// digits, so that the rise is what a reader of the chart reckons. 0 when it cannot be priced.
+double RiseOverWindow(const CSortArray<CFloatDayItem>& bars, uint32_t windowStart, uint32_t windowEnd,
+                      const PriceDigits& shownAs);

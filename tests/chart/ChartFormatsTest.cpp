@@ -2,6 +2,8 @@
 // no-value dash, the quote-field drawer and the panels' figures.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +222,24 @@ TEST(ChartFormats, PanelFiguresReadAsTheyAreDrawn) {
     EXPECT_EQ(chart::FigureValue::Quantity(123456).Shown(), "12.35万");
     EXPECT_EQ(chart::FigureValue::Quantity(0).Shown(), " — ");
     EXPECT_EQ(chart::FigureValue::Quantity(std::nan("")).Shown(), "-");
+}
+
+TEST(ChartFormats, AShownPriceIsTheNumberThePanelWrites) {
+    // What a reader of the value panel reckons with: the price rounded as the panel rounds
+    // it, through the stored decimals (6.6547 reads 6.66), never straight to the shown ones.
+    const chart::PriceDigits digits[] = {{3, 2}, {3, 3}, {2, 2}, {3, 0}, {4, 2}};
+    const double prices[] = {6.6543, 6.6547, 6.6549, 10.005, 8.82, 0.0049, 0.005, 123.4567, 99.995, -0.5, -6.6549, 0};
+    for (const chart::PriceDigits& d : digits)
+        for (double p : prices) {
+            const double shown = ShownPrice(p, d);
+            char written[64];
+            std::snprintf(written, sizeof written, "%.*f", d.shown, std::fabs(shown));
+            EXPECT_EQ((shown < 0 ? "-" : "") + std::string(written), chart::FigureValue::Price(p, d).Shown())
+                << p << " with " << d.stored << " stored, " << d.shown << " shown";
+        }
+    EXPECT_DOUBLE_EQ(ShownPrice(6.6543, {3, 2}), 6.65);
+    EXPECT_DOUBLE_EQ(ShownPrice(6.6547, {3, 2}), 6.66);
+    EXPECT_TRUE(std::isnan(ShownPrice(std::nan(""), {3, 2})));
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "TrainingChartHarness.h"
+#include "chart/ChartFormats.h"
 #include "marketdata/CQData.h"
 #include "training_ui/MultiItemKlinePicData.h"
 #include "training_ui/SelStockCellData.h"
@@ -37,11 +39,15 @@ protected:
         layer->RequestData();
         return *layer;
     }
+    // A price of the cell as its value panel writes it, read back.
+    static double Written(const MultiItemKlinePicData& cell, double price) {
+        return std::strtod(chart::FigureValue::Price(price, DigitsOf(cell.GetSecurity())).Shown().c_str(), nullptr);
+    }
     // The rise as the revealed chart shows it: from the close before the window's first bar
-    // (its open when nothing shows before it) to the close of its last bar.
+    // (its open when nothing shows before it) to the close of its last bar, as written.
     static double RiseShown(const MultiItemKlinePicData& cell, int32_t first, int32_t last) {
-        const double base = first > cell.GetBegin() ? cell.GetClose(first - 1) : cell.GetOpen(first);
-        return (cell.GetClose(last) - base) * 1000 / base;
+        const double base = Written(cell, first > cell.GetBegin() ? cell.GetClose(first - 1) : cell.GetOpen(first));
+        return (Written(cell, cell.GetClose(last)) - base) * 1000 / base;
     }
     int IndexOf(uint32_t date) const {
         return int(std::find(m_days.begin(), m_days.end(), date) - m_days.begin());
@@ -66,8 +72,8 @@ TEST_F(SelStockCellLayerTest, TheChartStopsBeforeTheWindowUntilItIsRevealed) {
     EXPECT_EQ(cell.GetWindowLimit(), last + 1);
 
     // Closes of the fixture: 10.005 + k / 100.
-    const double base = first == 0 ? 10.0 : 10.005 + (first - 1) / 100.0;
-    const double close = 10.005 + last / 100.0;
+    const double base = Written(cell, first == 0 ? 10.0 : 10.005 + (first - 1) / 100.0);
+    const double close = Written(cell, 10.005 + last / 100.0);
     EXPECT_NEAR(cell.GetWindowRise(), (close - base) * 1000 / base, 1e-6);
 
     cell.RevealWindow();
@@ -120,9 +126,9 @@ TEST_F(SelStockCellLayerTest, AWindowInTheFirstBarsShowsWhatHistoryThereIs) {
     ASSERT_LE(first, 2);
     EXPECT_EQ(m_chart.overlay->start, 0);
     EXPECT_EQ(cell.GetEnd(), first);
-    const double base = first == 0 ? 10.0 : 10.005 + (first - 1) / 100.0;
+    const double base = Written(cell, first == 0 ? 10.0 : 10.005 + (first - 1) / 100.0);
     const int last = IndexOf(cell.GetWindowEnd());
-    EXPECT_NEAR(cell.GetWindowRise(), (10.005 + last / 100.0 - base) * 1000 / base, 1e-6);
+    EXPECT_NEAR(cell.GetWindowRise(), (Written(cell, 10.005 + last / 100.0) - base) * 1000 / base, 1e-6);
 }
 
 TEST_F(SelStockCellLayerTest, TheRiseIsTheChartsOwnOverEveryKindOfExRightsEvent) {

@@ -70,12 +70,19 @@ TEST(SelStockCellTest, RiseFromTheCloseBeforeTheWindowToItsLastClose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NEAR(RiseOverWindow(bars, c.start, c.end), c.tenths, 1e-9);
+        EXPECT_NEAR(RiseOverWindow(bars, c.start, c.end, {3, 2}), c.tenths, 1e-9);
     }
-    EXPECT_EQ(RiseOverWindow(CSortArray<CFloatDayItem>(), 20240102, 20240103), 0);
+    EXPECT_EQ(RiseOverWindow(CSortArray<CFloatDayItem>(), 20240102, 20240103, {3, 2}), 0);
     CSortArray<CFloatDayItem> unpriced;
     unpriced.Insert(Bar(20240102, 0, 5));
-    EXPECT_EQ(RiseOverWindow(unpriced, 20240102, 20240102), 0);
+    EXPECT_EQ(RiseOverWindow(unpriced, 20240102, 20240102, {3, 2}), 0);
+    // Adjusted prices fall between the fen: the rise is reckoned from the closes as the
+    // chart writes them (8.82 and 6.65), not from 6.6543 (which would be -24.55 %).
+    CSortArray<CFloatDayItem> adjusted;
+    adjusted.Insert(Bar(20240102, 8.8, 8.82));
+    adjusted.Insert(Bar(20240103, 7, 6.6543));
+    EXPECT_NEAR(RiseOverWindow(adjusted, 20240103, 20240103, {3, 2}), (6.65 - 8.82) * 1000 / 8.82, 1e-9);
+    EXPECT_NEAR(RiseOverWindow(adjusted, 20240103, 20240103, {3, 3}), (6.654 - 8.82) * 1000 / 8.82, 1e-9);
 }
 
 }  // namespace

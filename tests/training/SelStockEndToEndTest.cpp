@@ -17,6 +17,7 @@
 #include "ReviewWindowSupport.h"
 #include "common/ServerHarness.h"
 #include "TrainingLayoutHost.h"
+#include "chart/ChartFormats.h"
 #include "chart/ChartPic.h"
 #include "formula/YBIndClass.h"
 #include "marketdata/CQData.h"
@@ -261,9 +262,14 @@ TEST_F(SelStockEndToEnd, AtEveryExRightsEventOfTheDemoDataTheRiseIsWhatTheCellSh
             ASSERT_GT(layer.GetEnd(), last);
             EXPECT_EQ(uint32_t(layer.GetTime(first)), dates[size_t(k - 3)]);
             EXPECT_EQ(uint32_t(layer.GetTime(last)), dates[size_t(k + 3)]);
-            const double base = first > layer.GetBegin() ? layer.GetClose(first - 1) : layer.GetOpen(first);
+            // The closes as the cell's value panel writes them, read back.
+            const PriceDigits digits = DigitsOf(layer.GetSecurity());
+            const auto written = [&](double price) {
+                return std::strtod(chart::FigureValue::Price(price, digits).Shown().c_str(), nullptr);
+            };
+            const double base = written(first > layer.GetBegin() ? layer.GetClose(first - 1) : layer.GetOpen(first));
             ASSERT_GT(base, 0);
-            EXPECT_NEAR(cell.GetRise(), (layer.GetClose(last) - base) * 1000 / base, 1e-9);
+            EXPECT_NEAR(cell.GetRise(), (written(layer.GetClose(last)) - base) * 1000 / base, 1e-9);
             ++checked;
         }
         // The cell says which mode its prices are in.
