@@ -512,6 +512,19 @@ LRESULT CWnd::Default() {
 }
 
 // ---- state ----
+namespace {
+// Where a window first shown maximised goes back to on SW_RESTORE: the rectangle it was made
+// with when that leaves room around it; else three quarters of the area each way (no less
+// than the window's least size), in its middle.
+QRect NormalPlacement(const QRect& made, const QRect& area, const QSize& least) {
+    if (!area.isValid() || (made.width() < area.width() && made.height() < area.height())) return made;
+    const QSize size = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(least).boundedTo(area.size());
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(area.center());
+    return placed;
+}
+}  // namespace
+
 BOOL CWnd::ShowWindow(int cmd) {
     if (!CheckUiThread("CWnd::ShowWindow")) return FALSE;
     QWidget* w = d->widget;
@@ -540,6 +553,10 @@ BOOL CWnd::ShowWindow(int cmd) {
                     QWindow* window = w->windowHandle();
                     if (QScreen* screen = window ? window->screen() : nullptr) {
                         const QRect avail = screen->availableGeometry() - window->frameMargins();
+                        // A window made to be shown maximised (over the whole area, as a frame
+                        // is made) is given the place the system gives a window it places
+                        // itself: otherwise the first restore would leave it as it is.
+                        if (first) d->restoreGeometry = NormalPlacement(w->geometry(), avail, w->minimumSize());
                         if (first && avail.isValid() && avail.size() != w->size())
                             w->resize(avail.size());
                         else if (!first && avail.isValid() && avail != w->geometry())

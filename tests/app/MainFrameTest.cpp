@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -192,6 +193,58 @@ TEST(MainFrame, DrawsItsOwnCaptionFillsTheWorkAreaAndKeepsItsControlsApart) {
     EXPECT_GT(bar.GetTabRect(bar.GetModeTabCount() - 1).right, bar.GetInviteLinkRect().left);
     const StatusBarPlacement placed = ComputeStatusBarPlacement(CRect(0, 0, least.cx, CBarStatus::kHeight));
     EXPECT_LE(placed.title.right, placed.codeInput.left);
+}
+
+// Started maximised, the frame's caption button restores it to room around it (three
+// quarters of the work area each way, no less than its least size, in the middle) with its
+// bars laid out at that size, maximises it again, and restores it to the same place. The
+// screen must leave room beside the frame's least size: the run
+// MainFrame.CaptionButtonOnA1366By768Screen gives the toolkit such a screen.
+TEST(MainFrame, TheCaptionButtonRestoresTheFrameStartedMaximised) {
+    FrameFixture f;
+    CRect work;
+    ASSERT_TRUE(SystemParametersWorkArea(&work));
+    const CSize least = f.frame->GetLeastSize();
+    const CSize normal(std::max<int>(work.Width() * 3 / 4, least.cx), std::max<int>(work.Height() * 3 / 4, least.cy));
+    if (normal.cx >= work.Width() || normal.cy >= work.Height())
+        GTEST_SKIP() << "a " << work.Width() << " x " << work.Height() << " work area leaves no room beside the frame";
+    ASSERT_TRUE(f.frame->IsZoomed());
+    CStockMenuBar& bar = f.frame->GetMenuBar();
+    auto clickMaximiseButton = [&] {
+        for (int i = bar.GetTabCount(); i < bar.GetItemCount(); ++i) {
+            if (bar.GetBarItem(i)->GetMenuItemID() != SC_MAXIMIZE) continue;
+            const CPoint at = bar.GetBarItem(i)->GetRect().CenterPoint();
+            platform::InjectMouse(&bar, WM_LBUTTONDOWN, at.x, at.y);
+            platform::InjectMouse(&bar, WM_LBUTTONUP, at.x, at.y);
+            Pump();
+            return true;
+        }
+        return false;
+    };
+    auto frameRect = [&] {
+        CRect rc;
+        f.frame->GetWindowRect(&rc);
+        return rc;
+    };
+    ASSERT_TRUE(clickMaximiseButton());
+    EXPECT_FALSE(f.frame->IsZoomed());
+    const CRect restored = frameRect();
+    EXPECT_EQ(restored.Size(), normal);
+    EXPECT_LE(std::abs(restored.CenterPoint().x - work.CenterPoint().x), 1);
+    EXPECT_LE(std::abs(restored.CenterPoint().y - work.CenterPoint().y), 1);
+    CRect client, barRect, status;
+    f.frame->GetClientRect(&client);
+    bar.GetWindowRect(&barRect);
+    f.frame->GetStatusBar().GetWindowRect(&status);
+    EXPECT_EQ(barRect.Width(), client.Width()) << "the caption follows the frame";
+    EXPECT_EQ(status.bottom, restored.bottom);
+
+    ASSERT_TRUE(clickMaximiseButton());
+    EXPECT_TRUE(f.frame->IsZoomed());
+    EXPECT_EQ(frameRect(), work);
+    ASSERT_TRUE(clickMaximiseButton());
+    EXPECT_FALSE(f.frame->IsZoomed());
+    EXPECT_EQ(frameRect(), restored);
 }
 
 TEST(MainFrame, RefusedLoginShowsTheServerTextAndLogsInAgain) {

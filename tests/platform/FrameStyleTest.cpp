@@ -2,6 +2,7 @@
 // SWP_FRAMECHANGED after the bits were set directly.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -351,4 +352,60 @@ TEST(OwnFrame, MovedByItsCaptionMaximisedAndRestored) {
     EXPECT_FALSE(w.IsZoomed());
     EXPECT_EQ(w.Rect(), CRect(160, 140, 560, 440));
     w.DestroyWindow();
+}
+
+// A window first shown maximised goes back on SW_RESTORE to the rectangle it was made with;
+// one made over the whole work area (as a frame is) to three quarters of it each way, no less
+// than its least size, in its middle: a first restore that kept the window as it was looked
+// like a button that does nothing. Maximised and restored again, it comes back to the same.
+TEST(OwnFrame, FirstShownMaximisedRestoresToRoomAroundIt) {
+    CRect work;
+    ASSERT_TRUE(SystemParametersWorkArea(&work));
+    struct Sized : OwnFrame {
+        CSize least;
+        LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+            const LRESULT r = OwnFrame::WindowProc(msg, wp, lp);
+            if (msg == WM_GETMINMAXINFO) reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{least.cx, least.cy};
+            return r;
+        }
+    };
+    const CSize quarter(work.Width() * 3 / 4, work.Height() * 3 / 4);
+    const CSize big(work.Width() - 40, quarter.cy + 10);
+    const struct {
+        const char* what;
+        CRect made;
+        CSize least;
+        CSize normal;  // empty: the made rectangle
+    } cases[] = {
+        {"made smaller than the work area", CRect(100, 80, 600, 480), CSize(150, 120), CSize()},
+        {"made over the work area", work, CSize(150, 120), quarter},
+        {"over the work area, a least size above three quarters", work, big, big},
+    };
+    for (const auto& c : cases) {
+        Sized w;
+        w.least = c.least;
+        ASSERT_TRUE(w.CreateEx(0, nullptr, "", WS_POPUP | WS_THICKFRAME, c.made, nullptr, 0)) << c.what;
+        w.ShowWindow(SW_SHOWMAXIMIZED);
+        platform::ProcessPendingEvents();
+        ASSERT_TRUE(w.IsZoomed()) << c.what;
+        EXPECT_EQ(w.Rect(), work) << c.what;
+        for (int round = 0; round < 2; ++round) {
+            w.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+            platform::ProcessPendingEvents();
+            EXPECT_FALSE(w.IsZoomed()) << c.what;
+            const CRect normal = w.Rect();
+            if (c.normal == CSize()) {
+                EXPECT_EQ(normal, c.made) << c.what;
+            } else {
+                EXPECT_EQ(normal.Size(), c.normal) << c.what;
+                EXPECT_LE(std::abs(normal.CenterPoint().x - work.CenterPoint().x), 1) << c.what;
+                EXPECT_LE(std::abs(normal.CenterPoint().y - work.CenterPoint().y), 1) << c.what;
+            }
+            w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+            platform::ProcessPendingEvents();
+            EXPECT_TRUE(w.IsZoomed()) << c.what;
+            EXPECT_EQ(w.Rect(), work) << c.what;
+        }
+        w.DestroyWindow();
+    }
 }
