@@ -548,7 +548,8 @@ TEST(AppLayouts, TypingPinyinInitialsIntoTheStatusBarOpensTheTrendWorkspace) {
     EXPECT_EQ(chart->m_code.m_strCode, "000001");
 }
 
-// Drags the cutter of the root split 100 pixels to the right, as the mouse would.
+// Drags the cutter of the root split 100 pixels to the left, as the mouse would (the quote
+// list on the right has no room to give at the test screen's width).
 void DragRootCutter(C_Tarrow_View* view) {
     CLayoutCutter* cutter = view->GetRoot()->m_pCutter;
     ASSERT_NE(cutter, nullptr);
@@ -556,8 +557,8 @@ void DragRootCutter(C_Tarrow_View* view) {
     cutter->GetClientRect(&rc);
     const int y = rc.Height() / 4;  // off the arrow buttons
     cutter->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, y));
-    cutter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(102, y));
-    cutter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(102, y));
+    cutter->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-98, y));
+    cutter->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(-98, y));
 }
 
 TEST(AppLayouts, ChangedLayoutsAreSavedWhenTheirFrameCloses) {
@@ -568,14 +569,14 @@ TEST(AppLayouts, ChangedLayoutsAreSavedWhenTheirFrameCloses) {
     const std::string before = ReadText(t.Layout("trend.xlay"));
     const int firstWidth = trend->GetRoot()->m_pFirst->m_rect.Width();
     DragRootCutter(trend);
-    EXPECT_EQ(trend->GetRoot()->m_pFirst->m_rect.Width(), firstWidth + 100);
+    EXPECT_EQ(trend->GetRoot()->m_pFirst->m_rect.Width(), firstWidth - 100);
     EXPECT_EQ(trend->IsLayoutModified(), 1);
     trend->GetParentFrame()->SendMessage(WM_CLOSE);
     Pump();
     EXPECT_EQ(t.app.FindViewByTitle("分析走势"), nullptr);
     const std::string after = ReadText(t.Layout("trend.xlay"));
     EXPECT_NE(after, before);
-    EXPECT_NE(after.find("LeftSize=\"" + std::to_string(firstWidth + 100) + "\""), std::string::npos)
+    EXPECT_NE(after.find("LeftSize=\"" + std::to_string(firstWidth - 100) + "\""), std::string::npos)
         << after;
 }
 
@@ -832,6 +833,42 @@ TEST(AppLayouts, ANameCommittedByAnInputMethodOverTheChartOpensItsSecurity) {
     input.OnListKey(VK_RETURN);
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return TrendChart(t.app.FindViewByTitle("分析走势"))->m_code == CIndSecuCode(2, "300911"); }, 3000));
+}
+
+// A workspace reopened from its file, as the next start opens it, selects in its quote list
+// the security its chart shows, on the page in sight, not the first row of the table.
+TEST(AppLayouts, AReopenedTrendWorkspacesListSelectsTheSecurityOfItsChart) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    // Codes no other test of the program uses.
+    for (int i = 0; i < 40; ++i) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(2, std::to_string(301000 + i)));
+        security->SetName("股票" + std::to_string(i));
+        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    }
+    const CIndSecuCode shown(2, "301035");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &shown);
+    ASSERT_NE(trend, nullptr);
+    DragRootCutter(trend);  // a change: the workspace writes its file when it closes
+    trend->GetParentFrame()->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(t.app.FindViewByTitle("分析走势"), nullptr);
+    ASSERT_NE(ReadText(t.Layout("trend.xlay")).find("301035"), std::string::npos);
+
+    trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"));  // no security given: the file's
+    ASSERT_NE(trend, nullptr);
+    Pump();
+    CKlineChartWnd* chart = TrendChart(trend);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->m_code, shown);
+    CReportWnd* list = TrendQuoteList(trend);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetSelectedSecurity(), nullptr);
+    EXPECT_EQ(list->GetSelectedSecurity()->GetCode(), shown);
+    const int row = list->m_grid.m_nSelectedRow;
+    EXPECT_GE(row, list->m_grid.m_nTopRow);
+    EXPECT_LT(row, list->m_grid.m_nTopRow + list->m_grid.m_nPageRows);
 }
 
 // The print commands of the main frame reach the active workspace, which prints itself.

@@ -9,6 +9,7 @@
 #include "common/LayoutTestHost.h"
 #include "common/ScratchDir.h"
 #include "foundation/XmlFile.h"
+#include "ui/grid/ReportWnd.h"
 
 namespace {
 
@@ -242,6 +243,62 @@ TEST(LayoutFile, UnknownNodeTypeThrows) {
     // "Type" is read as a 16-bit value: 65536 is 0, a leaf.
     EXPECT_NO_THROW(LoadTree(root, "<view><Split Type=\"65536\"><Element/></Split></view>"));
     EXPECT_NE(root.m_pWnd, nullptr);
+}
+
+// The analysis workspace as shipped gives its quote list room for all six columns on the
+// screens people have (1024 and 1366 wide, and wider), the chart taking the rest; a drag of
+// the cutter makes the list wider, but not so narrow that columns are cut.
+TEST(LayoutFile, TheShippedTrendLayoutShowsEveryColumnOfItsQuoteList) {
+    const ElementTypeRegistry before = SnapshotElementTypes();
+    RegisterGridElementTypes();
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.LoadFile((std::string(TARROW_RESOURCES) + "/layout/trend.xlay").c_str()), tinyxml2::XML_SUCCESS);
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    const std::string shipped = printer.CStr();
+    for (int width : {1366, 1024, 1920}) {
+        CLayoutTestHost host(width, 700);
+        CLayoutManager& root = host.Root();
+        LoadTree(root, shipped);
+        host.RecalcLayout();
+        ASSERT_TRUE(root.m_pFirst && root.m_pSecond && root.m_pCutter);
+        auto* list = dynamic_cast<CReportWnd*>(root.m_pSecond->m_pWnd);
+        ASSERT_NE(list, nullptr);
+        auto expectWhole = [&](const char* when) {
+            const CGridUI& grid = list->m_grid;
+            for (int c = 0; c < CReportWnd::kColumns; ++c)
+                EXPECT_TRUE(grid.m_nVisibleMask & (1u << (c + 1)))
+                    << grid.m_titles[size_t(c)]->m_strText << " at " << width << " " << when;
+            EXPECT_LE(grid.m_rcInner.left + grid.m_titles.back()->m_nRight, grid.m_rcInner.right) << width << when;
+        };
+        expectWhole("as shipped");
+        const int least = list->GetLeastExtent(true);
+        const int listWidth = root.m_pSecond->m_rect.Width();
+        EXPECT_GE(listWidth, least) << width;
+        if (width < 1900) {
+            EXPECT_EQ(listWidth, least) << width << ": the chart gets the rest";
+        }
+        EXPECT_EQ(root.m_pFirst->m_rect.Width() + root.m_pCutter->GetGap() + listWidth, width);
+        EXPECT_EQ(root.GetLeastExtent(true), least + root.m_pCutter->GetGap());
+        if (width != 1024) continue;
+        // Dragged 60 pixels to the right the cutter stops at the list's least width; 60 to
+        // the left it widens the list, which stays so when laid out again.
+        auto drag = [&](int dx) {
+            CRect cutter;
+            root.m_pCutter->GetWindowRect(&cutter);
+            host.ScreenToClient(&cutter);
+            cutter.OffsetRect(dx, 0);
+            root.MoveSplitter(cutter);
+            return root.m_pSecond->m_rect.Width();
+        };
+        EXPECT_EQ(drag(60), least);
+        expectWhole("after a drag to the right");
+        EXPECT_EQ(drag(-60), least + 60);
+        host.RecalcLayout();
+        EXPECT_EQ(root.m_pSecond->m_rect.Width(), least + 60);
+        expectWhole("after a drag to the left");
+    }
+    RestoreElementTypes(before);
 }
 
 }  // namespace

@@ -31,6 +31,9 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/HistoryIntradayPicData.h"
+#include "marketdata/PriceText.h"
+#include "marketdata/Security.h"
+#include "marketdata/SecurityQuote.h"
 #include "net/LoginSession.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Controls.h"
@@ -38,6 +41,7 @@
 #include "platform/Services.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"
+#include "ui/grid/ReportWnd.h"
 
 namespace {
 
@@ -340,6 +344,75 @@ TEST(ChildFrame, SystemCommandsGoToTheMainFrame) {
     Pump();
     child->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);  // restore of a child: the frame maximises
     EXPECT_TRUE(platform::PumpUntil([&] { return f.frame->IsZoomed(); }, 5000));
+}
+
+// The quote list of the analysis workspace against the data server: the rows in sight get
+// their last price and change from the server, asked for them alone with the update request
+// a chart asks its bars with; scrolled down to the end without a pause, the list asks for the
+// page it stops on and for none of the rows it passed.
+TEST(MainFrame, TheQuoteListsRowsInSightGetTheirPricesFromTheServer) {
+    FrameFixture f;
+    ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_nLoginRuns == 1; }, 5000));
+    CServerProcess server;
+    ASSERT_TRUE(server.Running());
+    WriteFile(f.home.Path() / "appconfig.xml", "<config><system><host address=\"127.0.0.1\" port=\"" +
+                                                   std::to_string(server.Port()) + "\"/></system></config>");
+    ASSERT_TRUE(LoadConfig((f.home.Path() / "appconfig.xml").string()));
+    StartAppNetwork({});
+    struct NetworkStop {
+        ~NetworkStop() {
+            StopAppNetwork();
+            ResetConfig();
+        }
+    } stop;
+    f.frame->m_runLoginDialog = nullptr;  // the guest
+    f.frame->PostMessage(UM_LOGIN_FLOW, 0, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_bCodeListReady; }, 20000));
+    f.frame->GetMenuBar().SelectTabByIndex(1);
+    C_Tarrow_View* trend = f.app.FindViewByTitle("分析走势");
+    ASSERT_NE(trend, nullptr);
+    auto* list = dynamic_cast<CReportWnd*>(trend->GetRoot()->FindLeafById(2));
+    ASSERT_NE(list, nullptr);
+    const int page = list->m_grid.m_nPageRows;
+    ASSERT_GE(page, 5);
+    ASSERT_GT(int(list->m_securities.size()), 2 * page);
+    auto asked = [&](int row) {
+        const CIndSecuCode& code = list->m_securities[size_t(row)]->GetCode();
+        return server.CountLines("10901 " + std::to_string(code.m_nMarket) + ":" + code.m_strCode + ":");
+    };
+    auto Text = [&](size_t row, size_t column) {
+        return static_cast<CReportField&>(*list->m_grid.m_rows[row]->m_cells[column]).m_strText;
+    };
+    // Every row in sight shows the figures the server gave its record.
+    auto pageFilled = [&] {
+        for (size_t i = 0; i < list->m_grid.m_rows.size(); ++i) {
+            if (Text(i, 3) == kNoValueText || Text(i, 4) == kNoValueText) return false;
+        }
+        return !list->m_grid.m_rows.empty();
+    };
+    ASSERT_TRUE(platform::PumpUntil(pageFilled, 20000));
+    for (int i = 0; i < int(list->m_grid.m_rows.size()); ++i) {
+        const CSecurity& security = *list->m_securities[size_t(list->m_grid.m_nTopRow + i)];
+        const SecurityQuote quote = ReadSecurityQuote(security);
+        ASSERT_TRUE(quote.HasChange()) << security.GetCode().m_strCode;
+        EXPECT_EQ(Text(size_t(i), 3), FormatPriceText(quote.price, DigitsOf(&security)));
+        EXPECT_EQ(Text(size_t(i), 4), FormatPercentNumber(quote.ChangeHundredths()) + "%");
+        EXPECT_EQ(server.WaitForCount("10901 " + std::to_string(security.GetCode().m_nMarket) + ":" +
+                                          security.GetCode().m_strCode + ":",
+                                      1),
+                  1u);
+    }
+    const int firstBelow = list->m_grid.m_nTopRow + page;
+    EXPECT_EQ(asked(firstBelow + 1), 0u) << "a row out of sight";
+
+    // Down to the last page one row at a time, without waiting between the steps.
+    const int last = list->m_grid.m_nMaxTopRow;
+    ASSERT_GT(last, page);
+    for (int step = 0; step < last; ++step) list->OnElementMouseWheel(0, -120, 0, 0);
+    const int top = list->m_grid.m_nTopRow;
+    ASSERT_EQ(top, last);
+    ASSERT_TRUE(platform::PumpUntil(pageFilled, 20000));
+    for (int row = firstBelow; row < top; ++row) EXPECT_EQ(asked(row), 0u) << "row " << row << ", scrolled past";
 }
 
 // The login dialog decides: OK connects to the server it stored, anything else leaves the

@@ -19,6 +19,10 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
 #include "marketdata/DayDataPool.h"
+#include "marketdata/FakeChannel.h"
+#include "marketdata/QuoteFeed.h"
+#include "protocol/Bodies.h"
+#include "protocol/Wire.h"
 #include "marketdata/Security.h"
 #include "platform/Input.h"
 #include "ui/element/ElementEnv.h"
@@ -592,6 +596,60 @@ TEST_F(ReportFixture, TheTimerRefreshesTheFiguresOfTheVisiblePage) {
     EXPECT_EQ(Text(0, 3), "9.90");
     EXPECT_EQ(Text(0, 4), "-1.00%");
     report.DetachData();
+}
+
+// Attached, the list asks the server for the rows in sight at once; scrolled, it asks for
+// nothing (and answers bring nothing more) until it has stopped on a page, then for that page.
+TEST_F(ReportFixture, TheRowsInSightAreAskedForOnceTheListStopsOnThem) {
+    FakeChannel channel;
+    auto asked = [&](size_t from) {
+        std::vector<std::string> codes;
+        for (size_t i = from; i < channel.m_sent.size(); ++i) {
+            CBuffer body;
+            body.Write(channel.m_sent[i].body.data(), uint32_t(channel.m_sent[i].body.size()));
+            wire::UpdateRequest request;
+            request.Decode(body);
+            EXPECT_EQ(channel.m_sent[i].head.m_wCommand, wire::kUpdate);
+            codes.push_back(request.security.code);
+        }
+        return codes;
+    };
+    auto codes = [](int from, int count) {
+        std::vector<std::string> out;
+        for (int i = from; i < from + count; ++i) out.push_back(std::to_string(600000 + i));
+        return out;
+    };
+    auto answer = [&](size_t i, uint32_t last) {
+        CBuffer body;
+        body.Write(channel.m_sent[i].body.data(), uint32_t(channel.m_sent[i].body.size()));
+        wire::UpdateRequest request;
+        request.Decode(body);
+        wire::UpdateReply reply;
+        reply.security = request.security;
+        reply.quote = {20240105, 10000, last, 1};
+        CBuffer out;
+        reply.Encode(out);
+        channel.Reply(channel.m_sent[i].head.m_nSerial, out);
+    };
+    constexpr int n = int(CQuoteFeed::kMaxInFlight);
+    report.AttachData();
+    ASSERT_EQ(asked(0), codes(0, n));
+    answer(0, 10100);
+    EXPECT_EQ(asked(size_t(n)), codes(n, 1)) << "an answer brings the next row in sight";
+    platform::ProcessPendingEvents();  // the notice the answer posted
+    EXPECT_EQ(Text(0, 3), "10.10");
+    EXPECT_EQ(Text(0, 4), "+1.00%");
+
+    const size_t before = channel.m_sent.size();
+    for (int step = 0; step < 12; ++step) report.OnElementMouseWheel(0, -120, 0, 0);
+    ASSERT_EQ(report.m_grid.m_nTopRow, 12);
+    report.SendMessage(WM_TIMER, CReportWnd::kRefreshTimer, 0);  // a refresh tick meanwhile
+    for (size_t i = 1; i < before; ++i) answer(i, 9000);
+    EXPECT_EQ(channel.m_sent.size(), before) << "nothing asked while the list moves";
+    report.SendMessage(WM_TIMER, CReportWnd::kAskTimer, 0);  // it has stopped
+    EXPECT_EQ(asked(before), codes(12, n));
+    report.DetachData();
+    EXPECT_TRUE(channel.m_pending.empty()) << "a hidden list's requests are dropped";
 }
 
 TEST_F(EmptyReportFixture, AnEmptyListSaysSoAndFillsWhenTheTableArrives) {

@@ -127,6 +127,10 @@ public:
     // The first window of this window's workspace that lists securities (GetListedGroup),
     // left to right; null outside a layout or when none does.
     CElementWnd* FindSecurityList() const;
+    // The least width (vertical: side by side) or height the element's content needs to be
+    // seen whole, margins and borders included; 0: any. A split gives it that much while
+    // the other side keeps its own.
+    virtual int GetLeastExtent(bool vertical) { return 0; }
 
     // The command-state word of UM_COMMAND_STATE: bit 0 enabled, bit 1 checked.
     int QueryCommandState(UINT id);

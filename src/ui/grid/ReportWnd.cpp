@@ -7,10 +7,12 @@
 #include "foundation/CommonColors.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/PriceText.h"
+#include "marketdata/QuoteFeed.h"
 #include "marketdata/Security.h"
 #include "marketdata/SecurityQuote.h"
 #include "ui/CommonVar.h"
 #include "ui/element/ElementEnv.h"
+#include "ui/layout/LayoutManager.h"
 
 namespace {
 
@@ -63,8 +65,32 @@ int CReportWnd::OnCreate(LPCREATESTRUCT cs) {
     m_grid.m_nFontSize = m_grid.m_nTitleFontSize = 14;
     m_grid.m_vScroll.SetColors(RGB(20, 29, 37), RGB(138, 147, 161));
     m_grid.Attach(this);
+    // Answers come on the network thread: one notice at a time is posted to the window.
+    m_pFeed = CQuoteFeed::Create([hwnd = m_hWnd, pending = m_pNoticePending] {
+        if (!pending->exchange(true) && !::PostMessage(hwnd, UM_DATA_NOTIFY, 0, 0)) *pending = false;
+    });
     LoadSecurities();
     return 0;
+}
+
+void CReportWnd::OnDestroying() {
+    m_bAttached = false;
+    if (m_pFeed) m_pFeed->Stop();
+    CElementWnd::OnDestroying();
+}
+
+int CReportWnd::GetLeastExtent(bool vertical) {
+    if (!vertical) return 0;
+    int columns = 0;
+    for (const auto& title : m_grid.m_titles) columns += title->m_nWidth;
+    return m_nMarginLeft + m_nMarginRight + (m_bLeftBorder ? 1 : 0) + (m_bRightBorder ? 1 : 0) + columns +
+           CXScrollBar::kThickness;
+}
+
+const CIndSecuCode* CReportWnd::WorkspaceSecurity() const {
+    const CLayoutManager* node = m_pLayoutNode;
+    while (node && node->m_pParent) node = node->m_pParent;
+    return node && !node->m_code.m_strCode.empty() ? &node->m_code : nullptr;
 }
 
 void CReportWnd::LoadSecurities() {
@@ -77,6 +103,10 @@ void CReportWnd::LoadSecurities() {
     if (selected) {
         auto it = std::find(m_securities.begin(), m_securities.end(), selected);
         if (it != m_securities.end()) row = int(it - m_securities.begin());
+    }
+    if (row < 0 && m_code.m_strCode.empty()) {
+        // No security given (a workspace reopened from its file): the workspace's.
+        if (const CIndSecuCode* workspace = WorkspaceSecurity()) m_code = *workspace;
     }
     if (row < 0 && !m_code.m_strCode.empty()) {
         CSecurity* own = GetDataCenter()->FindSecurity(m_code);
@@ -246,19 +276,50 @@ void CReportWnd::ShowWorkspaceSecurity(const CIndSecuCode& code) {
 }
 
 void CReportWnd::AttachData() {
+    m_bAttached = true;
     LoadSecurities();
     if (m_hWnd) SetTimer(kRefreshTimer, kRefreshMs);
+    // The page in sight now, without waiting (a workspace come to the front, a new connection).
+    RefreshPage();
+    AskForPage();
 }
 
 void CReportWnd::DetachData() {
-    if (m_hWnd) KillTimer(kRefreshTimer);
+    m_bAttached = false;
+    m_nPageTop = m_nPageCount = -1;
+    m_bAskPending = false;
+    if (m_pFeed) m_pFeed->Stop();
+    if (m_hWnd) {
+        KillTimer(kRefreshTimer);
+        KillTimer(kAskTimer);
+    }
+}
+
+void CReportWnd::AskForPage() {
+    if (m_hWnd) KillTimer(kAskTimer);
+    m_bAskPending = false;
+    if (!m_bAttached || !m_pFeed) return;
+    const int top = m_grid.m_nTopRow, count = int(m_securities.size());
+    const int n = top < count ? std::min<int>(m_grid.m_nPageRows, count - top) : 0;
+    m_pFeed->Want(std::vector<CSecurity*>(m_securities.begin() + top, m_securities.begin() + top + n));
+}
+
+void CReportWnd::OnDataNotify(WPARAM, LPARAM) {
+    *m_pNoticePending = false;
+    RefreshPage();
 }
 
 void CReportWnd::OnTimer(UINT_PTR id) {
-    if (id == kRefreshTimer)
+    if (id == kRefreshTimer) {
         RefreshPage();
-    else
+        // Figures asked for a while ago are asked again (the feed says which); not while
+        // the list is being scrolled.
+        if (!m_bAskPending) AskForPage();
+    } else if (id == kAskTimer) {
+        AskForPage();
+    } else {
         CElementWnd::OnTimer(id);
+    }
 }
 
 void CReportWnd::RefreshPage() {
@@ -294,6 +355,14 @@ void CReportWnd::FillPage() {
             cell.m_strText = data.texts[c];
             cell.m_clrText = colour;
         }
+    }
+    // Another page in sight: asked for once the list stops there; meanwhile answers bring no
+    // more requests for the page it left.
+    if (m_bAttached && m_hWnd && (top != m_nPageTop || n != m_nPageCount)) {
+        m_nPageTop = top;
+        m_nPageCount = n;
+        if (m_pFeed) m_pFeed->Want({});
+        m_bAskPending = SetTimer(kAskTimer, kAskDelayMs) != 0;
     }
 }
 

@@ -5,12 +5,16 @@
 //
 // The rows follow the table: the list takes it when it is created and again whenever its
 // workspace attaches its data (the view does so when the security list has been parsed
-// and when the workspace comes to the front), keeping the selected security. Only the
-// visible page is built; while attached, a timer refreshes that page's figures. Enter or
-// a double-click hands the selected security to the opener the program installs, which
-// opens it the way the code input does.
+// and when the workspace comes to the front), keeping the selected security; a list given
+// no security selects its workspace's (the one a reopened workspace shows). Only the
+// visible page is built; while attached, the figures of the rows in sight are asked of the
+// server (CQuoteFeed: a few requests at a time, for the page the list has stopped on) and a
+// timer refreshes that page. Enter or a double-click hands the selected security to the opener
+// the program installs, which opens it the way the code input does.
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "ui/element/ElementWnd.h"
 #include "ui/grid/GridUI.h"
 
+class CQuoteFeed;
 class CSecurity;
 
 struct CReportResult {
@@ -37,6 +42,10 @@ public:
     static constexpr int kColumns = 6;
     static constexpr UINT_PTR kRefreshTimer = 1;
     static constexpr UINT kRefreshMs = 2000;
+    // The rows in sight are asked for once the page has stayed put this long: a list scrolled
+    // through asks for the page it stops on, not for every row it passes.
+    static constexpr UINT_PTR kAskTimer = 2;
+    static constexpr UINT kAskDelayMs = 150;
     // Shown over the empty list until the security list is there.
     static constexpr const char* kEmptyText = "代码表尚未下载";
 
@@ -60,6 +69,11 @@ public:
     void AttachData() override;
     void DetachData() override;
     void OnTimer(UINT_PTR id) override;
+    // Figures the feed brought in: the page shows them.
+    void OnDataNotify(WPARAM wParam, LPARAM lParam) override;
+    void OnDestroying() override;
+    // Side by side: room for every column and the scroll bar.
+    int GetLeastExtent(bool vertical) override;
     void FillPage();
 
     // Takes the data centre's security table as it stands now.
@@ -73,14 +87,25 @@ public:
 
     CGridUI m_grid;
     std::vector<CSecurity*> m_securities;  // the rows; records live until exit
+    std::shared_ptr<CQuoteFeed> m_pFeed;   // asks for the figures of the rows in sight
 
 private:
     void SelectRow(int row, bool toTop);
     void OpenRow(int row);
     void Repaint();
+    // Hands the rows in sight to the feed.
+    void AskForPage();
+
+    // The security of the workspace the list is placed in (its layout's), or null.
+    const CIndSecuCode* WorkspaceSecurity() const;
 
     bool m_bScrollPending = false;  // SetSecurity before the page size was known
     bool m_bPageChanged = false;
+    bool m_bAttached = false;
+    int m_nPageTop = -1, m_nPageCount = -1;  // the page last filled while attached
+    bool m_bAskPending = false;               // kAskTimer runs
+    // Set while a notice of new figures is on its way to the window: one at a time.
+    std::shared_ptr<std::atomic<bool>> m_pNoticePending = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Opens a security chosen in a quote list (the program installs it; null: nothing opens).

@@ -142,7 +142,8 @@ void CLayoutManager::Recalc(int left, int top, int right, int bottom) {
                 setAxis(r2, division, end);
             } else {
                 const int sum = m_nFirstSize + m_nSecondSize;
-                const int m = sum > 0 ? MulDiv(extent - g, m_nFirstSize, sum) : (extent - g) / 2;
+                const int m = FitLeast(sum > 0 ? MulDiv(extent - g, m_nFirstSize, sum) : (extent - g) / 2,
+                                       extent - g, vertical);
                 placeCutter(start + m - o, w, true);
                 setAxis(r1, start, start + m);
                 setAxis(r2, start + m + g, end);
@@ -165,12 +166,22 @@ void CLayoutManager::Recalc(int left, int top, int right, int bottom) {
     }
 }
 
-void CLayoutManager::MoveSplitter(const CRect& rect) {
+void CLayoutManager::MoveSplitter(const CRect& dragged) {
     if (!m_pCutter || !m_pCutter->m_hWnd || !m_pFirst || !m_pSecond) return;
     const int g = m_pCutter->GetGap();
     const int w = CutterWidth(g);
     const int o = (w - g) / 2;
     CRect r1 = m_pFirst->m_rect, r2 = m_pSecond->m_rect;
+    // A drag stops where a pane would no longer show its content whole.
+    CRect at = dragged;
+    if (m_pCutter->m_bVertical) {
+        const int room = m_rect.Width() - g;
+        at.OffsetRect(m_rect.left + FitLeast(at.left + o - m_rect.left, room, true) - o - at.left, 0);
+    } else {
+        const int room = m_rect.Height() - g;
+        at.OffsetRect(0, m_rect.top + FitLeast(at.top + o - m_rect.top, room, false) - o - at.top);
+    }
+    const CRect& rect = at;
     if (m_pCutter->m_bVertical) {
         m_pCutter->MoveWindow(rect.left, rect.top, w, rect.Height());
         r1.right = rect.left + o;
@@ -331,6 +342,22 @@ int CLayoutManager::BroadcastTypedText(int kind, const std::string& text) {
     if (m_pSecond)
         if (int r = m_pSecond->BroadcastTypedText(kind, text)) return r;
     return m_pWnd ? m_pWnd->OnTypedText(kind, text) : 0;
+}
+
+int CLayoutManager::GetLeastExtent(bool vertical) const {
+    if (m_pWnd) return m_pWnd->GetLeastExtent(vertical);
+    if (!m_pFirst || !m_pSecond || !m_pCutter) return 0;
+    const int first = m_pFirst->GetLeastExtent(vertical), second = m_pSecond->GetLeastExtent(vertical);
+    if ((m_pCutter->m_bVertical != 0) != vertical) return std::max(first, second);
+    return first > 0 || second > 0 ? first + second + m_pCutter->GetGap() : 0;
+}
+
+int CLayoutManager::FitLeast(int first, int room, bool vertical) const {
+    const int least1 = m_pFirst->GetLeastExtent(vertical), least2 = m_pSecond->GetLeastExtent(vertical);
+    if (first < least1) first = least1;
+    // Where both cannot have theirs, the second pane (the side panel) keeps its own.
+    if (room - first < least2) first = room - least2;
+    return std::clamp(first, 0, std::max(room, 0));
 }
 
 int CLayoutManager::GetFixedExtent() {

@@ -82,6 +82,9 @@ public:
     bool SetSecurityAll(const CIndSecuCode& code, const CGroup* group);
     int BroadcastTypedText(int kind, const std::string& text);
     int GetFixedExtent();
+    // The least extent of this node along a split's axis: its window's, or for two panes side
+    // by side along that axis both and the cutter's gap, across it the larger of the two.
+    int GetLeastExtent(bool vertical) const;
 
     void ReadViewProp(const tinyxml2::XMLElement* prop);
     void WriteViewProp(tinyxml2::XMLElement* prop) const;
@@ -119,6 +122,9 @@ public:
     int m_nBorderLeft = 0, m_nBorderRight = 0, m_nBorderTop = 0, m_nBorderBottom = 0;
 
 private:
+    // The first pane's extent for `first` of `room` (the extent less the cutter's gap), moved
+    // so that each pane keeps its least extent where there is room for both.
+    int FitLeast(int first, int room, bool vertical) const;
     void HandOutBorders();
     void ApplyMargins(CElementWnd* wnd) const;
     void DestroyLeafWindow();
