@@ -135,6 +135,9 @@ std::string Save(Host& host) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUpOnce();
+    // The widgets of the windows the earlier runs destroyed: no loop runs here to delete
+    // them, and a run leaves a few hundred bytes of each behind otherwise.
+    platform::DeleteDestroyedWindows();
     std::string first;
     {
         Host host;

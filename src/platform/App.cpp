@@ -311,6 +311,13 @@ void ProcessPendingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void DeleteDestroyedWindows() {
+    if (!CheckUiThread("DeleteDestroyedWindows")) return;
+    // Qt sends a deferred delete when the loop that asked for it returns, or on request at
+    // the level it was asked at: here, outside every loop, the objects let go out there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     UiLoopScope loop;
     QElapsedTimer t;

@@ -51,6 +51,11 @@ void SetUiThreadViolationHandler(std::function<void(const std::string&)> handler
 void PostTask(std::function<void()> fn);
 // Handles everything pending now, without waiting.
 void ProcessPendingEvents();
+// Frees what destroyed windows left behind (their widgets are deleted later, once a loop
+// runs again, since a message of theirs may still be on the stack). A program that runs no
+// loop between its cases (a fuzz target, a test) calls this where no window's message is
+// being handled; otherwise they pile up for the life of the process.
+void DeleteDestroyedWindows();
 // Pumps the loop until pred() holds or the deadline (milliseconds) passes; returns pred().
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs);
 // Keys seen by the whole application before any window: return true to eat the key.
