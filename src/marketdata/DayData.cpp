@@ -459,6 +459,37 @@ void CDayData::Upsert(const CDayItem& bar) {
         m_rawBars.Insert(bar);
 }
 
+void CDayData::UpsertAll(const std::vector<CDayItem>& bars) {
+    const auto before = [](const CDayItem& a, const CDayItem& b) {
+        return uint64_t(a.m_nTime) < uint64_t(b.m_nTime);
+    };
+    // Replies come in key order after the held bars as a rule, and a few bars cost little
+    // either way. Any other reply is merged in one walk, never an insert into the middle
+    // of the held bars per bar: a reply of bars in falling order would cost the square of
+    // its length.
+    const bool appends = std::is_sorted(bars.begin(), bars.end(), before) &&
+                         (bars.empty() || m_rawBars.empty() || before(m_rawBars.back(), bars.front()));
+    if (appends || bars.size() <= 16) {
+        for (const CDayItem& bar : bars) Upsert(bar);
+        return;
+    }
+    std::vector<CDayItem> fresh(bars);
+    std::stable_sort(fresh.begin(), fresh.end(), before);
+    std::vector<CDayItem> merged;
+    merged.reserve(m_rawBars.size() + fresh.size());
+    size_t held = 0;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        // Of bars with one key the last sent counts, as one by one.
+        if (i + 1 < fresh.size() && !before(fresh[i], fresh[i + 1])) continue;
+        while (held < m_rawBars.size() && before(m_rawBars[held], fresh[i]))
+            merged.push_back(m_rawBars[held++]);
+        if (held < m_rawBars.size() && !before(fresh[i], m_rawBars[held])) ++held;  // replaced
+        merged.push_back(fresh[i]);
+    }
+    merged.insert(merged.end(), m_rawBars.begin() + long(held), m_rawBars.end());
+    static_cast<std::vector<CDayItem>&>(m_rawBars).swap(merged);
+}
+
 void CDayData::RemoveYear(uint32_t year) {
     int from = LowerBoundKey(m_rawBars, uint64_t(YearKeyBegin(year)));
     int to = LowerBoundKey(m_rawBars, uint64_t(YearKeyEnd(year)) + 1);
@@ -482,7 +513,7 @@ void CDayData::ApplyMerge(const BarMerge& merge) {
     m_bStoreBarsStandIn = false;
     for (uint32_t year : merge.removeYears) RemoveYear(year);
     FrontCut(merge.cut);
-    for (const CDayItem& bar : merge.bars) Upsert(bar);
+    UpsertAll(merge.bars);
     if (merge.hasTotal) m_nTotalCount = merge.total;
     if (merge.hasRange) {
         m_nRangeFrom = merge.rangeFrom;

@@ -180,6 +180,7 @@ private:
     void Merge(const BarMerge& merge);  // ApplyMerge, then AfterMerge
     void AfterMerge();
     void Upsert(const CDayItem& bar);
+    void UpsertAll(const std::vector<CDayItem>& bars);  // as Upsert of each, in n log n
     void RemoveYear(uint32_t year);
     void FrontCut(uint32_t cut);
     wire::HeldSummary HeldOnWire();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "FakeChannel.h"
@@ -166,6 +167,30 @@ TEST_F(SeriesTest, UpdateReplyUpsertsCutsAndSaves) {
     EXPECT_EQ(m_notified, 1);
     GetDataCenter()->GetStore(CDataCenter::kDayFile).ReadDayItems(1, "600000", stored);
     EXPECT_EQ(stored.size(), 2u);
+}
+
+// Bars in any order, keys repeated and among the held ones: each key once, the last bar sent
+// with it counting, as bar by bar (a reply of falling keys must not cost its square).
+TEST_F(SeriesTest, AReplyInAnyOrderMergesAsBarByBar) {
+    std::map<int64_t, int32_t> expected = {{20240102, 10200}, {20240103, 10300}};  // key -> close
+    std::vector<std::pair<int64_t, int32_t>> sent;
+    for (int i = 3000; i > 0; --i) sent.emplace_back(20200101 + i * 7 % 4500, i);  // falling, repeated
+    sent.emplace_back(20240103, 1);  // a held key, replaced
+    Bytes reply = Own().u8(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0).u32(uint32_t(sent.size()));
+    for (auto [key, close] : sent) {
+        reply.bar(key, close, close, close, close, 1);
+        expected[key] = close;
+    }
+    m_day->RequestUpdate(100, m_owner, Count());
+    EXPECT_TRUE(m_channel.ReplyToLast(reply.Buffer()));
+    auto view = m_day->Read();
+    ASSERT_EQ(size_t(view.RawBars().size()), expected.size());
+    size_t i = 0;
+    for (auto [key, close] : expected) {
+        ASSERT_EQ(view.RawBars()[i].m_nTime, key) << i;
+        EXPECT_EQ(view.RawBars()[i].m_nClose, close) << key;
+        ++i;
+    }
 }
 
 TEST_F(SeriesTest, HistoryReplyReplacesOnlyTheFlaggedYear) {
