@@ -163,7 +163,17 @@ CMarketService::CMarketService(CMarketSource& source, const ServerFaults& faults
     wire::CodeTableContent codes;
     for (const auto& s : source.Securities())
         codes.entries.push_back({s.m_nMarket, s.m_strCode, Utf8ToAnsi(s.m_strName)});
-    m_codeTable = PackTable(Encoded(codes));
+    // Made-up securities in both markets, codes from 900000 up, that no source serves.
+    for (size_t i = codes.entries.size(); i < size_t(faults.m_nHugeCodeTable); ++i) {
+        const std::string code = std::to_string(900000 + i / 2);
+        codes.entries.push_back({uint32_t(1 + i % 2), code, Utf8ToAnsi("虚构" + code)});
+    }
+    std::vector<uint8_t> plain = Encoded(codes);
+    if (faults.m_bLyingCodeCount) {
+        const uint32_t declared = uint32_t(codes.entries.size() + 1);
+        std::memcpy(plain.data(), &declared, 4);  // little-endian, as the count is
+    }
+    m_codeTable = PackTable(plain);
     m_nCodeTableCrc = Crc16(m_codeTable.size(), m_codeTable.data());
 
     wire::ExRightsContent cq;
@@ -606,5 +616,7 @@ std::vector<ReplyMessage> CMarketService::Candidates(CBuffer& body) {
     size_t n = std::min<size_t>(page, stocks.size() - begin);
     for (size_t i = begin; i < begin + n; ++i)
         reply.entries.push_back({stocks[i]->m_nMarket, stocks[i]->m_strCode});
+    if (m_faults.m_bUnknownCandidate && !reply.entries.empty())
+        reply.entries.front() = {1, "699999"};  // in no code table this server sends
     return One(reply);
 }

@@ -24,7 +24,8 @@ const char* ServerUsage() {
            "  --data DIR   bars from CSV files instead of the demo data\n"
            "  --fault ...  misbehave on purpose, for tests of the client:\n"
            "faults: refuse-login close-after=N bad-marker oversized slow-chunks split-chunks\n"
-           "        cut-download overrun-chunk\n"
+           "        cut-download overrun-chunk huge-code-table=N lying-code-count\n"
+           "        unknown-candidate\n"
            "  --message-timeout S   seconds to complete a message once begun, and between\n"
            "                        messages before the login (30)\n"
            "  --idle-timeout S      seconds a logged-in client may stay silent (3900)\n"
@@ -50,6 +51,12 @@ bool AddFault(const std::string& name, ServerFaults& faults) {
         faults.m_bCutDownload = true;
     else if (name == "overrun-chunk")
         faults.m_bOverrunChunk = true;
+    else if (name == "lying-code-count")
+        faults.m_bLyingCodeCount = true;
+    else if (name == "unknown-candidate")
+        faults.m_bUnknownCandidate = true;
+    else if (name.starts_with("huge-code-table="))
+        return ParseInt(name.substr(16), 1, 5000000, faults.m_nHugeCodeTable);
     else if (name.starts_with("close-after="))
         return ParseInt(name.substr(12), 1, 1000000, faults.m_nCloseAfter);
     else

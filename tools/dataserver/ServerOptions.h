@@ -16,6 +16,13 @@ struct ServerFaults {
     bool m_bCutDownload =
         false;  // cut-download: table downloads stop after the first chunk, then close
     bool m_bOverrunChunk = false;  // overrun-chunk: a download's chunks carry more than announced
+    // huge-code-table=N: the code table lists N securities, the served ones and made-up
+    // others after them (more than any market lists, for N above the client's bound).
+    int m_nHugeCodeTable = 0;
+    bool m_bLyingCodeCount = false;  // lying-code-count: the code table declares one entry too many
+    // unknown-candidate: every page of stock-selection candidates starts with a security
+    // that is not in the code table.
+    bool m_bUnknownCandidate = false;
 };
 
 // What a client may cost the server. The defaults suit a real client; tests pass short
