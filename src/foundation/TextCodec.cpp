@@ -175,20 +175,50 @@ void AppendXmlAttrText(std::string& out, std::string_view utf8) {
     }
 }
 
-std::string AnsiToUtf8(std::string_view gbk) {
+namespace {
+std::string GbkToUtf8(std::string_view gbk) {
     thread_local Converter conv("UTF-8", "GBK");
-    return Convert(conv, UpToNul(gbk),
-                   [](std::string_view rest, bool incomplete, std::string& mark) {
-                       mark = "\xEF\xBF\xBD";
-                       if (incomplete) return rest.size();
-                       auto lead = static_cast<unsigned char>(rest[0]);
-                       if (lead >= 0x81 && lead <= 0xFE && rest.size() >= 2) {
-                           auto trail = static_cast<unsigned char>(rest[1]);
-                           // A well-shaped pair without a mapping is one unknown character.
-                           if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return size_t{2};
-                       }
-                       return size_t{1};
-                   });
+    return Convert(conv, gbk, [](std::string_view rest, bool incomplete, std::string& mark) {
+        mark = "\xEF\xBF\xBD";
+        if (incomplete) return rest.size();
+        auto lead = static_cast<unsigned char>(rest[0]);
+        if (lead >= 0x81 && lead <= 0xFE && rest.size() >= 2) {
+            auto trail = static_cast<unsigned char>(rest[1]);
+            // A well-shaped pair without a mapping is one unknown character.
+            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return size_t{2};
+        }
+        return size_t{1};
+    });
+}
+}  // namespace
+
+std::string AnsiToUtf8(std::string_view gbk) {
+    return GbkToUtf8(UpToNul(gbk));
+}
+
+std::vector<std::string> AnsiToUtf8Each(const std::vector<std::string_view>& gbk) {
+    // The texts joined by NULs: a NUL is never part of a GBK character and converts to
+    // itself, and a broken character before one is marked as at the end of a text, so
+    // the pieces between them are what each text alone would give.
+    std::string joined;
+    size_t total = 0;
+    for (std::string_view text : gbk) total += text.size() + 1;
+    joined.reserve(total);
+    for (std::string_view text : gbk) {
+        joined += UpToNul(text);
+        joined += '\0';
+    }
+    const std::string all = GbkToUtf8(joined);
+    std::vector<std::string> out;
+    out.reserve(gbk.size());
+    size_t from = 0;
+    for (size_t i = 0; i < gbk.size(); ++i) {
+        const size_t nul = all.find('\0', from);
+        const size_t end = nul == std::string::npos ? all.size() : nul;
+        out.emplace_back(all, from, end - from);
+        from = end + 1;
+    }
+    return out;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tinyxml2 {
 class XMLElement;
@@ -19,6 +20,9 @@ class XMLElement;
 
 std::string Utf8ToAnsi(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view gbk);
+// AnsiToUtf8 of each text, in one conversion: a list of many short texts (the names of a
+// security list) costs one pass, not one per text.
+std::vector<std::string> AnsiToUtf8Each(const std::vector<std::string_view>& gbk);
 
 // For the text of an XML document stored as GBK: a character GBK lacks is written as a
 // character reference ("&#x1F600;"), which any XML reader turns back into the character.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <string_view>
+#include <vector>
+
 #include "foundation/TextCodec.h"
 
 TEST(TextCodec, ChineseRoundTripsThroughGbkBytes) {
@@ -49,6 +52,26 @@ TEST(TextCodec, InvalidInputIsReplacedNotFatal) {
         std::string got = c.toAnsi ? Utf8ToAnsi(c.in) : AnsiToUtf8(c.in);
         EXPECT_EQ(got, c.out) << c.name;
     }
+}
+
+// Many texts in one conversion give what each alone gives, broken ones included.
+TEST(TextCodec, ManyTextsAtOnceAsEachAlone) {
+    const std::vector<std::string> texts = {
+        "\xC6\xD6\xB7\xA2\xD2\xF8\xD0\xD0",  // 浦发银行
+        "",
+        "ab\xD6",                                 // a lead byte at the end
+        "\xD6\x20z",                              // a lead byte with a bad trail
+        std::string("\xD6\xD8\0\xC7\xEC", 5),     // up to the NUL
+        "\xFF",
+        "\x81\x40",                               // a pair GBK maps
+        "ST\xB2\xE2 A",
+        "\xB0",                                   // the last text ends in a lead byte too
+    };
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    const std::vector<std::string> each = AnsiToUtf8Each(views);
+    ASSERT_EQ(each.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(each[i], AnsiToUtf8(texts[i])) << i;
+    EXPECT_TRUE(AnsiToUtf8Each({}).empty());
 }
 
 TEST(TextCodec, LongTextConvertsWhole) {
