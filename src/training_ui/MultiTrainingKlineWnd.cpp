@@ -9,6 +9,8 @@
 #include "chart/ChartPic.h"
 #include "foundation/Buffer.h"
 #include "foundation/CommonColors.h"
+#include "foundation/FileName.h"
+#include "foundation/MyLog.h"
 #include "foundation/ParseError.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/RequestChannel.h"
@@ -430,7 +432,16 @@ bool MultiTrainingKlineWnd::RequestCandidates() {
 }
 
 void MultiTrainingKlineWnd::OnCandidates(const wire::CandidatesReply& reply) {
-    if (!m_board.ApplyCandidates(reply)) return;
+    // A candidate the code table lacks has no series to fetch: its cell would wait for
+    // ever. It is left out of the page, and said in the log.
+    std::vector<CIndSecuCode> refused;
+    const bool changed = m_board.ApplyCandidates(
+        reply, [](const CIndSecuCode& code) { return GetDataCenter()->FindSecurity(code) != nullptr; },
+        &refused);
+    for (const CIndSecuCode& code : refused)
+        GetAppLog().WriteLog("stock-selection candidate refused: market %d, code %s is not in the code table",
+                             code.m_nMarket, QuoteForLog(code.m_strCode).c_str());
+    if (!changed) return;
     for (int i = 0; i < kCells; ++i) {
         MultiKlineItemWnd& cell = *m_cells[size_t(i)];
         if (i < m_board.ShownCells())

@@ -18,12 +18,21 @@ bool SelStockBoard::NextPage(int16_t& offset) const {
     return offset != m_nOffset;
 }
 
-bool SelStockBoard::ApplyCandidates(const wire::CandidatesReply& reply) {
+bool SelStockBoard::ApplyCandidates(const wire::CandidatesReply& reply,
+                                    const std::function<bool(const CIndSecuCode&)>& known,
+                                    std::vector<CIndSecuCode>* refused) {
     m_nTotal = int16_t(std::min<uint16_t>(reply.total, INT16_MAX));
     m_nOffset = int16_t(std::min<uint16_t>(reply.offset, INT16_MAX));
     m_candidates.clear();
-    for (const auto& e : reply.entries) m_candidates.emplace_back(int32_t(e.market), e.code);
-    if (m_candidates.empty()) return false;
+    for (const auto& e : reply.entries) {
+        CIndSecuCode code(int32_t(e.market), e.code);
+        if (known && !known(code)) {
+            if (refused) refused->push_back(std::move(code));
+            continue;
+        }
+        m_candidates.push_back(std::move(code));
+    }
+    if (m_candidates.empty() && reply.entries.empty()) return false;
     m_nShown = std::min<int>(int(m_candidates.size()), kCells);
     for (int i = 0; i < kCells; ++i) m_cells[i] = i < m_nShown ? m_candidates[size_t(i)] : CIndSecuCode();
     m_bRevealed = false;

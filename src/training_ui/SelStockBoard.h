@@ -3,6 +3,7 @@
 // server sent, paging, the selected and hovered cells, whether the board is revealed, and
 // what its two buttons ("选择", "提示") answer. UI thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,12 @@ public:
     // A 13001 reply. An empty page only empties the candidates; otherwise the cells below
     // the page's size show its candidates, the cells past it show nothing, and the board
     // is hidden again with nothing selected or hovered. True when the cells changed.
-    bool ApplyCandidates(const wire::CandidatesReply& reply);
+    // Candidates that `known` does not know (the code table lacks them, so their charts
+    // could never come) are left out of the page and added to `refused`; a page left
+    // without any shows nothing in its cells.
+    bool ApplyCandidates(const wire::CandidatesReply& reply,
+                         const std::function<bool(const CIndSecuCode&)>& known = {},
+                         std::vector<CIndSecuCode>* refused = nullptr);
     // The security of a cell, empty when it shows none.
     const CIndSecuCode& CellSecurity(int cell) const;
     int ShownCells() const { return m_nShown; }
@@ -56,7 +62,7 @@ public:
     const std::vector<CIndSecuCode>& Candidates() const { return m_candidates; }
 
 private:
-    std::vector<CIndSecuCode> m_candidates;  // the page as the server sent it
+    std::vector<CIndSecuCode> m_candidates;  // the page as the server sent it, less the refused
     CIndSecuCode m_cells[kCells];
     int m_nShown = 0;
     int16_t m_nOffset = 0;

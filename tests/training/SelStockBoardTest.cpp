@@ -64,6 +64,31 @@ TEST(SelStockBoardTest, APageFillsItsCellsAndClearsTheRest) {
     EXPECT_EQ(board.CellSecurity(0), CIndSecuCode(1, "600016"));
 }
 
+TEST(SelStockBoardTest, CandidatesTheCodeTableLacksAreLeftOutNotWaitedFor) {
+    SelStockBoard board;
+    const auto known = [](const CIndSecuCode& code) {
+        return code.m_strCode != "600011" && code.m_strCode != "600013";
+    };
+    std::vector<CIndSecuCode> refused;
+    ASSERT_TRUE(board.ApplyCandidates(Page(10, 0, 6), known, &refused));
+    EXPECT_EQ(refused, (std::vector<CIndSecuCode>{{1, "600011"}, {1, "600013"}}));
+    ASSERT_EQ(board.ShownCells(), 4);
+    const char* shown[] = {"600010", "600012", "600014", "600015"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(board.CellSecurity(i), CIndSecuCode(1, shown[i]));
+    EXPECT_TRUE(board.CellSecurity(4).IsEmpty());
+    EXPECT_FALSE(board.Select(4));
+    // A page of unknown candidates only: its cells show nothing and nothing stays chosen.
+    ASSERT_TRUE(board.Select(1));
+    refused.clear();
+    ASSERT_TRUE(board.ApplyCandidates(Page(10, 6, 2), [](const CIndSecuCode&) { return false; }, &refused));
+    EXPECT_EQ(refused.size(), 2u);
+    EXPECT_EQ(board.ShownCells(), 0);
+    EXPECT_TRUE(board.CellSecurity(0).IsEmpty());
+    EXPECT_EQ(board.Selected(), -1);
+    EXPECT_EQ(board.Offset(), 6);
+    EXPECT_FALSE(board.Select(0));
+}
+
 TEST(SelStockBoardTest, TheChoiceIsHandedInBeforeTheVerdictAndThenStays) {
     SelStockBoard board;
     board.ApplyCandidates(Page(10, 0, 6));

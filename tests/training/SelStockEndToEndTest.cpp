@@ -283,4 +283,58 @@ TEST_F(SelStockEndToEnd, AtEveryExRightsEventOfTheDemoDataTheRiseIsWhatTheCellSh
     }
 }
 
+// A server that offers a candidate its code table lacks: the board leaves it out and shows
+// the others, each fetched, rather than a cell that waits for ever.
+TEST(SelStockEndToEnd, ACandidateTheCodeTableLacksIsLeftOut) {
+    EnsurePlatform();
+    LoadProgramSkin();
+    CScratchHome home;
+    CServerProcess server({"--fault", "unknown-candidate"});
+    ASSERT_TRUE(server.Running());
+    TestLoop();
+    SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t w, int64_t l) {
+                           ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)w, (LPARAM)l);
+                       },
+                       std::this_thread::get_id()});
+    auto link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
+    link->Connect("127.0.0.1", server.Port());
+    ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
+    GetYBIndClass()->Read(platform::InstalledResourcesDir() + "/Sys.xml");
+    CYBIndClass::SetUp();
+    GetSelStockSettings() = {};
+    GetSelStockSettings().periods = 10;
+    RegisterTrainingElementTypes();
+    {
+        TrainingLayoutHost view(1200, 720, "selstocktraining");
+        tinyxml2::XMLDocument doc;
+        const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/selstocktraining.xlay";
+        ASSERT_EQ(doc.LoadFile(layout.c_str()), tinyxml2::XML_SUCCESS);
+        view.Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
+        view.Root().Load(doc.RootElement());
+        auto* board = dynamic_cast<MultiTrainingKlineWnd*>(view.Root().FirstLeaf()->m_pWnd);
+        ASSERT_NE(board, nullptr);
+        view.RecalcLayout();
+        view.Root().AttachAll();
+        ASSERT_TRUE(platform::PumpUntil([&] { return board->Board().ShownCells() > 0; }, 30000));
+        const int shown = board->Board().ShownCells();
+        EXPECT_EQ(shown, MultiTrainingKlineWnd::kCells - 1);
+        for (const CIndSecuCode& code : board->Board().Candidates()) EXPECT_NE(code.m_strCode, "699999");
+        // Every cell shown has its security; the cell past them shows none.
+        for (int i = 0; i < shown; ++i) EXPECT_NE(board->Cell(i)->Security(), nullptr) << i;
+        EXPECT_TRUE(board->Cell(shown)->Layer()->GetCode().IsEmpty());
+        // And every shown cell gets its bars: nothing waits.
+        auto placed = [&] {
+            for (int i = 0; i < shown; ++i)
+                if (board->Cell(i)->Layer()->GetWindowLimit() == 0) return false;
+            return true;
+        };
+        EXPECT_TRUE(platform::PumpUntil(placed, 30000));
+        view.Root().DetachAll();
+    }
+    link->Stop();
+    DrainLoop();
+    SetDataLayerHooks({});
+    GetSelStockSettings() = {};
+}
+
 }  // namespace
