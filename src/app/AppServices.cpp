@@ -40,6 +40,7 @@ bool RunStartup(CAppServices& s) {
     s.LoadHostInfo();
     s.CreateSkinManager();
     s.LoadDrawToolSettings();
+    s.WaitForCodeTable();
     s.StartNetwork();
     return config;
 }
@@ -173,6 +174,12 @@ void CDefaultAppServices::LoadDrawToolSettings() {
     // Read by the drawing tools when they are built.
 }
 
+void CDefaultAppServices::WaitForCodeTable() {
+    // A list of the usual size is in by now. A larger one is not waited for beyond a
+    // moment: it says when it is in, and the windows look their securities up again.
+    GetAppInfo()->WaitForCodeTable(std::chrono::milliseconds(250));
+}
+
 void CDefaultAppServices::StartNetwork() {
     // The proxy the host editor stored last time applies from the first connect on.
     RestoreProxySettings();
@@ -185,6 +192,9 @@ void CDefaultAppServices::FreeSkinManager() {
 
 void CDefaultAppServices::StopNetwork() {
     StopAppNetwork();
+    // Nor does a start-up load of "code.dat" still under way.
+    GetAppInfo()->CancelCodeTableLoad();
+    GetAppInfo()->WaitForCodeTable();
 }
 
 void CDefaultAppServices::WriteIndicators() {

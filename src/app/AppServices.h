@@ -15,7 +15,7 @@ public:
     // "appconfig.xml" of the current directory; false: missing or damaged (start-up
     // goes on with the settings' defaults).
     virtual bool LoadConfig() = 0;
-    // Program directory, clock and "code.dat".
+    // Program directory, clock, and "code.dat" loaded on a thread of its own meanwhile.
     virtual void InitAppInfo() = 0;
     virtual void OpenLog() = 0;
     // Temporary files that saves of an earlier run left when it was killed (logged).
@@ -31,13 +31,16 @@ public:
     virtual void LoadHostInfo() = 0;          // "HostInfo.xml"
     virtual void CreateSkinManager() = 0;
     virtual void LoadDrawToolSettings() = 0;
+    // The securities of "code.dat" are in the table before a window looks for them, or
+    // (a list larger than usual) a moment has passed; they are then announced when in.
+    virtual void WaitForCodeTable() = 0;
     virtual void StartNetwork() = 0;
 
     // -- shut-down: the first two in this order, then the saves at the same time, each on
     // a thread of its own (they share nothing but thread-safe services), then the log --
     virtual void FreeSkinManager() = 0;
-    // Ends the connection and the network thread, so that no reply handler changes a
-    // table while it is being written.
+    // Ends the connection and the network thread (and a load of "code.dat" still under
+    // way), so that no reply handler changes a table while it is being written.
     virtual void StopNetwork() = 0;
     virtual void WriteIndicators() = 0;       // "Sys.xml"
     virtual void SaveHostInfo() = 0;          // "HostInfo.xml"
@@ -77,6 +80,7 @@ public:
     void LoadHostInfo() override;
     void CreateSkinManager() override;
     void LoadDrawToolSettings() override;
+    void WaitForCodeTable() override;
     void StartNetwork() override;
     void FreeSkinManager() override;
     void StopNetwork() override;

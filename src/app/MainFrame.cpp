@@ -353,6 +353,11 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return r;
         }
         case UM_CODE_LIST_READY: {
+            // The list of "code.dat", in after the windows opened: they look again.
+            if (uint64_t(wParam) == kCodeListFromFile) {
+                ReattachActiveView();
+                return 0;
+            }
             m_bCodeListReady = true;
             ReattachActiveView();
             if (m_onCodeListReady) m_onCodeListReady();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/TarrowApp.h"
+#include "marketdata/AppInfo.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/CrashDump.h"
@@ -17,7 +18,8 @@
 
 namespace {
 // Waits for SIGINT/SIGTERM on a thread of its own (they are blocked everywhere else) and
-// asks the UI thread to close the main window.
+// asks the UI thread to close the main window. A start-up still loading "code.dat" gives
+// that up first, so that the window it waits for comes, and closes, at once.
 void WatchSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -28,6 +30,7 @@ void WatchSignals() {
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) != 0) continue;
+            GetAppInfo()->CancelCodeTableLoad();
             platform::PostTask([] {
                 CWnd* main = AfxGetMainWnd();
                 if (main && main->m_hWnd)

@@ -1,9 +1,11 @@
 #include "marketdata/AppInfo.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Buffer.h"
@@ -16,13 +18,216 @@
 #include "home/ProgramDir.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Lzhuf.h"
+#include "marketdata/MarketHooks.h"
 #include "marketdata/Security.h"
 #include "protocol/Bodies.h"
+#include "protocol/Wire.h"
+
+namespace {
+// One table is applied at a time: the start-up load, a download and the reparse after a
+// "current" reply never interleave their updates of the same records.
+std::mutex& ApplyLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// A decoded table, checked and ready to apply: the entries to apply in the order of the
+// data centre's table, one per security (of entries with the same code the first
+// spelling and the last name count, as applying them one by one would give).
+struct CodeList {
+    std::vector<wire::CodeTableContent::Entry> entries;
+    uint32_t applied = 0;  // entries taken, duplicates included
+};
+
+// The order of the data centre's table (CDataCenter::CompareCode) by keys: the market,
+// the first eight bytes of the code in lower case (codes are ASCII), and only for two
+// codes that share those the whole code; the position last, so that of equal codes the
+// first sent comes first.
+void SortCodeList(CodeList& list, std::vector<uint32_t> valid) {
+    struct Key {
+        int32_t market;
+        uint64_t prefix;
+        uint32_t entry;
+    };
+    const auto& entries = list.entries;
+    std::vector<Key> keys;
+    keys.reserve(valid.size());
+    for (uint32_t i : valid) {
+        const std::string& code = entries[i].code;
+        uint64_t prefix = 0;
+        for (size_t b = 0; b < 8; ++b) {
+            const uint8_t c = b < code.size() ? uint8_t(code[b]) : 0;
+            prefix = prefix << 8 | uint8_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+        keys.push_back({int32_t(entries[i].market), prefix, i});
+    }
+    valid = {};
+    const auto longCompare = [&entries](uint32_t a, uint32_t b) {
+        return strcasecmp(entries[a].code.c_str(), entries[b].code.c_str());
+    };
+    const auto before = [&](const Key& a, const Key& b) {
+        if (a.market != b.market) return a.market < b.market;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (entries[a.entry].code.size() > 8 || entries[b.entry].code.size() > 8)
+            if (int c = longCompare(a.entry, b.entry)) return c < 0;
+        return a.entry < b.entry;
+    };
+    // A server sends its list in order as a rule.
+    if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
+    // The entries move once, into that order: what follows walks them, and the records
+    // made for them, from front to back.
+    std::vector<wire::CodeTableContent::Entry> sorted;
+    sorted.reserve(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        auto& entry = list.entries[keys[k].entry];
+        if (k > 0 && keys[k].market == keys[k - 1].market && keys[k].prefix == keys[k - 1].prefix &&
+            strcasecmp(entry.code.c_str(), sorted.back().code.c_str()) == 0)
+            sorted.back().name = std::move(entry.name);
+        else
+            sorted.push_back(std::move(entry));
+    }
+    list.entries = std::move(sorted);
+}
+
+// Decodes a compressed table and checks it. False, with the reason, when the table is
+// refused as a whole.
+bool DecodeCodeList(const std::vector<uint8_t>& compressed, CodeList& list, std::string& why) {
+    // The decoded size leads the stream: a table larger than any market's is refused
+    // before a byte of it is decoded.
+    if (const uint32_t size = LzhufDecodedSize(compressed.data(), compressed.size());
+        size > wire::kMaxCodeTableBytes) {
+        why = "it decodes to " + std::to_string(size) + " bytes, more than any market's (" +
+              std::to_string(wire::kMaxCodeTableBytes) + ")";
+        return false;
+    }
+    CBuffer in;
+    if (!DecodeLzhuf(compressed.data(), compressed.size(), in)) {
+        why = "the block does not decode";
+        return false;
+    }
+    in.m_bShrinkLocked = true;
+    wire::CodeTableContent table;
+    try {
+        table.Decode(in);
+    } catch (const CParseError& e) {
+        why = e.what();
+        return false;
+    }
+    list.entries = std::move(table.entries);
+    // Refused entries are logged, the first few one by one and then as a count, so that a
+    // table full of them cannot flood the log.
+    constexpr uint32_t kLoggedRefusals = 10;
+    uint32_t refused = 0;
+    std::vector<uint32_t> valid;
+    valid.reserve(list.entries.size());
+    for (uint32_t i = 0; i < list.entries.size(); ++i) {
+        const wire::CodeTableContent::Entry& entry = list.entries[i];
+        std::string reason;
+        if (!IsValidSecurityCode(entry.code, &reason)) {
+            if (++refused <= kLoggedRefusals)
+                GetAppLog().WriteLog("code table entry %u refused: market %u, code %s: %s",
+                                     i + 1, entry.market, QuoteForLog(entry.code).c_str(),
+                                     reason.c_str());
+            continue;
+        }
+        valid.push_back(i);
+    }
+    if (refused > kLoggedRefusals)
+        GetAppLog().WriteLog("code table: %u entries refused in all", refused);
+    list.applied = uint32_t(valid.size());
+    SortCodeList(list, std::move(valid));
+    return true;
+}
+
+// Builds or updates the securities of the list; false when cancelled before the table
+// changed. The caller holds ApplyLock.
+bool ApplyCodeList(CodeList& list, bool forWorker, const CodeTableCancel& cancelled) {
+    if (cancelled && cancelled()) return false;
+    CDataCenter* centre = GetDataCenter();
+    std::vector<CIndSecuCode> codes;
+    codes.reserve(list.entries.size());
+    for (const auto& entry : list.entries) codes.emplace_back(int32_t(entry.market), entry.code);
+    const std::vector<CSecurity*> records = centre->FindOrAddSecurities(codes, cancelled);
+    if (records.size() != codes.size()) return false;
+    codes = {};
+    std::vector<std::string_view> gbkNames;
+    gbkNames.reserve(list.entries.size());
+    for (size_t k = 0; k < list.entries.size(); ++k) {
+        std::string& gbk = list.entries[k].name;
+        if (forWorker) {
+            // In GBK a space byte is always a space, never part of a character: taken out
+            // here, it is out of the name in any encoding.
+            gbk.erase(std::remove(gbk.begin(), gbk.end(), ' '), gbk.end());
+            records[k]->SetAbbreviations(centre->MakeAbbreviationsGbk(gbk));
+        }
+        gbkNames.push_back(gbk);
+    }
+    const std::vector<std::string> names = AnsiToUtf8Each(gbkNames);
+    gbkNames = {};
+    static const uint8_t kFlags13[2] = {3, 3};
+    for (size_t k = 0; k < records.size(); ++k) {
+        CSecurity* security = records[k];
+        if (forWorker) {
+            security->SetName(names[k]);
+            security->GetValues().SetValue(kQuotePriceDivisor, 1000);
+            security->GetValues().SetBlob(kQuoteFlags13, kFlags13, 2);
+            security->SetSecurityType();
+        } else {
+            security->SetName(names[k]);
+            security->GetValues().SetValue(kQuotePriceDivisor, 1000);
+            security->SetSecurityType();
+            security->GetValues().SetBlob(kQuoteFlags13, kFlags13, 2);
+        }
+    }
+    return true;
+}
+}  // namespace
 
 void CAppInfo::Init() {
     SetProgramDir(platform::GetProgramDir());
     UpdateClock();
-    LoadCodeTable();
+    StartCodeTableLoad();
+}
+
+void CAppInfo::StartCodeTableLoad() {
+    WaitForCodeTable();
+    m_bCancelLoad = false;
+    {
+        std::lock_guard lock(m_loadLock);
+        m_bLoadEnded = false;
+        m_bLoadLate = false;
+    }
+    m_loader = std::thread([this] {
+        const bool loaded = LoadCodeTable([this] { return m_bCancelLoad.load(); });
+        bool late = false;
+        {
+            std::lock_guard lock(m_loadLock);
+            m_bLoadEnded = true;
+            late = m_bLoadLate;
+        }
+        m_loadEnded.notify_all();
+        if (loaded && late) PostToMainFrame(UM_CODELIST_READY, kCodeListFromFile, 0);
+    });
+}
+
+void CAppInfo::WaitForCodeTable() {
+    if (m_loader.joinable()) m_loader.join();
+}
+
+bool CAppInfo::WaitForCodeTable(std::chrono::milliseconds bound) {
+    {
+        std::unique_lock lock(m_loadLock);
+        if (!m_loadEnded.wait_for(lock, bound, [this] { return m_bLoadEnded; })) {
+            m_bLoadLate = true;
+            return false;
+        }
+    }
+    WaitForCodeTable();
+    return true;
+}
+
+void CAppInfo::CancelCodeTableLoad() {
+    m_bCancelLoad = true;
 }
 
 void CAppInfo::SetProgramDir(const std::string& dir) {
@@ -62,6 +267,7 @@ void CAppInfo::SetCodeTable(std::vector<uint8_t> block) {
     std::lock_guard lock(m_codeLock);
     m_codeTable = std::move(block);
     m_nCodeChecksum = Crc16(m_codeTable.size(), m_codeTable.data());
+    ++m_nCodeGeneration;
 }
 
 uint16_t CAppInfo::RecomputeChecksum() {
@@ -96,6 +302,7 @@ bool CAppInfo::CommitCodeTableDownload() {
     if (complete) {
         m_codeTable = std::move(m_download);
         m_nCodeChecksum = Crc16(m_codeTable.size(), m_codeTable.data());
+        ++m_nCodeGeneration;
     }
     m_download = {};
     m_bDownloading = false;
@@ -108,39 +315,87 @@ void CAppInfo::AbortCodeTableDownload() {
     m_bDownloading = false;
 }
 
-bool CAppInfo::LoadCodeTable() {
-    std::string path = m_strDataPath + "code.dat";
-    CBuffer file;
-    if (!file.AppendFile(path) || file.GetLength() == 0) return false;
-    file.m_bShrinkLocked = true;
-    std::vector<uint8_t> block;
-    uint16_t checksum = 0;
-    try {
-        wire::CFieldReader in(file, path);
-        checksum = in.U16("checksum");
-        uint32_t length = in.U32("block length");
-        if (length > kMaxCodeTable)
-            in.Fail("length " + std::to_string(length) + " is beyond any code table",
-                    "block length");
-        block = in.Bytes(length, "compressed block");
-    } catch (const CParseError& e) {
-        GetAppLog().WriteLog("code table file damaged, kept aside: %s", e.what());
+bool CAppInfo::LoadCodeTable(const CodeTableCancel& cancelled) {
+    const std::string path = m_strDataPath + "code.dat";
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(m_codeLock);
+        generation = m_nCodeGeneration;
+    }
+    // A table that arrived while this one was read is newer: it stays, and so does its file.
+    auto overtaken = [&] {
+        std::lock_guard lock(m_codeLock);
+        return m_nCodeGeneration != generation;
+    };
+    auto refuse = [&](const std::string& why) {
+        std::lock_guard apply(ApplyLock());
+        if (overtaken()) return false;
+        GetAppLog().WriteLog("code.dat refused, kept aside: %s", why.c_str());
         KeepAside(path);
+        return false;
+    };
+    // Read only when it can be a code table at all: a file of gigabytes is not read in.
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0) return false;
+    if (size > 6 + uint64_t(kMaxCodeTable))
+        return refuse(std::to_string(size) + " bytes is more than any code table");
+    // The block is read straight into its own buffer: a full table is not copied around.
+    std::ifstream file(path, std::ios::binary);
+    uint8_t head[6];
+    if (!file) return false;
+    if (!file.read(reinterpret_cast<char*>(head), sizeof head))
+        return refuse("the file ends inside its header");
+    const uint16_t checksum = uint16_t(head[0] | head[1] << 8);
+    const uint32_t length = uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 |
+                            uint32_t(head[5]) << 24;
+    if (length > kMaxCodeTable)
+        return refuse("length " + std::to_string(length) + " is beyond any code table");
+    if (length > size - 6)
+        return refuse("the block announces " + std::to_string(length) + " bytes, " +
+                      std::to_string(size - 6) + " follow");
+    std::vector<uint8_t> block(length);
+    if (length && !file.read(reinterpret_cast<char*>(block.data()), length)) {
+        GetAppLog().WriteLog("code.dat could not be read");
         return false;
     }
     // The checksum names the held version to the server; a block that does not match it
     // was damaged on disk and must not be offered as current.
-    if (!block.empty() && Crc16(block.size(), block.data()) != checksum) {
-        KeepAside(path);
+    if (!block.empty() && Crc16(block.size(), block.data()) != checksum)
+        return refuse("the checksum does not match the block");
+    if (block.empty()) {
+        std::lock_guard lock(m_codeLock);
+        if (m_nCodeGeneration != generation) return false;
+        m_codeTable.clear();
+        m_nCodeChecksum = checksum;
+        return true;
+    }
+    CodeList list;
+    std::string why;
+    if (!DecodeCodeList(block, list, why)) return refuse(why);
+    // The held block names the version to the server, which then says "current": only a
+    // block whose table was taken may be held.
+    std::lock_guard apply(ApplyLock());
+    if (overtaken() || !ApplyCodeList(list, true, cancelled)) return false;
+    std::lock_guard lock(m_codeLock);
+    m_codeTable = std::move(block);
+    m_nCodeChecksum = checksum;
+    ++m_nCodeGeneration;
+    return true;
+}
+
+bool CAppInfo::AcceptCodeTable(std::vector<uint8_t> fresh, const CodeTableCancel& cancelled) {
+    CodeList list;
+    std::string why;
+    if (!DecodeCodeList(fresh, list, why)) {
+        GetAppLog().WriteLog("code table refused, the held one stays: %s", why.c_str());
         return false;
     }
-    {
-        std::lock_guard lock(m_codeLock);
-        m_codeTable = block;
-        m_nCodeChecksum = checksum;
-    }
-    if (block.empty()) return true;
-    return ParseCodeTable(block, false);
+    std::lock_guard apply(ApplyLock());
+    if (!ApplyCodeList(list, true, cancelled)) return false;
+    SetCodeTable(std::move(fresh));
+    if (!SaveCodeTable()) GetAppLog().WriteLog("code.dat could not be written");
+    return true;
 }
 
 bool CAppInfo::SaveCodeTable() {
@@ -156,6 +411,8 @@ bool CAppInfo::SaveCodeTable() {
 }
 
 void CAppInfo::Release() {
+    CancelCodeTableLoad();
+    WaitForCodeTable();
     std::lock_guard lock(m_codeLock);
     m_codeTable = {};
     m_download = {};
@@ -175,63 +432,17 @@ CAppInfo* GetAppInfo() {
     return info;
 }
 
-bool ParseCodeTable(const std::vector<uint8_t>& compressed, bool forWorker, uint32_t* entries) {
+bool ParseCodeTable(const std::vector<uint8_t>& compressed, bool forWorker, uint32_t* entries,
+                    const CodeTableCancel& cancelled) {
     if (entries) *entries = 0;
-    std::vector<uint8_t> plain;
-    if (!DecodeLzhuf(compressed.data(), compressed.size(), plain)) return false;
-    CBuffer in;
-    in.Write(plain.data(), uint32_t(plain.size()));
-    in.m_bShrinkLocked = true;
-    // A table shorter than it declares keeps the entries before the break.
-    wire::CodeTableContent table;
-    try {
-        table.Decode(in);
-    } catch (const CParseError& e) {
-        GetAppLog().WriteLog("code table cut short: %s", e.what());
+    CodeList list;
+    std::string why;
+    if (!DecodeCodeList(compressed, list, why)) {
+        GetAppLog().WriteLog("code table refused: %s", why.c_str());
+        return false;
     }
-    CDataCenter* centre = GetDataCenter();
-    // Refused entries are logged, the first few one by one and then as a count, so that a
-    // table full of them cannot flood the log.
-    constexpr uint32_t kLoggedRefusals = 10;
-    uint32_t refused = 0, position = 0;
-    for (const wire::CodeTableContent::Entry& entry : table.entries) {
-        const std::string& code = entry.code;
-        ++position;
-        std::string why;
-        if (!IsValidSecurityCode(code, &why)) {
-            if (++refused <= kLoggedRefusals)
-                GetAppLog().WriteLog("code table entry %u refused: market %u, code %s: %s",
-                                     position, entry.market, QuoteForLog(code).c_str(),
-                                     why.c_str());
-            continue;
-        }
-        CIndSecuCode id(int32_t(entry.market), code);
-        CSecurity* security = centre->FindSecurity(id);
-        if (!security) {
-            auto fresh = std::make_unique<CSecurity>();
-            fresh->SetCode(id);
-            CSecurity* raw = fresh.get();
-            security = centre->AddSecurity(fresh) >= 0 ? raw : centre->FindSecurity(id);
-            if (!security) continue;
-        }
-        std::string text = AnsiToUtf8(entry.name);
-        static const uint8_t kFlags13[2] = {3, 3};
-        if (forWorker) {
-            text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-            security->SetName(text);
-            security->GetValues().SetValue(kQuotePriceDivisor, 1000);
-            security->GetValues().SetBlob(kQuoteFlags13, kFlags13, 2);
-            security->SetAbbreviations(centre->MakeAbbreviations(text));
-            security->SetSecurityType();
-        } else {
-            security->SetName(text);
-            security->GetValues().SetValue(kQuotePriceDivisor, 1000);
-            security->SetSecurityType();
-            security->GetValues().SetBlob(kQuoteFlags13, kFlags13, 2);
-        }
-        if (entries) ++*entries;
-    }
-    if (refused > kLoggedRefusals)
-        GetAppLog().WriteLog("code table: %u entries refused in all", refused);
+    std::lock_guard apply(ApplyLock());
+    if (!ApplyCodeList(list, forWorker, cancelled)) return false;
+    if (entries) *entries = list.applied;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Buffer.h"
@@ -14,6 +15,11 @@
 #include "marketdata/MarketHooks.h"
 
 namespace {
+// The most bytes a table of the most records takes (the longest code each): a file or a
+// decoded download larger than this is no ex-rights table.
+constexpr uint64_t kMaxTableBytes =
+    14 + uint64_t(wire::kMaxExRightsRecords) * (46 + CSingleCQDataPerSecu::kMaxCodeLength);
+
 int CompareCode(const CIndSecuCode& a, const CIndSecuCode& b) {
     if (a.m_nMarket != b.m_nMarket) return a.m_nMarket < b.m_nMarket ? -1 : 1;
     int c = strcasecmp(a.m_strCode.c_str(), b.m_strCode.c_str());
@@ -191,12 +197,19 @@ void CAllCQData::Parse(CBuffer& in, std::string_view where) {
 }
 
 bool CAllCQData::Load(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return false;
     CBuffer file;
-    if (!file.AppendFile(path)) return false;
-    file.m_bShrinkLocked = true;
     Table table;
     bool whole = true;
     try {
+        // Not read in at all when it cannot be an ex-rights table.
+        if (size > kMaxTableBytes)
+            throw CParseError(std::to_string(size) + " bytes is more than any ex-rights table",
+                              path, "");
+        if (!file.AppendFile(path)) return false;
+        file.m_bShrinkLocked = true;
         ParseInto(file, table, path);
     } catch (const CParseError& e) {
         GetAppLog().WriteLog("ex-rights file damaged, kept aside: %s", e.what());
@@ -299,6 +312,14 @@ bool CAllCQData::OnCQReply(CBuffer& body) {
 bool CAllCQData::DecodeDownload() {
     std::vector<uint8_t> plain;
     bool complete = m_bDownloading && m_nDownloadReceived == m_nDownloadTotal;
+    // The decoded size leads the stream: a table larger than any is not decoded at all.
+    if (complete) {
+        const uint32_t size = LzhufDecodedSize(m_download.data(), m_nDownloadTotal);
+        if (size > kMaxTableBytes) {
+            GetAppLog().WriteLog("ex-rights download not taken: it decodes to %u bytes", size);
+            complete = false;
+        }
+    }
     bool decoded = complete && DecodeLzhuf(m_download.data(), m_nDownloadTotal, plain);
     DropDownload();
     if (!decoded) return false;

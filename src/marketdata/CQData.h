@@ -25,6 +25,7 @@
 #include "foundation/IndSecuCode.h"
 #include "foundation/SortArray.h"
 #include "protocol/Bodies.h"
+#include "protocol/Wire.h"
 
 class CBuffer;
 
@@ -64,7 +65,7 @@ int SortArrayCompare(const CQDataPerSecu& a, const CQDataPerSecu& b);
 
 class CAllCQData {
 public:
-    static constexpr uint32_t kMaxDownload = 64u << 20;  // compressed bytes
+    static constexpr uint32_t kMaxDownload = wire::kMaxExRightsDownload;  // compressed bytes
 
     CAllCQData();
     ~CAllCQData();

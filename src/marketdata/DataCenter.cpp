@@ -20,17 +20,17 @@ namespace {
 // ChiNext boards (the type-mask bits of CSecurity::SetSecurityType).
 constexpr uint64_t kRandomPickMask = 0x12006006;
 
-int CompareCodeNoCase(const CIndSecuCode& a, const CIndSecuCode& b) {
-    if (a.m_nMarket != b.m_nMarket) return a.m_nMarket < b.m_nMarket ? -1 : 1;
-    int c = strcasecmp(a.m_strCode.c_str(), b.m_strCode.c_str());
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
 LazySingleton<CDataCenter>& Instance() {
     static LazySingleton<CDataCenter> slot;
     return slot;
 }
 }  // namespace
+
+int CDataCenter::CompareCode(const CIndSecuCode& a, const CIndSecuCode& b) {
+    if (a.m_nMarket != b.m_nMarket) return a.m_nMarket < b.m_nMarket ? -1 : 1;
+    int c = strcasecmp(a.m_strCode.c_str(), b.m_strCode.c_str());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
 
 CDataCenter::CDataCenter() {
     m_stores[kBarFile] = std::make_unique<CDataFile>(25, 999, 25000);
@@ -43,6 +43,10 @@ CDataCenter::CDataCenter() {
     m_sessions.end[0] = 1130;
     m_sessions.start[1] = 1300;
     m_sessions.end[1] = 1500;
+    // Made here, not first in Init: the start-up load of the security list builds
+    // abbreviations with them on its own thread while Init runs.
+    m_pinyinGroups = DefaultPinyinLevel2Groups();
+    m_polyphonic = DefaultPinyinPolyphonic();
 }
 
 CDataCenter::~CDataCenter() {
@@ -79,9 +83,9 @@ int CDataCenter::AddSecurity(std::unique_ptr<CSecurity>& security) {
     const CIndSecuCode& code = security->GetCode();
     auto it = std::lower_bound(m_securities.begin(), m_securities.end(), code,
                                [](const std::unique_ptr<CSecurity>& s, const CIndSecuCode& c) {
-                                   return CompareCodeNoCase(s->GetCode(), c) < 0;
+                                   return CompareCode(s->GetCode(), c) < 0;
                                });
-    if (it != m_securities.end() && CompareCodeNoCase((*it)->GetCode(), code) == 0) return -1;
+    if (it != m_securities.end() && CompareCode((*it)->GetCode(), code) == 0) return -1;
     it = m_securities.insert(it, std::move(security));
     return int(it - m_securities.begin());
 }
@@ -90,11 +94,54 @@ CSecurity* CDataCenter::FindSecurity(const CIndSecuCode& code) {
     CReadGuard lock(m_guard);
     auto it = std::lower_bound(m_securities.begin(), m_securities.end(), code,
                                [](const std::unique_ptr<CSecurity>& s, const CIndSecuCode& c) {
-                                   return CompareCodeNoCase(s->GetCode(), c) < 0;
+                                   return CompareCode(s->GetCode(), c) < 0;
                                });
-    if (it != m_securities.end() && CompareCodeNoCase((*it)->GetCode(), code) == 0)
+    if (it != m_securities.end() && CompareCode((*it)->GetCode(), code) == 0)
         return it->get();
     return nullptr;
+}
+
+std::vector<CSecurity*> CDataCenter::FindOrAddSecurities(const std::vector<CIndSecuCode>& codes,
+                                                         const std::function<bool()>& cancelled) {
+    std::vector<CSecurity*> out(codes.size(), nullptr);
+    // The records the table holds, found in one walk beside the sorted codes.
+    {
+        CReadGuard lock(m_guard);
+        auto held = m_securities.begin();
+        for (size_t i = 0; i < codes.size(); ++i) {
+            while (held != m_securities.end() && CompareCode((*held)->GetCode(), codes[i]) < 0)
+                ++held;
+            if (held != m_securities.end() && CompareCode((*held)->GetCode(), codes[i]) == 0)
+                out[i] = held->get();
+        }
+    }
+    // The new ones are made outside the lock (they are most of the work), then merged in.
+    std::vector<std::pair<size_t, std::unique_ptr<CSecurity>>> fresh;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (out[i]) continue;
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(codes[i]);
+        fresh.emplace_back(i, std::move(security));
+    }
+    if (cancelled && cancelled()) return {};
+    if (fresh.empty()) return out;
+    CWriteGuard lock(m_guard);
+    std::vector<std::unique_ptr<CSecurity>> merged;
+    merged.reserve(m_securities.size() + fresh.size());
+    auto held = m_securities.begin();
+    for (auto& [i, security] : fresh) {
+        while (held != m_securities.end() && CompareCode((*held)->GetCode(), codes[i]) < 0)
+            merged.push_back(std::move(*held++));
+        if (held != m_securities.end() && CompareCode((*held)->GetCode(), codes[i]) == 0) {
+            out[i] = held->get();  // added by another caller meanwhile
+            continue;
+        }
+        out[i] = security.get();
+        merged.push_back(std::move(security));
+    }
+    while (held != m_securities.end()) merged.push_back(std::move(*held++));
+    m_securities = std::move(merged);
+    return out;
 }
 
 CSecurity* CDataCenter::PickRandomSecurity(const CSecurity* current) {
@@ -161,13 +208,14 @@ void CDataCenter::AddDefaultIndicatorNames() {
 }
 
 void CDataCenter::BuildPinyinTables() {
-    m_pinyinGroups = DefaultPinyinLevel2Groups();
+    if (m_pinyinGroups.empty()) m_pinyinGroups = DefaultPinyinLevel2Groups();
 }
 
 void CDataCenter::BuildAbbreviations() {
-    m_polyphonic = DefaultPinyinPolyphonic();
+    if (m_polyphonic.empty()) m_polyphonic = DefaultPinyinPolyphonic();
     CReadGuard lock(m_guard);
     for (auto& security : m_securities) {
+        if (!security->GetAbbreviations().empty()) continue;
         std::string name = security->GetName();
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
         security->SetName(name);
@@ -178,11 +226,15 @@ void CDataCenter::BuildAbbreviations() {
 std::vector<std::string> CDataCenter::MakeAbbreviations(const std::string& name) const {
     std::string text = name;
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return MakeAbbreviationsGbk(Utf8ToAnsi(text));
+}
+
+std::vector<std::string> CDataCenter::MakeAbbreviationsGbk(std::string_view gbk) const {
     std::vector<std::string> out;
     if (m_pinyinGroups.empty() || m_polyphonic.empty())
-        BuildPinyinInitials(Utf8ToAnsi(text), out);
+        BuildPinyinInitials(gbk, out);
     else
-        BuildPinyinInitials(Utf8ToAnsi(text), out, m_pinyinGroups, m_polyphonic);
+        BuildPinyinInitials(gbk, out, m_pinyinGroups, m_polyphonic);
     return out;
 }
 

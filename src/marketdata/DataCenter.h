@@ -48,6 +48,17 @@ public:
     // ignored) is held, and returns its index; -1 and the record stays with the caller.
     int AddSecurity(std::unique_ptr<CSecurity>& security);
     CSecurity* FindSecurity(const CIndSecuCode& code);
+    // The records of many codes at once, made for the codes the table lacks: the codes
+    // come sorted as the table is (market, then code without regard to case) and without
+    // duplicates, and the table takes the new records in one merge, so a list of n codes
+    // costs n log n at most, never an insert into the middle of the table per code. The
+    // records come back in the order of the codes. `cancelled` is asked once, when the
+    // new records are made and the table is about to take them: true leaves the table as
+    // it was and returns nothing.
+    std::vector<CSecurity*> FindOrAddSecurities(const std::vector<CIndSecuCode>& codes,
+                                                const std::function<bool()>& cancelled = {});
+    // The order of the table: negative, 0 or positive as a sorts before, with or after b.
+    static int CompareCode(const CIndSecuCode& a, const CIndSecuCode& b);
     // A random security of the kinds shown for training (stocks and funds), other than
     // current when any other exists; current itself when it is the only candidate; null
     // when there is none.
@@ -69,13 +80,16 @@ public:
     const CSortArray<std::string>& GetDefaultIndicatorNames() const { return m_defaultIndicators; }
 
     // Pinyin initial groups of the level-2 characters (GBK) and the polyphonic overrides;
-    // then every security's keyboard abbreviations.
+    // then the keyboard abbreviations of every security that has none yet (the load of the
+    // security list builds its own, on its own thread, and they are not made twice).
     void BuildPinyinTables();
     void BuildAbbreviations();
     const std::vector<std::string>& GetPinyinGroups() const { return m_pinyinGroups; }
     const std::vector<std::string>& GetPolyphonicOverrides() const { return m_polyphonic; }
     // Abbreviations of a UTF-8 name (spaces removed first), with both tables above.
     std::vector<std::string> MakeAbbreviations(const std::string& name) const;
+    // The same of a GBK name without spaces, as the security list carries names.
+    std::vector<std::string> MakeAbbreviationsGbk(std::string_view gbk) const;
 
     const TradingSessions& GetTradingSessions() const { return m_sessions; }
 

@@ -14,6 +14,21 @@ void CDealCodeThread::StartParse() {
         if (m_bRunning) return;  // the running parse picks it up
         m_bRunning = true;
     }
+    Wake();
+}
+
+void CDealCodeThread::StartParse(std::vector<uint8_t> fresh) {
+    {
+        std::lock_guard lock(m_lock);
+        m_fresh = std::move(fresh);
+        m_bPending = true;
+        if (m_bRunning) return;
+        m_bRunning = true;
+    }
+    Wake();
+}
+
+void CDealCodeThread::Wake() {
     if (!Start(-1)) {
         // The previous run has left its loop but its thread has not ended yet.
         Stop();
@@ -22,7 +37,9 @@ void CDealCodeThread::StartParse() {
 }
 
 int CDealCodeThread::Run() {
+    const CodeTableCancel stopping = [this] { return IsStopRequested(); };
     for (;;) {
+        std::optional<std::vector<uint8_t>> fresh;
         {
             std::lock_guard lock(m_lock);
             if (!m_bPending || IsStopRequested()) {
@@ -30,9 +47,17 @@ int CDealCodeThread::Run() {
                 return 0;
             }
             m_bPending = false;
+            fresh.swap(m_fresh);
         }
         CAppInfo* info = GetAppInfo();
-        info->RecomputeChecksum();
-        if (ParseCodeTable(info->GetCodeTable(), true)) PostToMainFrame(UM_CODELIST_READY, 0, 0);
+        bool parsed = false;
+        if (fresh) {
+            parsed = info->AcceptCodeTable(std::move(*fresh), stopping);
+        } else {
+            info->RecomputeChecksum();
+            const std::vector<uint8_t> held = info->GetCodeTable();
+            parsed = !held.empty() && ParseCodeTable(held, true, nullptr, stopping);
+        }
+        if (parsed) PostToMainFrame(UM_CODELIST_READY, 0, 0);
     }
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The worker that parses the downloaded security list off the network thread, then
-// tells the main frame (UM_CODELIST_READY) that the list is complete.
+// The worker that parses the security list off the network thread, then tells the main
+// frame (UM_CODELIST_READY) that the list is complete. A downloaded list is parsed before
+// anything keeps it: only a list taken whole becomes the held table and "code.dat".
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "foundation/MyThread.h"
 
@@ -10,15 +14,21 @@ class CDealCodeThread : public CMyThread {
 public:
     ~CDealCodeThread() override;
 
-    // Parses the held code table on the worker. A request while a parse runs is not
-    // lost: the worker parses again when it is done.
+    // Parses the held code table again (the server said it is current). A request while
+    // a parse runs is not lost: the worker parses again when it is done.
     void StartParse();
+    // Parses a downloaded table (CAppInfo::AcceptCodeTable). A newer download waiting
+    // behind a running parse replaces an older one that waits.
+    void StartParse(std::vector<uint8_t> fresh);
 
 protected:
     int Run() override;
 
 private:
+    void Wake();
+
     std::mutex m_lock;
     bool m_bPending = false;
+    std::optional<std::vector<uint8_t>> m_fresh;
     bool m_bRunning = false;
 };

@@ -10,6 +10,9 @@
 // User messages to the main frame.
 inline constexpr uint32_t UM_DOWNLOAD_PROGRESS = 0x8066;  // lParam 0 show, 1 hide
 inline constexpr uint32_t UM_CODELIST_READY = 0x8075;
+// wParam of UM_CODELIST_READY: 0 after a list from the server, this after the list of
+// "code.dat" that start-up did not wait for to the end.
+inline constexpr uint64_t kCodeListFromFile = 1;
 
 struct MarketUiHooks {
     // Posts a message to the main frame (never sends: callers are off the UI thread).

@@ -4,9 +4,9 @@
 
 #include "protocol/Wire.h"
 
-bool CChunkedDownload::Begin(uint32_t total) {
+bool CChunkedDownload::Begin(uint32_t total, uint32_t limit) {
     Reset();
-    if (total > wire::kMaxDownloadLength) {
+    if (total > std::min(limit, wire::kMaxDownloadLength)) {
         m_strError = "announced size " + std::to_string(total) + " is beyond any table";
         return false;
     }

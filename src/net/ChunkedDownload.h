@@ -10,8 +10,9 @@
 
 class CChunkedDownload {
 public:
-    // Starts over with an announced total. False when the total is beyond any table.
-    bool Begin(uint32_t total);
+    // Starts over with an announced total. False when the total is beyond any table (or
+    // beyond `limit`, the bound of the table being downloaded).
+    bool Begin(uint32_t total, uint32_t limit = UINT32_MAX);
     // Stores one chunk (as wire::ChunkReply decodes it). False, with the error set, when
     // no download was begun or the chunk would pass the announced total.
     bool Add(const std::vector<uint8_t>& chunk);

@@ -77,7 +77,7 @@ public:
         bool current = reply.IsCurrent(scheme, false);
         bool last = current || reply.IsLast(scheme);
         if (!current) {
-            if (reply.IsFirst(scheme) && !m_download.Begin(reply.total))
+            if (reply.IsFirst(scheme) && !m_download.Begin(reply.total, wire::kMaxCodeTableDownload))
                 return Fail(*session, connection, body);
             if (reply.IsLast(scheme)) m_nServerChecksum = reply.checksum;
             if (!m_download.Add(reply.chunk)) return Fail(*session, connection, body);
@@ -144,7 +144,8 @@ public:
                 session->m_ui.m_onProgress("正在下载除权数据...", 0, 0, Step::kHide);
             return true;
         }
-        if (reply.IsFirst(scheme) && !m_download.Begin(reply.total)) return Fail(*session);
+        if (reply.IsFirst(scheme) && !m_download.Begin(reply.total, wire::kMaxExRightsDownload))
+            return Fail(*session);
         if (!m_download.Add(reply.chunk)) return Fail(*session);
         if (!(flags & wire::kExRightsLast)) {
             if (session->m_ui.m_onProgress)

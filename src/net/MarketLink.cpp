@@ -18,14 +18,15 @@ CMarketLink::CMarketLink(std::vector<HostAddress> hosts, RunningLoop* loop)
     CLoginSession::Tables tables;
     tables.m_codeTableChecksum = [] { return GetAppInfo()->GetCodeTableChecksum(); };
     tables.m_onCodeTable = [dealCode](std::vector<uint8_t>* fresh) {
-        CAppInfo* info = GetAppInfo();
-        if (fresh) {
-            info->SetCodeTable(std::move(*fresh));
-            // Kept at once: a crash later must not cost the next start its security list.
-            if (!info->SaveCodeTable()) NetLog("code.dat could not be written");
-        }
         // Gone when the link has been taken down meanwhile: nobody wants the parse then.
-        if (std::shared_ptr<CDealCodeThread> parser = dealCode.lock()) parser->StartParse();
+        std::shared_ptr<CDealCodeThread> parser = dealCode.lock();
+        if (!parser) return;
+        // A new table is parsed before it is kept: the worker makes it the held table and
+        // "code.dat" only when it is taken whole.
+        if (fresh)
+            parser->StartParse(std::move(*fresh));
+        else
+            parser->StartParse();
     };
     tables.m_exRightsVersion = [] {
         CAllCQData* table = GetAllCQData();

@@ -1,7 +1,7 @@
 #pragma once
 // The network client wired to the market-data core: one CSubscriber with the login chain,
-// the code table landing in CAppInfo (saved to "code.dat" and parsed on the
-// CDealCodeThread worker), the ex-rights table landing in CAllCQData (saved to "cq.dat"),
+// the code table parsed on the CDealCodeThread worker and, when taken whole, held in
+// CAppInfo and saved to "code.dat", the ex-rights table landing in CAllCQData (saved to "cq.dat"),
 // the login result and the download popup going to the main frame through the market
 // hooks, and the login's usage report. The application creates one at start-up and
 // destroys it (Stop) before the stores are saved.

@@ -4,6 +4,7 @@
 
 #include "foundation/Buffer.h"
 #include "foundation/ParseError.h"
+#include "protocol/Wire.h"
 
 namespace wire {
 
@@ -512,17 +513,44 @@ void CodeTableContent::Encode(CBuffer& out) const {
 void CodeTableContent::Decode(CBuffer& buffer) {
     CFieldReader in(buffer, "code table");
     entries.clear();
-    uint32_t n = in.U32("entry count");
-    // Entries are kept as read: a table shorter than it declares keeps what came before
-    // the break, so the count only bounds the reservation.
-    entries.reserve(std::min<uint32_t>(n, in.Left() / 8));
+    const uint32_t declared = in.U32("entry count");
+    // A table is taken whole or not at all: more entries than any market lists, a count
+    // the bytes cannot hold, or bytes left after the last entry are all malformed. The
+    // entries read before a break stay in `entries` for a reader that wants to know.
+    if (declared > kMaxCodeTableEntries)
+        in.Fail(std::to_string(declared) + " entries is more than any market lists (at most " +
+                    std::to_string(kMaxCodeTableEntries) + ")",
+                "entry count");
+    const uint32_t n = in.Count(declared, 8, "entry count");
+    entries.reserve(n);
+    std::vector<std::pair<uint32_t, uint32_t>> perMarket;  // a market and its entries; a few
     for (uint32_t i = 0; i < n; ++i) {
+        if (in.Left() == 0)
+            in.Fail("the table ends after " + std::to_string(i) + " of the " + std::to_string(n) +
+                        " entries the count declares",
+                    "entry count");
         Entry e;
         e.market = in.U32("market");
         e.code = in.String("code");
         e.name = in.String("name");
+        auto market = std::find_if(perMarket.begin(), perMarket.end(),
+                                   [&e](const auto& m) { return m.first == e.market; });
+        if (market == perMarket.end()) {
+            // No more markets than entries a market may list: the search stays short.
+            if (perMarket.size() == kMaxCodeTableMarkets)
+                in.Fail("more than " + std::to_string(kMaxCodeTableMarkets) + " markets", "market");
+            market = perMarket.insert(perMarket.end(), {e.market, 0});
+        }
+        if (++market->second > kMaxCodeTableMarketEntries)
+            in.Fail("market " + std::to_string(e.market) + " lists more than " +
+                        std::to_string(kMaxCodeTableMarketEntries) + " securities",
+                    "market");
         entries.push_back(std::move(e));
     }
+    if (in.Left() != 0)
+        in.Fail(std::to_string(in.Left()) + " bytes follow the " + std::to_string(n) +
+                    " entries the count declares",
+                "entry count");
 }
 
 void ExRightsRecord::Encode(CBuffer& out) const {
@@ -560,7 +588,12 @@ void ExRightsContent::Decode(CBuffer& buffer, std::string_view where) {
     version1 = in.U32("version word 1");
     version2 = in.U32("version word 2");
     uint32_t n = in.U32("record count");
-    // As for the code table: a short file keeps the records before the break.
+    if (n > kMaxExRightsRecords)
+        in.Fail(std::to_string(n) + " records is more than any market holds (at most " +
+                    std::to_string(kMaxExRightsRecords) + ")",
+                "record count");
+    // A short file keeps the records before the break, so the count only bounds the
+    // reservation.
     records.reserve(std::min<uint32_t>(n, in.Left() / 46));
     for (uint32_t i = 0; i < n; ++i) {
         ExRightsRecord record;

@@ -362,7 +362,9 @@ struct CandidatesReply {
 
 // --- table contents (decompressed downloads, and the files that keep them) ----------------
 
-// The decompressed code table: u32 N, then N entries.
+// The decompressed code table: u32 N, then N entries and nothing after them. A count
+// above kMaxCodeTableEntries, a market with more than kMaxCodeTableMarketEntries entries
+// or bytes after the last entry are malformed (Wire.h).
 struct CodeTableContent {
     struct Entry {
         uint32_t market = 0;
@@ -389,7 +391,7 @@ struct ExRightsRecord {
 };
 
 // The decompressed ex-rights download, laid out as cq.dat: u16 format, two version words,
-// u32 N, N records.
+// u32 N (at most kMaxExRightsRecords), N records.
 struct ExRightsContent {
     uint16_t format = 1;
     uint32_t version1 = 0;

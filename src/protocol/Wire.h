@@ -38,6 +38,24 @@ constexpr uint32_t kMaxDownloadLength = 256u << 20;
 // A chunk carries a u16 length.
 constexpr size_t kMaxChunkLength = 0xFFFF;
 
+// What a real market holds, so that no table from the wire or a file costs more than a
+// market could. The two exchanges list some 5,000 stocks and, with funds, bonds, repos,
+// warrants and indices, somewhat over 10,000 codes each: a code table may list at most
+// 100,000 securities in one market, 16 markets, and 200,000 securities in all (each
+// costs the client some 1.3 KB, so a full table stays near 260 MB); it may decode
+// to at most 32 MB (a full table of real entries decodes to about 5 MB).
+constexpr uint32_t kMaxCodeTableMarketEntries = 100000;
+constexpr uint32_t kMaxCodeTableMarkets = 16;  // Shanghai and Shenzhen, and a few a vendor adds
+constexpr uint32_t kMaxCodeTableEntries = 200000;
+constexpr uint32_t kMaxCodeTableBytes = 32u << 20;
+// The most a compressed code table may announce (it compresses to a fraction of that).
+constexpr uint32_t kMaxCodeTableDownload = 32u << 20;
+// Ex-rights events: one or two a year for each listed security give some 60,000 in all;
+// a table may hold 500,000.
+constexpr uint32_t kMaxExRightsRecords = 500000;
+// The most a compressed ex-rights table may announce.
+constexpr uint32_t kMaxExRightsDownload = 64u << 20;
+
 // Flag bytes of the chunked replies. The code table and the ex-rights table use the two
 // bits the other way round; bar history uses them as the code table does.
 constexpr uint8_t kCodeTableCurrent = 1;

@@ -76,6 +76,7 @@ public:
     void LoadHostInfo() override { calls.push_back("LoadHostInfo"); }
     void CreateSkinManager() override { calls.push_back("CreateSkinManager"); }
     void LoadDrawToolSettings() override { calls.push_back("LoadDrawToolSettings"); }
+    void WaitForCodeTable() override { calls.push_back("WaitForCodeTable"); }
     void StartNetwork() override { calls.push_back("StartNetwork"); }
     void FreeSkinManager() override { calls.push_back("FreeSkinManager"); }
     void StopNetwork() override { calls.push_back("StopNetwork"); }
@@ -146,7 +147,8 @@ TEST(AppStartup, StartAndExitRunEveryStepInOrder) {
     const std::vector<std::string> expected = {
         "LoadConfig", "InitAppInfo", "OpenLog", "RemoveStaleTemporaryFiles", "CheckHome", "InitDataCenter",
         "InitCommon", "LoadExRights", "LoadDrawToolImages", "ReadIndicators", "LoadDlgConfig",
-        "LoadHostInfo", "CreateSkinManager", "LoadDrawToolSettings", "StartNetwork",
+        "LoadHostInfo", "CreateSkinManager", "LoadDrawToolSettings", "WaitForCodeTable",
+        "StartNetwork",
         // exit: the network stops before anything is saved, the log closes last
         "FreeSkinManager", "StopNetwork", "SaveCodeTable", "SaveExRights", "SaveFreqPeriods",
         "SaveHostInfo", "SaveTrainingRecords", "WriteIndicators", "CloseLog"};

@@ -62,6 +62,7 @@ public:
     void LoadHostInfo() override {}
     void CreateSkinManager() override {}
     void LoadDrawToolSettings() override {}
+    void WaitForCodeTable() override {}
     void StartNetwork() override {}
     void FreeSkinManager() override {}
     void StopNetwork() override {}

@@ -4,6 +4,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <random>
+#include <thread>
 
 #include "MarketFixture.h"
 #include "foundation/Crc16.h"
@@ -97,8 +100,9 @@ TEST_F(CodeTableTest, CodeFileRoundTripWithGbkNames) {
     ASSERT_EQ(dc->GetSecurityCount(), 4u);
     CSecurity* s = dc->FindSecurity(CIndSecuCode(1, "600000"));
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->GetName(), "浦发 银行");  // start-up keeps the name as stored
-    EXPECT_TRUE(s->GetAbbreviations().empty());
+    // The form the data centre's start-up leaves: no spaces, abbreviations built.
+    EXPECT_EQ(s->GetName(), "浦发银行");
+    EXPECT_EQ(s->GetAbbreviations(), (std::vector<std::string>{"PFYX", "PFYH"}));
     EXPECT_EQ(s->GetValues().GetValue(kQuotePriceDivisor), 1000);
     EXPECT_EQ(s->GetTypeMask(), 0x2u);
     EXPECT_EQ(dc->FindSecurity(CIndSecuCode(3, "AAPL"))->GetTypeMask(), 0u);
@@ -117,10 +121,14 @@ TEST_F(CodeTableTest, DamagedCodeFilesAreRejected) {
         const char* what;
         std::vector<uint8_t> bytes;
     };
+    const uint8_t junk[3] = {1, 2, 3};
     std::vector<Case> cases = {
         {"bad CRC", file(uint16_t(crc ^ 1), uint32_t(block.size()), 99999)},
         {"length past the end", file(crc, uint32_t(block.size() + 10), 99999)},
         {"cut inside the header", file(crc, uint32_t(block.size()), 4)},
+        // A block that does not decode, behind its right checksum: held, it would be
+        // named to the server as current and no list would ever come.
+        {"undecodable block", Bytes().u16(Crc16(3, junk)).u32(3).raw(junk, 3).v},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,9 +188,12 @@ TEST_F(CodeTableTest, WorkerParseStripsSpacesBuildsAbbreviationsAndPosts) {
 
 TEST_F(CodeTableTest, ShortOrUndecodableTables) {
     uint32_t applied = 0;
-    EXPECT_TRUE(ParseCodeTable(Table(m_entries, 10), true, &applied));  // declares 10, holds 4
+    // A table shorter than it declares is taken not even in part.
+    EXPECT_FALSE(ParseCodeTable(Table(m_entries, 10), true, &applied));  // declares 10, holds 4
+    EXPECT_EQ(applied, 0u);
+    EXPECT_EQ(GetDataCenter()->GetSecurityCount(), 0u);
+    ASSERT_TRUE(ParseCodeTable(Table(m_entries), true, &applied));
     EXPECT_EQ(applied, 4u);
-    EXPECT_EQ(GetDataCenter()->GetSecurityCount(), 4u);
     std::vector<uint8_t> garbage = {0x10, 0, 0, 0, 1, 2, 3};
     EXPECT_FALSE(ParseCodeTable(garbage, true, &applied));
     EXPECT_FALSE(ParseCodeTable({}, true, &applied));
@@ -270,4 +281,205 @@ TEST_F(CodeTableTest, ATableOfBadCodesCannotFloodTheLog) {
     EXPECT_EQ(applied, 0u);
     EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 20) << log;
     EXPECT_NE(log.find("5000 entries refused"), std::string::npos) << log;
+}
+
+namespace {
+// Many securities of two markets in a shuffled order, as entries of one table.
+std::vector<Entry> Many(uint32_t inMarket1, uint32_t inMarket2, uint32_t seed = 7) {
+    std::vector<Entry> entries;
+    for (uint32_t i = 0; i < inMarket1; ++i) entries.push_back({1, std::to_string(600000 + i), "沪" + std::to_string(i)});
+    for (uint32_t i = 0; i < inMarket2; ++i) entries.push_back({2, std::to_string(i), "深 " + std::to_string(i)});
+    std::mt19937 rng(seed);
+    std::shuffle(entries.begin(), entries.end(), rng);
+    return entries;
+}
+
+// One security in each of n markets.
+std::vector<Entry> ManyMarkets(uint32_t n) {
+    std::vector<Entry> entries;
+    for (uint32_t market = 1; market <= n; ++market) entries.push_back({market, "600000", "x"});
+    return entries;
+}
+}  // namespace
+
+TEST_F(CodeTableTest, AShuffledTableMergesIntoTheHeldSecuritiesInTableOrder) {
+    CDataCenter* dc = GetDataCenter();
+    // Securities held before: some the table names again, some it does not.
+    for (const char* code : {"600005", "600999", "999999"}) {
+        auto held = std::make_unique<CSecurity>();
+        held->SetCode(CIndSecuCode(1, code));
+        held->SetName("旧");
+        ASSERT_GE(dc->AddSecurity(held), 0);
+    }
+    CSecurity* kept = dc->FindSecurity(CIndSecuCode(1, "600005"));
+    std::vector<Entry> entries = Many(3000, 2000);
+    // The same code twice (letter case aside): one record, the first spelling, the last name.
+    entries.push_back({7, "aapl", "苹果"});
+    entries.push_back({7, "AAPL", "苹果公司"});
+    uint32_t applied = 0;
+    ASSERT_TRUE(ParseCodeTable(Table(entries), true, &applied));
+    EXPECT_EQ(applied, entries.size());
+    EXPECT_EQ(dc->GetSecurityCount(), 5000u + 1 + 1);  // 600999 is in the table, 999999 not
+    const std::vector<CSecurity*> all = dc->GetSecurities();
+    for (size_t i = 1; i < all.size(); ++i)
+        ASSERT_LT(CDataCenter::CompareCode(all[i - 1]->GetCode(), all[i]->GetCode()), 0) << i;
+    for (const Entry& e : entries) {
+        CSecurity* s = dc->FindSecurity(CIndSecuCode(int32_t(e.market), e.code));
+        ASSERT_NE(s, nullptr) << e.market << ":" << e.code;
+    }
+    EXPECT_EQ(dc->FindSecurity(CIndSecuCode(1, "600005")), kept) << "the held record is updated, not replaced";
+    EXPECT_EQ(kept->GetName(), "沪5");
+    EXPECT_EQ(dc->FindSecurity(CIndSecuCode(1, "999999"))->GetName(), "旧");
+    EXPECT_EQ(dc->FindSecurity(CIndSecuCode(2, "17"))->GetName(), "深17");
+    CSecurity* apple = dc->FindSecurity(CIndSecuCode(7, "AAPL"));
+    ASSERT_NE(apple, nullptr);
+    EXPECT_EQ(apple->GetCode().m_strCode, "aapl");
+    EXPECT_EQ(apple->GetName(), "苹果公司");
+}
+
+TEST_F(CodeTableTest, TablesBeyondAnyMarketOrWithALyingCountAreRefusedAndTheHeldOneKept) {
+    LogCapture capture(GetAppInfo()->GetDataPath() + "codelog");
+    CAppInfo* info = GetAppInfo();
+    const std::vector<uint8_t> held = Table(m_entries);
+    ASSERT_TRUE(info->AcceptCodeTable(held));
+    const std::string file = ReadFile(CodeFile());
+    ASSERT_EQ(file.size(), 6 + held.size());
+    CDataCenter* dc = GetDataCenter();
+    ASSERT_EQ(dc->GetSecurityCount(), 4u);
+
+    // A stream that says it decodes to more than any market's table.
+    Bytes oversized = Bytes().u32(wire::kMaxCodeTableBytes + 1);
+    oversized.v.resize(4096, 0x5A);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> block;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"a market past its bound", Table(Many(wire::kMaxCodeTableMarketEntries + 1, 5)),
+         "lists more than 100000 securities"},
+        {"more entries than any table", Table(Many(0, 3), wire::kMaxCodeTableEntries + 1),
+         "more than any market lists"},
+        {"more markets than any list", Table(ManyMarkets(wire::kMaxCodeTableMarkets + 1)),
+         "more than 16 markets"},
+        {"a count one too many", Table(m_entries, 5), "ends after 4 of the 5 entries"},
+        {"a count one too few", Table(m_entries, 3), "bytes follow the 3 entries"},
+        {"decodes past the bound", oversized.v, "more than any market's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(info->AcceptCodeTable(c.block));
+        EXPECT_EQ(info->GetCodeTable(), held);
+        EXPECT_EQ(info->GetCodeTableChecksum(), Crc16(held.size(), held.data()));
+        EXPECT_EQ(ReadFile(CodeFile()), file);
+        EXPECT_EQ(dc->GetSecurityCount(), 4u);
+        EXPECT_EQ(dc->FindSecurity(CIndSecuCode(1, "600000"))->GetName(), "浦发银行");
+    }
+    const std::string log = capture.Text();
+    for (const Case& c : cases) EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << "\n" << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), std::ptrdiff_t(cases.size())) << log;
+
+    // The same tables in "code.dat" at start-up: set aside, nothing held or made.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetDataCenter();
+        info->SetCodeTable({});
+        Write(CodeFile(), Bytes().u16(Crc16(c.block.size(), c.block.data())).u32(uint32_t(c.block.size())).raw(c.block.data(), c.block.size()).v);
+        EXPECT_FALSE(info->LoadCodeTable());
+        EXPECT_EQ(GetDataCenter()->GetSecurityCount(), 0u);
+        EXPECT_EQ(info->GetCodeTableLength(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(CodeFile())) << "kept aside";
+    }
+}
+
+TEST_F(CodeTableTest, StartUpLoadsOffTheStartingThreadAndACancelTouchesNothing) {
+    const std::vector<uint8_t> block = Table(m_entries);
+    const std::vector<uint8_t> file = Bytes()
+                                          .u16(Crc16(block.size(), block.data()))
+                                          .u32(uint32_t(block.size()))
+                                          .raw(block.data(), block.size())
+                                          .v;
+    Write(CodeFile(), file);
+    std::mutex m;
+    std::vector<uint64_t> announced;
+    SetMarketUiHooks({[&](uint32_t msg, uint64_t wParam, int64_t) {
+                          std::lock_guard l(m);
+                          if (msg == UM_CODELIST_READY) announced.push_back(wParam);
+                      },
+                      nullptr, nullptr});
+    auto posts = [&] {
+        std::lock_guard l(m);
+        return announced;
+    };
+    CAppInfo* info = GetAppInfo();
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "loaded");
+        CDataCenter* dc = GetDataCenter();
+        // While the table is locked no load can finish: a start that parsed on its own
+        // thread would not come back from here.
+        dc->GetGuard().WriteLock();
+        auto started = std::async(std::launch::async, [&] { info->StartCodeTableLoad(); });
+        const bool returned = started.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the start waits for the parse";
+        // Start-up waits a moment, then goes on without the list.
+        EXPECT_FALSE(info->WaitForCodeTable(std::chrono::milliseconds(1)));
+        EXPECT_EQ(info->GetCodeTableLength(), 0u);
+        if (cancel) info->CancelCodeTableLoad();
+        dc->GetGuard().WriteUnlock();
+        started.wait();
+        info->WaitForCodeTable();
+        if (cancel) {
+            EXPECT_EQ(dc->GetSecurityCount(), 0u);
+            EXPECT_EQ(info->GetCodeTableLength(), 0u);
+            EXPECT_EQ(ReadFile(CodeFile()), std::string(file.begin(), file.end())) << "left as it was";
+            EXPECT_TRUE(posts().empty());
+        } else {
+            EXPECT_EQ(dc->GetSecurityCount(), 4u);
+            EXPECT_EQ(info->GetCodeTable(), block);
+            EXPECT_EQ(dc->FindSecurity(CIndSecuCode(2, "300750"))->GetName(), "宁德时代");
+            // In after the windows opened: they are told, as after a download but apart from it.
+            EXPECT_EQ(posts(), (std::vector<uint64_t>{kCodeListFromFile}));
+        }
+    }
+    // A load that ends within the wait is not announced: the windows come after it.
+    ResetDataCenter();
+    info->SetCodeTable({});
+    announced.clear();
+    info->StartCodeTableLoad();
+    EXPECT_TRUE(info->WaitForCodeTable(std::chrono::seconds(20)));
+    EXPECT_EQ(GetDataCenter()->GetSecurityCount(), 4u);
+    EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(CodeTableTest, ADownloadIsKeptOnlyWhenTheWorkerTakesItWhole) {
+    std::mutex m;
+    std::condition_variable cv;
+    int ready = 0;
+    SetMarketUiHooks({[&](uint32_t msg, uint64_t, int64_t) {
+                          std::lock_guard l(m);
+                          ready += msg == UM_CODELIST_READY;
+                          cv.notify_all();
+                      },
+                      nullptr, nullptr});
+    CDealCodeThread worker;
+    auto waitReady = [&](int n) {
+        std::unique_lock l(m);
+        return cv.wait_for(l, std::chrono::seconds(20), [&] { return ready >= n; });
+    };
+    worker.StartParse(Table({{1, "600519", "贵州茅台"}}, 2));  // lies: refused
+    // The worker ends when it has nothing left to parse (a later table would take the
+    // place of one still waiting).
+    for (int i = 0; i < 20000000 && !worker.IsIdle(); ++i) std::this_thread::yield();
+    ASSERT_TRUE(worker.IsIdle());
+    const std::vector<uint8_t> good = Table(m_entries);
+    worker.StartParse(good);
+    ASSERT_TRUE(waitReady(1));
+    worker.Stop();
+    EXPECT_EQ(ready, 1) << "the refused table is not announced";
+    EXPECT_EQ(GetDataCenter()->FindSecurity(CIndSecuCode(1, "600519")), nullptr);
+    EXPECT_EQ(GetDataCenter()->GetSecurityCount(), 4u);
+    EXPECT_EQ(GetAppInfo()->GetCodeTable(), good);
+    const std::string file = ReadFile(CodeFile());
+    ASSERT_EQ(file.size(), 6 + good.size()) << "written at once";
+    EXPECT_EQ(0, memcmp(file.data() + 6, good.data(), good.size()));
 }
