@@ -45,6 +45,23 @@ void BuildPinyinInitials(std::string_view gbk, std::vector<std::string>& out,
 // The same over the built-in tables.
 void BuildPinyinInitials(std::string_view gbk, std::vector<std::string>& out);
 
+// The initials of every two-byte character under one pair of tables, worked out once:
+// Build then looks each character up instead of searching the tables for it, so that a
+// list of many names (a full security list) costs one pass over the tables in all.
+class PinyinInitialTable {
+public:
+    PinyinInitialTable(std::span<const std::string> level2Groups,
+                       std::span<const std::string> polyphonic);
+    // BuildPinyinInitials over the tables this was made of.
+    void Build(std::string_view gbk, std::vector<std::string>& out) const;
+
+private:
+    // By two-byte code less 0x8000 (a lead byte is 0x80 or above): the initial of the
+    // character's row or level-2 group, and its polyphonic one; 0 for none.
+    std::vector<char> m_initial;
+    std::vector<char> m_polyphonic;
+};
+
 // The built-in tables as string lists, the form the data centre keeps.
 std::vector<std::string> DefaultPinyinLevel2Groups();
 std::vector<std::string> DefaultPinyinPolyphonic();

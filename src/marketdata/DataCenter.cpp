@@ -47,6 +47,7 @@ CDataCenter::CDataCenter() {
     // abbreviations with them on its own thread while Init runs.
     m_pinyinGroups = DefaultPinyinLevel2Groups();
     m_polyphonic = DefaultPinyinPolyphonic();
+    m_initials = std::make_unique<PinyinInitialTable>(m_pinyinGroups, m_polyphonic);
 }
 
 CDataCenter::~CDataCenter() {
@@ -231,10 +232,7 @@ std::vector<std::string> CDataCenter::MakeAbbreviations(const std::string& name)
 
 std::vector<std::string> CDataCenter::MakeAbbreviationsGbk(std::string_view gbk) const {
     std::vector<std::string> out;
-    if (m_pinyinGroups.empty() || m_polyphonic.empty())
-        BuildPinyinInitials(gbk, out);
-    else
-        BuildPinyinInitials(gbk, out, m_pinyinGroups, m_polyphonic);
+    m_initials->Build(gbk, out);
     return out;
 }
 

@@ -25,6 +25,7 @@
 // The training-record list lives in the training module; the data centre only holds it
 // and has it loaded during Init.
 class CTotalTrainingRecord;
+class PinyinInitialTable;
 
 class CDataCenter {
 public:
@@ -108,6 +109,7 @@ private:
     std::function<void()> m_loadTrainingRecords;
     std::vector<std::string> m_pinyinGroups;
     std::vector<std::string> m_polyphonic;
+    std::unique_ptr<const PinyinInitialTable> m_initials;  // of the two lists above
     std::vector<uint32_t> m_freqPeriods;
     CSortArray<std::string> m_defaultIndicators;
     TradingSessions m_sessions;

@@ -61,6 +61,48 @@ TEST(Pinyin, MatchesOnlyWholeCharactersAndStopsAtNul) {
     EXPECT_EQ(out, Names{"A"});
 }
 
+// The looked-up initials are the searched ones for every two-byte character, alone and
+// among others, under the built-in tables and under tables whose entries overlap.
+TEST(Pinyin, TheTableGivesWhatTheSearchGives) {
+    const std::vector<std::string> groups = DefaultPinyinLevel2Groups();
+    const std::vector<std::string> polyphonic = DefaultPinyinPolyphonic();
+    // Overlaps: a level-1 character in a group (its row wins), one character in two
+    // groups and in two polyphonic entries (the first wins), a lone lead byte, an entry
+    // of a letter alone.
+    const std::vector<std::string> overlapping = {"Q\xC6\xB2\xF0\xB2", "R\xF0\xB2\xF0\xB3", "S",
+                                                  "T\xF0"};
+    const std::vector<std::string> overlappingPoly = {"H\xF0\xB3", "K\xF0\xB3\xD0\xD0"};
+    struct Tables {
+        const std::vector<std::string>& groups;
+        const std::vector<std::string>& polyphonic;
+    };
+    for (const Tables& t : {Tables{groups, polyphonic}, Tables{overlapping, overlappingPoly}}) {
+        const PinyinInitialTable table(t.groups, t.polyphonic);
+        std::vector<std::string> searched, looked;
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            std::string line;  // every character of the lead byte, as one name
+            for (int trail = 0; trail <= 0xFF; ++trail) {
+                const std::string one = {char(lead), char(trail)};
+                BuildPinyinInitials(one, searched, t.groups, t.polyphonic);
+                table.Build(one, looked);
+                ASSERT_EQ(looked, searched) << std::hex << lead << " " << trail;
+                if (trail >= 0x40) line += one;
+            }
+            BuildPinyinInitials(line, searched, t.groups, t.polyphonic);
+            table.Build(line, looked);
+            ASSERT_EQ(looked, searched) << std::hex << lead;
+        }
+        for (const char* name : {"重庆板块", "重庆啤酒", "ST 行长 a1", "万科Ａ", ""}) {
+            BuildPinyinInitials(Utf8ToAnsi(name), searched, t.groups, t.polyphonic);
+            table.Build(Utf8ToAnsi(name), looked);
+            EXPECT_EQ(looked, searched) << name;
+        }
+    }
+    std::vector<std::string> out;
+    PinyinInitialTable(groups, polyphonic).Build(Utf8ToAnsi("浦发银行"), out);
+    EXPECT_EQ(out, (Names{"PFYX", "PFYH"}));
+}
+
 TEST(Pinyin, GeneratedTablesAreComplete) {
     size_t total = 0;
     for (int i = 0; i < kPinyinLetterCount; ++i) {
