@@ -42,12 +42,15 @@ struct CodeList {
 // The order of the data centre's table (CDataCenter::CompareCode) by keys: the market,
 // the first eight bytes of the code in lower case (codes are ASCII), and only for two
 // codes that share those the whole code; the position last, so that of equal codes the
-// first sent comes first.
+// first sent comes first. A key is two words, compared as one 128-bit number: the market
+// (signed, as the table orders it) and the prefix's first half, then the prefix's second
+// half and the position.
 void SortCodeList(CodeList& list, std::vector<uint32_t> valid) {
     struct Key {
-        int32_t market;
-        uint64_t prefix;
-        uint32_t entry;
+        uint64_t high;
+        uint64_t low;
+        uint64_t Prefix() const { return high << 32 | low >> 32; }
+        uint32_t Entry() const { return uint32_t(low); }
     };
     const auto& entries = list.entries;
     std::vector<Key> keys;
@@ -59,18 +62,18 @@ void SortCodeList(CodeList& list, std::vector<uint32_t> valid) {
             const uint8_t c = b < code.size() ? uint8_t(code[b]) : 0;
             prefix = prefix << 8 | uint8_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
         }
-        keys.push_back({int32_t(entries[i].market), prefix, i});
+        const uint64_t market = uint32_t(int32_t(entries[i].market)) ^ 0x80000000u;
+        keys.push_back({market << 32 | prefix >> 32, prefix << 32 | i});
     }
     valid = {};
-    const auto longCompare = [&entries](uint32_t a, uint32_t b) {
-        return strcasecmp(entries[a].code.c_str(), entries[b].code.c_str());
-    };
-    const auto before = [&](const Key& a, const Key& b) {
-        if (a.market != b.market) return a.market < b.market;
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        if (entries[a.entry].code.size() > 8 || entries[b.entry].code.size() > 8)
-            if (int c = longCompare(a.entry, b.entry)) return c < 0;
-        return a.entry < b.entry;
+    const auto before = [&entries](const Key& a, const Key& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low >> 32 != b.low >> 32) return a.low < b.low;
+        const std::string& codeA = entries[a.Entry()].code;
+        const std::string& codeB = entries[b.Entry()].code;
+        if (codeA.size() > 8 || codeB.size() > 8)
+            if (int c = strcasecmp(codeA.c_str(), codeB.c_str())) return c < 0;
+        return a.low < b.low;
     };
     // A server sends its list in order as a rule.
     if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
@@ -79,8 +82,8 @@ void SortCodeList(CodeList& list, std::vector<uint32_t> valid) {
     std::vector<wire::CodeTableContent::Entry> sorted;
     sorted.reserve(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
-        auto& entry = list.entries[keys[k].entry];
-        if (k > 0 && keys[k].market == keys[k - 1].market && keys[k].prefix == keys[k - 1].prefix &&
+        auto& entry = list.entries[keys[k].Entry()];
+        if (k > 0 && keys[k].high == keys[k - 1].high && keys[k].Prefix() == keys[k - 1].Prefix() &&
             strcasecmp(entry.code.c_str(), sorted.back().code.c_str()) == 0)
             sorted.back().name = std::move(entry.name);
         else
