@@ -1,22 +1,33 @@
 // Market-data core: loading a long minute series from its block file, and building chart
-// bars of another period, each against a plain copy of the same bytes in the same run.
+// bars of another period, each against a plain copy of the same bytes in the same run;
+// loading a full-size security list against a plain sort of its entries.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "BenchBars.h"
 #include "RatioReporter.h"
+#include "foundation/Buffer.h"
+#include "foundation/Crc16.h"
 #include "foundation/DateTime.h"
 #include "foundation/IndSecuCode.h"
+#include "foundation/LzhufEncoder.h"
+#include "foundation/TextCodec.h"
+#include "protocol/Bodies.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
@@ -156,12 +167,105 @@ void BM_CopyDailyBars(benchmark::State& state) {
     }
 }
 
+// A full-size security list: 100,000 securities in each market, in a shuffled order, with
+// names of three to four Chinese characters and a digit or letter here and there.
+struct CodeEntry {
+    uint32_t market;
+    std::string code;
+    std::string name;  // GBK
+};
+
+std::vector<CodeEntry> CodeEntries() {
+    static const char* const kNames[] = {"浦发银行", "平安银行", "万科Ａ", "招商银行", "贵州茅台",
+                                         "宁德时代", "中国平安", "格力电器", "长江电力", "重庆啤酒",
+                                         "厦门钨业", "华夏成长", "上证指数", "深证成指", "南方基金"};
+    std::vector<CodeEntry> entries;
+    for (uint32_t market : {1u, 2u})
+        for (uint32_t i = 0; i < 100000; ++i) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%06u", (market == 1 ? 600000 : 0) + i * 3 % 400000);
+            std::string name = Utf8ToAnsi(kNames[i % std::size(kNames)]);
+            name += std::to_string(i % 97);
+            entries.push_back({market, code, name});
+        }
+    std::mt19937 rng(2024);
+    std::shuffle(entries.begin(), entries.end(), rng);
+    return entries;
+}
+
+int CompareEntry(const CodeEntry& a, const CodeEntry& b) {
+    if (a.market != b.market) return a.market < b.market ? -1 : 1;
+    return strcasecmp(a.code.c_str(), b.code.c_str());
+}
+
+struct CodeTableFixture {
+    std::filesystem::path dir;
+    std::vector<CodeEntry> entries = CodeEntries();
+
+    CodeTableFixture() {
+        dir = std::filesystem::temp_directory_path() /
+              ("tarrow_bench_code_" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        wire::CodeTableContent table;
+        for (const CodeEntry& e : entries) table.entries.push_back({e.market, e.code, e.name});
+        CBuffer plain;
+        table.Encode(plain);
+        const std::vector<uint8_t> block = LzhufEncode(plain.GetData(), plain.GetLength());
+        CBuffer file;
+        file.WriteUInt16(Crc16(block.size(), block.data()));
+        file.WriteUInt32(uint32_t(block.size()));
+        file.Write(block.data(), uint32_t(block.size()));
+        file.SaveToFile((dir / "code.dat").string());
+    }
+    ~CodeTableFixture() { std::filesystem::remove_all(dir); }
+};
+
+CodeTableFixture& CodeTable() {
+    static CodeTableFixture f;
+    return f;
+}
+
+// Start-up's load of "code.dat": read, decode, check, sort and merge, and every record
+// made with its name, values and abbreviations.
+void BM_LoadCodeTable(benchmark::State& state) {
+    CodeTableFixture& f = CodeTable();
+    const std::string before = GetAppInfo()->GetProgramDir();
+    GetAppInfo()->SetProgramDir(f.dir.string());
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetDataCenter();
+        GetDataCenter();
+        state.ResumeTiming();
+        if (!GetAppInfo()->LoadCodeTable()) state.SkipWithError("code.dat not loaded");
+        benchmark::DoNotOptimize(GetDataCenter()->GetSecurityCount());
+    }
+    ResetDataCenter();
+    GetAppInfo()->SetCodeTable({});
+    GetAppInfo()->SetProgramDir(before);
+}
+
+// The baseline: the same entries sorted as the table is, from a copy.
+void BM_SortCodeEntries(benchmark::State& state) {
+    CodeTableFixture& f = CodeTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CodeEntry> copy = f.entries;
+        state.ResumeTiming();
+        std::sort(copy.begin(), copy.end(),
+                  [](const CodeEntry& a, const CodeEntry& b) { return CompareEntry(a, b) < 0; });
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
 BENCHMARK(BM_LoadMinuteSeries)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
 BENCHMARK(BM_ReadPlusMemcpy)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
 BENCHMARK(BM_Build60MinuteBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_CopyHalfMillionMinuteBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_BuildWeeklyBars)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_CopyDailyBars)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_LoadCodeTable)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_SortCodeEntries)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 
 }  // namespace
 
@@ -176,5 +280,9 @@ int main(int argc, char** argv) {
                       "BM_CopyHalfMillionMinuteBars", 12);
     reporter.AddRatio("marketdata.build_weekly_bars_over_copy", "BM_BuildWeeklyBars",
                       "BM_CopyDailyBars", 60);
+    // Loading a code.dat of 200,000 securities at start-up against std::sort of the same
+    // entries.
+    reporter.AddRatio("marketdata.load_code_table_over_sort", "BM_LoadCodeTable",
+                      "BM_SortCodeEntries", 3);
     return RunBenchmarks(argc, argv, reporter);
 }
