@@ -53,6 +53,39 @@ private:
     std::filesystem::path m_dir;
 };
 
+// The UM_CODELIST_READY posts to the main frame, by their wParam, from any thread.
+class CodeListPosts {
+public:
+    CodeListPosts() {
+        SetMarketUiHooks({[this](uint32_t msg, uint64_t wParam, int64_t) {
+                              if (msg != UM_CODELIST_READY) return;
+                              std::lock_guard l(m_lock);
+                              m_posts.push_back(wParam);
+                              m_posted.notify_all();
+                          },
+                          nullptr, nullptr});
+    }
+    ~CodeListPosts() { SetMarketUiHooks({}); }
+    std::vector<uint64_t> Posts() {
+        std::lock_guard l(m_lock);
+        return m_posts;
+    }
+    void Clear() {
+        std::lock_guard l(m_lock);
+        m_posts.clear();
+    }
+    // True once n have come, within a bound far beyond any parse here.
+    bool WaitFor(size_t n) {
+        std::unique_lock l(m_lock);
+        return m_posted.wait_for(l, std::chrono::seconds(20), [&] { return m_posts.size() >= n; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_posted;
+    std::vector<uint64_t> m_posts;
+};
+
 class CodeTableTest : public MarketTest {
 protected:
     void SetUp() override {
@@ -150,15 +183,7 @@ TEST_F(CodeTableTest, DamagedCodeFilesAreRejected) {
 }
 
 TEST_F(CodeTableTest, WorkerParseStripsSpacesBuildsAbbreviationsAndPosts) {
-    std::mutex m;
-    std::condition_variable cv;
-    int ready = 0;
-    SetMarketUiHooks({[&](uint32_t msg, uint64_t, int64_t) {
-                          std::lock_guard l(m);
-                          ready += msg == UM_CODELIST_READY;
-                          cv.notify_all();
-                      },
-                      nullptr, nullptr});
+    CodeListPosts posts;
     GetDataCenter()->BuildPinyinTables();
     GetDataCenter()->BuildAbbreviations();
     ASSERT_TRUE(ParseCodeTable(Table(m_entries), false));  // start-up first
@@ -168,10 +193,7 @@ TEST_F(CodeTableTest, WorkerParseStripsSpacesBuildsAbbreviationsAndPosts) {
     CDealCodeThread worker;
     worker.StartParse();
     worker.StartParse();  // while one may be running: parsed again, never lost
-    {
-        std::unique_lock l(m);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return ready >= 1; }));
-    }
+    ASSERT_TRUE(posts.WaitFor(1));
     worker.Stop();
     EXPECT_EQ(GetAppInfo()->GetCodeTableChecksum(), Crc16(block.size(), block.data()));
     CDataCenter* dc = GetDataCenter();
@@ -400,17 +422,7 @@ TEST_F(CodeTableTest, StartUpLoadsOffTheStartingThreadAndACancelTouchesNothing) 
                                           .raw(block.data(), block.size())
                                           .v;
     Write(CodeFile(), file);
-    std::mutex m;
-    std::vector<uint64_t> announced;
-    SetMarketUiHooks({[&](uint32_t msg, uint64_t wParam, int64_t) {
-                          std::lock_guard l(m);
-                          if (msg == UM_CODELIST_READY) announced.push_back(wParam);
-                      },
-                      nullptr, nullptr});
-    auto posts = [&] {
-        std::lock_guard l(m);
-        return announced;
-    };
+    CodeListPosts announced;
     CAppInfo* info = GetAppInfo();
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "loaded");
@@ -432,40 +444,28 @@ TEST_F(CodeTableTest, StartUpLoadsOffTheStartingThreadAndACancelTouchesNothing) 
             EXPECT_EQ(dc->GetSecurityCount(), 0u);
             EXPECT_EQ(info->GetCodeTableLength(), 0u);
             EXPECT_EQ(ReadFile(CodeFile()), std::string(file.begin(), file.end())) << "left as it was";
-            EXPECT_TRUE(posts().empty());
+            EXPECT_TRUE(announced.Posts().empty());
         } else {
             EXPECT_EQ(dc->GetSecurityCount(), 4u);
             EXPECT_EQ(info->GetCodeTable(), block);
             EXPECT_EQ(dc->FindSecurity(CIndSecuCode(2, "300750"))->GetName(), "宁德时代");
             // In after the windows opened: they are told, as after a download but apart from it.
-            EXPECT_EQ(posts(), (std::vector<uint64_t>{kCodeListFromFile}));
+            EXPECT_EQ(announced.Posts(), (std::vector<uint64_t>{kCodeListFromFile}));
         }
     }
     // A load that ends within the wait is not announced: the windows come after it.
     ResetDataCenter();
     info->SetCodeTable({});
-    announced.clear();
+    announced.Clear();
     info->StartCodeTableLoad();
     EXPECT_TRUE(info->WaitForCodeTable(std::chrono::seconds(20)));
     EXPECT_EQ(GetDataCenter()->GetSecurityCount(), 4u);
-    EXPECT_TRUE(posts().empty());
+    EXPECT_TRUE(announced.Posts().empty());
 }
 
 TEST_F(CodeTableTest, ADownloadIsKeptOnlyWhenTheWorkerTakesItWhole) {
-    std::mutex m;
-    std::condition_variable cv;
-    int ready = 0;
-    SetMarketUiHooks({[&](uint32_t msg, uint64_t, int64_t) {
-                          std::lock_guard l(m);
-                          ready += msg == UM_CODELIST_READY;
-                          cv.notify_all();
-                      },
-                      nullptr, nullptr});
+    CodeListPosts posts;
     CDealCodeThread worker;
-    auto waitReady = [&](int n) {
-        std::unique_lock l(m);
-        return cv.wait_for(l, std::chrono::seconds(20), [&] { return ready >= n; });
-    };
     worker.StartParse(Table({{1, "600519", "贵州茅台"}}, 2));  // lies: refused
     // The worker ends when it has nothing left to parse (a later table would take the
     // place of one still waiting).
@@ -473,9 +473,9 @@ TEST_F(CodeTableTest, ADownloadIsKeptOnlyWhenTheWorkerTakesItWhole) {
     ASSERT_TRUE(worker.IsIdle());
     const std::vector<uint8_t> good = Table(m_entries);
     worker.StartParse(good);
-    ASSERT_TRUE(waitReady(1));
+    ASSERT_TRUE(posts.WaitFor(1));
     worker.Stop();
-    EXPECT_EQ(ready, 1) << "the refused table is not announced";
+    EXPECT_EQ(posts.Posts().size(), 1u) << "the refused table is not announced";
     EXPECT_EQ(GetDataCenter()->FindSecurity(CIndSecuCode(1, "600519")), nullptr);
     EXPECT_EQ(GetDataCenter()->GetSecurityCount(), 4u);
     EXPECT_EQ(GetAppInfo()->GetCodeTable(), good);

@@ -47,14 +47,16 @@ void Click(MyButton* button) {
     button->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
 }
 
-// The program's skin and indicators, the data server on loopback and the client logged in
-// to it, the training windows registered.
+// A scratch home, a data server started with the given arguments and a link to it whose
+// security list is in; the board's settings at ten periods.
 class SelStockEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void Connect(std::vector<std::string> serverArgs = {}) {
         EnsurePlatform();
         LoadProgramSkin();
-        ASSERT_TRUE(server.Running());
+        m_home = std::make_unique<CScratchHome>();
+        m_server = std::make_unique<CServerProcess>(std::move(serverArgs));
+        ASSERT_TRUE(m_server->Running());
         TestLoop();
         // The cells' series answer on the network thread; their notes reach the cells as
         // posted messages, as in the program.
@@ -62,42 +64,50 @@ protected:
                                ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)w, (LPARAM)l);
                            },
                            std::this_thread::get_id()});
-        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
-        link->Connect("127.0.0.1", server.Port());
-        ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
+        m_link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", m_server->Port()}},
+                                               TestLoop());
+        m_link->Connect("127.0.0.1", m_server->Port());
+        ASSERT_TRUE(WaitUntil([&] { return m_home->Count(UM_CODELIST_READY) == 1; }));
         GetYBIndClass()->Read(platform::InstalledResourcesDir() + "/Sys.xml");
         CYBIndClass::SetUp();
         GetSelStockSettings() = {};
+        GetSelStockSettings().periods = 10;
         RegisterTrainingElementTypes();
     }
+
     void TearDown() override {
-        if (link) link->Stop();
+        if (m_link) m_link->Stop();
         DrainLoop();
         SetDataLayerHooks({});
         GetSelStockSettings() = {};
     }
 
-    CScratchHome home;
-    CServerProcess server;
-    std::unique_ptr<CMarketLink> link;
-};
-
-TEST_F(SelStockEndToEnd, APageRevealedAndJudgedAgainstTheServer) {
-    GetSelStockSettings().periods = 10;
-    GetSelStockSettings().riseTenths = 30;
-
-    // The workspace as the set-up page opens it.
-    {
-        TrainingLayoutHost view(1200, 720, "selstocktraining");
+    // The workspace as the set-up page opens it, attached; its board.
+    static MultiTrainingKlineWnd* OpenBoard(TrainingLayoutHost& view) {
         tinyxml2::XMLDocument doc;
         const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/selstocktraining.xlay";
-        ASSERT_EQ(doc.LoadFile(layout.c_str()), tinyxml2::XML_SUCCESS);
+        if (doc.LoadFile(layout.c_str()) != tinyxml2::XML_SUCCESS) return nullptr;
         view.Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
         view.Root().Load(doc.RootElement());
         auto* board = dynamic_cast<MultiTrainingKlineWnd*>(view.Root().FirstLeaf()->m_pWnd);
-        ASSERT_NE(board, nullptr) << "the layout's element is the board";
+        if (!board) return nullptr;
         view.RecalcLayout();
         view.Root().AttachAll();
+        return board;
+    }
+
+    std::unique_ptr<CScratchHome> m_home;
+    std::unique_ptr<CServerProcess> m_server;
+    std::unique_ptr<CMarketLink> m_link;
+};
+
+TEST_F(SelStockEndToEnd, APageRevealedAndJudgedAgainstTheServer) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    GetSelStockSettings().riseTenths = 30;
+    {
+        TrainingLayoutHost view(1200, 720, "selstocktraining");
+        MultiTrainingKlineWnd* board = OpenBoard(view);
+        ASSERT_NE(board, nullptr) << "the layout's element is the board";
 
         // Six candidates, each shown up to its hidden window.
         auto placed = [&] {
@@ -153,7 +163,7 @@ TEST_F(SelStockEndToEnd, APageRevealedAndJudgedAgainstTheServer) {
 
         board->RedrawWindow();
         platform::ProcessPendingEvents();
-        const std::string png = (home.Path() / "selstock-board.png").string();
+        const std::string png = (m_home->Path() / "selstock-board.png").string();
         ASSERT_TRUE(platform::SaveWindowScreenshot(board, png));
         if (const char* keep = std::getenv("TARROW_KEEP_SCREENSHOTS"))
             std::filesystem::copy_file(png, std::string(keep) + "/selstock-board.png",
@@ -214,6 +224,7 @@ TEST_F(SelStockEndToEnd, AtEveryExRightsEventOfTheDemoDataTheRiseIsWhatTheCellSh
     // Every event the server serves, inside a cell's window (three trading days either side):
     // once revealed, the rise measured for the verdict is the rise between the closes the
     // cell draws, and the cell says which ex-rights mode they are in.
+    ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(WaitUntil([] { return GetAllCQData()->GetEventCount() > 0; })) << "the server's ex-rights table";
     GetSelStockSettings().periods = 7;
     {
@@ -285,36 +296,12 @@ TEST_F(SelStockEndToEnd, AtEveryExRightsEventOfTheDemoDataTheRiseIsWhatTheCellSh
 
 // A server that offers a candidate its code table lacks: the board leaves it out and shows
 // the others, each fetched, rather than a cell that waits for ever.
-TEST(SelStockEndToEnd, ACandidateTheCodeTableLacksIsLeftOut) {
-    EnsurePlatform();
-    LoadProgramSkin();
-    CScratchHome home;
-    CServerProcess server({"--fault", "unknown-candidate"});
-    ASSERT_TRUE(server.Running());
-    TestLoop();
-    SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t w, int64_t l) {
-                           ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)w, (LPARAM)l);
-                       },
-                       std::this_thread::get_id()});
-    auto link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
-    link->Connect("127.0.0.1", server.Port());
-    ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
-    GetYBIndClass()->Read(platform::InstalledResourcesDir() + "/Sys.xml");
-    CYBIndClass::SetUp();
-    GetSelStockSettings() = {};
-    GetSelStockSettings().periods = 10;
-    RegisterTrainingElementTypes();
+TEST_F(SelStockEndToEnd, ACandidateTheCodeTableLacksIsLeftOut) {
+    ASSERT_NO_FATAL_FAILURE(Connect({"--fault", "unknown-candidate"}));
     {
         TrainingLayoutHost view(1200, 720, "selstocktraining");
-        tinyxml2::XMLDocument doc;
-        const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/selstocktraining.xlay";
-        ASSERT_EQ(doc.LoadFile(layout.c_str()), tinyxml2::XML_SUCCESS);
-        view.Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
-        view.Root().Load(doc.RootElement());
-        auto* board = dynamic_cast<MultiTrainingKlineWnd*>(view.Root().FirstLeaf()->m_pWnd);
+        MultiTrainingKlineWnd* board = OpenBoard(view);
         ASSERT_NE(board, nullptr);
-        view.RecalcLayout();
-        view.Root().AttachAll();
         ASSERT_TRUE(platform::PumpUntil([&] { return board->Board().ShownCells() > 0; }, 30000));
         const int shown = board->Board().ShownCells();
         EXPECT_EQ(shown, MultiTrainingKlineWnd::kCells - 1);
@@ -331,10 +318,6 @@ TEST(SelStockEndToEnd, ACandidateTheCodeTableLacksIsLeftOut) {
         EXPECT_TRUE(platform::PumpUntil(placed, 30000));
         view.Root().DetachAll();
     }
-    link->Stop();
-    DrainLoop();
-    SetDataLayerHooks({});
-    GetSelStockSettings() = {};
 }
 
 }  // namespace
