@@ -347,6 +347,26 @@ TEST(ChildFrame, SystemCommandsGoToTheMainFrame) {
     EXPECT_TRUE(platform::PumpUntil([&] { return f.frame->IsZoomed(); }, 5000));
 }
 
+// The data server on loopback, the frame's network pointed at it and the guest logged in,
+// its security list in. The network stops and the settings reset before the server goes.
+struct GuestOnServer {
+    CServerProcess server;
+    ~GuestOnServer() {
+        StopAppNetwork();
+        ResetConfig();
+    }
+    void LogIn(FrameFixture& f) {
+        ASSERT_TRUE(server.Running());
+        WriteFile(f.home.Path() / "appconfig.xml", "<config><system><host address=\"127.0.0.1\" port=\"" +
+                                                       std::to_string(server.Port()) + "\"/></system></config>");
+        ASSERT_TRUE(LoadConfig((f.home.Path() / "appconfig.xml").string()));
+        StartAppNetwork({});
+        f.frame->m_runLoginDialog = nullptr;  // the guest
+        f.frame->PostMessage(UM_LOGIN_FLOW, 0, 0);
+        ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_bCodeListReady; }, 20000));
+    }
+};
+
 // The quote list of the analysis workspace against the data server: the rows in sight get
 // their last price and change from the server, asked for them alone with the update request
 // a chart asks its bars with; scrolled down to the end without a pause, the list asks for the
@@ -354,21 +374,8 @@ TEST(ChildFrame, SystemCommandsGoToTheMainFrame) {
 TEST(MainFrame, TheQuoteListsRowsInSightGetTheirPricesFromTheServer) {
     FrameFixture f;
     ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_nLoginRuns == 1; }, 5000));
-    CServerProcess server;
-    ASSERT_TRUE(server.Running());
-    WriteFile(f.home.Path() / "appconfig.xml", "<config><system><host address=\"127.0.0.1\" port=\"" +
-                                                   std::to_string(server.Port()) + "\"/></system></config>");
-    ASSERT_TRUE(LoadConfig((f.home.Path() / "appconfig.xml").string()));
-    StartAppNetwork({});
-    struct NetworkStop {
-        ~NetworkStop() {
-            StopAppNetwork();
-            ResetConfig();
-        }
-    } stop;
-    f.frame->m_runLoginDialog = nullptr;  // the guest
-    f.frame->PostMessage(UM_LOGIN_FLOW, 0, 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_bCodeListReady; }, 20000));
+    GuestOnServer guest;
+    ASSERT_NO_FATAL_FAILURE(guest.LogIn(f));
     f.frame->GetMenuBar().SelectTabByIndex(1);
     C_Tarrow_View* trend = f.app.FindViewByTitle("分析走势");
     ASSERT_NE(trend, nullptr);
@@ -379,7 +386,7 @@ TEST(MainFrame, TheQuoteListsRowsInSightGetTheirPricesFromTheServer) {
     ASSERT_GT(int(list->m_securities.size()), 2 * page);
     auto asked = [&](int row) {
         const CIndSecuCode& code = list->m_securities[size_t(row)]->GetCode();
-        return server.CountLines("10901 " + std::to_string(code.m_nMarket) + ":" + code.m_strCode + ":");
+        return guest.server.CountLines("10901 " + std::to_string(code.m_nMarket) + ":" + code.m_strCode + ":");
     };
     auto Text = [&](size_t row, size_t column) {
         return static_cast<CReportField&>(*list->m_grid.m_rows[row]->m_cells[column]).m_strText;
@@ -398,7 +405,7 @@ TEST(MainFrame, TheQuoteListsRowsInSightGetTheirPricesFromTheServer) {
         ASSERT_TRUE(quote.HasChange()) << security.GetCode().m_strCode;
         EXPECT_EQ(Text(size_t(i), 3), FormatPriceText(quote.price, DigitsOf(&security)));
         EXPECT_EQ(Text(size_t(i), 4), FormatPercentNumber(quote.ChangeHundredths()) + "%");
-        EXPECT_EQ(server.WaitForCount("10901 " + std::to_string(security.GetCode().m_nMarket) + ":" +
+        EXPECT_EQ(guest.server.WaitForCount("10901 " + std::to_string(security.GetCode().m_nMarket) + ":" +
                                           security.GetCode().m_strCode + ":",
                                       1),
                   1u);
@@ -777,21 +784,8 @@ TEST(MainFrame, TheAnalysisChartShowsThePanelTheLabelsAndADaysIntradayPopup) {
     FrameFixture f;
     ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_nLoginRuns == 1; }, 5000));
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_RESOURCES) + "/DlgConfig.xml"));
-    CServerProcess server;
-    ASSERT_TRUE(server.Running());
-    WriteFile(f.home.Path() / "appconfig.xml", "<config><system><host address=\"127.0.0.1\" port=\"" +
-                                                   std::to_string(server.Port()) + "\"/></system></config>");
-    ASSERT_TRUE(LoadConfig((f.home.Path() / "appconfig.xml").string()));
-    StartAppNetwork({});
-    struct NetworkStop {
-        ~NetworkStop() {
-            StopAppNetwork();
-            ResetConfig();
-        }
-    } stop;
-    f.frame->m_runLoginDialog = nullptr;  // the guest
-    f.frame->PostMessage(UM_LOGIN_FLOW, 0, 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_bCodeListReady; }, 20000));
+    GuestOnServer guest;
+    ASSERT_NO_FATAL_FAILURE(guest.LogIn(f));
 
     // The program's indicator catalogue, as start-up reads it.
     GetYBIndClass()->Read(std::string(TARROW_RESOURCES) + "/Sys.xml");
