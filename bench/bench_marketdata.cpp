@@ -65,6 +65,15 @@ struct Fixture {
               ("tarrow_bench_md_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        Attach();
+        minutes = MinuteBars(kMinuteBars);
+        GetDataCenter()
+            ->GetStore(CDataCenter::kMin1File)
+            .AppendItems(kMinuteBars, 1, "600000", minutes.data());
+    }
+    // The data centre opened on this folder's stores, with the security. Again after another
+    // benchmark started the data centre afresh: the bars are still in the stores.
+    void Attach() {
         GetAppInfo()->SetProgramDir(dir.string());
         GetDataCenter()->OpenStores(GetAppInfo()->GetDataPath());
         auto s = std::make_unique<CSecurity>();
@@ -72,10 +81,6 @@ struct Fixture {
         s->GetValues().SetValue(kQuotePriceDivisor, 1000);
         security = s.get();
         GetDataCenter()->AddSecurity(s);
-        minutes = MinuteBars(kMinuteBars);
-        GetDataCenter()
-            ->GetStore(CDataCenter::kMin1File)
-            .AppendItems(kMinuteBars, 1, "600000", minutes.data());
     }
     ~Fixture() {
         ResetDataCenter();
@@ -83,8 +88,11 @@ struct Fixture {
     }
 };
 
+bool g_minutesMade = false;
+
 Fixture& Data() {
     static Fixture fixture;
+    g_minutesMade = true;
     return fixture;
 }
 
@@ -232,6 +240,15 @@ void BM_LoadCodeTable(benchmark::State& state) {
     CodeTableFixture& f = CodeTable();
     const std::string before = GetAppInfo()->GetProgramDir();
     GetAppInfo()->SetProgramDir(f.dir.string());
+    // One load first, untimed: the process's first load also pays for growing the heap to a
+    // table's size (page faults, about a second at this size on a virtual machine), which
+    // the baseline's sort, working in memory already touched, does not.
+    static bool warmed = false;
+    if (!warmed) {
+        ResetDataCenter();
+        GetAppInfo()->LoadCodeTable();
+        warmed = true;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         ResetDataCenter();
@@ -243,6 +260,8 @@ void BM_LoadCodeTable(benchmark::State& state) {
     ResetDataCenter();
     GetAppInfo()->SetCodeTable({});
     GetAppInfo()->SetProgramDir(before);
+    // The runs are interleaved: the minute bars' benchmarks may come after this one.
+    if (g_minutesMade) Data().Attach();
 }
 
 // The baseline: the same entries sorted as the table is, from a copy.
