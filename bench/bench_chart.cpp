@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,30 @@ std::vector<CFloatDayItem> WalkBars(const std::vector<int64_t>& keys) {
     return v;
 }
 
+// A random walk as prices take, the same every run: moves of a fraction of a percent from
+// bar to bar (a regular wave would fill every column of a zoomed-out chart from top to
+// bottom, which real series never do), each bar's range about its move.
+std::vector<CFloatDayItem> RandomWalkBars(const std::vector<int64_t>& keys) {
+    std::vector<CFloatDayItem> v(keys.size());
+    std::mt19937 rng(20240102);
+    std::normal_distribution<double> move(0.0002, 0.006);
+    std::uniform_real_distribution<double> spread(0.0, 0.004);
+    double close = 20;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        CFloatDayItem& b = v[i];
+        const double open = close;
+        close = std::max(1.0, open * (1 + move(rng)));
+        b.m_fOpen = open;
+        b.m_fClose = close;
+        b.m_fHigh = std::max(open, close) * (1 + spread(rng));
+        b.m_fLow = std::min(open, close) * (1 - spread(rng));
+        b.m_fVolume = 100000 * (0.5 + spread(rng) * 250);
+        b.m_fAmount = b.m_fVolume * close;
+        b.m_nTime = keys[i];
+    }
+    return v;
+}
+
 constexpr int kWidth = 1920, kHeight = 1080, kVisible = 250;
 
 // A chart window on the offscreen screen with the price pane
@@ -209,7 +234,8 @@ struct PaintedChart {
     BenchChartWnd wnd;
     CBitmap bmp;
     CDC dc;
-    PaintedChart(const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period) {
+    PaintedChart(const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period,
+                 int32_t visible = kVisible) {
         EnsureChartEnvironment();
         host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, kWidth, kHeight), nullptr, 0);
         wnd.Create(&host);
@@ -225,7 +251,7 @@ struct PaintedChart {
         }
         wnd.MoveWindow(0, 0, kWidth, kHeight);
         platform::ProcessPendingEvents();
-        c.SetVisibleCount(kVisible);
+        c.SetVisibleCount(visible);
         c.SetEndIndex(static_cast<int32_t>(bars.size()));
         c.Layout();
         c.ResizePaneResults();
@@ -257,6 +283,39 @@ PaintedChart& MillionMinuteChart() {
     }(), PicDataLayer::kMinute, 1);
     return *chart;
 }
+
+// Zoomed all the way out, as the Down key leaves it (a tenth more slots than bars): 5,333
+// day bars (about 21 years) and 54,960 one-minute bars (229 days), both some bars to a
+// pixel column on the same plot.
+PaintedChart& FullZoomChart(int32_t count) {
+    auto make = [](int32_t n) {
+        if (n == 5333) {
+            std::vector<int64_t> keys;
+            uint32_t day = 20000103;
+            for (int i = 0; i < n; ++i, day = NextWeekday(day)) keys.push_back(day);
+            return new PaintedChart(RandomWalkBars(keys), PicDataLayer::kDay, 1, n * 11 / 10);
+        }
+        const std::vector<CDayItem> minutes = MinuteBars(n);
+        std::vector<int64_t> keys(minutes.size());
+        for (size_t i = 0; i < minutes.size(); ++i) keys[i] = minutes[i].m_nTime;
+        return new PaintedChart(RandomWalkBars(keys), PicDataLayer::kMinute, 1, n * 11 / 10);
+    };
+    static PaintedChart* days = make(5333);
+    static PaintedChart* minutes = make(54960);
+    return count == 5333 ? *days : *minutes;
+}
+
+void FullZoomRepaint(benchmark::State& state, int32_t count) {
+    PaintedChart& p = FullZoomChart(count);
+    chart::ChartOverlay& c = p.wnd.Chart();
+    if (c.GetStartIndex() > 0 || c.GetEndIndex() < count) state.SkipWithError("not every bar shown");
+    for (auto _ : state) {
+        p.wnd.DrawClient(&p.dc);
+        benchmark::DoNotOptimize(p.dc.GetPixel(kWidth / 2, kHeight / 2));
+    }
+}
+void BM_FullZoomDays(benchmark::State& state) { FullZoomRepaint(state, 5333); }
+void BM_FullZoomMinutes(benchmark::State& state) { FullZoomRepaint(state, 54960); }
 
 void BM_ChartFullRepaint(benchmark::State& state) {
     PaintedChart& p = DailyChart();
@@ -448,6 +507,8 @@ void BM_ZoomStepMillionBars(benchmark::State& state) {
 BENCHMARK(BM_LayerNotify)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_BarsToRecords)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_ChartFullRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_FullZoomDays)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_FullZoomMinutes)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_BareCdcRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_CrosshairOneBar)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_BitBltChartArea)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
@@ -459,6 +520,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     reporter.AddRatio("chart.layer_notify_over_records", "BM_LayerNotify", "BM_BarsToRecords", 2);
     reporter.AddRatio("chart.full_repaint_over_bare_cdc", "BM_ChartFullRepaint", "BM_BareCdcRepaint", 1.5);
+    reporter.AddRatio("chart.full_zoom_55k_minutes_over_5k_days", "BM_FullZoomMinutes",
+                      "BM_FullZoomDays", 1.5);
     reporter.AddRatio("chart.crosshair_step_over_bitblt", "BM_CrosshairOneBar", "BM_BitBltChartArea", 2);
     reporter.AddRatio("chart.zoom_million_bars_over_full_repaint", "BM_ZoomStepMillionBars",
                       "BM_ChartFullRepaint", 3);

@@ -34,6 +34,9 @@ struct ChartFlags {
     bool axeRight = false;
     // Day and minute labels of the time axis (their marks stay either way).
     bool drawLabels = true;
+    // Every bar drawn on its own, also where several share a pixel column (which otherwise
+    // are drawn a column at a time, to the same pixels): the reference for comparisons.
+    bool everyBar = false;
 };
 
 }  // namespace chart

@@ -160,6 +160,7 @@ PaneMapping ChartPic::Mapping(bool indicatorAxis) const {
     m.start = m_pOverlay->GetStartIndex();
     m.end = m_pOverlay->GetEndIndex();
     m.barWidth = m_pOverlay->GetBarWidth();
+    m.everyBar = m_pOverlay->m_flags.everyBar;
     const ChartOverlay* overlay = m_pOverlay;
     m.indexToX = [overlay](int32_t i) { return overlay->IndexToX(i); };
     const CAxeY* axis = indicatorAxis ? &m_prop->m_axeInd : &m_prop->m_axeMain;

@@ -33,6 +33,7 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
     double minLow = -1, maxHigh = -1;
     bool haveReference = false;
     int64_t reference = 0;
+    const BarReader read(bars);
     for (int32_t i = end - 1; i >= start + 2; --i) {
         const int32_t j = i - 1;
         // Both bars must be loaded: a missing older bar would read as a price of 0.
@@ -44,8 +45,8 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
         }
         if (day && MonthsBetween(reference, date) >= 13) break;
 
-        const double lowI = bars.GetLow(i), highI = bars.GetHigh(i);
-        const double lowJ = bars.GetLow(j), highJ = bars.GetHigh(j);
+        const double lowI = read.Low(i), highI = read.High(i);
+        const double lowJ = read.Low(j), highJ = read.High(j);
         bool found = false, up = false;
         double lower = 0, upper = 0;
         if (lowI - highJ > kMinGap) {

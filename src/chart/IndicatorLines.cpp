@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/ColumnFigures.h"
 #include "ui/draw/DrawHelpers.h"
 
 namespace chart {
@@ -190,6 +191,96 @@ void DrawLine(CDC& dc, const IBarSource& bars, const IndicatorPane& pane, const 
     if (old) dc.SelectObject(old);
 }
 
+// A line of many bars to a pixel column, drawn a column at a time to the pixels drawing
+// each bar leaves: a polyline keeps each column's first and last point and its extremes,
+// sticks are painted as the later ones leave the earlier. values: the bars [from, to) of
+// the line (drawn at bar + shift), all with values. False: the style is drawn bar by bar.
+bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane,
+                      const PriceStyle& st, const CIndicatorExp& line, int32_t from, int32_t to,
+                      COLORREF color) {
+    const PaneMapping& map = pane.map;
+    const int thick = line.GetThick(1);
+    const int style = line.m_nStyle;
+    const bool intraday = IsIntradayType(bars.GetDataType());
+    const bool sticks = (style == CIndicatorExp::kVolStick && !intraday && st.penWidth == 1) ||
+                        ((style == CIndicatorExp::kColorStick || style == CIndicatorExp::kStick) && thick == 1);
+    if (!(style == CIndicatorExp::kLine && thick == 1 && !intraday) && !sticks) return false;
+    const double* v = line.m_aValues.data();
+    const int shift = line.m_nShift;
+    if (style == CIndicatorExp::kLine) {
+        // A lone point is drawn as a pixel: bar by bar.
+        if (to - from < 2) return false;
+        // The polyline's lines, each drawn on its own in one colour: what a column's points
+        // leave is the line from the previous column's last point to its first, and the rows
+        // from its highest point to the one above its lowest.
+        std::vector<POINT> ends;
+        POINT prev{};
+        bool started = false;
+        auto to_ = [&](POINT p) {
+            if (started) {
+                ends.push_back(prev);
+                ends.push_back(p);
+            }
+            prev = p;
+            started = true;
+        };
+        const int topShift = thick / 2 + 1;
+        ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
+            const int32_t i0 = d0 - shift, i1 = d1 - shift;
+            auto every = [&] {
+                for (int32_t i = i0; i < i1; ++i) {
+                    int y = map.valueToY(v[i]);
+                    if (y <= map.rect.top) y += topShift;
+                    to_(POINT{x, y});
+                }
+            };
+            if (i1 - i0 <= 2) return every();
+            double lo, hi;
+            if (!ValueRange(v, i0, i1, lo, hi)) return every();  // off the monotone mapping
+            const int yLo = map.valueToY(lo), yHi = map.valueToY(hi);
+            // points on the plot's top are moved down, out of the order of the rest
+            if (std::min(yLo, yHi) <= map.rect.top) return every();
+            to_(POINT{x, map.valueToY(v[i0])});
+            ends.push_back(POINT{x, std::min(yLo, yHi)});
+            ends.push_back(POINT{x, std::max(yLo, yHi)});
+            prev = POINT{x, map.valueToY(v[i1 - 1])};
+        });
+        CPen pen(PS_SOLID, 1, color);
+        CPen* old = dc.SelectObject(&pen);
+        if (!ends.empty()) dc.DrawSegments(ends.data(), static_cast<int>(ends.size() / 2));
+        dc.MoveTo(prev.x, prev.y);
+        dc.SelectObject(old);
+        return true;
+    }
+    const bool volume = style == CIndicatorExp::kVolStick;
+    const int anchor = style == CIndicatorExp::kColorStick ? pane.indicatorZeroY : pane.priceZeroY;
+    ColumnRuns runs;
+    KnownRows known;
+    ColumnLines lines;
+    auto value = [v](int32_t i) { return v[i]; };
+    const BarReader read(bars);
+    auto colour = [&](int32_t i, double value) {
+        if (volume) return read.Falling(i) ? 1 : 0;
+        return style == CIndicatorExp::kColorStick && !(value > 0) ? 1 : 0;
+    };
+    ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
+        if (volume ||
+            !SignedColumn(lines, map, x, v, d0 - shift, d1 - shift, anchor, style == CIndicatorExp::kColorStick))
+            AnchoredColumn(runs, known, lines, map, x, d0 - shift, d1 - shift, anchor, value, colour);
+    });
+    CPen risePen(PS_SOLID, 1,
+                 volume ? st.Color(CC::uniPic_Rise)
+                        : style == CIndicatorExp::kColorStick ? st.Color(CC::uniRise) : color);
+    CPen fallPen(PS_SOLID, 1, volume ? st.Color(CC::uniPic_Fall) : st.Color(CC::uniFall));
+    CPen* old = dc.SelectObject(&risePen);
+    lines.Draw(dc, risePen, fallPen);
+    dc.SelectObject(old);
+    // where drawing bar by bar leaves the pen
+    const int32_t last = to - 1;
+    dc.MoveTo(map.indexToX(last + shift), volume ? map.valueToY(v[last]) : anchor);
+    return true;
+}
+
 }  // namespace
 
 int FirstLineColorIndex(const IBarSource& bars, bool mainPane) {
@@ -210,6 +301,15 @@ int DrawIndicatorLines(CDC& dc, const IBarSource& bars, const IndicatorPane& pan
         if (!line.m_bComputed || !line.IsValue() || !line.HasValues()) continue;
         if (line.GetThick(1) < 1) continue;
         const int shift = line.m_nShift;
+        if (DrawsByColumn(pane.map) && line.m_nKind == CValueRecord::kSeries) {
+            // the bars with values, as the loop below finds them
+            const int32_t from = std::max({pane.map.start - shift, first, line.m_nFirst});
+            const int32_t to = std::min({pane.map.end - shift, last, line.m_nLast + 1,
+                                         static_cast<int32_t>(line.m_aValues.size())});
+            if (from < to &&
+                DrawLineByColumn(dc, bars, pane, st, line, from, to, color))
+                continue;
+        }
         pts.clear();
         // A shifted value is drawn at its shifted bar; only what lands in view is drawn.
         for (int32_t i = pane.map.start - shift; i + shift < pane.map.end; ++i) {

@@ -1,7 +1,10 @@
 #pragma once
 // The chart data layer's bars seen through the renderers' bar interface.
 
+#include <cstddef>
+
 #include "chart/PriceRenderers.h"
+#include "marketdata/DayItem.h"
 #include "marketdata/PicDataLayer.h"
 
 namespace chart {
@@ -24,6 +27,17 @@ public:
     int32_t GetFirst() const override { return m_pLayer ? m_pLayer->GetBegin() : 0; }
     int32_t GetLast() const override { return m_pLayer ? m_pLayer->GetEnd() : 0; }
     int16_t GetDataType() const override { return m_pLayer ? m_pLayer->GetDataType() : kTypeDay; }
+    BarRecords GetRecords() const override {
+        BarRecords r;
+        if (!m_pLayer || !(r.base = m_pLayer->GetBarRecords())) return r;
+        r.stride = PicDataLayer::kBarRecord;
+        r.open = offsetof(CFloatDayItem, m_fOpen);
+        r.high = offsetof(CFloatDayItem, m_fHigh);
+        r.low = offsetof(CFloatDayItem, m_fLow);
+        r.close = offsetof(CFloatDayItem, m_fClose);
+        r.volume = offsetof(CFloatDayItem, m_fVolume);
+        return r;
+    }
 
 private:
     const PicDataLayer* m_pLayer;

@@ -1,5 +1,6 @@
 #include "chart/PriceRenderers.h"
 
+#include "chart/ColumnFigures.h"
 #include "platform/Graphics.h"
 
 #include <algorithm>
@@ -38,10 +39,6 @@ void Line(CDC& dc, CPen& pen, CPoint a, CPoint b) {
     dc.LineTo(b);
 }
 
-double PreviousClose(const IBarSource& bars, int32_t i) {
-    return i > bars.GetFirst() ? bars.GetClose(i - 1) : bars.GetOpen(i);
-}
-
 }  // namespace
 
 void DrawBody(CDC& dc, const CRect& body, bool falling, CBrush& fallBrush, CBrush& riseBrush,
@@ -60,11 +57,7 @@ void DrawBody(CDC& dc, const CRect& body, bool falling, CBrush& fallBrush, CBrus
     }
 }
 
-bool IsFallingBar(const IBarSource& bars, int32_t i) {
-    double open = bars.GetOpen(i), close = bars.GetClose(i);
-    if (close < open) return true;
-    return close == open && close < PreviousClose(bars, i);
-}
+bool IsFallingBar(const IBarSource& bars, int32_t i) { return BarReader(bars).Falling(i); }
 
 CandleGeometry CandleAt(const IBarSource& bars, const PaneMapping& map, int32_t i) {
     CandleGeometry g;
@@ -93,6 +86,36 @@ CandleGeometry CandleAt(const IBarSource& bars, const PaneMapping& map, int32_t 
     return g;
 }
 
+namespace {
+// Candles without bodies, a column at a time: each a line from high to low in its colour,
+// later ones over earlier ones.
+void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, int32_t from,
+                       int32_t to, CPen& risePen, CPen& fallPen) {
+    const BarReader read(bars);
+    ColumnRuns runs;
+    KnownRows known;
+    ColumnLines lines;
+    ForEachColumn(map, from, to, [&](int x, int32_t first, int32_t end) {
+        runs.Reset();
+        known.Reset();
+        bool ready = false;
+        auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
+        for (int32_t i = end - 1; i >= first; --i) {
+            const double high = read.High(i), low = read.Low(i);
+            if (ready && known.Holds(high) && known.Holds(low)) continue;
+            const int yHigh = map.valueToY(high), yLow = map.valueToY(low);
+            known.Add(high, yHigh);
+            known.Add(low, yLow);
+            runs.Under(std::min(yHigh, yLow), std::max(yHigh, yLow), read.Falling(i) ? 1 : 0, paint);
+            ready = known.Any() && runs.Covers(known.RowMin(), known.RowMax());
+        }
+    });
+    lines.Draw(dc, risePen, fallPen);
+    // where drawing bar by bar leaves the pen
+    dc.MoveTo(map.indexToX(to - 1), map.valueToY(bars.GetLow(to - 1)));
+}
+}  // namespace
+
 void DrawCandles(CDC& dc, const IBarSource& bars, const PaneMapping& map, const PriceStyle& st) {
     CPen fallPen(PS_SOLID, st.penWidth, st.Color(CC::uniPic_Fall));
     CPen risePen(PS_SOLID, st.penWidth, st.Color(CC::uniPic_Rise));
@@ -100,6 +123,10 @@ void DrawCandles(CDC& dc, const IBarSource& bars, const PaneMapping& map, const 
     CBrush riseBrush(st.Color(CC::uniPic_Rise));
     PenScope keep(dc, risePen);
     auto [from, to] = RangeOf(bars, map);
+    if (DrawsByColumn(map) && st.penWidth == 1 && BodyHalfWidth(map.barWidth) == 0 && from < to) {
+        DrawCandleColumns(dc, bars, map, from, to, risePen, fallPen);
+        return;
+    }
     for (int32_t i = from; i < to; ++i) {
         CandleGeometry g = CandleAt(bars, map, i);
         CPen& pen = g.falling ? fallPen : risePen;
@@ -191,6 +218,39 @@ void DrawVolumeBars(CDC& dc, const IBarSource& bars, const PaneMapping& map,
     bool first = true;
     double lastClose = 0;
     auto [from, to] = RangeOf(bars, map);
+    if (DrawsByColumn(map) && h == 0) {
+        // A column at a time: the bars all stand on y0, a later one over an earlier one.
+        const BarReader read(bars);
+        ColumnRuns runs;
+        KnownRows known;
+        ColumnLines lines;
+        auto falling = [&](int32_t i) {
+            if (!intraday) return read.Falling(i);
+            return i > from && bars.GetClose(i) < bars.GetClose(i - 1);
+        };
+        ForEachColumn(map, from, to, [&](int x, int32_t firstBar, int32_t end) {
+            runs.Reset();
+            known.Reset();
+            known.Add(0, y0);
+            bool ready = false;
+            auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
+            for (int32_t i = end - 1; i >= firstBar; --i) {
+                const double volume = read.Volume(i);
+                if (ready && known.Holds(volume)) continue;
+                int top = map.valueToY(volume);
+                known.Add(volume, top);
+                if (top == y0 && volume > 0) --top;
+                runs.Under(std::min(top, y0), std::max(top, y0), falling(i) ? 1 : 0, paint);
+                // (a bar a row high is lifted above y0: rows above it must be covered)
+                ready = known.RowMin() < y0 && runs.Covers(known.RowMin(), known.RowMax());
+            }
+        });
+        CPen risePen(PS_SOLID, 1, st.Color(intraday ? CC::uniRise : CC::uniPic_Rise));
+        CPen fallPen(PS_SOLID, 1, st.Color(intraday ? CC::uniFall : CC::uniPic_Fall));
+        PenScope keep(dc, risePen);
+        lines.Draw(dc, risePen, fallPen);
+        return;
+    }
     for (int32_t i = from; i < to; ++i) {
         double volume = bars.GetVolume(i);
         int top = map.valueToY(volume);

@@ -4,12 +4,26 @@
 // interfaces below, so the pane, axis and data layer can change without touching them.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 #include "foundation/CommonColors.h"
 #include "platform/Gdi.h"
 
 namespace chart {
+
+// Bars as fixed-size records in one block: what the getters of IBarSource read, for loops
+// over many bars without a call per value.
+struct BarRecords {
+    const uint8_t* base = nullptr;  // bar 0's record; null: there is no such block
+    size_t stride = 0;
+    size_t open = 0, high = 0, low = 0, close = 0, volume = 0;  // offsets of the f64 fields
+    double Read(int32_t i, size_t field) const {
+        double v;
+        std::memcpy(&v, base + static_cast<size_t>(i) * stride + field, sizeof v);
+        return v;
+    }
+};
 
 // Bars by index, as the chart's data layer serves them.
 class IBarSource {
@@ -29,6 +43,31 @@ public:
     virtual int32_t GetFirst() const = 0;
     virtual int32_t GetLast() const = 0;
     virtual int16_t GetDataType() const = 0;
+    // The valid bars' records in one block, when they are kept so.
+    virtual BarRecords GetRecords() const { return {}; }
+};
+
+// The bars' prices and volumes read from their records where there are, else through the
+// getters.
+class BarReader {
+public:
+    explicit BarReader(const IBarSource& bars) : m_bars(bars), m_r(bars.GetRecords()), m_first(bars.GetFirst()) {}
+    double Open(int32_t i) const { return m_r.base ? m_r.Read(i, m_r.open) : m_bars.GetOpen(i); }
+    double High(int32_t i) const { return m_r.base ? m_r.Read(i, m_r.high) : m_bars.GetHigh(i); }
+    double Low(int32_t i) const { return m_r.base ? m_r.Read(i, m_r.low) : m_bars.GetLow(i); }
+    double Close(int32_t i) const { return m_r.base ? m_r.Read(i, m_r.close) : m_bars.GetClose(i); }
+    double Volume(int32_t i) const { return m_r.base ? m_r.Read(i, m_r.volume) : m_bars.GetVolume(i); }
+    // As IsFallingBar tells it.
+    bool Falling(int32_t i) const {
+        const double open = Open(i), close = Close(i);
+        if (close < open) return true;
+        return close == open && close < (i > m_first ? Close(i - 1) : open);
+    }
+
+private:
+    const IBarSource& m_bars;
+    BarRecords m_r;
+    int32_t m_first;
 };
 
 // Data types the renderers tell apart.
@@ -54,6 +93,10 @@ struct PaneMapping {
     std::function<int(int32_t)> indexToX;   // bar index to the x of its centre
     std::function<int(double)> valueToY;    // value to y, clamped into the axis rectangle
     std::function<int(double)> valueToYRaw; // the same without clamping (empty: valueToY)
+    // Each bar drawn on its own even where several share a pixel column (the reference the
+    // column figures of ColumnFigures.h are held to); otherwise such bars are drawn a column
+    // at a time, to the same pixels.
+    bool everyBar = false;
     int RawY(double v) const { return valueToYRaw ? valueToYRaw(v) : valueToY(v); }
 };
 

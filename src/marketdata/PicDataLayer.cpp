@@ -421,6 +421,13 @@ void PicDataLayer::OnDataChanged(bool zoomIn, int steps) {
 
 // --- accessors ---
 
+const uint8_t* PicDataLayer::GetBarRecords() const {
+    if (RecordSize() != kBarRecord || m_items.empty() || m_nEnd < 0 ||
+        m_items.size() < size_t(m_nEnd) * kBarRecord)
+        return nullptr;
+    return m_items.data();
+}
+
 const uint8_t* PicDataLayer::Record(int32_t i) const {
     if (m_items.empty() || i < m_nBegin || i >= m_nEnd || i < 0) return nullptr;
     const size_t size = size_t(RecordSize());

@@ -215,6 +215,9 @@ public:
     // The item buffer (records of RecordSize bytes from item 0), null when empty; what the
     // formula engine computes over.
     const void* GetRecords() const { return m_items.empty() ? nullptr : m_items.data(); }
+    // The 124-byte bar records of items [0, GetEnd()) in one block, for loops over many bars;
+    // null when the items are other records or the buffer falls short of them.
+    const uint8_t* GetBarRecords() const;
     // Every write to the item buffer counts one revision. A reader that computed over the
     // items at one revision asks later which leading items are still as they were: items
     // [0, UnchangedItemsSince(revision)) are (INT32_MAX: every item; 0 when not known).

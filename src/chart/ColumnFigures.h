@@ -1,0 +1,234 @@
+#pragma once
+// Bars narrower than a pixel, drawn a pixel column at a time. Zoomed out, tens of bars share
+// each column; drawing each of them costs per bar what the column shows once. The figures
+// here leave the very pixels drawing every bar would (the chart's "everyBar" switch draws the
+// reference, which a test compares against), for one-pixel vertical runs:
+//   - a run per bar in one of a few colours (candles, volume bars, sticks), later bars over
+//     earlier ones: ColumnRuns takes the bars last first and paints only the rows no later
+//     bar covers, and KnownRows lets a bar whose values lie among those already mapped be
+//     passed over unmapped once what it could reach is covered;
+//   - a polyline, whose points in one column leave the rows between their highest and
+//     lowest: the column keeps its first and last point and its extremes.
+// Mapping values to rows must be monotone (clamped, linear or logarithmic, either way up);
+// non-finite values map to a row of their own and are never taken as known.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "chart/PriceRenderers.h"
+
+namespace chart {
+
+// Whether bars are drawn a column at a time: several bars to a pixel, and not asked for
+// each bar.
+inline bool DrawsByColumn(const PaneMapping& map) {
+    return !map.everyBar && map.barWidth > 0 && map.barWidth < 1;
+}
+
+// Bars [from, to) in runs sharing an x, left to right: f(x, first, end) per run. x must not
+// fall as the index rises; it is asked a few times per column, not per bar.
+template <class F>
+void ForEachColumn(const PaneMapping& map, int32_t from, int32_t to, F f) {
+    // columns hold as many bars as the one before, or one more or less
+    int32_t guess = map.barWidth > 0 && map.barWidth < 1 ? static_cast<int32_t>(1 / map.barWidth) : 1;
+    for (int32_t i = from; i < to;) {
+        const int x = map.indexToX(i);
+        auto in = [&](int32_t j) { return j < to && map.indexToX(j) == x; };
+        // lo: in the column; hi: past it (or the end)
+        int32_t lo = i, hi = std::min(to, i + std::max<int32_t>(1, guess));
+        if (hi > i + 1 && !in(hi - 1)) {
+            hi = hi - 1;
+        } else if (in(hi)) {
+            lo = hi;
+            int32_t step = 1;
+            for (; in(lo + step); step *= 2) lo += step;
+            hi = std::min(to, lo + step);
+        } else {
+            lo = hi - 1;
+        }
+        while (hi - lo > 1) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (in(mid))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        guess = hi - i;
+        f(x, i, hi);
+        i = hi;
+    }
+}
+
+// One column of one-pixel runs [top, bottom), given last bar first: each paints, in its
+// colour, only what the bars after it left uncovered.
+class ColumnRuns {
+public:
+    void Reset() { m_covered.clear(); }
+    // paint(top, bottom, colour) for each uncovered piece of [top, bottom).
+    template <class Paint>
+    void Under(int top, int bottom, int colour, Paint paint) {
+        if (top >= bottom) return;
+        size_t k = 0;
+        int at = top;
+        while (k < m_covered.size() && m_covered[k].bottom <= at) ++k;
+        const size_t firstTouched = k;
+        for (; at < bottom; ++k) {
+            if (k == m_covered.size() || m_covered[k].top >= bottom) {
+                paint(at, bottom, colour);
+                break;
+            }
+            if (m_covered[k].top > at) paint(at, m_covered[k].top, colour);
+            at = m_covered[k].bottom;
+        }
+        // [top, bottom) joins the runs it touches or overlaps
+        size_t last = firstTouched;
+        int newTop = top, newBottom = bottom;
+        while (last < m_covered.size() && m_covered[last].top <= bottom) {
+            newTop = std::min(newTop, m_covered[last].top);
+            newBottom = std::max(newBottom, m_covered[last].bottom);
+            ++last;
+        }
+        m_covered.erase(m_covered.begin() + static_cast<std::ptrdiff_t>(firstTouched),
+                        m_covered.begin() + static_cast<std::ptrdiff_t>(last));
+        m_covered.insert(m_covered.begin() + static_cast<std::ptrdiff_t>(firstTouched), {newTop, newBottom});
+    }
+    // Whether every row of [top, bottom) is covered.
+    bool Covers(int top, int bottom) const {
+        if (top >= bottom) return true;
+        for (const Run& r : m_covered)
+            if (r.top <= top) {
+                if (r.bottom >= bottom) return true;
+            } else {
+                break;
+            }
+        return false;
+    }
+
+private:
+    struct Run {
+        int top, bottom;
+    };
+    std::vector<Run> m_covered;  // ordered, apart (touching runs are one)
+};
+
+// Finite values mapped so far in a column and the rows of the least and greatest: by
+// monotony, any value between them maps between those rows.
+class KnownRows {
+public:
+    void Reset() { m_any = false; }
+    void Add(double v, int row) {
+        if (!std::isfinite(v)) return;
+        if (!m_any) {
+            m_any = true;
+            m_lo = m_hi = v;
+            m_rowLo = m_rowHi = row;
+            return;
+        }
+        if (v < m_lo) m_lo = v, m_rowLo = row;
+        if (v > m_hi) m_hi = v, m_rowHi = row;
+    }
+    bool Any() const { return m_any; }
+    // (false for NaN)
+    bool Holds(double v) const { return v >= m_lo && v <= m_hi; }
+    int RowMin() const { return std::min(m_rowLo, m_rowHi); }
+    int RowMax() const { return std::max(m_rowLo, m_rowHi); }
+
+private:
+    bool m_any = false;
+    double m_lo = 0, m_hi = 0;
+    int m_rowLo = 0, m_rowHi = 0;
+};
+
+// The one-pixel vertical lines a figure leaves, by colour, drawn with one pen per colour.
+struct ColumnLines {
+    std::vector<POINT> ends[2];
+    void Add(int x, int top, int bottom, int colour) {
+        ends[colour].push_back(POINT{x, top});
+        ends[colour].push_back(POINT{x, bottom});
+    }
+    void Draw(CDC& dc, CPen& pen0, CPen& pen1);
+};
+
+// Runs from an anchor row to each bar's value, one colour per bar: bars [from, to) of one
+// column at x, values from value(i), colours from colour(i, v) (0 or 1). Drawn into lines.
+template <class Value, class Colour>
+void AnchoredColumn(ColumnRuns& runs, KnownRows& known, ColumnLines& lines, const PaneMapping& map,
+                    int x, int32_t from, int32_t to, int anchor, Value value, Colour colour) {
+    runs.Reset();
+    known.Reset();
+    bool ready = false;
+    auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
+    for (int32_t i = to - 1; i >= from; --i) {
+        const double v = value(i);
+        if (ready && known.Holds(v)) continue;
+        const int y = map.valueToY(v);
+        known.Add(v, y);
+        runs.Under(std::min(y, anchor), std::max(y, anchor), colour(i, v), paint);
+        ready = known.Any() && runs.Covers(std::min(known.RowMin(), anchor), std::max(known.RowMax(), anchor));
+    }
+}
+
+// The least and greatest of values [from, to): false when one is not finite (its row is
+// off the monotone mapping). In four independent lanes, the values being many; x - x is 0
+// for a finite x and NaN otherwise, and a NaN stays in the sum.
+inline bool ValueRange(const double* v, int32_t from, int32_t to, double& lo, double& hi) {
+    double l0 = v[from], l1 = l0, l2 = l0, l3 = l0, h0 = l0, h1 = l0, h2 = l0, h3 = l0;
+    double bad0 = 0, bad1 = 0;
+    int32_t i = from;
+    for (; i + 4 <= to; i += 4) {
+        const double a = v[i], b = v[i + 1], c = v[i + 2], d = v[i + 3];
+        bad0 += (a - a) + (b - b);
+        bad1 += (c - c) + (d - d);
+        l0 = a < l0 ? a : l0, l1 = b < l1 ? b : l1, l2 = c < l2 ? c : l2, l3 = d < l3 ? d : l3;
+        h0 = a > h0 ? a : h0, h1 = b > h1 ? b : h1, h2 = c > h2 ? c : h2, h3 = d > h3 ? d : h3;
+    }
+    for (; i < to; ++i) {
+        const double a = v[i];
+        bad0 += a - a;
+        l0 = a < l0 ? a : l0;
+        h0 = a > h0 ? a : h0;
+    }
+    lo = std::min(std::min(l0, l1), std::min(l2, l3));
+    hi = std::max(std::max(h0, h1), std::max(h2, h3));
+    return bad0 + bad1 == 0;
+}
+
+// Runs from an anchor row to each bar's value whose colour goes by the value's sign (above 0
+// or not; one colour when `signed` is false): each colour's runs all reach the anchor, so
+// together they cover the rows from its least to its greatest value's row and the anchor,
+// whatever their order, as long as the two colours' rows stay apart. False when they do
+// not (or a value is not finite): the caller paints the column run by run.
+inline bool SignedColumn(ColumnLines& lines, const PaneMapping& map, int x, const double* v,
+                         int32_t from, int32_t to, int anchor, bool signedColours) {
+    double lo[2] = {0, 0}, hi[2] = {0, 0};
+    bool any[2] = {false, false};
+    for (int32_t i = from; i < to; ++i) {
+        const double x = v[i];
+        if (!(x - x == 0)) return false;
+        const int c = signedColours && !(x > 0) ? 1 : 0;
+        if (!any[c]) {
+            any[c] = true;
+            lo[c] = hi[c] = x;
+        } else {
+            lo[c] = x < lo[c] ? x : lo[c];
+            hi[c] = x > hi[c] ? x : hi[c];
+        }
+    }
+    int top[2] = {0, 0}, bottom[2] = {0, 0};
+    for (int c = 0; c < 2; ++c) {
+        if (!any[c]) continue;
+        const int a = map.valueToY(lo[c]), b = map.valueToY(hi[c]);
+        top[c] = std::min({a, b, anchor});
+        bottom[c] = std::max({a, b, anchor});
+        // a colour whose every run is empty covers nothing
+        if (a == anchor && b == anchor) top[c] = bottom[c] = anchor;
+    }
+    if (any[0] && any[1] && top[0] < bottom[1] && top[1] < bottom[0]) return false;
+    for (int c = 0; c < 2; ++c)
+        if (any[c] && top[c] < bottom[c]) lines.Add(x, top[c], bottom[c], c);
+    return true;
+}
+
+}  // namespace chart

@@ -1,0 +1,365 @@
+// Bars narrower than a pixel drawn a column at a time: the same pixels as every bar drawn on
+// its own, for the pieces (against brute force), for each figure over awkward data and
+// mappings, and for whole charts zoomed out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ChartTestSupport.h"
+#include "chart/ColumnFigures.h"
+#include "chart/IndicatorLines.h"
+#include "chart/TimeScale.h"
+
+namespace {
+
+using namespace chart_test;
+
+// ---- the pieces ----
+
+TEST(ColumnRuns, LeaveWhatPaintingEveryRunInOrderLeaves) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; ++round) {
+        const int height = 1 + static_cast<int>(rng() % 60), n = 1 + static_cast<int>(rng() % 40);
+        std::vector<std::array<int, 3>> bars;  // top, bottom, colour
+        for (int k = 0; k < n; ++k) {
+            int a = static_cast<int>(rng() % height), b = static_cast<int>(rng() % (height + 1));
+            if (rng() % 3 == 0) b = a + static_cast<int>(rng() % 3);  // short ones, and empty
+            bars.push_back({std::min(a, b), std::max(a, b), static_cast<int>(rng() % 2)});
+        }
+        std::vector<int> forward(height + 3, -1), reverse(height + 3, -1);
+        for (const auto& [top, bottom, c] : bars)
+            for (int y = top; y < bottom; ++y) forward[y] = c;
+        chart::ColumnRuns runs;
+        int painted = 0;
+        for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+            runs.Under((*it)[0], (*it)[1], (*it)[2], [&](int top, int bottom, int c) {
+                for (int y = top; y < bottom; ++y) {
+                    EXPECT_EQ(reverse[y], -1) << "row " << y << " painted twice";
+                    reverse[y] = c;
+                    ++painted;
+                }
+            });
+        ASSERT_EQ(reverse, forward) << "round " << round;
+        for (int y = 0; y <= height; ++y)
+            EXPECT_EQ(runs.Covers(y, y + 1), forward[y] >= 0) << "round " << round << " row " << y;
+        EXPECT_GE(painted, 0);
+    }
+}
+
+TEST(ForEachColumn, GroupsTheBarsOfEachXAsTheScaleMapsThem) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        chart::TimeScale scale;
+        const int width = 20 + static_cast<int>(rng() % 2000);
+        const int32_t count = 1 + static_cast<int32_t>(rng() % 120000);
+        scale.SetVisibleCount(count);
+        scale.SetStart(static_cast<int32_t>(rng() % 50));
+        chart::PaneMapping map;
+        map.barWidth = scale.GetBarWidth(width);
+        map.indexToX = [&](int32_t i) { return scale.IndexToX(i, 3, width); };
+        const int32_t from = scale.GetStart(), to = from + count;
+        int32_t next = from;
+        ForEachColumn(map, from, to, [&](int x, int32_t first, int32_t end) {
+            ASSERT_EQ(first, next);
+            ASSERT_LT(first, end);
+            EXPECT_EQ(map.indexToX(first), x);
+            EXPECT_EQ(map.indexToX(end - 1), x);
+            if (end < to) {
+                EXPECT_NE(map.indexToX(end), x) << "round " << round;
+            }
+            next = end;
+        });
+        EXPECT_EQ(next, to);
+    }
+}
+
+// ---- each figure, drawn both ways ----
+
+struct Bar {
+    double open, high, low, close, volume;
+};
+
+class Bars : public chart::IBarSource {
+public:
+    std::vector<Bar> v;
+    int16_t type = chart::kTypeDay;
+    double GetOpen(int32_t i) const override { return v[i].open; }
+    double GetHigh(int32_t i) const override { return v[i].high; }
+    double GetLow(int32_t i) const override { return v[i].low; }
+    double GetClose(int32_t i) const override { return v[i].close; }
+    double GetVolume(int32_t i) const override { return v[i].volume; }
+    double GetTime(int32_t i) const override { return 202401020931.0 + i; }
+    double GetAvgPrice(int32_t i) const override { return v[i].close; }
+    int64_t GetDayKey(int32_t i) const override { return i / 240; }
+    int32_t GetFirst() const override { return 0; }
+    int32_t GetLast() const override { return static_cast<int32_t>(v.size()); }
+    int16_t GetDataType() const override { return type; }
+};
+
+enum class Data { Walk, Jumps, Flat, Spikes };
+
+// Prices around 50 on a 0..100 scale; the cases push at what a column may assume.
+Bars MakeBars(Data kind, int n) {
+    Bars b;
+    std::mt19937 rng(static_cast<unsigned>(kind) + 3);
+    std::uniform_real_distribution<double> u(0, 1);
+    double close = 50;
+    for (int i = 0; i < n; ++i) {
+        double open = close;
+        switch (kind) {
+            case Data::Walk: close = std::clamp(open + (u(rng) - 0.5) * 1.5, 5.0, 95.0); break;
+            case Data::Jumps:  // bars far apart in one column: runs that do not touch
+                close = i % 7 == 0 ? 10 + 80 * u(rng) : std::clamp(open + (u(rng) - 0.5), 5.0, 95.0);
+                open = i % 5 == 0 ? close : open;
+                break;
+            case Data::Flat: close = i % 50 < 30 ? 40 : 40 + (i % 3); break;
+            case Data::Spikes: close = i % 13 == 0 ? 130 : i % 17 == 0 ? -20 : 50 + (u(rng) - 0.5) * 8; break;
+        }
+        const double hi = std::max(open, close) + (kind == Data::Flat ? 0 : u(rng)),
+                     lo = std::min(open, close) - (kind == Data::Flat ? 0 : u(rng));
+        const double volume = kind == Data::Flat && i % 4 ? 0 : kind == Data::Spikes && i % 9 == 0 ? 1e-9 : 1000 * u(rng);
+        b.v.push_back({open, hi, lo, close, volume});
+    }
+    return b;
+}
+
+struct Scale {
+    bool flipped;
+    bool log;
+};
+
+// n bars over a 300-pixel plot at (10, 20); values 0..100 over the plot's 200 rows, clamped.
+chart::PaneMapping Mapping(int32_t n, Scale s, int32_t start = 0) {
+    auto scale = std::make_shared<chart::TimeScale>();
+    scale->SetVisibleCount(n);
+    scale->SetStart(start);
+    chart::PaneMapping m;
+    m.rect = CRect(10, 20, 310, 220);
+    m.start = start;
+    m.end = start + n;
+    m.barWidth = scale->GetBarWidth(300);
+    m.indexToX = [scale](int32_t i) { return scale->IndexToX(i, 10, 300); };
+    m.valueToY = [s](double v) {
+        if (!std::isfinite(v)) return 120;
+        double f = s.log ? (std::log(std::max(v, 1.0)) - std::log(100.0)) / (0 - std::log(100.0))
+                         : (100 - v) / 100;
+        if (s.flipped) f = 1 - f;
+        return std::clamp(20 + static_cast<int>(std::clamp(f * 200, -1e9, 1e9)), 20, 219);
+    };
+    return m;
+}
+
+CommonColorTable Colours() {
+    CommonColorTable t{};
+    SetDefaultCommonColours(t);
+    t[CommonColor::uniPic_Rise] = RGB(255, 0, 0);
+    t[CommonColor::uniPic_Fall] = RGB(0, 160, 0);
+    t[CommonColor::uniRise] = RGB(255, 80, 80);
+    t[CommonColor::uniFall] = RGB(80, 255, 80);
+    return t;
+}
+
+struct Picture {
+    CBitmap bmp;
+    CDC dc;
+    Picture() {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, 320, 240);
+        dc.SelectObject(&bmp);
+        dc.FillSolidRect(0, 0, 320, 240, RGB(0, 0, 0));
+    }
+    std::vector<COLORREF> Pixels() const {
+        std::vector<COLORREF> v;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) v.push_back(dc.GetPixel(x, y) & 0xFFFFFF);
+        return v;
+    }
+};
+
+// Where two pictures first differ ("" when they do not), and that both show something.
+std::string Compare(const Picture& every, const Picture& columns) {
+    const auto a = every.Pixels(), b = columns.Pixels();
+    size_t lit = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        lit += a[k] != 0;
+        if (a[k] != b[k])
+            return "differs at (" + std::to_string(k % 320) + ", " + std::to_string(k / 320) + ")";
+    }
+    return lit < 200 ? "hardly anything drawn" : "";
+}
+
+template <class Draw>
+std::string BothWays(chart::PaneMapping map, Draw draw) {
+    Picture every, columns;
+    map.everyBar = true;
+    draw(every.dc, map);
+    map.everyBar = false;
+    draw(columns.dc, map);
+    EXPECT_TRUE(chart::DrawsByColumn(map));
+    return Compare(every, columns);
+}
+
+const Data kData[] = {Data::Walk, Data::Jumps, Data::Flat, Data::Spikes};
+const Scale kScales[] = {{false, false}, {true, false}, {false, true}};
+const int kCounts[] = {700, 5000};  // two bars to a column and seventeen
+
+TEST(ColumnFigures, CandlesAndVolumeBarsAsEveryBarDrawn) {
+    const CommonColorTable colours = Colours();
+    const chart::PriceStyle st{&colours, 1};
+    for (Data data : kData)
+        for (Scale scale : kScales)
+            for (int n : kCounts)
+                for (int16_t type : {chart::kTypeDay, chart::kTypeIntraday}) {
+                    Bars bars = MakeBars(data, n);
+                    bars.type = type;
+                    const std::string at = " data " + std::to_string(int(data)) + " flipped " +
+                                           std::to_string(scale.flipped) + " log " + std::to_string(scale.log) +
+                                           " bars " + std::to_string(n) + " type " + std::to_string(type);
+                    if (type == chart::kTypeDay) {
+                        EXPECT_EQ(BothWays(Mapping(n, scale, 0),
+                                           [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawCandles(dc, bars, m, st); }),
+                                  "")
+                            << "candles" << at;
+                    }
+                    // volumes on their own scale: 0..1000 over the rows
+                    chart::PaneMapping vm = Mapping(n, scale, 0);
+                    vm.valueToY = [f = vm.valueToY](double v) { return f(v / 10); };
+                    EXPECT_EQ(BothWays(vm, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawVolumeBars(dc, bars, m, st); }), "")
+                        << "volume" << at;
+                }
+}
+
+CIndicatorExp Line(int16_t style, std::vector<double> values, int32_t first, int16_t shift) {
+    CIndicatorExp e;
+    e.m_nStyle = style;
+    e.m_bComputed = 1;
+    e.m_nKind = CValueRecord::kSeries;
+    e.m_aValues = std::move(values);
+    e.m_nFirst = first;
+    e.m_nLast = static_cast<int32_t>(e.m_aValues.size()) - 1;
+    e.m_nShift = shift;
+    return e;
+}
+
+TEST(ColumnFigures, IndicatorLinesAsEveryBarDrawn) {
+    const CommonColorTable colours = Colours();
+    const chart::PriceStyle st{&colours, 1};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int16_t style : {CIndicatorExp::kLine, CIndicatorExp::kVolStick, CIndicatorExp::kColorStick,
+                          CIndicatorExp::kStick})
+        for (Data data : kData)
+            for (Scale scale : kScales)
+                for (int n : kCounts) {
+                    const Bars bars = MakeBars(data, n + 40);
+                    std::vector<double> values;
+                    for (size_t i = 0; i < bars.v.size(); ++i) {
+                        double v = bars.v[i].close;
+                        if (style == CIndicatorExp::kColorStick) v = (v - 45) * 3;  // both signs about 0
+                        if (data == Data::Spikes && i % 29 == 0) v = nan;
+                        if (data == Data::Flat && i % 11 == 0) v = 0;
+                        values.push_back(v);
+                    }
+                    chart::IndicatorPane pane;
+                    pane.map = Mapping(n, scale, 20);
+                    pane.priceZeroY = data == Data::Jumps ? 130 : 219;  // another axis's zero
+                    // (off its own zero: sticks of both colours on either side)
+                    pane.indicatorZeroY = pane.map.valueToY(data == Data::Walk ? 0 : 30);
+                    const int16_t shift = data == Data::Walk ? 3 : 0;
+                    const std::vector<CIndicatorExp> lines{Line(style, values, 25, shift)};
+                    const std::string at = "style " + std::to_string(style) + " data " +
+                                           std::to_string(int(data)) + " flipped " + std::to_string(scale.flipped) +
+                                           " log " + std::to_string(scale.log) + " bars " + std::to_string(n);
+                    EXPECT_EQ(BothWays(pane.map,
+                                       [&](CDC& dc, const chart::PaneMapping& m) {
+                                           chart::IndicatorPane p = pane;
+                                           p.map = m;
+                                           chart::DrawIndicatorLines(dc, bars, p, st, lines);
+                                       }),
+                              "")
+                        << at;
+                }
+}
+
+// ---- whole charts ----
+
+// A chart of a price pane (candles with MA), VOL, MACD and KDJ zoomed all the way out.
+struct ZoomedOutChart {
+    HostWnd host;
+    TestChartWnd wnd;
+    ZoomedOutChart(const std::vector<CFloatDayItem>& bars, int16_t type, int width, int height) {
+        EnsureChartEnvironment();
+        host.Create(width + 50, height + 50);
+        EXPECT_TRUE(wnd.Create(&host));
+        host.ShowWindow(SW_SHOW);
+        wnd.Layer().FillBars(bars, type, 1);
+        wnd.OnDataChanged();
+        chart::ChartOverlay& c = wnd.Chart();
+        c.AddPane()->Prop().BindIndicatorByName("KDJ");
+        for (const auto& pane : c.m_aPanes) {
+            pane->Prop().ResetSecurity();
+            pane->Prop().SetIndicatorPeriod(type, 1);
+        }
+        c.m_flags.drawMA = true;
+        wnd.MoveWindow(0, 0, width, height);
+        platform::ProcessPendingEvents();
+        c.SetVisibleCount(static_cast<int32_t>(bars.size() * 11 / 10));
+        c.SetEndIndex(static_cast<int32_t>(bars.size()));
+        c.Layout();
+        c.ResizePaneResults();
+        c.CalcIndicators(wnd.Layer().GetBegin(), wnd.Layer().GetEnd());
+    }
+    ~ZoomedOutChart() {
+        wnd.DestroyWindow();
+        host.DestroyWindow();
+    }
+};
+
+TEST(ColumnFigures, ZoomedOutChartsLookAsEveryBarDrawn) {
+    const struct {
+        const char* name;
+        int bars;
+        int16_t type;
+        int width, height;
+    } cases[] = {
+        {"day bars, about three to a column", 2400, PicDataLayer::kDay, 900, 500},
+        {"five-minute bars, about twenty to a column", 16800, PicDataLayer::kMinute, 900, 500},
+        {"a narrow window", 9600, PicDataLayer::kMinute, 300, 400},
+    };
+    for (const auto& k : cases) {
+        std::vector<CFloatDayItem> bars =
+            k.type == PicDataLayer::kDay ? DayBars(k.bars) : FiveMinuteBars(k.bars / 48);
+        // a few gaps and spikes, and bars of no height
+        for (size_t i = 0; i < bars.size(); i += 997) bars[i].m_fHigh *= 1.3;
+        for (size_t i = 500; i < bars.size(); i += 1499) bars[i].m_fLow = bars[i].m_fHigh = bars[i].m_fOpen = bars[i].m_fClose;
+        ZoomedOutChart chart(bars, k.type, k.width, k.height);
+        chart::ChartOverlay& c = chart.wnd.Chart();
+        ASSERT_LT(c.GetBarWidth(), 1.0) << k.name;
+        ASSERT_EQ(c.GetStartIndex(), 0) << k.name;
+        Snapshot every(k.width, k.height), columns(k.width, k.height);
+        c.m_flags.everyBar = true;
+        chart.wnd.DrawClient(&every.dc);
+        c.m_flags.everyBar = false;
+        chart.wnd.DrawClient(&columns.dc);
+        const std::vector<COLORREF> a = every.Pixels(), b = columns.Pixels();
+        size_t differ = 0, first = a.size();
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) {
+                ++differ;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << k.name << ": first at (" << first % size_t(k.width) << ", "
+                              << first / size_t(k.width) << ")";
+        // and the candles are there
+        const CommonColorTable& colours = GetCommonVar()->Colors();
+        const CRect plot = c.m_aPanes[0]->Prop().m_rcPlot;
+        EXPECT_GT(columns.Count(plot, colours[CommonColor::uniPic_Rise]) +
+                      columns.Count(plot, colours[CommonColor::uniPic_Fall]),
+                  plot.Width()) << k.name;
+    }
+}
+
+}  // namespace
