@@ -97,6 +97,22 @@ int ChartOverlay::IndexToX(int32_t i) const {
     return m_timeScale.IndexToX(i, m_rcPlot.left, m_rcPlot.Width());
 }
 
+const ColumnTable& ChartOverlay::Columns() const {
+    // what IndexToX and the visible range are made of
+    const std::vector<int64_t> key{GetStartIndex(), GetEndIndex(), m_timeScale.GetStart(),
+                                   m_timeScale.GetVisibleCount(), m_rcPlot.left, m_rcPlot.Width()};
+    if (key != m_columnsKey) {
+        PaneMapping m;
+        m.start = GetStartIndex();
+        m.end = GetEndIndex();
+        m.barWidth = GetBarWidth();
+        m.indexToX = [this](int32_t i) { return IndexToX(i); };
+        m_columns.Build(m);
+        m_columnsKey = key;
+    }
+    return m_columns;
+}
+
 int32_t ChartOverlay::XToIndexUnclamped(int x) const {
     return m_timeScale.XToIndexFloor(x, m_rcPlot.left, m_rcPlot.Width());
 }
@@ -510,8 +526,11 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
         src.first = bars->GetFirst();
         src.indexToX = [this](int32_t i) { return IndexToX(i); };
         src.xToIndex = [this](int x) { return XToIndex(x); };
-        src.timeAt = [bars](int32_t i) {
-            return i >= bars->GetFirst() && i < bars->GetLast() ? static_cast<int64_t>(bars->GetTime(i)) : 0;
+        // (asked of every visible bar: read from the records where the bars keep them)
+        src.timeAt = [bars, records = bars->GetRecords(), first = bars->GetFirst(),
+                      last = bars->GetLast()](int32_t i) -> int64_t {
+            if (i < first || i >= last) return 0;
+            return records.base ? records.Time(i) : static_cast<int64_t>(bars->GetTime(i));
         };
         src.textWidth = [dc](const std::string& t) { return static_cast<int>(dc->GetTextExtent(t).cx); };
         src.charWidth = CharWidth();

@@ -17,6 +17,7 @@
 
 #include "chart/ChartFlags.h"
 #include "chart/ChartView.h"
+#include "chart/ColumnFigures.h"
 #include "chart/LayerBars.h"
 #include "chart/PicOverlay.h"
 #include "chart/TimeAxis.h"
@@ -217,6 +218,9 @@ public:
 
     // Width of one character of the common axis font (6 characters make a value axis).
     int CharWidth() const;
+    // The pixel columns of the visible bars, for the panes' figures that draw them a column
+    // at a time; found again only when the visible range or the plot's width moves.
+    const ColumnTable& Columns() const;
 
 protected:
     // Start, end, visible count (100 at first) and cursor.
@@ -226,6 +230,8 @@ protected:
     const IBarSource* m_pBarsOverride = nullptr;
     LayerBars m_layerBars;
     TimeAxisResult m_lastAxis;
+    mutable ColumnTable m_columns;
+    mutable std::vector<int64_t> m_columnsKey;  // what m_columns were found for
     std::shared_ptr<ChartPic> NewPane(bool mainPane);
 };
 

@@ -161,6 +161,7 @@ PaneMapping ChartPic::Mapping(bool indicatorAxis) const {
     m.end = m_pOverlay->GetEndIndex();
     m.barWidth = m_pOverlay->GetBarWidth();
     m.everyBar = m_pOverlay->m_flags.everyBar;
+    if (DrawsByColumn(m)) m.columns = &m_pOverlay->Columns();
     const ChartOverlay* overlay = m_pOverlay;
     m.indexToX = [overlay](int32_t i) { return overlay->IndexToX(i); };
     const CAxeY* axis = indicatorAxis ? &m_prop->m_axeInd : &m_prop->m_axeMain;

@@ -17,6 +17,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chart/PriceRenderers.h"
 
 namespace chart {
@@ -27,10 +31,11 @@ inline bool DrawsByColumn(const PaneMapping& map) {
     return !map.everyBar && map.barWidth > 0 && map.barWidth < 1;
 }
 
-// Bars [from, to) in runs sharing an x, left to right: f(x, first, end) per run. x must not
-// fall as the index rises; it is asked a few times per column, not per bar.
+// Bars [from, to) in runs sharing an x, left to right, found by asking the mapping: f(x,
+// first, end) per run. x must not fall as the index rises; it is asked a few times per
+// column, not per bar.
 template <class F>
-void ForEachColumn(const PaneMapping& map, int32_t from, int32_t to, F f) {
+void SearchColumns(const PaneMapping& map, int32_t from, int32_t to, F f) {
     // columns hold as many bars as the one before, or one more or less
     int32_t guess = map.barWidth > 0 && map.barWidth < 1 ? static_cast<int32_t>(1 / map.barWidth) : 1;
     for (int32_t i = from; i < to;) {
@@ -58,6 +63,39 @@ void ForEachColumn(const PaneMapping& map, int32_t from, int32_t to, F f) {
         guess = hi - i;
         f(x, i, hi);
         i = hi;
+    }
+}
+
+// The columns of bars [start, end) as SearchColumns finds them: the same for every figure
+// of every pane of one paint, so the chart finds them once. Column k holds bars
+// [bounds[k], bounds[k + 1]) at xs[k].
+struct ColumnTable {
+    std::vector<int32_t> bounds;
+    std::vector<int> xs;
+    void Build(const PaneMapping& map) {
+        bounds.clear();
+        xs.clear();
+        SearchColumns(map, map.start, map.end, [&](int x, int32_t first, int32_t) {
+            bounds.push_back(first);
+            xs.push_back(x);
+        });
+        bounds.push_back(std::max(map.start, map.end));
+    }
+};
+
+// Bars [from, to) in runs sharing an x, left to right: f(x, first, end) per run; from the
+// mapping's column table where it covers them.
+template <class F>
+void ForEachColumn(const PaneMapping& map, int32_t from, int32_t to, F f) {
+    const ColumnTable* t = map.columns;
+    if (!t || t->bounds.size() < 2 || from < t->bounds.front() || to > t->bounds.back())
+        return SearchColumns(map, from, to, f);
+    const std::vector<int32_t>& b = t->bounds;
+    size_t k = static_cast<size_t>(std::upper_bound(b.begin(), b.end(), from) - b.begin()) - 1;
+    for (int32_t i = from; i < to; ++k) {
+        const int32_t end = std::min(to, b[k + 1]);
+        f(t->xs[k], i, end);
+        i = end;
     }
 }
 
@@ -171,28 +209,40 @@ void AnchoredColumn(ColumnRuns& runs, KnownRows& known, ColumnLines& lines, cons
 }
 
 // The least and greatest of values [from, to): false when one is not finite (its row is
-// off the monotone mapping). In four independent lanes, the values being many; x - x is 0
-// for a finite x and NaN otherwise, and a NaN stays in the sum.
+// off the monotone mapping). x - x is 0 for a finite x and NaN otherwise, and a NaN stays
+// in the sum. The values being many, in independent lanes (with SSE2, two to a register).
 inline bool ValueRange(const double* v, int32_t from, int32_t to, double& lo, double& hi) {
-    double l0 = v[from], l1 = l0, l2 = l0, l3 = l0, h0 = l0, h1 = l0, h2 = l0, h3 = l0;
-    double bad0 = 0, bad1 = 0;
     int32_t i = from;
-    for (; i + 4 <= to; i += 4) {
-        const double a = v[i], b = v[i + 1], c = v[i + 2], d = v[i + 3];
-        bad0 += (a - a) + (b - b);
-        bad1 += (c - c) + (d - d);
-        l0 = a < l0 ? a : l0, l1 = b < l1 ? b : l1, l2 = c < l2 ? c : l2, l3 = d < l3 ? d : l3;
-        h0 = a > h0 ? a : h0, h1 = b > h1 ? b : h1, h2 = c > h2 ? c : h2, h3 = d > h3 ? d : h3;
+    double l = v[from], h = l, bad = 0;
+#if defined(__SSE2__)
+    if (to - from >= 8) {
+        __m128d l0 = _mm_set1_pd(l), l1 = l0, h0 = l0, h1 = l0;
+        __m128d b0 = _mm_setzero_pd(), b1 = b0;
+        for (; i + 4 <= to; i += 4) {
+            const __m128d a = _mm_loadu_pd(v + i), c = _mm_loadu_pd(v + i + 2);
+            b0 = _mm_add_pd(b0, _mm_sub_pd(a, a));
+            b1 = _mm_add_pd(b1, _mm_sub_pd(c, c));
+            l0 = _mm_min_pd(l0, a), l1 = _mm_min_pd(l1, c);
+            h0 = _mm_max_pd(h0, a), h1 = _mm_max_pd(h1, c);
+        }
+        double out[2];
+        _mm_storeu_pd(out, _mm_min_pd(l0, l1));
+        l = std::min(out[0], out[1]);
+        _mm_storeu_pd(out, _mm_max_pd(h0, h1));
+        h = std::max(out[0], out[1]);
+        _mm_storeu_pd(out, _mm_add_pd(b0, b1));
+        bad = out[0] + out[1];
     }
+#endif
     for (; i < to; ++i) {
         const double a = v[i];
-        bad0 += a - a;
-        l0 = a < l0 ? a : l0;
-        h0 = a > h0 ? a : h0;
+        bad += a - a;
+        l = a < l ? a : l;
+        h = a > h ? a : h;
     }
-    lo = std::min(std::min(l0, l1), std::min(l2, l3));
-    hi = std::max(std::max(h0, h1), std::max(h2, h3));
-    return bad0 + bad1 == 0;
+    lo = l;
+    hi = h;
+    return bad == 0;
 }
 
 // Runs from an anchor row to each bar's value whose colour goes by the value's sign (above 0

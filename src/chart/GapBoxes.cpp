@@ -38,12 +38,15 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
         const int32_t j = i - 1;
         // Both bars must be loaded: a missing older bar would read as a price of 0.
         if (i < first || i >= last || j < first) continue;
-        const int64_t date = static_cast<int64_t>(bars.GetTime(i));
-        if (!haveReference) {
-            reference = date;
-            haveReference = true;
+        // (only a day chart looks back a bounded time; the others read every visible bar)
+        if (day) {
+            const int64_t date = static_cast<int64_t>(bars.GetTime(i));
+            if (!haveReference) {
+                reference = date;
+                haveReference = true;
+            }
+            if (MonthsBetween(reference, date) >= 13) break;
         }
-        if (day && MonthsBetween(reference, date) >= 13) break;
 
         const double lowI = read.Low(i), highI = read.High(i);
         const double lowJ = read.Low(j), highJ = read.High(j);

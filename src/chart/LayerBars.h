@@ -36,6 +36,7 @@ public:
         r.low = offsetof(CFloatDayItem, m_fLow);
         r.close = offsetof(CFloatDayItem, m_fClose);
         r.volume = offsetof(CFloatDayItem, m_fVolume);
+        r.time = offsetof(CFloatDayItem, m_nTime);
         return r;
     }
 

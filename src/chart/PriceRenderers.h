@@ -18,10 +18,16 @@ struct BarRecords {
     const uint8_t* base = nullptr;  // bar 0's record; null: there is no such block
     size_t stride = 0;
     size_t open = 0, high = 0, low = 0, close = 0, volume = 0;  // offsets of the f64 fields
+    size_t time = 0;                                            // offset of the i64 time
     double Read(int32_t i, size_t field) const {
         double v;
         std::memcpy(&v, base + static_cast<size_t>(i) * stride + field, sizeof v);
         return v;
+    }
+    int64_t Time(int32_t i) const {
+        int64_t t;
+        std::memcpy(&t, base + static_cast<size_t>(i) * stride + time, sizeof t);
+        return t;
     }
 };
 
@@ -84,6 +90,8 @@ inline constexpr int kKLinePrice = 3;
 inline constexpr int kKLineTower = 5;
 inline constexpr int kKLineCompressed = 6;
 
+struct ColumnTable;
+
 // Where a pane puts a bar and a value.
 struct PaneMapping {
     CRect rect;                             // the pane's plot rectangle
@@ -97,6 +105,9 @@ struct PaneMapping {
     // column figures of ColumnFigures.h are held to); otherwise such bars are drawn a column
     // at a time, to the same pixels.
     bool everyBar = false;
+    // The pixel columns of bars [start, end) as indexToX groups them, found once for all the
+    // figures of a paint (null: each figure finds them).
+    const ColumnTable* columns = nullptr;
     int RawY(double v) const { return valueToYRaw ? valueToYRaw(v) : valueToY(v); }
 };
 

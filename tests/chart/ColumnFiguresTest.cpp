@@ -3,6 +3,8 @@
 // mappings, and for whole charts zoomed out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -74,6 +76,71 @@ TEST(ForEachColumn, GroupsTheBarsOfEachXAsTheScaleMapsThem) {
             next = end;
         });
         EXPECT_EQ(next, to);
+    }
+}
+
+TEST(ForEachColumn, AColumnTableGivesTheRunsTheSearchFinds) {
+    std::mt19937 rng(13);
+    for (int round = 0; round < 100; ++round) {
+        chart::TimeScale scale;
+        const int width = 20 + static_cast<int>(rng() % 2000);
+        const int32_t count = 1 + static_cast<int32_t>(rng() % 120000);
+        scale.SetVisibleCount(count);
+        scale.SetStart(static_cast<int32_t>(rng() % 50));
+        chart::PaneMapping map;
+        map.start = scale.GetStart();
+        map.end = map.start + count;
+        map.barWidth = scale.GetBarWidth(width);
+        map.indexToX = [&](int32_t i) { return scale.IndexToX(i, 3, width); };
+        chart::ColumnTable table;
+        table.Build(map);
+        chart::PaneMapping withTable = map;
+        withTable.columns = &table;
+        // the whole range, and stretches of it as lines with fewer values or shifted ask
+        for (int k = 0; k < 4; ++k) {
+            int32_t from = map.start, to = map.end;
+            if (k > 0) {
+                from = map.start + static_cast<int32_t>(rng() % static_cast<uint32_t>(count));
+                to = from + static_cast<int32_t>(rng() % static_cast<uint32_t>(map.end - from + 1));
+            }
+            using Run = std::array<int32_t, 3>;
+            std::vector<Run> searched, tabled;
+            chart::SearchColumns(map, from, to, [&](int x, int32_t a, int32_t b) { searched.push_back({x, a, b}); });
+            ForEachColumn(withTable, from, to, [&](int x, int32_t a, int32_t b) { tabled.push_back({x, a, b}); });
+            ASSERT_EQ(tabled, searched) << "round " << round << " [" << from << ", " << to << ")";
+        }
+    }
+}
+
+TEST(ValueRange, FindsTheExtremesAndTellsAValueThatIsNotFinite) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-1e6, 1e6);
+    for (int n = 1; n <= 40; ++n) {
+        std::vector<double> v(static_cast<size_t>(n) + 3);
+        for (double& x : v) x = u(rng);
+        for (int32_t from = 0; from < 3; ++from) {
+            const int32_t to = from + n;
+            const auto lo = *std::min_element(v.begin() + from, v.begin() + to);
+            const auto hi = *std::max_element(v.begin() + from, v.begin() + to);
+            double l = 0, h = 0;
+            ASSERT_TRUE(chart::ValueRange(v.data(), from, to, l, h)) << n;
+            EXPECT_EQ(l, lo) << n;
+            EXPECT_EQ(h, hi) << n;
+            // one value that is not finite, anywhere, is told; one outside the range is not
+            for (double bad : {nan, inf, -inf}) {
+                for (int32_t at = from; at < to; ++at) {
+                    std::vector<double> w = v;
+                    w[static_cast<size_t>(at)] = bad;
+                    EXPECT_FALSE(chart::ValueRange(w.data(), from, to, l, h)) << n << " at " << at;
+                }
+                std::vector<double> w = v;
+                if (from > 0) w[static_cast<size_t>(from - 1)] = bad;
+                w[static_cast<size_t>(to)] = bad;
+                EXPECT_TRUE(chart::ValueRange(w.data(), from, to, l, h)) << n;
+            }
+        }
     }
 }
 
