@@ -271,13 +271,18 @@ void PaintChart(CDC& dc) {
     const ChartLines& lines = Lines();
     const CRect all(0, 0, 1200, 600);
     dc.FillSolidRect(&all, RGB(0, 0, 0));
-    CPen frame(PS_SOLID, 1, RGB(160, 0, 0)), grid(PS_DOT, 1, RGB(80, 0, 0));
-    CPen up(PS_SOLID, 1, RGB(255, 60, 60)), down(PS_SOLID, 1, RGB(80, 255, 255));
-    CPen lineColors[4] = {CPen(PS_SOLID, 1, RGB(255, 255, 255)), CPen(PS_SOLID, 1, RGB(255, 255, 0)),
-                          CPen(PS_SOLID, 1, RGB(255, 0, 255)), CPen(PS_SOLID, 1, RGB(0, 255, 0))};
-    CBrush upBrush(RGB(0, 0, 0)), downBrush(RGB(80, 255, 255));
-    CBrush hollow;
-    hollow.CreateStockNull();
+    // The chart's pens and brushes outlive its paint, as a chart's own do: the DC still holds
+    // the last ones selected when the tools are painted over it.
+    static CPen frame(PS_SOLID, 1, RGB(160, 0, 0)), grid(PS_DOT, 1, RGB(80, 0, 0));
+    static CPen up(PS_SOLID, 1, RGB(255, 60, 60)), down(PS_SOLID, 1, RGB(80, 255, 255));
+    static CPen lineColors[4] = {CPen(PS_SOLID, 1, RGB(255, 255, 255)), CPen(PS_SOLID, 1, RGB(255, 255, 0)),
+                                 CPen(PS_SOLID, 1, RGB(255, 0, 255)), CPen(PS_SOLID, 1, RGB(0, 255, 0))};
+    static CBrush upBrush(RGB(0, 0, 0)), downBrush(RGB(80, 255, 255));
+    static CBrush hollow = [] {
+        CBrush b;
+        b.CreateStockNull();
+        return b;
+    }();
     dc.SetBkMode(TRANSPARENT);
     dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
     const CRect panes[3] = {CRect(0, 0, 1140, 360), CRect(0, 370, 1140, 470),

@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -244,30 +245,82 @@ void AddFont(FigureKey& key, const CFont* font) {
     key.Add(lf.lfUnderline), key.Add(lf.lfStrikeOut), key.Add(lf.lfFaceName);
 }
 
-}  // namespace
-
-void CRecRgnLines::BuildFigure() {
-    DataToPixels(0);
-    // Everything DrawShape reads: the pane's mapping, the pixel anchors it computes from,
-    // this class's fields, the fonts its labels are measured in, and the tool's own part.
-    FigureKey& key = m_figureKey;
-    key.Begin();
-    key.Add(m_pOwner);
-    if (m_pOwner) {
-        const DrawMapping m = m_pOwner->GetMapping(m_nPaneIndex, m_strChart);
+// The inputs every figure of one pane reads from outside its tool: the pane's mapping and
+// the fonts all labels are measured in.
+void AddPaneInputs(FigureKey& key, const IDrawChart* owner, int index, const std::string& name) {
+    key.Add(owner);
+    if (owner) {
+        const DrawMapping m = owner->GetMapping(index, name);
         key.Add(m.pane), key.Add(m.top), key.Add(m.middle), key.Add(m.bottom);
         key.Add(m.first), key.Add(m.count), key.Add(m.barWidth), key.Add(m.firstX), key.Add(m.data);
     }
-    key.Add(m_strChart), key.Add(m_nPaneIndex);
+    key.Add(name), key.Add(index);
+    CommonVar* cv = GetCommonVar();
+    AddFont(key, cv->GetFont(CommonVar::Font::Chart));
+    AddFont(key, cv->GetFont(CommonVar::Font::Symbol));
+    AddFont(key, cv->GetFont(CommonVar::Font::PriceTag));
+}
+
+}  // namespace
+
+uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& name) {
+    // Stamps are never given twice, so a stamp names one set of inputs for good: a figure
+    // kept under it was built from inputs equal to those it stands for now. A pane pushed
+    // out of the table gets a new stamp when it comes back, which builds its figures again.
+    struct Pane {
+        const IDrawChart* owner = nullptr;
+        int index = 0;
+        std::string name;
+        FigureKey key;
+        uint64_t stamp = 0, used = 0;
+    };
+    thread_local std::vector<Pane> panes;  // tools are painted on the UI thread
+    thread_local uint64_t clock = 0;
+    static std::atomic<uint64_t> issued{0};
+    ++clock;
+    Pane* pane = nullptr;
+    for (Pane& p : panes)
+        if (p.owner == owner && p.index == index && p.name == name) pane = &p;
+    if (!pane) {
+        constexpr size_t kPanes = 32;
+        if (panes.size() < kPanes) {
+            pane = &panes.emplace_back();
+        } else {
+            pane = &*std::min_element(panes.begin(), panes.end(),
+                                      [](const Pane& a, const Pane& b) { return a.used < b.used; });
+            *pane = Pane();
+        }
+        pane->owner = owner, pane->index = index, pane->name = name;
+    }
+    pane->used = clock;
+    pane->key.Begin();
+    AddPaneInputs(pane->key, owner, index, name);
+    if (!pane->key.End()) {
+        pane->stamp = ++issued;
+        pane->key.Keep();
+    }
+    return pane->stamp;
+}
+
+void CRecRgnLines::BuildFigure() {
+    BuildFigure(0);
+}
+
+void CRecRgnLines::BuildFigure(uint64_t paneStamp) {
+    DataToPixels(0);
+    // Everything DrawShape reads: the pane's mapping and the fonts its labels are measured
+    // in (or the stamp that stands for them), the pixel anchors it computes from, this
+    // class's fields, the tool's own font and its own part.
+    FigureKey& key = m_figureKey;
+    key.Begin();
+    key.Add(paneStamp);
+    if (!paneStamp) AddPaneInputs(key, m_pOwner, m_nPaneIndex, m_strChart);
+    key.Add(m_pOwner), key.Add(m_strChart), key.Add(m_nPaneIndex);
     key.Add(x1), key.Add(y1), key.Add(x2), key.Add(y2);
     key.Add(m_nMultiFlag), key.Add(m_nReserved), key.Add(m_nLineWidth), key.Add(m_nLineStyle);
     key.Add(m_lLeft), key.Add(m_lRight), key.Add(m_fTop), key.Add(m_fBottom);
     key.Add(m_nLeftXF), key.Add(m_nRightXF), key.Add(m_fTopOriginal), key.Add(m_fBottomOriginal);
     key.Add(m_color), key.Add(m_colorBK);
-    CommonVar* cv = GetCommonVar();
-    AddFont(key, cv->GetFont(CommonVar::Font::Chart));
-    AddFont(key, cv->GetFont(CommonVar::Font::Symbol));
-    AddFont(key, cv->GetFont(CommonVar::Font::PriceTag));
     AddFont(key, ToolFont());
     AppendFigureKey(key);
     if (key.End()) return;

@@ -196,6 +196,9 @@ public:
     // Pixels from data, then the figure (what Paint draws, without a device context); the
     // figure of the last build is kept while its key (see AppendFigureKey) stays the same.
     void BuildFigure();
+    // The same with the pane's inputs given as PaneFigureStamp's stamp for the tool's owner,
+    // pane index and pane name, worked out once for all the tools of a pane.
+    void BuildFigure(uint64_t paneStamp);
     // How many times BuildFigure has built the figure anew rather than kept it.
     int FigureBuilds() const { return m_nFigureBuilds; }
     // The figure from the pixel anchors as they stand.
@@ -260,6 +263,10 @@ private:
     FigureKey m_figureKey;
     int m_nFigureBuilds = 0;
 };
+
+// A stamp for what every figure of one pane reads beyond its tool (the pane's mapping, the
+// common fonts), as they stand now: equal stamps stand for equal inputs. Never 0.
+uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& name);
 
 // The raster mode rubber bands use: XOR when the common switch is on, otherwise the
 // inverting mode (either way drawing a figure twice restores the screen).

@@ -143,6 +143,14 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
         if (saved && dc) dc->RestoreDC(saved);
         saved = 0;
     };
+    // What the figures share of the pane is gone through once per pane index, not per tool.
+    std::vector<std::pair<int, uint64_t>> stamps;
+    auto stampOf = [&](const CRecRgnLines& tool) {
+        for (const auto& [index, stamp] : stamps)
+            if (index == tool.m_nPaneIndex) return stamp;
+        stamps.emplace_back(tool.m_nPaneIndex, PaneFigureStamp(m_pChart, tool.m_nPaneIndex, paneName));
+        return stamps.back().second;
+    };
     for (const auto& tool : m_tools) {
         if (tool->m_strChart != paneName) continue;
         if (!dc || !tool->PaintsInItsPane()) {
@@ -150,7 +158,11 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
             tool->Paint(dc, 0);
             continue;
         }
-        tool->BuildFigure();
+        // (a tool of another chart, should one be here, goes through its own inputs)
+        if (tool->m_pOwner == m_pChart)
+            tool->BuildFigure(stampOf(*tool));
+        else
+            tool->BuildFigure();
         const CRect pane = tool->PaneRect();
         if (!saved || pane != clipped) {
             unclip();

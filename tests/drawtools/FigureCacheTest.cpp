@@ -289,3 +289,68 @@ TEST(FigureCache, EveryToolRebuildsOnlyWhenItsMappingOrItselfChanges) {
         first = false;
     }
 }
+
+// The stamp the overlay hands the tools of a pane for what their figures share (the pane's
+// mapping, the common fonts) stays while none of it changes, and is new after any change,
+// even one undone: a tool keeps its figure under the stamp only while its inputs are those it
+// was built from, so a label measured in the old font or a level placed on the old scale
+// never shows.
+TEST(FigureCache, PaneStampsChangeWithEverythingFiguresShare) {
+    GetCommonVar()->Init();
+    FakeChart chart, other;
+    CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart);
+    ASSERT_NE(font, nullptr);
+    const LOGFONT saved = font->m_lf;
+    auto gold = MakeDrawTool("GoldLineTool");
+    ASSERT_NE(gold, nullptr);
+    Placed(gold, chart, 220, 150, 300, 230);
+    struct Change {
+        const char* what;
+        std::function<void(FakeChart&)> apply;
+        bool rebuilds;  // false: nothing changed, the figure is kept
+    };
+    const Change changes[] = {
+        {"nothing", [](FakeChart&) {}, false},
+        {"scrolling", [](FakeChart& c) { c.first += 3; }, true},
+        {"scrolled back", [](FakeChart& c) { c.first -= 3; }, true},
+        {"wider bars", [](FakeChart& c) { c.barWidth = 8; }, true},
+        {"a wider value range", [](FakeChart& c) { c.panes[0].maxValue = 24; }, true},
+        {"the log axis", [](FakeChart& c) { c.logAxis = true; }, true},
+        {"the pane moved down", [](FakeChart& c) { c.panes[0].rect.OffsetRect(0, 6); }, true},
+        {"revised bars", [](FakeChart& c) { for (FakeBar& b : c.bars) b.close += 0.3; }, true},
+        {"a taller chart font", [font](FakeChart&) { font->m_lf.lfHeight -= 4; }, true},
+        {"the chart font back", [font, saved](FakeChart&) { font->m_lf = saved; }, true},
+        {"nothing again", [](FakeChart&) {}, false},
+    };
+    std::vector<uint64_t> seen{PaneFigureStamp(&chart, 0, "")};
+    gold->BuildFigure(seen.back());
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const int builds = gold->FigureBuilds();
+        c.apply(chart);
+        const uint64_t stamp = PaneFigureStamp(&chart, 0, "");
+        EXPECT_NE(stamp, 0u);
+        // the same stamp asked for again at once, with nothing changed
+        EXPECT_EQ(PaneFigureStamp(&chart, 0, ""), stamp);
+        if (c.rebuilds) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), stamp), 0) << "a stamp given twice";
+        } else {
+            EXPECT_EQ(stamp, seen.back());
+        }
+        seen.push_back(stamp);
+        gold->BuildFigure(stamp);
+        if (c.rebuilds) {
+            EXPECT_GT(gold->FigureBuilds(), builds) << "a stale figure kept";
+        } else {
+            EXPECT_EQ(gold->FigureBuilds(), builds);
+        }
+        ExpectFresh(*gold, c.what);
+    }
+    font->m_lf = saved;
+    // Another pane, another pane index and another chart have stamps of their own.
+    const uint64_t main = PaneFigureStamp(&chart, 0, "");
+    EXPECT_NE(PaneFigureStamp(&chart, 1, "VOL"), main);
+    EXPECT_NE(PaneFigureStamp(&chart, -1, ""), main);
+    EXPECT_NE(PaneFigureStamp(&other, 0, ""), main);
+    EXPECT_EQ(PaneFigureStamp(&chart, 0, ""), main);
+}
