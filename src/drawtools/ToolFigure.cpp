@@ -77,31 +77,61 @@ const FigureItem* CToolFigure::FindText(const std::string& text) const {
     return nullptr;
 }
 
-const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps() const {
-    if (m_planned && m_plannedItems == items.size()) return m_steps;
+const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) const {
+    if (m_planned && m_plannedItems == items.size() && m_plannedReach == reach) return m_steps;
     m_steps.clear();
     m_ends.clear();
+    m_firstText = -1;
+    int lastRun = -1;    // the step of the last run
+    int firstText = -1;  // the step of the first label
+    // Whether the line may be painted before the steps after the last run instead of after
+    // them: each is a label clipped to its rectangle or a fill, wholly apart from the line,
+    // and the run began after the first label.
+    auto joins = [&](const CRect& line, int pen) {
+        if (reach < 0 || lastRun < 0 || m_steps[size_t(lastRun)].pen != pen) return false;
+        if (size_t(lastRun) + 1 == m_steps.size()) return true;
+        if (firstText < 0 || lastRun < firstText) return false;
+        const CRect near(line.left - reach, line.top - reach, line.right + reach + 1, line.bottom + reach + 1);
+        for (size_t k = size_t(lastRun) + 1; k < m_steps.size(); ++k) {
+            const FigureItem& other = items[size_t(m_steps[k].item)];
+            if (other.kind != FigureItem::Fill &&
+                (other.kind != FigureItem::Text || (other.format & DT_NOCLIP)))
+                return false;
+            CRect rc = other.rect;
+            rc.NormalizeRect();
+            if (rc.left < near.right && near.left < rc.right && rc.top < near.bottom && near.top < rc.bottom)
+                return false;
+        }
+        return true;
+    };
     for (size_t i = 0; i < items.size(); ++i) {
         const FigureItem& it = items[i];
         if (it.kind != FigureItem::Line || it.pen == FigureItem::SolidPen) {
+            if (it.kind == FigureItem::Text && firstText < 0) {
+                firstText = int(m_steps.size());
+                m_firstText = int(i);
+            }
             m_steps.push_back(PaintStep{int(i), 0, 0, 0, CRect()});
             continue;
         }
         const CRect line(std::min(it.a.x, it.b.x), std::min(it.a.y, it.b.y), std::max(it.a.x, it.b.x),
                          std::max(it.a.y, it.b.y));
-        if (m_steps.empty() || m_steps.back().item >= 0 || m_steps.back().pen != it.pen) {
+        if (!joins(line, it.pen)) {
+            lastRun = int(m_steps.size());
             m_steps.push_back(PaintStep{-1, it.pen, m_ends.size() / 2, 0, line});
         } else {
-            CRect& box = m_steps.back().box;
+            // (the last run's lines are the last ends)
+            CRect& box = m_steps[size_t(lastRun)].box;
             box.left = std::min(box.left, line.left), box.top = std::min(box.top, line.top);
             box.right = std::max(box.right, line.right), box.bottom = std::max(box.bottom, line.bottom);
         }
         m_ends.push_back(POINT{it.a.x, it.a.y});
         m_ends.push_back(POINT{it.b.x, it.b.y});
-        ++m_steps.back().count;
+        ++m_steps[size_t(lastRun)].count;
     }
     m_planned = true;
     m_plannedItems = items.size();
+    m_plannedReach = reach;
     return m_steps;
 }
 
@@ -159,8 +189,26 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
     // (levels, fans, curves of short steps), and one call for them all saves a call per line.
     // A run wholly outside the clip shows nothing and is passed over; a run that shows is
     // drawn whole (its lines outside the clip draw nothing).
+    // Lines join runs past labels apart from them (see PaintSteps) but when erasing, where a
+    // label's cover is a fill in the DC's background mode. A line of a wide pen reaches half
+    // its width past its ends, round caps included.
+    // The plan takes the background mode to be transparent from the figure's first label on,
+    // which painting that label makes it: when the label shows nothing (outside the clip),
+    // lines are not moved past labels.
+    auto textShows = [&](const FigureItem& it) {
+        return (it.format & DT_NOCLIP) ||
+               (it.rect.right > it.rect.left && it.rect.bottom > it.rect.top &&
+                !outside(it.rect.left, it.rect.top, it.rect.right, it.rect.bottom, 0));
+    };
+    const int width = std::max(paint.pen ? paint.pen->m_width : 1, 1);
+    int reach = paint.erase ? -1 : width + 2;
+    if (reach >= 0) {
+        const int first = figure.FirstText();
+        if (first >= 0 && !textShows(figure.items[size_t(first)])) reach = -1;
+    }
+    const std::vector<CToolFigure::PaintStep>& steps = figure.PaintSteps(reach);
     const std::vector<POINT>& ends = figure.LineEnds();
-    for (const CToolFigure::PaintStep& step : figure.PaintSteps()) {
+    for (const CToolFigure::PaintStep& step : steps) {
         if (step.item < 0) {
             if (outside(step.box.left, step.box.top, step.box.right, step.box.bottom, 32)) continue;
             selectPen(step.pen == FigureItem::DottedPen ? paint.dotPen : paint.pen);
@@ -174,10 +222,7 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
             outside(it.rect.left, it.rect.top, it.rect.right, it.rect.bottom, 32))
             continue;
         if (it.kind == FigureItem::Line && outside(it.a.x, it.a.y, it.b.x, it.b.y, 32)) continue;
-        if (it.kind == FigureItem::Text && !(it.format & DT_NOCLIP) &&
-            (it.rect.right <= it.rect.left || it.rect.bottom <= it.rect.top ||
-             outside(it.rect.left, it.rect.top, it.rect.right, it.rect.bottom, 0)))
-            continue;
+        if (it.kind == FigureItem::Text && !textShows(it)) continue;
         switch (it.kind) {
         case FigureItem::Line:
         case FigureItem::Arc:

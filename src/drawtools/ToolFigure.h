@@ -71,14 +71,28 @@ public:
         size_t first = 0, count = 0;  // a run's lines: ends [2 first, 2 (first + count))
         CRect box;
     };
-    const std::vector<PaintStep>& PaintSteps() const;
+    //
+    // With reach >= 0 (how far a line's pixels may lie outside the box of its ends), a line
+    // also joins the last run of its pen past labels and fills painted after that run began
+    // that lie wholly apart from it, as they would come out the same in either order: labels
+    // clipped to their rectangles, after the figure's first label (from which on the
+    // background mode is transparent, so neither the mode nor a fill's colour reaches a
+    // dashed line's gaps). Labels often sit between the lines of one pen, one each.
+    const std::vector<PaintStep>& PaintSteps(int reach = -1) const;
     const std::vector<POINT>& LineEnds() const { return m_ends; }
+    // The first label's item, or -1.
+    int FirstText() const {
+        if (!m_planned || m_plannedItems != items.size()) PaintSteps(m_plannedReach);
+        return m_firstText;
+    }
 
 private:
     mutable std::vector<PaintStep> m_steps;
     mutable std::vector<POINT> m_ends;
     mutable bool m_planned = false;
     mutable size_t m_plannedItems = 0;
+    mutable int m_plannedReach = -1;
+    mutable int m_firstText = -1;
 };
 
 // What a figure is painted with. The pens are built from the tool's style, width and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "FakeChart.h"
 #include "drawtools/DrawToolOverlay.h"
@@ -95,6 +96,126 @@ TEST(FigurePaint, LinesInRunsKeepTheirPensAndTheirOrder) {
     // the pen and the current position are the DC's own again
     EXPECT_NE(painted.dc.GetCurrentPen(), &pen);
     EXPECT_NE(painted.dc.GetCurrentPen(), &dot);
+}
+
+// Lines of one pen join a run past the labels and fills painted after it began only where the
+// order cannot show: each figure, on a DC with opaque gaps in a colour of its own and a clip,
+// looks as its items drawn one by one in their order (the background mode transparent from the
+// first label that shows on); the runs show which lines joined.
+TEST(FigurePaint, LinesJoinRunsPastLabelsOnlyWhereTheOrderCannotShow) {
+    FakeChart chart;
+    GetCommonVar()->Init();
+    const UINT one = DT_SINGLELINE | DT_LEFT;
+    struct Case {
+        const char* what;
+        std::function<void(CToolFigure&)> make;
+        int width;
+        size_t runs;  // run steps in the plan painting takes
+    };
+    const Case cases[] = {
+        {"levels with their labels above them",
+         [&](CToolFigure& f) {
+             for (int k = 0; k < 4; ++k) {
+                 f.AddLine(10, 20 + 25 * k, 190, 20 + 25 * k);
+                 f.AddText("0.382", CRect(12, 4 + 25 * k, 60, 18 + 25 * k), one);
+             }
+         },
+         1, 2},  // the first line, then the three after the first label
+        {"a line across the label before it",
+         [&](CToolFigure& f) {
+             f.AddLine(10, 10, 190, 10);
+             f.AddText("0.618(42.22)", CRect(20, 14, 120, 34), one);
+             f.AddLine(10, 40, 190, 40);
+             f.AddText("1.000(43.10)", CRect(20, 50, 120, 70), one);
+             f.AddLine(15, 60, 110, 60);  // over the second label
+         },
+         1, 3},
+        {"the first label outside the clip",
+         [&](CToolFigure& f) {
+             f.AddLine(10, 20, 190, 20, FigureItem::DottedPen);
+             f.AddText("0.500", CRect(-300, 30, -250, 44), one);
+             f.AddLine(10, 50, 190, 50, FigureItem::DottedPen);
+             f.AddText("0.618", CRect(20, 60, 70, 74), one);
+             f.AddLine(10, 80, 190, 80, FigureItem::DottedPen);
+         },
+         // (the plan that joins: painting takes the one that does not, as the first label
+         // shows nothing and leaves the gaps of the line after it opaque)
+         1, 2},
+        {"a label that is not clipped between",
+         [&](CToolFigure& f) {
+             f.AddText("0.500", CRect(20, 60, 70, 74), one);
+             f.AddLine(10, 20, 190, 20);
+             f.AddText("0.618", CRect(20, 30, 20, 30), one | DT_NOCLIP);
+             f.AddLine(10, 50, 190, 50);
+         },
+         1, 2},
+        {"fills before and after the first label",
+         [&](CToolFigure& f) {
+             f.AddLine(10, 20, 190, 20, FigureItem::DottedPen);
+             f.AddFill(CRect(150, 30, 180, 40), RGB(0, 120, 0));
+             f.AddLine(10, 50, 190, 50, FigureItem::DottedPen);
+             f.AddText("0.618", CRect(20, 60, 70, 74), one);
+             f.AddLine(10, 80, 190, 80, FigureItem::DottedPen);
+             f.AddFill(CRect(150, 90, 180, 100), RGB(0, 120, 0));
+             f.AddLine(10, 104, 190, 104, FigureItem::DottedPen);
+         },
+         1, 3},
+        {"a wide pen beside a label",
+         [&](CToolFigure& f) {
+             f.AddText("0.500", CRect(20, 4, 70, 18), one);
+             f.AddLine(10, 30, 190, 30);
+             f.AddText("0.618", CRect(20, 34, 70, 48), one);
+             f.AddLine(10, 52, 190, 52);  // the label within the pen's reach
+             f.AddText("0.786", CRect(20, 80, 70, 94), one);  // apart
+             f.AddLine(10, 110, 190, 110);
+         },
+         5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CToolFigure figure;
+        c.make(figure);
+        CPen pen(PS_DASH, c.width, RGB(255, 0, 0)), dot(PS_DOT, 1, RGB(0, 128, 255));
+        FigurePaint paint;
+        paint.pen = &pen;
+        paint.dotPen = &dot;
+        paint.textColor = RGB(255, 255, 0);
+        Dib painted, expected;
+        for (Dib* canvas : {&painted, &expected}) {
+            canvas->dc.SetBkMode(OPAQUE);
+            canvas->dc.SetBkColor(RGB(0, 70, 140));
+            canvas->dc.IntersectClipRect(0, 0, kW, kH - 6);
+        }
+        PaintFigure(&painted.dc, figure, paint);
+        size_t runs = 0;
+        for (const auto& step : figure.PaintSteps(c.width + 2)) runs += step.item < 0;
+        EXPECT_EQ(runs, c.runs);
+        CDC& dc = expected.dc;
+        bool labelled = false;
+        for (const FigureItem& it : figure.items) {
+            if (it.kind == FigureItem::Text) {
+                const bool shows = (it.format & DT_NOCLIP) || (it.rect.right > it.rect.left && it.rect.left >= 0);
+                if (!shows) continue;
+                if (!labelled) dc.SetBkMode(TRANSPARENT);
+                labelled = true;
+                dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
+                dc.SetTextColor(paint.textColor);
+                CRect rc = it.rect;
+                dc.DrawText(it.text, &rc, it.format);
+            } else if (it.kind == FigureItem::Fill) {
+                dc.FillSolidRect(&it.rect, it.color);
+            } else {
+                dc.SelectObject(it.pen == FigureItem::DottedPen ? &dot : &pen);
+                dc.MoveTo(it.a.x, it.a.y);
+                dc.LineTo(it.b.x, it.b.y);
+            }
+        }
+        int differ = 0;
+        const auto* a = static_cast<const uint32_t*>(painted.bits);
+        const auto* b = static_cast<const uint32_t*>(expected.bits);
+        for (int i = 0; i < kW * kH; ++i) differ += a[i] != b[i];
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 // Every kind of tool's figure, as painting draws it (runs of lines of one pen handed over
