@@ -126,9 +126,11 @@ private:
     }
     void AfterRead() {
         // Shrink(length) changes something only when the block is at least twice what it
-        // must keep; test that here so the common read stays a few instructions.
-        if (m_bShrinkLocked || m_pRead == m_pEnd || m_nCapacity <= m_nShrinkFloor) return;
+        // must keep; test that here so the common read stays a few instructions. Contents
+        // above half the block, the case of nearly every read, are told by one compare.
         const uint32_t length = Length();
+        if (uint64_t(length) * 2 > m_nCapacity) return;
+        if (m_bShrinkLocked || length == 0 || m_nCapacity <= m_nShrinkFloor) return;
         uint64_t keep = length > m_nShrinkFloor ? length : m_nShrinkFloor;
         if (m_nCapacity >= 2 * keep) Shrink(length);
     }
