@@ -191,11 +191,15 @@ struct ColumnLines {
 
 // Runs from an anchor row to each bar's value, one colour per bar: bars [from, to) of one
 // column at x, values from value(i), colours from colour(i, v) (0 or 1). Drawn into lines.
+// zeroAtAnchor: 0 maps to the anchor row, so values between 0 and those met (volumes under
+// the highest, say) reach no row the later bars left uncovered and need no mapping.
 template <class Value, class Colour>
 void AnchoredColumn(ColumnRuns& runs, KnownRows& known, ColumnLines& lines, const PaneMapping& map,
-                    int x, int32_t from, int32_t to, int anchor, Value value, Colour colour) {
+                    int x, int32_t from, int32_t to, int anchor, Value value, Colour colour,
+                    bool zeroAtAnchor = false) {
     runs.Reset();
     known.Reset();
+    if (zeroAtAnchor) known.Add(0, anchor);
     bool ready = false;
     auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
     for (int32_t i = to - 1; i >= from; --i) {

@@ -263,10 +263,12 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
         if (volume) return read.Falling(i) ? 1 : 0;
         return style == CIndicatorExp::kColorStick && !(value > 0) ? 1 : 0;
     };
+    const bool zeroAtAnchor = map.valueToY(0) == anchor;
     ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
         if (volume ||
             !SignedColumn(lines, map, x, v, d0 - shift, d1 - shift, anchor, style == CIndicatorExp::kColorStick))
-            AnchoredColumn(runs, known, lines, map, x, d0 - shift, d1 - shift, anchor, value, colour);
+            AnchoredColumn(runs, known, lines, map, x, d0 - shift, d1 - shift, anchor, value, colour,
+                           zeroAtAnchor);
     });
     CPen risePen(PS_SOLID, 1,
                  volume ? st.Color(CC::uniPic_Rise)

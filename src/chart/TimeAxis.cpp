@@ -144,8 +144,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
     bool lastWasYear = false;  // the label placed last names a year
     for (int32_t i = std::max(s.start, s.first); i < last;) {
         int64_t date, time;
-        if (i < s.count && s.timeAt(i) > 0) {
-            const int64_t key = s.timeAt(i);
+        if (const int64_t key = i < s.count ? s.timeAt(i) : 0; key > 0) {
             date = key / 10000;
             time = key - date * 10000;
             lastDataDate = date;
@@ -153,6 +152,11 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
             if (lastDataDate < 0) break;
             date = lastDataDate;
             time = SessionMinuteTime(sessions, std::min(239, (i % bpd + 1) * minutesPerBar - 1));
+        }
+        // Most bars of a day are neither its first nor on the half hour, and place nothing.
+        if (date == curDate && (time % 100 % 30 != 0 || time == lastTime)) {
+            ++i;
+            continue;
         }
         const int x = s.indexToX(i);
         int32_t next = i + 1;
