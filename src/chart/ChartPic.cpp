@@ -199,7 +199,7 @@ void ChartPic::Draw(CDC* dc) {
     std::vector<CTKLine_Data> gaps;
     if (IsMainPane() && (type == kTypeMinute || type == kTypeDay) && overlay->m_flags.gapBoxes)
         gaps = DrawGapBoxes(*dc, *bars, Mapping(false), colors,
-                            GetCommonVar()->GetFont(CommonVar::Font::ChartSmall));
+                            GetCommonVar()->GetFont(CommonVar::Font::ChartSmall), &m_gaps);
     // 5
     DrawFrame(dc);
     if (IsMainPane()) DrawTrendName(dc, gaps);

@@ -88,6 +88,7 @@ private:
 
     ChartOverlay* m_pOverlay;
     std::shared_ptr<ChartPicProp> m_prop;
+    GapMemo m_gaps;
 };
 
 }  // namespace chart

@@ -73,11 +73,25 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
     return gaps;
 }
 
+const std::vector<GapSpan>& GapMemo::Find(const IBarSource& bars, int32_t start, int32_t end) {
+    const uint64_t stamp = bars.GetStamp();
+    const int32_t first = bars.GetFirst(), last = bars.GetLast();
+    const int16_t type = bars.GetDataType();
+    if (stamp == 0 || stamp != m_stamp || first != m_first || last != m_last || start != m_start ||
+        end != m_end || type != m_type) {
+        m_gaps = FindGaps(bars, start, end);
+        m_stamp = stamp, m_first = first, m_last = last, m_start = start, m_end = end, m_type = type;
+    }
+    return m_gaps;
+}
+
 std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMapping& map,
-                                         const TextExtent& extent) {
+                                         const TextExtent& extent, GapMemo* memo) {
     std::vector<CTKLine_Data> out;
     const int bw = static_cast<int>(map.barWidth);
-    for (const GapSpan& g : FindGaps(bars, map.start, map.end)) {
+    std::vector<GapSpan> found;
+    if (!memo) found = FindGaps(bars, map.start, map.end);
+    for (const GapSpan& g : memo ? memo->Find(bars, map.start, map.end) : found) {
         int x = map.indexToX(g.older);
         int yUpper = map.valueToY(g.upper);
         int yLower = map.valueToY(g.lower);
@@ -116,11 +130,12 @@ std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMappi
 }
 
 std::vector<CTKLine_Data> DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
-                                       const CommonColorTable& colors, CFont* font) {
+                                       const CommonColorTable& colors, CFont* font,
+                                       GapMemo* memo) {
     int16_t type = bars.GetDataType();
     if (type != kTypeMinute && type != kTypeDay) return {};
     CFont* oldFont = font ? dc.SelectObject(font) : nullptr;
-    auto boxes = LayoutGapBoxes(bars, map, [&](const std::string& s) { return dc.GetTextExtent(s); });
+    auto boxes = LayoutGapBoxes(bars, map, [&](const std::string& s) { return dc.GetTextExtent(s); }, memo);
     // Every box first, so labels stay readable where boxes overlap.
     CBrush grey(RGB(128, 128, 128));
     for (auto& d : boxes) dc.FillRect(&d.box, &grey);

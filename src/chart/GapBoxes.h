@@ -23,6 +23,20 @@ struct GapSpan {
 // not examined. On day data gaps from 13 or more months before the newest bar are left out.
 std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end);
 
+// The gaps last found, kept for bars with a stamp (IBarSource::GetStamp): a minute chart
+// zoomed out reads every visible bar to find them, and repaints far more often than its
+// bars change.
+class GapMemo {
+public:
+    const std::vector<GapSpan>& Find(const IBarSource& bars, int32_t start, int32_t end);
+
+private:
+    uint64_t m_stamp = 0;
+    int32_t m_first = 0, m_last = 0, m_start = 0, m_end = 0;
+    int16_t m_type = 0;
+    std::vector<GapSpan> m_gaps;
+};
+
 // One gap to draw.
 struct CTKLine_Data {
     CRect box;
@@ -32,11 +46,12 @@ struct CTKLine_Data {
 
 using TextExtent = std::function<CSize(const std::string&)>;
 std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMapping& map,
-                                         const TextExtent& extent);
+                                         const TextExtent& extent, GapMemo* memo = nullptr);
 
 // Draws on day and minute data only; font is the small chart font (null: the DC's own).
 // Returns what it drew, so that other texts of the pane can keep clear of the labels.
 std::vector<CTKLine_Data> DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
-                                       const CommonColorTable& colors, CFont* font);
+                                       const CommonColorTable& colors, CFont* font,
+                                       GapMemo* memo = nullptr);
 
 }  // namespace chart

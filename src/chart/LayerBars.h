@@ -27,6 +27,7 @@ public:
     int32_t GetFirst() const override { return m_pLayer ? m_pLayer->GetBegin() : 0; }
     int32_t GetLast() const override { return m_pLayer ? m_pLayer->GetEnd() : 0; }
     int16_t GetDataType() const override { return m_pLayer ? m_pLayer->GetDataType() : kTypeDay; }
+    uint64_t GetStamp() const override { return m_pLayer ? m_pLayer->GetItemsStamp() : 0; }
     BarRecords GetRecords() const override {
         BarRecords r;
         if (!m_pLayer || !(r.base = m_pLayer->GetBarRecords())) return r;

@@ -51,6 +51,10 @@ public:
     virtual int16_t GetDataType() const = 0;
     // The valid bars' records in one block, when they are kept so.
     virtual BarRecords GetRecords() const { return {}; }
+    // A number that changes whenever a bar's values may have, shared with no other bars ever
+    // (with GetFirst, GetLast and GetDataType it names what the bars hold); 0: not known, and
+    // nothing is kept under it.
+    virtual uint64_t GetStamp() const { return 0; }
 };
 
 // The bars' prices and volumes read from their records where there are, else through the

@@ -1,6 +1,7 @@
 #include "marketdata/PicDataLayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -220,8 +221,14 @@ void PicDataLayer::Reserve() {
     ItemsChanged(0);
 }
 
+uint64_t PicDataLayer::NewItemsStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 void PicDataLayer::ItemsChanged(int32_t first) {
     ++m_nItemsRevision;
+    m_nItemsStamp = NewItemsStamp();
     m_itemsWrites[m_nItemsRevision % kItemsWrites] = {m_nItemsRevision, std::max(first, 0)};
 }
 

@@ -223,6 +223,10 @@ public:
     // [0, UnchangedItemsSince(revision)) are (INT32_MAX: every item; 0 when not known).
     uint64_t GetItemsRevision() const { return m_nItemsRevision; }
     int32_t UnchangedItemsSince(uint64_t revision) const;
+    // Changes with every write to the item buffer, and no two buffers (of this layer or any
+    // other, at any time) share one: what a reader keeps a result under until the items
+    // change.
+    uint64_t GetItemsStamp() const { return m_nItemsStamp; }
 
 protected:
     // Every writer of the item buffer says so: items from `first` on may have changed.
@@ -285,5 +289,7 @@ private:
     };
     static constexpr size_t kItemsWrites = 8;
     uint64_t m_nItemsRevision = 1;
+    uint64_t m_nItemsStamp = NewItemsStamp();
+    static uint64_t NewItemsStamp();
     ItemsWrite m_itemsWrites[kItemsWrites] = {};
 };

@@ -356,6 +356,53 @@ TEST(Gaps, MissingOlderBarIsNoGap) {
     EXPECT_TRUE(chart::FindGaps(b, 0, 4).empty());
 }
 
+// Bars with a stamp, counting the highs read.
+class StampedBars : public Bars {
+public:
+    uint64_t stamp = 0;
+    mutable int highs = 0;
+    double GetHigh(int32_t i) const override { return ++highs, Bars::GetHigh(i); }
+    uint64_t GetStamp() const override { return stamp; }
+};
+
+TEST(Gaps, AMemoFindsThemAgainOnlyWhenTheBarsOrTheRangeChange) {
+    StampedBars b;
+    for (auto [lo, hi] : std::vector<std::pair<double, double>>{{1, 2}, {9, 10}, {12, 14}, {13, 15}, {14, 15}})
+        b.v.push_back({lo, hi, lo, hi});
+    b.stamp = 7;
+    chart::GapMemo memo;
+    const size_t found = memo.Find(b, 0, 5).size();
+    ASSERT_EQ(found, chart::FindGaps(b, 0, 5).size());
+    ASSERT_EQ(found, 1u);
+    b.highs = 0;
+    EXPECT_EQ(memo.Find(b, 0, 5).size(), found);
+    EXPECT_EQ(b.highs, 0) << "the same bars and range are not read again";
+    // Each change is found: other bars (a new stamp), another range, another bar count;
+    // and bars without a stamp are always read.
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int32_t start, end;
+        size_t gaps;
+    };
+    const Step steps[] = {
+        {"the gap filled", [&] { b.v[3].low = 9.5, b.stamp = 8; }, 0, 5, 0},
+        {"the gap back", [&] { b.v[3].low = 13, b.stamp = 9; }, 0, 5, 1},
+        {"a range without it", [] {}, 2, 5, 0},
+        {"a bar added, above a gap", [&] { b.v.push_back({20, 22, 20, 22}); }, 2, 6, 1},
+        {"no stamp", [&] { b.stamp = 0; }, 2, 6, 1},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        b.highs = 0;
+        EXPECT_EQ(memo.Find(b, s.start, s.end).size(), s.gaps) << s.what;
+        EXPECT_GT(b.highs, 0) << s.what;
+    }
+    b.highs = 0;
+    memo.Find(b, 2, 6);
+    EXPECT_GT(b.highs, 0) << "bars without a stamp are read every time";
+}
+
 TEST(Gaps, BoxAndLabelLayout) {
     Bars b;
     b.v = {{1, 2, 1, 2}, {50, 55, 50, 55}, {60, 65, 60, 65}, {61, 66, 61, 66}};

@@ -492,6 +492,28 @@ TEST_F(LayerTest, NotificationLoadsDayBarsAndPositionsTheChart) {
     EXPECT_EQ(m_owner.overlay->relayouts, 2);
 }
 
+// What a reader keeps a result under (the chart's gap boxes) changes with every load of the
+// bars, and no other layer, then or later, has it.
+TEST_F(LayerTest, TheItemsStampChangesWithEveryLoadAndIsNoOtherLayers) {
+    auto series = GetDayData(4, m_sec->GetCode(), 1);
+    AddDays(*series, 0, 150);
+    m_layer->SetDataType(PicDataLayer::kDay, 1);
+    m_layer->SetAdjustMode(0);
+    const uint64_t empty = m_layer->GetItemsStamp();
+    m_layer->RequestData();
+    const uint64_t loaded = m_layer->GetItemsStamp();
+    EXPECT_NE(loaded, empty);
+    EXPECT_EQ(m_layer->GetItemsStamp(), loaded);  // reading leaves it
+    AddDays(*series, 150, 1);
+    m_layer->OnDataNotify(0, 0);
+    const uint64_t added = m_layer->GetItemsStamp();
+    EXPECT_NE(added, loaded);
+    EXPECT_NE(added, empty);
+    TestLayer other(&m_owner);
+    other.Fill(PicDataLayer::kDay, 3, [](uint8_t*, int) {});
+    for (uint64_t s : {empty, loaded, added}) EXPECT_NE(other.GetItemsStamp(), s);
+}
+
 // A chart that subscribes to bars already held (a period chosen again, another chart's
 // series) gets them all in its first notification: it is laid out on the newest bars, not
 // left showing the oldest from the range it had before the data came. The same after a
