@@ -52,18 +52,27 @@ TEST(ColumnRuns, LeaveWhatPaintingEveryRunInOrderLeaves) {
     }
 }
 
+// A scale of up to 120,000 bars over up to 2,000 pixels, and its mapping of bars [start,
+// start + count) (indexToX reads the scale).
+chart::PaneMapping RandomScale(std::mt19937& rng, chart::TimeScale& scale) {
+    const int width = 20 + static_cast<int>(rng() % 2000);
+    const int32_t count = 1 + static_cast<int32_t>(rng() % 120000);
+    scale.SetVisibleCount(count);
+    scale.SetStart(static_cast<int32_t>(rng() % 50));
+    chart::PaneMapping map;
+    map.start = scale.GetStart();
+    map.end = map.start + count;
+    map.barWidth = scale.GetBarWidth(width);
+    map.indexToX = [&scale, width](int32_t i) { return scale.IndexToX(i, 3, width); };
+    return map;
+}
+
 TEST(ForEachColumn, GroupsTheBarsOfEachXAsTheScaleMapsThem) {
     std::mt19937 rng(11);
     for (int round = 0; round < 200; ++round) {
         chart::TimeScale scale;
-        const int width = 20 + static_cast<int>(rng() % 2000);
-        const int32_t count = 1 + static_cast<int32_t>(rng() % 120000);
-        scale.SetVisibleCount(count);
-        scale.SetStart(static_cast<int32_t>(rng() % 50));
-        chart::PaneMapping map;
-        map.barWidth = scale.GetBarWidth(width);
-        map.indexToX = [&](int32_t i) { return scale.IndexToX(i, 3, width); };
-        const int32_t from = scale.GetStart(), to = from + count;
+        const chart::PaneMapping map = RandomScale(rng, scale);
+        const int32_t from = map.start, to = map.end;
         int32_t next = from;
         ForEachColumn(map, from, to, [&](int x, int32_t first, int32_t end) {
             ASSERT_EQ(first, next);
@@ -83,15 +92,8 @@ TEST(ForEachColumn, AColumnTableGivesTheRunsTheSearchFinds) {
     std::mt19937 rng(13);
     for (int round = 0; round < 100; ++round) {
         chart::TimeScale scale;
-        const int width = 20 + static_cast<int>(rng() % 2000);
-        const int32_t count = 1 + static_cast<int32_t>(rng() % 120000);
-        scale.SetVisibleCount(count);
-        scale.SetStart(static_cast<int32_t>(rng() % 50));
-        chart::PaneMapping map;
-        map.start = scale.GetStart();
-        map.end = map.start + count;
-        map.barWidth = scale.GetBarWidth(width);
-        map.indexToX = [&](int32_t i) { return scale.IndexToX(i, 3, width); };
+        const chart::PaneMapping map = RandomScale(rng, scale);
+        const int32_t count = map.end - map.start;
         chart::ColumnTable table;
         table.Build(map);
         chart::PaneMapping withTable = map;
