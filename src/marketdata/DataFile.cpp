@@ -43,7 +43,10 @@ bool TransferFully(Byte* p, size_t n, uint64_t offset, Io io) {
     return true;
 }
 
+std::atomic<void (*)()> g_readHook{nullptr};
+
 bool ReadFully(int fd, void* buf, size_t n, uint64_t offset) {
+    if (auto hook = g_readHook.load(std::memory_order_relaxed)) hook();
     return TransferFully(static_cast<uint8_t*>(buf), n, offset,
                          [fd](uint8_t* p, size_t len, off_t at) { return pread(fd, p, len, at); });
 }
@@ -130,6 +133,7 @@ bool CDataFile::Open(const std::string& path) {
     m_strKeptAside.clear();
     m_nRepairs = 0;
     m_index.clear();
+    m_versions.clear();
 
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -282,6 +286,10 @@ std::atomic<void (*)()> g_writeHook{nullptr};
 
 void data_file_testing::SetWriteHook(void (*hook)()) {
     g_writeHook = hook;
+}
+
+void data_file_testing::SetReadHook(void (*hook)()) {
+    g_readHook = hook;
 }
 
 bool CDataFile::WriteAt(uint64_t offset, const void* data, size_t n) {
@@ -452,11 +460,36 @@ uint32_t CDataFile::ReadItems(uint32_t market, const std::string& code, std::vec
     return got;
 }
 
+namespace {
+// Chain versions of every store come from one counter, so no two are ever the same.
+std::atomic<uint64_t> g_nextChainVersion{1};
+}  // namespace
+
+uint64_t CDataFile::VersionLocked(int slot) {
+    if (slot < 0) return 0;
+    if (size_t(slot) >= m_versions.size()) m_versions.resize(size_t(slot) + 1, 0);
+    uint64_t& v = m_versions[size_t(slot)];
+    if (v == 0) v = g_nextChainVersion++;
+    return v;
+}
+
+void CDataFile::NewVersionLocked(int slot) {
+    if (slot < 0) return;
+    if (size_t(slot) >= m_versions.size()) m_versions.resize(size_t(slot) + 1, 0);
+    m_versions[size_t(slot)] = g_nextChainVersion++;
+}
+
+uint64_t CDataFile::GetChainVersion(uint32_t market, const std::string& code) {
+    std::lock_guard lock(m_lock);
+    return VersionLocked(FindSlot(market, code));
+}
+
 uint32_t CDataFile::ReadDayItems(uint32_t market, const std::string& code,
-                                 std::vector<CDayItem>& out) {
+                                 std::vector<CDayItem>& out, uint64_t* version) {
     std::lock_guard lock(m_lock);
     out.clear();
     int slot = FindSlot(market, code);
+    if (version) *version = VersionLocked(slot);
     if (m_fd < 0 || slot < 0 || m_nRecordSize != sizeof(CDayItem)) return 0;
     Entry e = GetEntry(uint32_t(slot));
     uint32_t n = ReadableRecords(e);
@@ -489,18 +522,66 @@ uint32_t CDataFile::GetNextFreeBlock() {
 bool CDataFile::AppendItems(uint32_t count, uint32_t market, const std::string& code,
                             const void* records) {
     std::lock_guard lock(m_lock);
-    return AppendLocked(count, market, code, records);
+    const bool done = AppendLocked(count, market, code, records);
+    NewVersionLocked(FindSlot(market, code));
+    return done;
 }
 
 bool CDataFile::ReplaceItems(uint32_t count, uint32_t market, const std::string& code,
-                             const void* records) {
+                             const void* records, uint64_t* version) {
     std::lock_guard lock(m_lock);
-    return ClearLocked(market, code) && AppendLocked(count, market, code, records);
+    const bool done = ClearLocked(market, code) && AppendLocked(count, market, code, records);
+    const int slot = FindSlot(market, code);
+    NewVersionLocked(slot);
+    if (version) *version = VersionLocked(slot);
+    return done;
+}
+
+bool CDataFile::ReplaceItemsFrom(uint32_t keep, uint32_t count, uint32_t market,
+                                 const std::string& code, const void* records, uint64_t& version) {
+    std::lock_guard lock(m_lock);
+    int slot = FindSlot(market, code);
+    if (m_fd < 0) return false;
+    if (keep > 0 && (slot < 0 || VersionLocked(slot) != version ||
+                     GetEntry(uint32_t(slot)).total < keep))
+        return false;  // the chain is not the one the saver knows
+    bool done = true;
+    if (slot >= 0) done = keep == 0 ? ClearLocked(market, code) : TruncateLocked(uint32_t(slot), keep);
+    done = done && AppendLocked(count, market, code, records);
+    slot = FindSlot(market, code);
+    NewVersionLocked(slot);
+    version = VersionLocked(slot);
+    return done;
 }
 
 bool CDataFile::ClearItems(uint32_t market, const std::string& code) {
     std::lock_guard lock(m_lock);
-    return ClearLocked(market, code);
+    const bool done = ClearLocked(market, code);
+    NewVersionLocked(FindSlot(market, code));
+    return done;
+}
+
+bool CDataFile::TruncateLocked(uint32_t slot, uint32_t keep) {
+    Entry e = GetEntry(slot);
+    if (keep >= e.total) return true;
+    if (keep == 0) {
+        e.last = e.first;
+    } else {
+        // Every block of a chain but its last is full: record keep - 1 lies in block number
+        // (keep - 1) / records per block of the chain.
+        uint32_t block = e.first;
+        for (uint32_t hops = (keep - 1) / m_nRecordsPerBlock; hops > 0; --hops) {
+            uint32_t next, count;
+            if (!ReadBlockHeader(block, next, count) || !IsDataBlock(next)) return false;
+            block = next;
+        }
+        e.last = block;
+    }
+    // The blocks after the new last one stay linked, for the appends to come.
+    e.total = keep;
+    e.flag = 0;
+    PutEntry(slot, e);
+    return WriteEntry(slot);
 }
 
 bool CDataFile::AppendLocked(uint32_t count, uint32_t market, const std::string& code,

@@ -66,16 +66,34 @@ public:
     // The security's records, oldest first, appended to nothing: out is replaced. Returns
     // the number of records read (a damaged chain gives the sound ones before the damage).
     uint32_t ReadItems(uint32_t market, const std::string& code, std::vector<uint8_t>& out);
-    // The same for stores of CDayItem records (record size 32), read straight into out.
-    uint32_t ReadDayItems(uint32_t market, const std::string& code, std::vector<CDayItem>& out);
+    // The same for stores of CDayItem records (record size 32), read straight into out;
+    // version (when given) is the chain's version the records were read at.
+    uint32_t ReadDayItems(uint32_t market, const std::string& code, std::vector<CDayItem>& out,
+                          uint64_t* version = nullptr);
+
+    // Every write to a chain gives it a new version, held in memory only (never the same
+    // twice in a process): a saver that knows the version its records came with can tell
+    // that nobody else wrote the chain since, and write only what it changed.
+    uint64_t GetChainVersion(uint32_t market, const std::string& code);
 
     // Appends records to the security's chain. True when they were stored (also for a
     // count of 0); false when the index is full, the store is not open or a write failed.
     bool AppendItems(uint32_t count, uint32_t market, const std::string& code, const void* records);
 
     // Clear and append in one step, so that two savers of one security cannot interleave.
+    // version (when given) becomes the chain's new version.
     bool ReplaceItems(uint32_t count, uint32_t market, const std::string& code,
-                      const void* records);
+                      const void* records, uint64_t* version = nullptr);
+
+    // Keeps the first `keep` records of the chain and appends count records after them, in
+    // one step: what a saver does when only its newest records changed. Only while the
+    // chain is still at `version` and holds at least `keep` records (any chain for keep 0);
+    // otherwise nothing is written and the result is false, as when a write fails. The
+    // entry is cut to `keep` before the new records are written, so a kill in between
+    // leaves the kept records and nothing of the old ones after them. On success version
+    // is the chain's new version.
+    bool ReplaceItemsFrom(uint32_t keep, uint32_t count, uint32_t market, const std::string& code,
+                          const void* records, uint64_t& version);
 
     // Empties the security's chain; its blocks stay linked and the next append reuses
     // them. True when there was nothing to clear or the entry was written.
@@ -127,6 +145,11 @@ private:
     bool AppendLocked(uint32_t count, uint32_t market, const std::string& code,
                       const void* records);
     bool ClearLocked(uint32_t market, const std::string& code);
+    // Cuts the slot's chain to its first `keep` records (no more than it holds).
+    bool TruncateLocked(uint32_t slot, uint32_t keep);
+    // The chain's version, a fresh one when it has none yet in this process.
+    uint64_t VersionLocked(int slot);
+    void NewVersionLocked(int slot);
 
     const uint16_t m_nRecordSize;
     const uint16_t m_nRecordsPerBlock;
@@ -144,6 +167,9 @@ private:
     std::unique_ptr<uint8_t, FreeBytes> m_header;
     void ResetHeader();
     CSortArray<CSecusIndex> m_index;
+    // Chain versions by slot; 0: none given yet. The chain of a security without an entry
+    // has version 0.
+    std::vector<uint64_t> m_versions;
     std::mutex m_lock;
 };
 
@@ -151,4 +177,7 @@ namespace data_file_testing {
 // Called before every write any store makes to its file, on the writing thread; null for
 // none. Tests stop a process there to see what a kill at that point leaves behind.
 void SetWriteHook(void (*hook)());
+// Called before every read any store makes from its file, on the reading thread; null for
+// none. Tests see there which thread waits for the disk.
+void SetReadHook(void (*hook)());
 }  // namespace data_file_testing

@@ -201,6 +201,59 @@ TEST(DataFile, ClearKeepsTheChainForReuse) {
     EXPECT_TRUE(f.ClearItems(9, "nothing"));
 }
 
+TEST(DataFile, ReplaceFromKeepsTheHeadAndRefusesAChainThatMovedOn) {
+    ScratchDir dir;
+    CDataFile f(32, 399, kDayBlock);
+    ASSERT_TRUE(f.Open(dir.File("day.dat")));
+    auto bars = Bars(1, 900);  // blocks 253, 254 full and 102 records in 255
+    uint64_t version = 0;
+    ASSERT_TRUE(f.ReplaceItems(900, 1, "600000", bars.data(), &version));
+    EXPECT_EQ(f.GetChainVersion(1, "600000"), version);
+    const uint32_t nextFree = f.GetNextFreeBlock();
+
+    // The newest records changed: the chain is cut in its second block and goes on from
+    // there through the blocks it already has.
+    auto tail = Bars(5000, 300);
+    ASSERT_TRUE(f.ReplaceItemsFrom(500, 300, 1, "600000", tail.data(), version));
+    std::vector<int64_t> expected = Keys(Bars(1, 500));
+    for (auto& b : tail) expected.push_back(b.m_nTime);
+    EXPECT_EQ(Keys(Read(f, 1, "600000")), expected);
+    EXPECT_EQ(f.GetNextFreeBlock(), nextFree) << "no block taken while the chain has room";
+    EXPECT_EQ(f.GetChainVersion(1, "600000"), version);
+
+    // Another saver wrote the chain since: a saver holding the old version is refused and
+    // nothing is written, whatever it keeps; keeping nothing is a whole rewrite, always
+    // allowed.
+    uint64_t stale = version;
+    auto one = Bars(7000, 1);
+    ASSERT_TRUE(f.AppendItems(1, 1, "600000", one.data()));
+    expected.push_back(one[0].m_nTime);
+    EXPECT_NE(f.GetChainVersion(1, "600000"), stale);
+    EXPECT_FALSE(f.ReplaceItemsFrom(10, 1, 1, "600000", one.data(), stale));
+    EXPECT_EQ(Keys(Read(f, 1, "600000")), expected);
+    // Keeping more than the chain holds is refused too.
+    uint64_t now = f.GetChainVersion(1, "600000");
+    EXPECT_FALSE(f.ReplaceItemsFrom(900, 1, 1, "600000", one.data(), now));
+    EXPECT_EQ(Keys(Read(f, 1, "600000")), expected);
+    ASSERT_TRUE(f.ReplaceItemsFrom(0, 1, 1, "600000", one.data(), stale));
+    EXPECT_EQ(Keys(Read(f, 1, "600000")), Keys(one));
+
+    // A security without a chain: kept nothing, written new; its version was 0 before.
+    uint64_t none = 0;
+    EXPECT_EQ(f.GetChainVersion(2, "000001"), 0u);
+    ASSERT_TRUE(f.ReplaceItemsFrom(0, 2, 2, "000001", bars.data(), none));
+    EXPECT_NE(none, 0u);
+    EXPECT_EQ(Read(f, 2, "000001").size(), 2u);
+
+    // Versions are the process's, not the file's: a reopen never gives one back.
+    const uint64_t before = f.GetChainVersion(1, "600000");
+    f.Close();
+    CDataFile again(32, 399, kDayBlock);
+    ASSERT_TRUE(again.Open(dir.File("day.dat")));
+    EXPECT_NE(again.GetChainVersion(1, "600000"), before);
+    EXPECT_EQ(Keys(Read(again, 1, "600000")), Keys(one));
+}
+
 TEST(DataFile, MatchesAnInMemoryModelOverRandomOperations) {
     ScratchDir dir;
     std::string path = dir.File("model.dat");
@@ -215,11 +268,24 @@ TEST(DataFile, MatchesAnInMemoryModelOverRandomOperations) {
         const std::string& code = codes[rng() % codes.size()];
         auto& held = model[{market, code}];
         int op = int(rng() % 10);
-        if (op < 7) {
+        if (op < 5) {
             int n = int(rng() % 13);
             auto bars = Bars(key, n);
             key += n;
             ASSERT_TRUE(f->AppendItems(uint32_t(n), market, code, bars.data()));
+            for (auto& b : bars) held.push_back(b.m_nTime);
+        } else if (op < 7) {
+            // Cut back anywhere (a block's end, its middle, nothing, the whole chain) and
+            // written on from there.
+            const uint32_t keep = uint32_t(rng() % (held.size() + 1));
+            int n = int(rng() % 13);
+            auto bars = Bars(key, n);
+            key += n;
+            uint64_t version = f->GetChainVersion(market, code);
+            const uint64_t before = version;
+            ASSERT_TRUE(f->ReplaceItemsFrom(keep, uint32_t(n), market, code, bars.data(), version));
+            EXPECT_NE(version, before);
+            held.resize(keep);
             for (auto& b : bars) held.push_back(b.m_nTime);
         } else if (op < 9) {
             ASSERT_TRUE(f->ClearItems(market, code));
@@ -376,7 +442,8 @@ std::vector<CDayItem> OwnedRun(int security, int from, int n) {
 
 struct Op {
     int security;
-    int n;  // records appended; 0 clears
+    int n;          // records appended; 0 clears
+    int keep = -1;  // at least 0: the first `keep` records stay and n follow them
 };
 
 // A store with room for four records per block, so that an append crosses blocks, and
@@ -397,7 +464,8 @@ std::string CodeOf(int security) {
 using Held = std::map<int, std::vector<int64_t>>;
 void Apply(Held& held, std::map<int, int>& nextSeq, const Op& op) {
     auto& keys = held[op.security];
-    if (op.n == 0) {
+    if (op.keep >= 0) keys.resize(std::min(keys.size(), size_t(op.keep)));
+    if (op.n == 0 && op.keep < 0) {
         keys.clear();
         return;
     }
@@ -406,9 +474,14 @@ void Apply(Held& held, std::map<int, int>& nextSeq, const Op& op) {
 }
 
 bool RunOp(CDataFile& f, const Op& op, std::map<int, int>& nextSeq) {
-    if (op.n == 0) return f.ClearItems(1, CodeOf(op.security));
+    if (op.n == 0 && op.keep < 0) return f.ClearItems(1, CodeOf(op.security));
     auto bars = OwnedRun(op.security, nextSeq[op.security], op.n);
     nextSeq[op.security] += op.n;
+    if (op.keep >= 0) {
+        uint64_t version = f.GetChainVersion(1, CodeOf(op.security));
+        return f.ReplaceItemsFrom(uint32_t(op.keep), uint32_t(op.n), 1, CodeOf(op.security),
+                                  bars.data(), version);
+    }
     return f.AppendItems(uint32_t(op.n), 1, CodeOf(op.security), bars.data());
 }
 
@@ -433,8 +506,12 @@ TEST(DataFile, AKillAtAnyWriteOfAnAppendLeavesEverySecurityItsOwnBars) {
     const std::vector<Op> before = {{1, 6}, {2, 3}, {3, 9}, {3, 0}, {7, 4 * 52}};
     // The appends a kill interrupts: across a block boundary into new blocks, a new
     // security, reuse of a cleared chain, a block filled exactly, an append after a full
-    // block, and one that grows the file.
-    const std::vector<Op> killed = {{1, 7}, {4, 5}, {3, 6}, {2, 1}, {2, 2}, {5, 4 * 3}};
+    // block, one that grows the file, and chains cut back and written on from there (in
+    // the middle of a block, at a block's end, to nothing, and past the chain's end into
+    // a new block).
+    const std::vector<Op> killed = {{1, 7},       {4, 5},       {3, 6},      {2, 1},
+                                    {2, 2},       {5, 4 * 3},   {1, 6, 10},  {4, 3, 4},
+                                    {3, 2, 0},    {1, 5, 16}};
     // After the reopen every security appends again, and a new one takes fresh blocks.
     const std::vector<Op> after = {{6, 9}, {1, 5}, {2, 6}, {3, 3}, {4, 4}, {5, 2}, {7, 1}};
 
@@ -454,6 +531,15 @@ TEST(DataFile, AKillAtAnyWriteOfAnAppendLeavesEverySecurityItsOwnBars) {
         states.push_back(held);
         seqs.push_back(s);
         for (const Op& op : killed) {
+            if (op.keep >= 0 && size_t(op.keep) < held[op.security].size()) {
+                // Cut back, the new records not written yet.
+                Held cut = held;
+                cut[op.security].resize(size_t(op.keep));
+                std::map<int, int> cutSeq = s;
+                cutSeq[op.security] += op.n;
+                states.push_back(cut);
+                seqs.push_back(cutSeq);
+            }
             Apply(held, s, op);
             states.push_back(held);
             seqs.push_back(s);
@@ -489,7 +575,7 @@ TEST(DataFile, AKillAtAnyWriteOfAnAppendLeavesEverySecurityItsOwnBars) {
         ASSERT_LT(m, states.size())
             << "the reopened store holds no state the appends passed through";
         if (!wasKilled) {
-            ASSERT_EQ(m, killed.size());
+            ASSERT_EQ(m, states.size() - 1);
         }
 
         // Going on from there: every security gets exactly its own records, in this

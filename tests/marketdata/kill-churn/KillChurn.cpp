@@ -131,7 +131,7 @@ std::vector<std::unique_ptr<CDataFile>> OpenStores(const fs::path& home) {
     return stores;
 }
 
-// One append (or a rewrite from the start) to one security of one store.
+// One append (or a rewrite from the start, or from a record on) to one security of one store.
 bool ChurnOnce(std::vector<std::unique_ptr<CDataFile>>& stores, std::mt19937& rng) {
     const int s = int(rng() % std::size(kStores));
     const int security = int(rng() % kSecurities);
@@ -144,8 +144,12 @@ bool ChurnOnce(std::vector<std::unique_ptr<CDataFile>>& stores, std::mt19937& rn
     uint32_t n = 1 + rng() % (k.recordsPerBlock < 1000 ? k.recordsPerBlock * 2 : 1500);
     if (roll < 3) n = k.recordsPerBlock + 1 + rng() % 100;
     const bool rewrite = roll >= 90 || held + n > k.cap;
+    // A saver that changed its newest records: the chain is cut back and goes on from there.
+    const bool rewriteTail = !rewrite && roll >= 75;
+    const uint32_t keep = rewriteTail ? rng() % (held + 1) : 0;
     std::vector<uint8_t> records;
-    MakeRecords(s, security, rewrite ? 0 : held, n, records);
+    MakeRecords(s, security, rewrite ? 0 : rewriteTail ? keep : held, n, records);
+    uint64_t version = f.GetChainVersion(MarketOf(security), CodeOf(security));
     g_state->writes = 0;
     g_state->inside = 1;
     bool ok;
@@ -153,6 +157,9 @@ bool ChurnOnce(std::vector<std::unique_ptr<CDataFile>>& stores, std::mt19937& rn
         ok = f.ClearItems(MarketOf(security), CodeOf(security));
     else if (rewrite)
         ok = f.ReplaceItems(n, MarketOf(security), CodeOf(security), records.data());
+    else if (rewriteTail)
+        ok = f.ReplaceItemsFrom(keep, n, MarketOf(security), CodeOf(security), records.data(),
+                                version);
     else
         ok = f.AppendItems(n, MarketOf(security), CodeOf(security), records.data());
     g_state->inside = 0;
