@@ -55,12 +55,14 @@ void RunShutdown(CAppServices& s) {
         // own: the biggest (the record file) no longer waits for the others' flushes, and
         // the flushes overlap. Every save still replaces its file atomically and logs its
         // own failure; the batch flushes each folder once when all are written. The drawing
-        // files still on their way are waited for meanwhile (failures logged).
+        // files and the series' block-file saves still on their way are waited for
+        // meanwhile (failures logged).
         CAtomicWriteBatch saves;
         saves.RunInParallel({[&s] { s.SaveTrainingRecords(); }, [&s] { s.SaveExRights(); },
                              [&s] { s.SaveCodeTable(); }, [&s] { s.WriteIndicators(); },
                              [&s] { s.SaveHostInfo(); }, [&s] { s.SaveFreqPeriods(); },
-                             [] { GetWriteBehind().Drain(); }});
+                             [] { GetWriteBehind().Drain(); },
+                             [] { GetDataCenter()->GetStoreWorker().Drain(); }});
     }
     s.RetryFailedSaves();
     s.CloseLog();

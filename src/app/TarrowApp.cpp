@@ -179,6 +179,9 @@ BOOL C_Tarrow_App::InitInstance() {
                                          (LPARAM)lParam);
                        },
                        m_mainThreadId});
+    // Now that a finished load reaches its window, the series' block files are read and
+    // written on a thread of their own: no window waits for the disk.
+    GetDataCenter()->GetStoreWorker().SetThreaded(true);
 
     if (!m_options.loginAuto) {
         // Every connect asks for the account first; cancelling the login leaves the program.

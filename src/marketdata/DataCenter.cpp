@@ -247,5 +247,8 @@ CDataCenter* GetDataCenter() {
 }
 
 void ResetDataCenter() {
+    // The worker's jobs reach the data centre through GetDataCenter: they run while it is
+    // still there to be reached.
+    if (CDataCenter* centre = Instance().Peek()) centre->GetStoreWorker().Drain();
     Instance().Reset();
 }

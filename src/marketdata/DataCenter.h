@@ -20,6 +20,7 @@
 #include "marketdata/DataFile.h"
 #include "marketdata/DayDataPool.h"
 #include "marketdata/Security.h"
+#include "marketdata/StoreWorker.h"
 #include "foundation/SortArray.h"
 
 // The training-record list lives in the training module; the data centre only holds it
@@ -71,6 +72,9 @@ public:
     CWRGuard& GetGuard() { return m_guard; }
 
     CDayDataPool& GetPool() { return m_pool; }
+    // The thread that reads and writes the series' chains in the stores (off until the
+    // application turns it on; then the pool's loads and the saves run there).
+    CStoreWorker& GetStoreWorker() { return m_storeWorker; }
 
     // Frequently used chart periods: period * 65,536 + data type, kept in "appconfig.xml".
     void LoadFreqPeriods();
@@ -105,6 +109,9 @@ private:
     CWRGuard m_guard;
     std::vector<std::unique_ptr<CSecurity>> m_securities;  // sorted by market, then code (no case)
     CDayDataPool m_pool;
+    // After the pool and the stores: it goes first, running the saves still queued while
+    // both are there.
+    CStoreWorker m_storeWorker;
     std::shared_ptr<CTotalTrainingRecord> m_pTrainingRecords;
     std::function<void()> m_loadTrainingRecords;
     std::vector<std::string> m_pinyinGroups;
@@ -116,6 +123,6 @@ private:
 };
 
 CDataCenter* GetDataCenter();
-// Destroys the data centre (tests; the next GetDataCenter makes a new one). Nothing else
-// may be using it.
+// Destroys the data centre (tests; the next GetDataCenter makes a new one), once the
+// jobs of its store's worker have run. Nothing else may be using it.
 void ResetDataCenter();

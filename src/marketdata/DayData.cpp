@@ -1,6 +1,7 @@
 #include "marketdata/DayData.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/Buffer.h"
 #include "foundation/MyLog.h"
@@ -17,6 +18,16 @@
 namespace {
 // Upper bound of a compressed minute history (1,000,000 bars compress to well below).
 constexpr uint32_t kMaxHistoryDownload = 256u << 20;
+
+// A reference taken for a while (a reply handler, a posted task, a job of the store's
+// worker): given back through the pool, which releases the series when it was the last
+// borrower's (a window that let go of it meanwhile could not).
+struct HeldSeries {
+    std::shared_ptr<CDayData> series;
+    ~HeldSeries() {
+        if (series) GetDataCenter()->GetPool().Unhold(series);
+    }
+};
 
 void LogDroppedReply(const CParseError& e) {
     GetAppLog().WriteLog("series reply dropped: %s", e.what());
@@ -161,30 +172,97 @@ CDataFile* CDayData::ChooseStore() const {
 
 void CDayData::LoadLocal() {
     if (!m_pSecurity) return;
+    ReadStore();
+}
+
+void CDayData::ReadStore() {
     CDataFile* store = ChooseStore();
-    CWriteGuard lock(m_guard);
-    TakeExRights();
-    if (!store) return;
+    if (!store) {
+        CWriteGuard lock(m_guard);
+        TakeExRights();
+        return;
+    }
     const CIndSecuCode& code = m_pSecurity->GetCode();
+    // Read with no lock of the series held: readers of what is held already (a chart of a
+    // reply merged meanwhile) do not wait for the disk.
+    std::vector<CDayItem> stored;
+    uint64_t version = 0;
+    store->ReadDayItems(uint32_t(code.m_nMarket), code.m_strCode, stored, &version);
     auto ascending = [](const std::vector<CDayItem>& v) {
         for (size_t i = 1; i < v.size(); ++i)
             if (uint64_t(v[i - 1].m_nTime) >= uint64_t(v[i].m_nTime)) return false;
         return true;
     };
-    if (m_rawBars.empty()) {
-        // The store keeps a chain in key order: read it straight into place (a million
-        // minute bars are 32 MB; no second copy).
-        store->ReadDayItems(uint32_t(code.m_nMarket), code.m_strCode, m_rawBars);
-        if (!ascending(m_rawBars)) {
-            std::vector<CDayItem> bars(m_rawBars.begin(), m_rawBars.end());
-            m_rawBars.clear();
-            for (const CDayItem& bar : bars) m_rawBars.Insert(bar);
-        }
-    } else {
-        std::vector<CDayItem> bars;
-        store->ReadDayItems(uint32_t(code.m_nMarket), code.m_strCode, bars);
-        for (const CDayItem& bar : bars) m_rawBars.Insert(bar);
+    CWriteGuard lock(m_guard);
+    TakeExRights();
+    m_nChainVersion = version;
+    if (m_rawBars.empty() && ascending(stored)) {
+        // The chain in key order, as the store keeps it: taken whole (a million minute bars
+        // are 32 MB; no second copy), and it is what the store holds.
+        m_rawBars.swap(stored);
+        m_nSavedCount = m_rawBars.size();
+        m_nDirtyFrom = kClean;
+        m_nChartDirtyFrom = 0;
+        return;
     }
+    // Replies merged before the store's bars came (they win), or a chain out of order: the
+    // chain no longer matches the bars, and the next save writes them whole.
+    for (const CDayItem& bar : stored) m_rawBars.Insert(bar);
+    m_nSavedCount = 0;
+    Touch(0);
+}
+
+void CDayData::StartLoading() {
+    std::lock_guard lock(m_loadLock);
+    m_bLoading = true;
+}
+
+void CDayData::LoadBehind() {
+    StartLoading();
+    auto self = std::static_pointer_cast<CDayData>(shared_from_this());
+    GetDataCenter()->GetStoreWorker().Post([self]() mutable {
+        HeldSeries held{std::move(self)};
+        CDayData& series = *held.series;
+        try {
+            if (series.m_pSecurity) series.ReadStore();
+            // The window that borrowed it builds no chart bars of its own.
+            series.PrepareChartBars(true);
+        } catch (...) {
+            LogCaughtException("series: reading the store failed");
+        }
+        std::vector<std::function<void()>> sends;
+        {
+            std::lock_guard lock(series.m_loadLock);
+            series.m_bLoading = false;
+            sends.swap(series.m_waitingSends);
+        }
+        series.m_loadDone.notify_all();
+        // As after a reply: the subscribers hear of the bars, then the requests that waited
+        // for them go out with what is held.
+        series.Notify();
+        for (const std::function<void()>& send : sends) send();
+    });
+}
+
+bool CDayData::IsLoading() const {
+    std::lock_guard lock(m_loadLock);
+    return m_bLoading;
+}
+
+void CDayData::WaitLoaded() {
+    std::unique_lock lock(m_loadLock);
+    m_loadDone.wait(lock, [&] { return !m_bLoading; });
+}
+
+bool CDayData::DeferWhileLoading(OwnerTag owner, const Callback& callback,
+                                 std::function<void()> send) {
+    std::lock_guard lock(m_loadLock);
+    if (!m_bLoading) return false;
+    // Under the load lock: the load cannot end between the test and the queueing, and
+    // subscribing takes only the subscriber lock.
+    Subscribe(owner, callback);
+    m_waitingSends.push_back(std::move(send));
+    return true;
 }
 
 void CDayData::MarkPrivate(bool storeBarsStandIn) {
@@ -196,16 +274,76 @@ void CDayData::MarkPrivate(bool storeBarsStandIn) {
 bool CDayData::SaveLocal() {
     if (m_bPrivate) return true;
     if (!m_pSecurity || (m_nDataType != kDayType && m_nDataType != kMinuteType)) return true;
+    std::lock_guard saving(m_saveLock);
+    // A save refused because another series wrote the chain just now is made again, whole.
+    return SaveChanges() || SaveChanges();
+}
+
+bool CDayData::SaveChanges() {
     CDataFile* store = ChooseStore();
     if (!store) return false;
-    CReadGuard lock(m_guard);
-    size_t n = m_rawBars.size();
-    if (n == 0) return true;
-    // Today's bar of a day series is still forming while its volume is 0.
-    if (m_nDataType == kDayType && m_rawBars.back().m_nVolume == 0) --n;
     const CIndSecuCode& code = m_pSecurity->GetCode();
-    return store->ReplaceItems(uint32_t(n), uint32_t(code.m_nMarket), code.m_strCode,
-                               m_rawBars.data());
+    // What changed is copied under the read lock and written with no lock of the series
+    // held: a chart rebuilding its bars meanwhile does not wait for the disk.
+    std::vector<CDayItem> tail;
+    size_t keep = 0, n = 0;
+    uint64_t version = 0;
+    // Asked before the bars are read: a chain written after this is refused by the write.
+    const uint64_t chainNow = store->GetChainVersion(uint32_t(code.m_nMarket), code.m_strCode);
+    {
+        CReadGuard lock(m_guard);
+        n = m_rawBars.size();
+        // Today's bar of a day series is still forming while its volume is 0.
+        if (n > 0 && m_nDataType == kDayType && m_rawBars.back().m_nVolume == 0) --n;
+        // No bars: the stored chain stays as it was. Nothing changed since the chain was
+        // read or written: nothing to write, whoever wrote the chain since (a week chart's
+        // series of the same day bars) wrote bars no older than these.
+        if (n == 0 || (m_nDirtyFrom == kClean && m_nSavedCount == n)) return true;
+        keep = std::min({m_nDirtyFrom, m_nSavedCount, n});
+        // A chain another series wrote since (a minute period sharing the store) is not
+        // the one these bars were saved to: written whole.
+        if (keep > 0 && chainNow != m_nChainVersion) keep = 0;
+        if (keep == n && m_nSavedCount == n) return true;  // the store holds them already
+        tail.assign(m_rawBars.begin() + long(keep), m_rawBars.begin() + long(n));
+        version = m_nChainVersion;
+        // Taken as saved now: changes made while the write runs count against it.
+        m_nDirtyFrom = kClean;
+        m_nSavedCount = n;
+    }
+    const bool saved = store->ReplaceItemsFrom(uint32_t(keep), uint32_t(tail.size()),
+                                               uint32_t(code.m_nMarket), code.m_strCode,
+                                               tail.data(), version);
+    CReadGuard lock(m_guard);
+    if (saved) {
+        m_nChainVersion = version;
+        return true;
+    }
+    // Refused (another series wrote the chain meanwhile) or failed part way: nothing of the
+    // chain is known any more, and the next save writes the whole series.
+    m_nChainVersion = 0;
+    m_nSavedCount = 0;
+    m_nDirtyFrom = 0;
+    return false;
+}
+
+bool CDayData::MatchesStore() const {
+    CDataFile* store = m_pSecurity ? ChooseStore() : nullptr;
+    if (!store) return true;
+    const CIndSecuCode& code = m_pSecurity->GetCode();
+    const uint64_t version = store->GetChainVersion(uint32_t(code.m_nMarket), code.m_strCode);
+    CReadGuard lock(m_guard);
+    return version == m_nChainVersion;
+}
+
+void CDayData::SaveBehind() {
+    if (m_bPrivate || m_bSaveQueued.exchange(true)) return;
+    auto self = std::static_pointer_cast<CDayData>(shared_from_this());
+    GetDataCenter()->GetStoreWorker().Post([self]() mutable {
+        HeldSeries held{std::move(self)};
+        // Cleared before the save reads the bars: a change after this point asks again.
+        held.series->m_bSaveQueued = false;
+        held.series->SaveLocal();
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -307,8 +445,8 @@ bool CDayData::SendRequest(CRequestChannel& channel, uint16_t command,
     std::weak_ptr<CData> weak = weak_from_this();
     channel.RegisterReply(head.m_nSerial, OwnerTag(this),
                           [weak, handler = std::move(handler)](const CDataHead&, CBuffer& body) {
-                              auto self = std::static_pointer_cast<CDayData>(weak.lock());
-                              return self ? handler(*self, body) : true;
+                              HeldSeries self{std::static_pointer_cast<CDayData>(weak.lock())};
+                              return self.series ? handler(*self.series, body) : true;
                           });
     channel.Send(message.GetData(), message.GetLength());
     return true;
@@ -318,12 +456,22 @@ void CDayData::RequestHistory(const std::vector<uint32_t>& years, uint32_t barsW
                               uint32_t upperDate, bool withChunks, OwnerTag owner,
                               Callback callback) {
     if (years.empty()) return;
+    if (DeferWhileLoading(owner, callback, [this, years, barsWanted, upperDate, withChunks] {
+            if (CRequestChannel* channel = GetConnectedChannel(); channel && m_pSecurity)
+                SendHistory(*channel, years, barsWanted, upperDate, withChunks);
+        }))
+        return;
     CRequestChannel* channel = GetConnectedChannel();
     if (!channel || !m_pSecurity) {
         if (callback) callback();
         return;
     }
     Subscribe(owner, callback);
+    SendHistory(*channel, years, barsWanted, upperDate, withChunks);
+}
+
+void CDayData::SendHistory(CRequestChannel& channel, const std::vector<uint32_t>& years,
+                           uint32_t barsWanted, uint32_t upperDate, bool withChunks) {
     if (m_nDataType != kMinuteType) return;
     const auto writeBody = [&](CBuffer& message) {
         BuildHistoryBody(message, years, barsWanted, upperDate);
@@ -332,26 +480,38 @@ void CDayData::RequestHistory(const std::vector<uint32_t>& years, uint32_t barsW
         // Each request collects its own chunks: two overlapping downloads of one series
         // must not write into one buffer.
         auto download = std::make_shared<HistoryDownload>();
-        SendRequest(*channel, wire::kHistory, writeBody, [download](CDayData& self, CBuffer& body) {
+        SendRequest(channel, wire::kHistory, writeBody, [download](CDayData& self, CBuffer& body) {
             return self.OnHistoryChunk(*download, body);
         });
     } else {
-        SendRequest(*channel, wire::kHistoryPlain, writeBody,
+        SendRequest(channel, wire::kHistoryPlain, writeBody,
                     [](CDayData& self, CBuffer& body) { return self.OnHistoryReply(body); });
     }
 }
 
 void CDayData::RequestUpdate(uint32_t barsWanted, OwnerTag owner, Callback callback) {
+    // Loading: what is held comes with the store's bars, the request after them.
+    if (DeferWhileLoading(owner, callback, [this, barsWanted] {
+            if (CRequestChannel* channel = GetConnectedChannel(); channel && m_pSecurity)
+                SendUpdate(*channel, barsWanted);
+        }))
+        return;
     if (callback) callback();  // what is held first, online or not
     CRequestChannel* channel = GetConnectedChannel();
     if (!channel || !m_pSecurity) return;
     Subscribe(owner, callback);
+    SendUpdate(*channel, barsWanted);
+}
+
+void CDayData::SendUpdate(CRequestChannel& channel, uint32_t barsWanted) {
     const auto writeBody = [&](CBuffer& message) { BuildUpdateBody(message, barsWanted); };
-    SendRequest(*channel, wire::kUpdate, writeBody,
+    SendRequest(channel, wire::kUpdate, writeBody,
                 [](CDayData& self, CBuffer& body) { return self.OnUpdateReply(body); });
 }
 
 void CDayData::RequestRange(uint32_t from, uint32_t to, OwnerTag owner, Callback callback) {
+    // Training's requests need the bars held (offline they snap to them).
+    WaitLoaded();
     CRequestChannel* channel = GetConnectedChannel();
     if (channel && m_pSecurity) {
         {
@@ -387,6 +547,7 @@ void CDayData::RequestRange(uint32_t from, uint32_t to, OwnerTag owner, Callback
 
 void CDayData::RequestTrainingBars(uint32_t param1, uint32_t param2, OwnerTag owner,
                                    Callback callback) {
+    WaitLoaded();
     CRequestChannel* channel = GetConnectedChannel();
     if (!channel || !m_pSecurity) {
         if (callback) callback();
@@ -404,6 +565,7 @@ void CDayData::RequestTrainingBars(uint32_t param1, uint32_t param2, OwnerTag ow
 }
 
 void CDayData::RequestRandomWindow(uint32_t barCount, OwnerTag owner, Callback callback) {
+    WaitLoaded();
     CRequestChannel* channel = GetConnectedChannel();
     if (channel && m_pSecurity) {
         {
@@ -449,14 +611,20 @@ bool CDayData::IsOwnSecurity(const wire::SecurityRef& security) {
 
 void CDayData::Upsert(const CDayItem& bar) {
     if (m_rawBars.empty() || uint64_t(bar.m_nTime) > uint64_t(m_rawBars.back().m_nTime)) {
+        Touch(m_rawBars.size());
         m_rawBars.push_back(bar);
         return;
     }
     int i = FindKey(m_rawBars, bar.m_nTime);
-    if (i >= 0)
+    if (i >= 0) {
+        // The same bar sent again changes nothing the store holds.
+        if (std::memcmp(&m_rawBars[i], &bar, sizeof bar) == 0) return;
         m_rawBars[i] = bar;
-    else
-        m_rawBars.Insert(bar);
+        Touch(size_t(i));
+    } else {
+        i = m_rawBars.Insert(bar);
+        if (i >= 0) Touch(size_t(i));
+    }
 }
 
 void CDayData::UpsertAll(const std::vector<CDayItem>& bars) {
@@ -493,14 +661,18 @@ void CDayData::UpsertAll(const std::vector<CDayItem>& bars) {
 void CDayData::RemoveYear(uint32_t year) {
     int from = LowerBoundKey(m_rawBars, uint64_t(YearKeyBegin(year)));
     int to = LowerBoundKey(m_rawBars, uint64_t(YearKeyEnd(year)) + 1);
+    if (to <= from) return;
     m_rawBars.RemoveRange(from, to);
+    Touch(size_t(from));
 }
 
 void CDayData::FrontCut(uint32_t cut) {
     if (cut == 0) return;
     size_t n = 0;
     while (n < m_rawBars.size() && uint32_t(uint64_t(m_rawBars[n].m_nTime)) < cut) ++n;
+    if (n == 0) return;
     m_rawBars.erase(m_rawBars.begin(), m_rawBars.begin() + long(n));
+    Touch(0);
 }
 
 void CDayData::ApplyMerge(const BarMerge& merge) {
@@ -509,7 +681,10 @@ void CDayData::ApplyMerge(const BarMerge& merge) {
     if (merge.hasQuote && m_pSecurity && !m_bPrivate)
         m_pSecurity->SetReplyQuote(merge.quote[0], merge.quote[1], merge.quote[2], merge.quote[3]);
     CWriteGuard lock(m_guard);
-    if (merge.reset || m_bStoreBarsStandIn) m_rawBars.clear();
+    if ((merge.reset || m_bStoreBarsStandIn) && !m_rawBars.empty()) {
+        m_rawBars.clear();
+        Touch(0);
+    }
     m_bStoreBarsStandIn = false;
     for (uint32_t year : merge.removeYears) RemoveYear(year);
     FrontCut(merge.cut);
@@ -528,14 +703,17 @@ void CDayData::ApplyMerge(const BarMerge& merge) {
 }
 
 void CDayData::AfterMerge() {
-    // The store write and the subscriber calls wait until the channel has left its
-    // pending-reply lock: a slow disk must not hold up other replies, and a subscriber
-    // may send a request of its own.
+    // The store write goes to the store's worker: a slow disk holds up neither other
+    // replies nor the windows. The subscriber calls wait until the channel has left its
+    // pending-reply lock: a subscriber may send a request of its own.
     std::weak_ptr<CData> weak = weak_from_this();
     auto task = [weak] {
-        if (auto self = weak.lock()) {
-            self->SaveLocal();
-            self->Notify();
+        HeldSeries self{std::static_pointer_cast<CDayData>(weak.lock())};
+        if (self.series) {
+            self.series->SaveBehind();
+            // The merged bars into the charts' bars here, not on the windows' thread.
+            self.series->PrepareChartBars(false);
+            self.series->Notify();
         }
     };
     if (CRequestChannel* channel = GetRequestChannel())

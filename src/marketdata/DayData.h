@@ -6,11 +6,13 @@
 // Road of a reply: the request goes out through the request channel with a summary of
 // what is held; the reply handler runs on the network thread, decodes the whole reply
 // first, then merges it under the series' writer lock, releases the lock, and posts the
-// save to the block file and the subscriber calls so that they run after the channel
-// has left its pending-reply lock.
+// subscriber calls so that they run after the channel has left its pending-reply lock;
+// the save to the block file goes to the store's worker (CStoreWorker).
 //
-// Created only by the series pool (CDayDataPool), which loads it from its store at once.
+// Created only by the series pool (CDayDataPool), which has it read from its store: at
+// once for a reader, on the store's worker for a window (LoadBehind).
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -96,10 +98,38 @@ public:
 
     // Atomic: status displays read it without a view.
     int32_t GetTotalCount() const override { return m_nTotalCount.load(); }
+    // Reads the store's bars now, on the caller's thread.
     void LoadLocal() override;
-    // Replaces the security's chain in its store with the raw bars (but a day series'
-    // newest bar while its volume is 0). False when the store refused the write.
+    // Brings the security's chain in its store up to the raw bars (but a day series'
+    // newest bar while its volume is 0), writing only what changed since the last load or
+    // save: nothing when nothing did, the newer bars when only those did. False when the
+    // store refused the write (the next save writes the whole chain).
     bool SaveLocal() override;
+
+    // --- The store behind the caller's back (CStoreWorker of the data centre).
+    // Has the store's bars read on the store's worker. Until they are in, IsLoading()
+    // holds: requests wait for them (their summaries must count what the store holds) and
+    // go out once the bars are in, and the subscribers hear of the bars as of a reply.
+    void LoadBehind();
+    // Marks the series as loading (the pool, before anyone else can see the series).
+    void StartLoading();
+    bool IsLoading() const;
+    // Waits for a load behind (a borrower that reads at once).
+    void WaitLoaded();
+    // Has the series saved on the store's worker; asks made while one is queued are one save.
+    void SaveBehind();
+    // Builds the chart bars as its charts will (their adjustment, the years a chart of the
+    // period shows), on the calling thread: the store's worker after a load, the network
+    // thread after a merge, so that the window's own build finds them built and the window
+    // does not wait for the build. Nothing for a series of one borrower (training), nor,
+    // unless `unbuilt`, for one no chart has built yet.
+    void PrepareChartBars(bool unbuilt);
+    // The years of minute bars a chart of this series shows in `year`: this one, and the
+    // year before for periods that are multiples of 5; (0, 0) for the day family (all).
+    void ChartYears(uint32_t year, uint32_t& fromYear, uint32_t& toYear) const;
+    // True while nobody else wrote the security's chain in the store since this series
+    // read or wrote it: the series holds at least what the store does.
+    bool MatchesStore() const;
 
     // --- Requests. Each subscribes the caller when it sends; offline it answers at once
     //     from what is held (see each).
@@ -175,6 +205,23 @@ private:
                                   std::vector<CFloatDayItem>& out, uint32_t limit) const;
     struct HistoryDownload;
 
+    // Reads the store's chain and lays it under the bars held (replies merged meanwhile win).
+    void ReadStore();
+    // One attempt of SaveLocal (m_saveLock held).
+    bool SaveChanges();
+    // A request made while the store's bars are still on their way: the owner is subscribed
+    // (it hears when they are in) and send goes out after them. False when not loading.
+    bool DeferWhileLoading(OwnerTag owner, const Callback& callback, std::function<void()> send);
+    // Raw bars from `index` on changed: for the store's chain and for the chart bars
+    // (callers hold the write lock).
+    void Touch(size_t index) {
+        m_nDirtyFrom = std::min(m_nDirtyFrom, index);
+        m_nChartDirtyFrom = std::min(m_nChartDirtyFrom, index);
+    }
+    // MakeFloatItems for the bars appended since the last build, when that gives what a
+    // whole build would; false when it would not (nothing done then).
+    bool AppendChartBars(double divisor, bool yearFilter, uint32_t fromYear, uint32_t toYear);
+
     bool IsOwnSecurity(const wire::SecurityRef& security);
     void ApplyMerge(const BarMerge& merge);
     void Merge(const BarMerge& merge);  // ApplyMerge, then AfterMerge
@@ -190,6 +237,9 @@ private:
     bool SendRequest(CRequestChannel& channel, uint16_t command,
                      const std::function<void(CBuffer&)>& writeBody,
                      std::function<bool(CDayData&, CBuffer&)> handler);
+    void SendHistory(CRequestChannel& channel, const std::vector<uint32_t>& years,
+                     uint32_t barsWanted, uint32_t upperDate, bool withChunks);
+    void SendUpdate(CRequestChannel& channel, uint32_t barsWanted);
     bool OnHistoryChunk(HistoryDownload& download, CBuffer& body);
     // Reads the decompressed 10801 reply and applies it in one go; false (nothing
     // changed) when it is for another security or short or malformed.
@@ -213,6 +263,23 @@ private:
     CSortArray<CFloatDayItem> m_chartBars;
     CFloatDayItem m_lastMerged;
     CSortArray<CSingleCQDataPerSecu> m_exRights;
+    // Counts the changes of m_exRights (taken from the table or set by hand).
+    uint64_t m_nExRightsSerial = 0;
+    // The last MakeFloatItems of a chart (end date 0): its arguments, what it was built
+    // from and the raw bars it consumed; a build with the same arguments over the same
+    // raw bars and events is the same, and one over appended raw bars only is the same as
+    // the appended bars merged on (when no event moves older bars).
+    struct ChartBuild {
+        bool valid = false;
+        uint32_t fromYear = 0, toYear = 0;
+        uint8_t mode = 0;
+        double divisor = 0;
+        uint64_t exRightsSerial = 0;
+        size_t rawEnd = 0;        // raw bars at the build
+        uint32_t newestDate = 0;  // of the newest bar built (0: none)
+    };
+    ChartBuild m_built;
+    size_t m_nChartDirtyFrom = 0;  // lowest raw bar changed since the build
     // The ex-rights table's generation m_exRights was taken at; 0 when they were set by
     // hand (never replaced from the table then).
     uint64_t m_nExRightsGeneration = 0;
@@ -229,6 +296,21 @@ private:
     double m_fAdjustFactor = 1.0;
     double m_fAdjustOffset = 0.0;
     uint8_t m_nAdjustMode = 2;
+    // What the store's chain holds of the raw bars: the first m_nSavedCount of them as they
+    // were at its version m_nChainVersion, unless one from m_nDirtyFrom on changed since.
+    // Guarded by the series' lock; the save alters them holding the read lock and
+    // m_saveLock (no other reader touches them, and no writer runs meanwhile).
+    static constexpr size_t kClean = SIZE_MAX;
+    size_t m_nDirtyFrom = 0;
+    size_t m_nSavedCount = 0;
+    uint64_t m_nChainVersion = 0;
+    std::mutex m_saveLock;  // one save of the series at a time
+    std::atomic<bool> m_bSaveQueued{false};
+    // A load behind in progress, and the requests waiting for it.
+    mutable std::mutex m_loadLock;
+    std::condition_variable m_loadDone;
+    bool m_bLoading = false;
+    std::vector<std::function<void()>> m_waitingSends;
     bool m_bPrivate = false;
     bool m_bStoreBarsStandIn = false;  // guarded by the series' lock
     // Minute slot look-ups while building chart bars.
@@ -314,11 +396,16 @@ class CDayData::WriteView : public CDayDataAccess {
 public:
     WriteView(WriteView&&) noexcept = default;
 
-    CSortArray<CDayItem>& RawBars() { return Series().m_rawBars; }
+    // Bars edited through here count as changed, all of them, for the next save.
+    CSortArray<CDayItem>& RawBars() {
+        Series().Touch(0);
+        return Series().m_rawBars;
+    }
     using CDayDataAccess::RawBars;
     // Events set through here are the series' own: the table no longer replaces them.
     CSortArray<CSingleCQDataPerSecu>& ExRights() {
         Series().m_nExRightsGeneration = 0;
+        ++Series().m_nExRightsSerial;
         return Series().m_exRights;
     }
     using CDayDataAccess::ExRights;
@@ -336,8 +423,12 @@ public:
     void MakeFloatItems(uint32_t fromYear, uint32_t toYear, uint32_t endDate) {
         Series().MakeFloatItems(fromYear, toYear, endDate);
     }
-    // Folds one more bar into the newest chart bar or appends it.
-    void MergeBar(const CFloatDayItem& bar) { Series().MergeBar(bar); }
+    // Folds one more bar into the newest chart bar or appends it (the chart bars are then
+    // no build's any more: the next MakeFloatItems builds them whole).
+    void MergeBar(const CFloatDayItem& bar) {
+        Series().m_built.valid = false;
+        Series().MergeBar(bar);
+    }
     // Puts a raw bar in its place: replaces the bar of its key or inserts it.
     void Upsert(const CDayItem& bar) { Series().Upsert(bar); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/DayData.h"
@@ -30,18 +31,30 @@ uint32_t CDayData::BarDate(int64_t key) const {
 }
 
 void CDayData::MakeFloatItems(uint32_t fromYear, uint32_t toYear, uint32_t endDate) {
-    m_chartBars.clear();
-    m_lastMerged = CFloatDayItem();
-    // Every rebuild starts from the identity transform; carrying the last build's factor
-    // over would apply the events twice.
-    m_fAdjustFactor = 1.0;
-    m_fAdjustOffset = 0.0;
     // Events taken before the ex-rights table came (or changed) would leave this period
     // adjusted otherwise than the periods loaded after it.
     if (m_nExRightsGeneration != 0 && m_nExRightsGeneration != GetAllCQData()->GetGeneration())
         TakeExRights();
     double divisor = m_pSecurity ? m_pSecurity->GetPriceDivisor() : 1000.0;
     bool yearFilter = fromYear && toYear && m_nDataType == kMinuteType;
+    // A chart's build (end date 0) over what the last one was built from: the same bars, or
+    // those bars with the appended ones merged on. An n-day period follows a setting.
+    if (endDate == 0 && m_nPeriod != -1 && m_built.valid && m_built.fromYear == fromYear &&
+        m_built.toYear == toYear && m_built.mode == m_nAdjustMode && m_built.divisor == divisor &&
+        m_built.exRightsSerial == m_nExRightsSerial && m_nChartDirtyFrom >= m_built.rawEnd &&
+        (m_rawBars.size() == m_built.rawEnd ||
+         AppendChartBars(divisor, yearFilter, fromYear, toYear))) {
+        m_built.rawEnd = m_rawBars.size();
+        m_nChartDirtyFrom = kClean;
+        m_nTotalCount = std::max(m_nTotalCount.load(), int32_t(m_chartBars.size()));
+        return;
+    }
+    m_chartBars.clear();
+    m_lastMerged = CFloatDayItem();
+    // Every rebuild starts from the identity transform; carrying the last build's factor
+    // over would apply the events twice.
+    m_fAdjustFactor = 1.0;
+    m_fAdjustOffset = 0.0;
     bool adjust = m_nAdjustMode != 0 && !m_exRights.empty();
     m_sessions = GetDataCenter()->GetTradingSessions();
     m_nSlotKey = -1;
@@ -54,13 +67,18 @@ void CDayData::MakeFloatItems(uint32_t fromYear, uint32_t toYear, uint32_t endDa
         for (int hhmm = 0; hhmm < 2400; ++hhmm)
             m_slotOfHhmm[size_t(hhmm)] = MinutesSinceOpen(m_sessions, hhmm) / m_nPeriod;
     }
+    // The raw bars of the years asked for: ascending, so one run of them.
+    int first = 0, last = m_rawBars.GetSize();
+    if (yearFilter) {
+        first = LowerBoundKey(m_rawBars, uint64_t(YearKeyBegin(fromYear)));
+        last = std::max(first, LowerBoundKey(m_rawBars, uint64_t(YearKeyEnd(toYear)) + 1));
+    }
+    // One chart bar per raw bar at most; as many at period 1.
+    if (m_nPeriod == 1 || m_nPeriod == 0) m_chartBars.reserve(size_t(last - first));
     std::vector<CFloatDayItem> bars;  // only when adjusting: the backward walk needs them all
-    for (const CDayItem& raw : m_rawBars) {  // ascending and unique already
-        if (yearFilter) {
-            uint64_t year = uint64_t(raw.m_nTime) / 100000000ULL;
-            if (year < fromYear || year > toYear) continue;
-        }
-        const CFloatDayItem bar = ChartBarOf(raw, divisor);
+    if (adjust) bars.reserve(size_t(last - first));
+    for (int i = first; i < last; ++i) {  // ascending and unique already
+        const CFloatDayItem bar = ChartBarOf(m_rawBars[i], divisor);
         if (adjust)
             bars.push_back(bar);
         else
@@ -72,6 +90,64 @@ void CDayData::MakeFloatItems(uint32_t fromYear, uint32_t toYear, uint32_t endDa
         for (const CFloatDayItem& bar : bars) MergeBar(bar);
     }
     m_nTotalCount = std::max(m_nTotalCount.load(), int32_t(m_chartBars.size()));
+    m_built = {};
+    if (endDate == 0) {
+        m_built.valid = true;
+        m_built.fromYear = fromYear;
+        m_built.toYear = toYear;
+        m_built.mode = m_nAdjustMode;
+        m_built.divisor = divisor;
+        m_built.exRightsSerial = m_nExRightsSerial;
+        m_built.rawEnd = m_rawBars.size();
+        m_built.newestDate = last > first ? BarDate(m_rawBars[last - 1].m_nTime) : 0;
+    }
+    m_nChartDirtyFrom = kClean;
+}
+
+bool CDayData::AppendChartBars(double divisor, bool yearFilter, uint32_t fromYear,
+                               uint32_t toYear) {
+    // The appended raw bars of the years asked for.
+    int first = int(m_built.rawEnd), last = m_rawBars.GetSize();
+    if (yearFilter) {
+        first = std::max(first, LowerBoundKey(m_rawBars, uint64_t(YearKeyBegin(fromYear))));
+        last = std::max(first, LowerBoundKey(m_rawBars, uint64_t(YearKeyEnd(toYear)) + 1));
+    }
+    if (first == last) return true;
+    const uint32_t newest = BarDate(m_rawBars[last - 1].m_nTime);
+    if (m_nAdjustMode != 0 && !m_exRights.empty()) {
+        // The backward adjustment leaves bars after the newest event as they are, and moves
+        // older ones only for events up to the newest bar: appended bars change nothing
+        // built unless an event falls between the old newest bar and the new one. The
+        // forward one scales every bar after an event: built whole.
+        if (m_nAdjustMode == 1 || m_built.newestDate == 0) return false;
+        for (const CSingleCQDataPerSecu& event : m_exRights)
+            if (event.m_nDate > m_built.newestDate && event.m_nDate <= newest) return false;
+    }
+    for (int i = first; i < last; ++i) MergeBar(ChartBarOf(m_rawBars[i], divisor));
+    m_built.newestDate = newest;
+    return true;
+}
+
+void CDayData::ChartYears(uint32_t year, uint32_t& fromYear, uint32_t& toYear) const {
+    fromYear = toYear = 0;
+    if (m_nDataType != kMinuteType) return;
+    toYear = year;
+    fromYear = m_nPeriod % 5 == 0 ? year - 1 : year;
+}
+
+void CDayData::PrepareChartBars(bool unbuilt) {
+    if (m_bPrivate || !m_pSecurity || m_nPeriod == -1) return;
+    uint32_t fromYear = 0, toYear = 0;
+    ChartYears(GetAppInfo()->GetToday() / 10000, fromYear, toYear);
+    CWriteGuard lock(m_guard);
+    if (m_built.valid) {
+        // The years the charts built last (the day may have turned since).
+        fromYear = m_built.fromYear;
+        toYear = m_built.toYear;
+    } else if (!unbuilt) {
+        return;
+    }
+    MakeFloatItems(fromYear, toYear, 0);
 }
 
 void CDayData::TakeExRights() {
@@ -79,6 +155,7 @@ void CDayData::TakeExRights() {
     // The generation first: a table changed between the two reads is taken again next time.
     CAllCQData* table = GetAllCQData();
     m_nExRightsGeneration = table->GetGeneration();
+    ++m_nExRightsSerial;
     m_exRights.clear();
     table->GetEvents(m_exRights, m_pSecurity->GetCode());
 }

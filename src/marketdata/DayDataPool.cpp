@@ -32,21 +32,62 @@ std::string CDayDataPool::MakeKey(int16_t dataType, const CIndSecuCode& code, in
            ":" + std::to_string(period);
 }
 
-std::shared_ptr<CDayData> CDayDataPool::GetDayData(int16_t dataType, const CIndSecuCode& code,
-                                                   int16_t period) {
-    std::string key = MakeKey(dataType, code, period);
-    std::lock_guard lock(m_lock);
+std::shared_ptr<CDayData> CDayDataPool::Find(const std::string& key, int16_t dataType,
+                                             const CIndSecuCode& code, int16_t period, bool& made) {
+    made = false;
     if (auto it = m_entries.find(key); it != m_entries.end()) return it->second;
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if (it->series->GetName() != key) continue;
+        std::shared_ptr<CDayData> series = std::move(it->series);
+        m_kept.erase(it);
+        // Another series wrote the chain since (a week chart's of the same day bars): the
+        // store holds what this one lacks, and a new series reads it.
+        if (!series->MatchesStore()) break;
+        m_entries[key] = series;
+        return series;
+    }
     CSecurity* security = GetDataCenter()->FindSecurity(code);
     if (!security) return nullptr;
     std::shared_ptr<CDayData> series;
     if (dataType == CDayData::kMinuteType || dataType == CDayData::kDayType) {
         series = std::make_shared<CDayData>(key, security, dataType, period);
-        // Loaded under the pool's lock: a second window asking meanwhile gets the loaded
-        // series, never a half-filled one.
-        series->LoadLocal();
+        made = true;
     }
     m_entries[key] = series;
+    return series;
+}
+
+std::shared_ptr<CDayData> CDayDataPool::GetDayData(int16_t dataType, const CIndSecuCode& code,
+                                                   int16_t period) {
+    std::string key = MakeKey(dataType, code, period);
+    std::shared_ptr<CDayData> series;
+    bool made = false;
+    {
+        std::lock_guard lock(m_lock);
+        series = Find(key, dataType, code, period, made);
+        // Loaded under the pool's lock: a second caller asking meanwhile gets the loaded
+        // series, never a half-filled one.
+        if (made) series->LoadLocal();
+    }
+    // A window's borrow may have its bars still on their way.
+    if (series && !made) series->WaitLoaded();
+    return series;
+}
+
+std::shared_ptr<CDayData> CDayDataPool::Borrow(int16_t dataType, const CIndSecuCode& code,
+                                               int16_t period) {
+    std::string key = MakeKey(dataType, code, period);
+    std::shared_ptr<CDayData> series;
+    bool made = false;
+    {
+        std::lock_guard lock(m_lock);
+        series = Find(key, dataType, code, period, made);
+        // Loading from before anyone else can see it: a reader waits, a request waits.
+        if (made) series->StartLoading();
+    }
+    // Posted outside the pool's lock: without a worker thread the load runs here and now,
+    // and its end gives its reference back through the pool.
+    if (made) series->LoadBehind();
     return series;
 }
 
@@ -82,16 +123,55 @@ void CDayDataPool::Release(OwnerTag owner, const std::string& key) {
     {
         std::lock_guard lock(m_lock);
         auto it = m_entries.find(key);
-        // The pool's reference and ours: nobody else borrows it.
-        if (it == m_entries.end() || it->second != series || series.use_count() > 2) return;
+        // The pool's reference and ours: nobody else borrows it. Ours goes under the lock,
+        // so that whoever gives back a reference held for a while (Unhold) counts right.
+        if (it == m_entries.end() || it->second != series || series.use_count() > 2) {
+            series.reset();
+            return;
+        }
         doomed = std::move(it->second);
         m_entries.erase(it);
+        series.reset();
     }
-    series.reset();
+    Retire(std::move(doomed));
+}
+
+void CDayDataPool::Unhold(std::shared_ptr<CDayData>& held) {
+    if (!held) return;
+    std::shared_ptr<CDayData> doomed;
+    {
+        std::lock_guard lock(m_lock);
+        auto it = m_entries.find(held->GetName());
+        if (it != m_entries.end() && it->second == held && held.use_count() == 2) {
+            doomed = std::move(it->second);
+            m_entries.erase(it);
+        }
+        held.reset();
+    }
+    if (doomed) Retire(std::move(doomed));
+}
+
+void CDayDataPool::Retire(std::shared_ptr<CDayData> series) {
     if (CRequestChannel* channel = GetRequestChannel())
-        channel->CancelPending(OwnerTag(doomed.get()));
-    doomed->SaveLocal();
-    // Destroyed outside the pool's lock.
+        channel->CancelPending(OwnerTag(series.get()));
+    series->SaveBehind();
+    const size_t bars = series->Read().RawBars().size();
+    std::list<Kept> gone;  // destroyed outside the pool's lock
+    {
+        std::lock_guard lock(m_lock);
+        if (bars <= kKeptBars) m_kept.push_back({std::move(series), bars});
+        size_t total = 0;
+        for (const Kept& k : m_kept) total += k.bars;
+        while (!m_kept.empty() && (m_kept.size() > kKeptSeries || total > kKeptBars)) {
+            total -= m_kept.front().bars;
+            gone.splice(gone.end(), m_kept, m_kept.begin());
+        }
+    }
+}
+
+size_t CDayDataPool::GetKeptCount() {
+    std::lock_guard lock(m_lock);
+    return m_kept.size();
 }
 
 bool CDayDataPool::IsListed(const std::string& key) {
@@ -114,14 +194,21 @@ size_t CDayDataPool::GetCount() {
 
 void CDayDataPool::Clear() {
     std::map<std::string, std::shared_ptr<CDayData>> entries;
+    std::list<Kept> kept;
     {
         std::lock_guard lock(m_lock);
         entries.swap(m_entries);
+        kept.swap(m_kept);
     }
 }
 
 std::shared_ptr<CDayData> GetDayData(int16_t dataType, const CIndSecuCode& code, int16_t period) {
     return GetDataCenter()->GetPool().GetDayData(dataType, code, period);
+}
+
+std::shared_ptr<CDayData> BorrowDayData(int16_t dataType, const CIndSecuCode& code,
+                                        int16_t period) {
+    return GetDataCenter()->GetPool().Borrow(dataType, code, period);
 }
 
 std::shared_ptr<CDayData> CreatePrivateDayData(int16_t dataType, const CIndSecuCode& code,

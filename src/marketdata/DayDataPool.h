@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,13 +27,31 @@ public:
 
     // The listed series, or a new one loaded from its store; empty for a security the
     // data centre does not know, and for data types other than 3 (minute) and 4 (day).
+    // Reads at once: a series whose store's bars are still being read is waited for.
     std::shared_ptr<CDayData> GetDayData(int16_t dataType, const CIndSecuCode& code,
                                          int16_t period);
+    // The same for a window, which must not wait for the disk: a series not held yet is
+    // made at once and its store's bars are read by the store's worker (the series says
+    // IsLoading until then, and its subscribers hear when they are in).
+    std::shared_ptr<CDayData> Borrow(int16_t dataType, const CIndSecuCode& code, int16_t period);
 
     // Gives a series back. The owner is unsubscribed in every case. When the pool's
     // reference is then the last one, the series' pending replies are cancelled, it is
-    // saved and destroyed. Borrowers drop their own reference before calling this.
+    // saved (behind the caller's back, and only what changed) and kept aside a while:
+    // a window that borrows it again soon (a period switched back) has its bars at once.
+    // Borrowers drop their own reference before calling this.
     void Release(OwnerTag owner, const std::string& key);
+    // Gives back a reference held for a while by something that is no borrower (a reply
+    // handler, a posted task, a job of the store's worker) and clears it. When only the
+    // pool holds the series after it, nobody borrows it any more: it is released as the
+    // last Release would have (that Release saw this reference and left it listed).
+    void Unhold(std::shared_ptr<CDayData>& held);
+
+    // Series given back that are kept aside, at most this many and with at most this many
+    // raw bars in all (the oldest given back go first).
+    static constexpr size_t kKeptSeries = 8;
+    static constexpr size_t kKeptBars = 1000000;
+    size_t GetKeptCount();
 
     bool IsListed(const std::string& key);
     // The listed series of (type, code, period), or null: never makes or loads one. For
@@ -49,9 +68,25 @@ public:
     void Clear();
 
 private:
+    // Listed or kept aside (listed again then), else made; `made` says which.
+    std::shared_ptr<CDayData> Find(const std::string& key, int16_t dataType,
+                                   const CIndSecuCode& code, int16_t period, bool& made);
+    // The end of a series nobody borrows any more (taken off the list already).
+    void Retire(std::shared_ptr<CDayData> series);
+
     std::mutex m_lock;
     std::map<std::string, std::shared_ptr<CDayData>> m_entries;
+    // Series given back, oldest first, with their raw bar counts.
+    struct Kept {
+        std::shared_ptr<CDayData> series;
+        size_t bars;
+    };
+    std::list<Kept> m_kept;
 };
+
+// The data centre's pool, for a window (see CDayDataPool::Borrow).
+std::shared_ptr<CDayData> BorrowDayData(int16_t dataType, const CIndSecuCode& code,
+                                        int16_t period);
 
 // The data centre's pool.
 std::shared_ptr<CDayData> GetDayData(int16_t dataType, const CIndSecuCode& code, int16_t period);

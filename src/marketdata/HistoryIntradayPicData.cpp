@@ -87,7 +87,7 @@ std::vector<uint8_t> HistoryIntradayPicData::BuildRecords(const CFloatDayItem* b
 }
 
 void HistoryIntradayPicData::RequestData() {
-    std::shared_ptr<CDayData> series = GetDayData(kMinute, m_code, kMinuteSourcePeriod);
+    std::shared_ptr<CDayData> series = BorrowDayData(kMinute, m_code, kMinuteSourcePeriod);
     if (!series) return;
     AttachSeries(std::move(series));
     // Another day of the same series is asked for again: the reply (or, offline, the
@@ -112,7 +112,7 @@ void HistoryIntradayPicData::OnDataNotify(uint64_t, int64_t) {
         if (!TakeQuoteValues()) return;
         // A past day is measured against the close of the day before it, not today's.
         if (m_fDayReference > 0) m_fRefPrice1 = m_fDayReference;
-        if (!m_pSeries) return;
+        if (!m_pSeries || m_pSeries->IsLoading()) return;
 
         const uint32_t date = ResolveDay();
         const uint32_t year = date / 10000;

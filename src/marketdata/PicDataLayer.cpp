@@ -83,7 +83,7 @@ std::vector<uint32_t> PicDataLayer::MinuteYears(uint32_t year) const {
 
 void PicDataLayer::RequestData() {
     if (m_nDataType == kIntraday) {
-        std::shared_ptr<CDayData> series = GetDayData(kMinute, m_code, kMinuteSourcePeriod);
+        std::shared_ptr<CDayData> series = BorrowDayData(kMinute, m_code, kMinuteSourcePeriod);
         if (!series) return;
         AttachSeries(std::move(series));
         // Asked every time: the layer was reset (a new period, security or ex-rights mode)
@@ -92,7 +92,9 @@ void PicDataLayer::RequestData() {
         SendRequests();
         return;
     }
-    std::shared_ptr<CDayData> series = GetDayData(m_nDataType, m_code, m_nPeriod);
+    // Borrowed, not read: a series whose bars are still in the store is read by the store's
+    // worker, and its notification brings them (the window never waits for the disk).
+    std::shared_ptr<CDayData> series = BorrowDayData(m_nDataType, m_code, m_nPeriod);
     if (!series) return;
     if (series == m_pSeries) {
         // The same series asked for as another data type (the intraday line's 1-minute
@@ -214,10 +216,16 @@ void PicDataLayer::Reset() {
 }
 
 void PicDataLayer::Reserve() {
-    m_items.clear();
-    m_items.shrink_to_fit();
     m_nCapacity = std::max(0, m_nItemCount) + kSpareRecords;
-    m_items.assign(size_t(m_nCapacity) * size_t(RecordSize()), 0);
+    const size_t bytes = size_t(m_nCapacity) * size_t(RecordSize());
+    // The memory of the last notification is zeroed and used again: a long series is not
+    // handed back and taken anew, page by page, at every reply. Much more than is needed
+    // (a minute chart switched to days) goes back.
+    if (m_items.capacity() > 4 * bytes + (size_t(1) << 20)) {
+        m_items.clear();
+        m_items.shrink_to_fit();
+    }
+    m_items.assign(bytes, 0);
     ItemsChanged(0);
 }
 
@@ -274,7 +282,8 @@ bool PicDataLayer::TakeQuoteValues() {
 void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
     try {
         if (!TakeQuoteValues()) return;
-        if (!m_pSeries) return;
+        // Still being read from the store: its load's notification comes when it is done.
+        if (!m_pSeries || m_pSeries->IsLoading()) return;
         if (m_nDataType == kIntraday) {
             OnIntradayNotify();
             return;
@@ -375,16 +384,14 @@ void PicDataLayer::LoadItems(const CDayDataAccess& view, int32_t first, int32_t 
             std::memcpy(out + size_t(n - count + k) * kBarRecord, &bars[size - count + k],
                         kBarRecord);
     } else {
+        // The chart bars of the year (two for multiples of 5), read where they are.
         const uint32_t year = GetCurrentYear();
-        CSortArray<CFloatDayItem> bars;
-        if (MultipleOfFive(m_nPeriod))
-            view.GetItemsInDates(bars, year - 1, year);
-        else
-            view.GetItemsOfDate(year, bars);
-        const int32_t size = int32_t(bars.GetSize());
-        const int32_t count = std::min(n, size);
+        const CSortArray<CFloatDayItem>& bars = view.ChartBars();
+        const int from = LowerBoundKey(bars, uint64_t(YearKeyBegin(MultipleOfFive(m_nPeriod) ? year - 1 : year)));
+        const int to = LowerBoundKey(bars, uint64_t(YearKeyEnd(year)) + 1);
+        const int32_t count = std::min(n, std::max(0, to - from));
         for (int32_t k = 0; k < count; ++k)
-            std::memcpy(out + size_t(n - count + k) * kBarRecord, &bars[size - count + k],
+            std::memcpy(out + size_t(n - count + k) * kBarRecord, &bars[to - count + k],
                         kBarRecord);
     }
 }

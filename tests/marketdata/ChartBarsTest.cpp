@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -493,4 +494,102 @@ TEST_F(ChartBarsTest, OneMinuteYearBuiltAsideLeavesTheSharedBarsAlone) {
     std::vector<CFloatDayItem> none{CFloatDayItem()};
     Build(3, 5, raw)->Read().BuildOneMinuteBarsOfYear(2023, 0, none);
     EXPECT_TRUE(none.empty());
+}
+
+// A chart's build over bars the series built from before gives what a whole build does:
+// nothing new, the same bars; appended bars merged on the built ones, in every period and
+// adjustment, also when they bring an event's day (built whole then) or leave the years
+// asked for; and a bar changed in the middle, an event set by hand or another adjustment.
+// Compared field by field with a series built once over the same bars.
+TEST_F(ChartBarsTest, ABuildOverAppendedBarsIsTheWholeBuild) {
+    // Ten days of 5-minute bars in June 2024, then five more; an event on the twelfth day.
+    std::vector<CDayItem> first, more;
+    uint32_t day = 20240603;
+    for (int d = 0; d < 15; ++d, day = AddDays(day, DayOfWeek(day) == 6 ? 3 : 1)) {
+        auto bars = Minutes(day, 5);
+        for (auto& b : bars) b.m_nClose += d * 7;
+        (d < 10 ? first : more).insert((d < 10 ? first : more).end(), bars.begin(), bars.end());
+    }
+    CSingleCQDataPerSecu event;
+    event.m_code = m_sec->GetCode();
+    event.m_nCash = 2500000;
+    const uint32_t eventDay = uint32_t(more[48 * 2].m_nTime / 10000);
+
+    struct Case {
+        const char* what;
+        int16_t period;
+        uint8_t mode;
+        bool withEvent;
+        uint32_t fromYear, toYear;
+    };
+    const Case cases[] = {
+        {"5 minutes, not adjusted", 5, 0, true, 2023, 2024},
+        {"60 minutes, backward, event before the bars", 60, 2, false, 2023, 2024},
+        {"60 minutes, backward, event among the new bars", 60, 2, true, 2023, 2024},
+        {"15 minutes, forward, event among the new bars", 15, 1, true, 2023, 2024},
+        {"30 minutes, backward, the new bars out of the years", 30, 2, false, 2023, 2023},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetAllCQData()->Clear();
+        CSingleCQDataPerSecu early = event;
+        early.m_nDate = 20240301;
+        GetAllCQData()->AddEvent(early);
+        if (c.withEvent) {
+            CSingleCQDataPerSecu late = event;
+            late.m_nDate = eventDay;
+            GetAllCQData()->AddEvent(late);
+        }
+        auto grown = std::make_shared<CDayData>("grown", m_sec, CDayData::kMinuteType, c.period);
+        std::vector<CDayItem> all;  // the raw bars so far
+        bool withEvents = true;
+        {
+            auto edit = grown->Write();
+            GetAllCQData()->GetEvents(edit.ExRights(), m_sec->GetCode());
+        }
+        auto build = [&](const std::vector<CDayItem>& bars, const char* when) {
+            SCOPED_TRACE(when);
+            {
+                auto edit = grown->Write();
+                for (const CDayItem& bar : bars) {
+                    edit.Upsert(bar);
+                    auto at = std::lower_bound(all.begin(), all.end(), bar.m_nTime,
+                                               [](const CDayItem& b, int64_t k) { return b.m_nTime < k; });
+                    if (at != all.end() && at->m_nTime == bar.m_nTime)
+                        *at = bar;
+                    else
+                        all.insert(at, bar);
+                }
+                edit.SetAdjustMode(c.mode);
+                edit.MakeFloatItems(c.fromYear, c.toYear, 0);
+            }
+            // A series built once over the same bars and events.
+            auto whole = std::make_shared<CDayData>("whole", m_sec, CDayData::kMinuteType, c.period);
+            {
+                auto edit = whole->Write();
+                edit.RawBars().assign(all.begin(), all.end());
+                edit.ExRights().clear();
+                if (withEvents) GetAllCQData()->GetEvents(edit.ExRights(), m_sec->GetCode());
+                edit.SetAdjustMode(c.mode);
+                edit.MakeFloatItems(c.fromYear, c.toYear, 0);
+            }
+            auto a = grown->Read();
+            auto b = whole->Read();
+            ASSERT_EQ(a.ChartBars().size(), b.ChartBars().size());
+            for (size_t i = 0; i < a.ChartBars().size(); ++i)
+                ASSERT_EQ(std::memcmp(&a.ChartBars()[i], &b.ChartBars()[i], sizeof(CFloatDayItem)), 0)
+                    << "bar " << i;
+            EXPECT_EQ(a.AdjustFactor(), b.AdjustFactor());
+            EXPECT_EQ(a.AdjustOffset(), b.AdjustOffset());
+        };
+        build(first, "first build");
+        build({}, "nothing new");
+        build(std::vector<CDayItem>(more.begin(), more.begin() + 48 * 3), "three days appended");
+        build(std::vector<CDayItem>(more.begin() + 48 * 3, more.end()), "two more days appended");
+        build({MakeBar(first[100].m_nTime, 1, 99999, 1, 50000)}, "a bar in the middle changed");
+        grown->Write().ExRights().clear();
+        withEvents = false;
+        build({}, "the events taken away by hand");
+    }
+    GetAllCQData()->Clear();
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -988,6 +989,117 @@ TEST_F(LayerTest, MergesOnAnotherThreadArriveAsPosts) {
     EXPECT_EQ(posts.load(), kMerges);
     EXPECT_EQ(m_owner.directNotifies, direct);  // nothing ran the owner off its thread
     EXPECT_EQ(m_layer->GetEnd(), kMerges);
+}
+
+// --- the store behind the window ---
+
+// Which thread touched a block file, as the stores' read and write hooks see it.
+std::atomic<std::thread::id> g_windowThread;
+std::atomic<int> g_windowReads{0}, g_windowWrites{0}, g_writes{0};
+void NoteRead() {
+    if (std::this_thread::get_id() == g_windowThread.load()) ++g_windowReads;
+}
+void NoteWrite() {
+    ++g_writes;
+    if (std::this_thread::get_id() == g_windowThread.load()) ++g_windowWrites;
+}
+
+// Day <-> 60 minutes and back, as the period button does it, with the bars in the stores
+// and the store's worker running as in the program: the window's thread reads and writes
+// no block file; a period given up and chosen again shows its bars at once; and a switch
+// that brings no new bars writes nothing at all.
+TEST_F(LayerTest, PeriodSwitchesLeaveTheDiskToTheStoresWorker) {
+    CDataCenter* dc = GetDataCenter();
+    // 500 weekdays from 2022; ten days of 5-minute bars in June 2024 (48 a day).
+    std::vector<CDayItem> days, fives;
+    for (uint32_t d = 20220103; days.size() < 500; d = ::AddDays(d, 1))
+        if (DayOfWeek(d) != 1 && DayOfWeek(d) != 7)
+            days.push_back(MakeBar(d, 9000, 9900, 8800, 9500 + int32_t(days.size())));
+    for (int k = 0; k < 480; ++k) {
+        const int m = k % 48, minutes = m < 24 ? 9 * 60 + 30 + 5 * (m + 1) : 13 * 60 + 5 * (m - 23);
+        const int64_t day = 20240603 + k / 48;
+        fives.push_back(MakeBar(day * 10000 + minutes / 60 * 100 + minutes % 60, 9000, 9900, 8800, 9000 + k));
+    }
+    ASSERT_TRUE(dc->GetStore(CDataCenter::kDayFile).AppendItems(500, 1, "600000", days.data()));
+    ASSERT_TRUE(dc->GetStore(CDataCenter::kMin5File).AppendItems(480, 1, "600000", fives.data()));
+
+    std::mutex lock;
+    std::deque<void*> posted;
+    SetDataLayerHooks({[&](void* window, uint32_t, uint64_t, int64_t) {
+                           std::lock_guard g(lock);
+                           posted.push_back(window);
+                       },
+                       std::this_thread::get_id()});
+    // Whatever ends the test: nothing is posted into this frame once it is gone.
+    struct Unhook {
+        ~Unhook() {
+            GetDataCenter()->GetStoreWorker().Drain();
+            SetDataLayerHooks({{}, std::this_thread::get_id()});
+            data_file_testing::SetReadHook(nullptr);
+            data_file_testing::SetWriteHook(nullptr);
+        }
+    } unhook;
+    // The notifications the worker posted, handled as the window's loop would.
+    auto handlePosted = [&] {
+        dc->GetStoreWorker().Drain();
+        std::deque<void*> now;
+        {
+            std::lock_guard g(lock);
+            now.swap(posted);
+        }
+        for (void* window : now) static_cast<FakeOwner*>(window)->layer->OnDataNotify(0, 0);
+    };
+    dc->GetStoreWorker().SetThreaded(true);
+    g_windowThread = std::this_thread::get_id();
+    g_windowReads = g_windowWrites = g_writes = 0;
+    data_file_testing::SetReadHook(NoteRead);
+    data_file_testing::SetWriteHook(NoteWrite);
+
+    auto switchTo = [&](int16_t type, int16_t period) {
+        m_layer->SetDataType(type, period);
+        m_layer->Reset();
+        m_layer->RequestData();
+    };
+    auto shown = [&] { return m_layer->GetEnd() - m_layer->GetBegin(); };
+    const int32_t sixtyMinuteBars = 10 * 4;  // ten days of four 60-minute bars
+
+    // Neither period was held: each is borrowed at once and shows its bars once the
+    // worker has read them.
+    switchTo(PicDataLayer::kDay, 1);
+    ASSERT_TRUE(m_layer->GetSeries());
+    handlePosted();
+    EXPECT_EQ(shown(), 500);
+    {
+        // The worker is busy until the switch is made: the switch does not wait for it.
+        std::promise<void> open;
+        std::shared_future<void> gate = open.get_future().share();
+        dc->GetStoreWorker().Post([gate] { gate.wait(); });
+        switchTo(PicDataLayer::kMinute, 60);
+        EXPECT_TRUE(m_layer->GetSeries()->IsLoading());
+        EXPECT_EQ(shown(), 0) << "nothing of the day chart stands for 60-minute bars";
+        open.set_value();
+    }
+    handlePosted();
+    EXPECT_EQ(shown(), sixtyMinuteBars);
+    EXPECT_EQ(dc->GetPool().GetKeptCount(), 1u) << "the day series is kept aside";
+
+    // Both were read once; from now on every switch shows the kept bars at once.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        switchTo(PicDataLayer::kDay, 1);
+        EXPECT_EQ(shown(), 500);
+        EXPECT_DOUBLE_EQ(m_layer->GetClose(m_layer->GetEnd() - 1), 9.999);
+        handlePosted();
+        switchTo(PicDataLayer::kMinute, 60);
+        EXPECT_EQ(shown(), sixtyMinuteBars);
+        EXPECT_DOUBLE_EQ(m_layer->GetClose(m_layer->GetEnd() - 1), 9.479);
+        handlePosted();
+    }
+    m_layer->Detach();
+    dc->GetStoreWorker().Drain();
+    EXPECT_EQ(g_windowReads.load(), 0) << "the window's thread read a block file";
+    EXPECT_EQ(g_windowWrites.load(), 0) << "the window's thread wrote a block file";
+    EXPECT_EQ(g_writes.load(), 0) << "switches that brought no new bar wrote to the stores";
 }
 
 }  // namespace
