@@ -646,16 +646,19 @@ void CDayData::UpsertAll(const std::vector<CDayItem>& bars) {
     std::vector<CDayItem> merged;
     merged.reserve(m_rawBars.size() + fresh.size());
     size_t held = 0;
+    size_t firstSent = SIZE_MAX;  // the store's chain and the chart bars change from here
     for (size_t i = 0; i < fresh.size(); ++i) {
         // Of bars with one key the last sent counts, as one by one.
         if (i + 1 < fresh.size() && !before(fresh[i], fresh[i + 1])) continue;
         while (held < m_rawBars.size() && before(m_rawBars[held], fresh[i]))
             merged.push_back(m_rawBars[held++]);
         if (held < m_rawBars.size() && !before(fresh[i], m_rawBars[held])) ++held;  // replaced
+        firstSent = std::min(firstSent, merged.size());
         merged.push_back(fresh[i]);
     }
     merged.insert(merged.end(), m_rawBars.begin() + long(held), m_rawBars.end());
     static_cast<std::vector<CDayItem>&>(m_rawBars).swap(merged);
+    if (firstSent != SIZE_MAX) Touch(firstSent);
 }
 
 void CDayData::RemoveYear(uint32_t year) {

@@ -181,14 +181,26 @@ TEST_F(SeriesTest, AReplyInAnyOrderMergesAsBarByBar) {
         reply.bar(key, close, close, close, close, 1);
         expected[key] = close;
     }
+    // The held bars are in the store and on the chart: what the merge changes is saved
+    // and drawn, not only what it appends.
+    ASSERT_TRUE(m_day->SaveLocal());
+    m_day->Write().MakeFloatItems(0, 0, 0);
     m_day->RequestUpdate(100, m_owner, Count());
     EXPECT_TRUE(m_channel.ReplyToLast(reply.Buffer()));
+    ASSERT_TRUE(m_day->SaveLocal());
+    m_day->Write().MakeFloatItems(0, 0, 0);
+    std::vector<CDayItem> stored;
+    GetDataCenter()->GetStore(CDataCenter::kDayFile).ReadDayItems(1, "600000", stored);
     auto view = m_day->Read();
     ASSERT_EQ(size_t(view.RawBars().size()), expected.size());
+    ASSERT_EQ(stored.size(), expected.size());
+    ASSERT_EQ(size_t(view.ChartBars().size()), expected.size());
     size_t i = 0;
     for (auto [key, close] : expected) {
         ASSERT_EQ(view.RawBars()[i].m_nTime, key) << i;
         EXPECT_EQ(view.RawBars()[i].m_nClose, close) << key;
+        EXPECT_EQ(stored[i].m_nClose, close) << key;
+        EXPECT_EQ(uint64_t(view.ChartBars()[i].m_nTime), uint64_t(key)) << i;
         ++i;
     }
 }
