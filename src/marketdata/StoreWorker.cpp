@@ -56,8 +56,9 @@ void CStoreWorker::Post(std::function<void()> job) {
 void CStoreWorker::Drain() {
     std::unique_lock lock(m_mutex);
     if (m_bRunning && std::this_thread::get_id() == m_workerId) return;
-    const uint64_t target = m_nPosted;
-    m_idle.wait(lock, [&] { return m_nDone >= target; });
+    // Jobs that the queued ones post count too: a load that ends with its series given back
+    // posts the save of that series, and a drained worker holds no series any more.
+    m_idle.wait(lock, [&] { return m_nDone >= m_nPosted; });
 }
 
 void CStoreWorker::RunJob(const std::function<void()>& job) {

@@ -32,8 +32,8 @@ public:
 
     // Runs job after every job posted before it. A job that throws is logged and dropped.
     void Post(std::function<void()> job);
-    // Waits until every job posted before the call has run. From a job itself it returns at
-    // once (the job would wait for itself).
+    // Waits until every job posted before the call has run, and every job those posted. From
+    // a job itself it returns at once (the job would wait for itself).
     void Drain();
     // True on the worker thread while it runs a job.
     bool IsWorkerThread() const;

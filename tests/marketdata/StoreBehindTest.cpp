@@ -33,20 +33,22 @@ TEST(StoreWorker, RunsJobsInOrderOnItsThreadOrAtOnceWhenOff) {
     EXPECT_EQ(threads[0], std::this_thread::get_id());
 
     // On: in order, on one other thread; a job that throws is dropped and the next runs.
+    // A drain waits also for what the jobs post (a load that gives its series back posts
+    // the series' save).
     worker.SetThreaded(true);
     std::promise<void> open;
     std::shared_future<void> gate = open.get_future().share();
     worker.Post([gate] { gate.wait(); });
     worker.Post(job(2));
     worker.Post([] { throw std::runtime_error("a failed job"); });
-    worker.Post(job(3));
+    worker.Post([&] { worker.Post(job(3)); });
     EXPECT_EQ(order.size(), 1u) << "posted jobs do not run on the poster's thread";
     open.set_value();
     worker.Drain();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_NE(threads[1], std::this_thread::get_id());
     EXPECT_EQ(threads[1], threads[2]);
-    EXPECT_EQ(worker.RunCount(), 5u);
+    EXPECT_EQ(worker.RunCount(), 6u);
 
     // A job that drains its own worker does not wait for itself; turned off again, a job
     // runs only after what the thread still has.
