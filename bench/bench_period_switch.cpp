@@ -12,6 +12,8 @@
 //   60 minutes -> day (back to the day series just given up)
 //   day -> 60 minutes again
 //   day -> 1 minute (a year of 1-minute bars, 60,000 of them)
+//   1 minute -> day
+//   day -> 1 minute again (the 1-minute series kept aside)
 // measuring the step the benchmark names. The manual time of an iteration is its longest
 // block; counters: longest_ms (wall), longest_cpu_ms, and over_16ms (the wall figure over a
 // frame of 16 ms: the goal is at most 1).
@@ -226,6 +228,7 @@ struct Step {
 };
 const Step kWalk[] = {{PicDataLayer::kMinute, 60}, {PicDataLayer::kDay, 1},
                       {PicDataLayer::kMinute, 60}, {PicDataLayer::kDay, 1},
+                      {PicDataLayer::kMinute, 1},  {PicDataLayer::kDay, 1},
                       {PicDataLayer::kMinute, 1}};
 
 // Runs the walk on a fresh security and measures its step `measured`.
@@ -260,7 +263,9 @@ void Register() {
     } cases[] = {{"BM_PeriodSwitch_DayTo60_First", 0},
                  {"BM_PeriodSwitch_60ToDay", 1},
                  {"BM_PeriodSwitch_DayTo60_Again", 2},
-                 {"BM_PeriodSwitch_DayTo1", 4}};
+                 {"BM_PeriodSwitch_DayTo1_First", 4},
+                 {"BM_PeriodSwitch_1ToDay", 5},
+                 {"BM_PeriodSwitch_DayTo1_Again", 6}};
     for (const auto& c : cases) {
         const int step = c.step;
         benchmark::RegisterBenchmark(c.name,
@@ -283,8 +288,12 @@ int main(int argc, char** argv) {
                              "BM_PeriodSwitch_60ToDay", "over_16ms", 1.0);
     reporter.AddCounterRatio("chart.period_switch_day_to_60_again_longest_block_over_16ms",
                              "BM_PeriodSwitch_DayTo60_Again", "over_16ms", 1.0);
-    reporter.AddCounterRatio("chart.period_switch_day_to_1_longest_block_over_16ms",
-                             "BM_PeriodSwitch_DayTo1", "over_16ms", 1.0);
+    reporter.AddCounterRatio("chart.period_switch_day_to_1_first_longest_block_over_16ms",
+                             "BM_PeriodSwitch_DayTo1_First", "over_16ms", 1.0);
+    reporter.AddCounterRatio("chart.period_switch_1_to_day_longest_block_over_16ms",
+                             "BM_PeriodSwitch_1ToDay", "over_16ms", 1.0);
+    reporter.AddCounterRatio("chart.period_switch_day_to_1_again_longest_block_over_16ms",
+                             "BM_PeriodSwitch_DayTo1_Again", "over_16ms", 1.0);
     const int result = RunBenchmarks(argc, argv, reporter);
     std::error_code ec;
     std::filesystem::remove_all(World().dir, ec);
