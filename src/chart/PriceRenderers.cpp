@@ -217,7 +217,9 @@ void DrawVolumeBars(CDC& dc, const IBarSource& bars, const PaneMapping& map,
     int y0 = map.valueToY(0);
     bool first = true;
     double lastClose = 0;
-    auto [from, to] = RangeOf(bars, map);
+    // Plain variables: the column walk's lambdas capture them.
+    const DrawRange range = RangeOf(bars, map);
+    const int32_t from = range.from, to = range.to;
     if (DrawsByColumn(map) && h == 0) {
         // A column at a time: the bars all stand on y0, a later one over an earlier one.
         const BarReader read(bars);
