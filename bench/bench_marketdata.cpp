@@ -144,8 +144,12 @@ void BM_Build60MinuteBars(benchmark::State& state) {
     std::vector<CDayItem> raw(Data().minutes.begin(), Data().minutes.begin() + 500000);
     auto series = SeriesOf(3, 60, raw);
     for (auto _ : state) {
-        series->Write().MakeFloatItems(0, 0, 0);
-        benchmark::DoNotOptimize(series->Read().ChartBars().data());
+        // Every raw bar counts as changed, as after a reply that rewrote the series: the
+        // chart bars are built whole, not carried on from the last build.
+        auto edit = series->Write();
+        edit.RawBars();
+        edit.MakeFloatItems(0, 0, 0);
+        benchmark::DoNotOptimize(edit.ChartBars().data());
     }
     state.counters["bars"] = double(series->Read().ChartBars().size());
 }
@@ -161,8 +165,12 @@ void BM_CopyHalfMillionMinuteBars(benchmark::State& state) {
 void BM_BuildWeeklyBars(benchmark::State& state) {
     auto series = SeriesOf(4, 2, DailyBars(5000));
     for (auto _ : state) {
-        series->Write().MakeFloatItems(0, 0, 0);
-        benchmark::DoNotOptimize(series->Read().ChartBars().data());
+        // Every raw bar counts as changed, as after a reply that rewrote the series: the
+        // chart bars are built whole, not carried on from the last build.
+        auto edit = series->Write();
+        edit.RawBars();
+        edit.MakeFloatItems(0, 0, 0);
+        benchmark::DoNotOptimize(edit.ChartBars().data());
     }
     state.counters["bars"] = double(series->Read().ChartBars().size());
 }
