@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/WorkerGate.h"
 #include "marketdata/FakeChannel.h"
 #include "marketdata/HistoryIntradayPicData.h"
 #include "marketdata/MarketFixture.h"
@@ -1071,13 +1072,11 @@ TEST_F(LayerTest, PeriodSwitchesLeaveTheDiskToTheStoresWorker) {
     EXPECT_EQ(shown(), 500);
     {
         // The worker is busy until the switch is made: the switch does not wait for it.
-        std::promise<void> open;
-        std::shared_future<void> gate = open.get_future().share();
-        dc->GetStoreWorker().Post([gate] { gate.wait(); });
+        CWorkerGate gate(dc->GetStoreWorker());
         switchTo(PicDataLayer::kMinute, 60);
         EXPECT_TRUE(m_layer->GetSeries()->IsLoading());
         EXPECT_EQ(shown(), 0) << "nothing of the day chart stands for 60-minute bars";
-        open.set_value();
+        gate.Open();
     }
     handlePosted();
     EXPECT_EQ(shown(), sixtyMinuteBars);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/WorkerGate.h"
 #include "marketdata/DayDataPool.h"
 #include "marketdata/FakeChannel.h"
 #include "marketdata/MarketFixture.h"
@@ -36,14 +37,12 @@ TEST(StoreWorker, RunsJobsInOrderOnItsThreadOrAtOnceWhenOff) {
     // A drain waits also for what the jobs post (a load that gives its series back posts
     // the series' save).
     worker.SetThreaded(true);
-    std::promise<void> open;
-    std::shared_future<void> gate = open.get_future().share();
-    worker.Post([gate] { gate.wait(); });
+    CWorkerGate gate(worker);
     worker.Post(job(2));
     worker.Post([] { throw std::runtime_error("a failed job"); });
     worker.Post([&] { worker.Post(job(3)); });
     EXPECT_EQ(order.size(), 1u) << "posted jobs do not run on the poster's thread";
-    open.set_value();
+    gate.Open();
     worker.Drain();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_NE(threads[1], std::this_thread::get_id());
@@ -220,9 +219,7 @@ TEST_F(StoreBehindTest, ABorrowedSeriesIsReadBehindAndItsRequestWaitsForTheBars)
     ASSERT_TRUE(Store(CDataCenter::kDayFile).AppendItems(300, 1, "600000", held.data()));
     CStoreWorker& worker = GetDataCenter()->GetStoreWorker();
     worker.SetThreaded(true);
-    std::promise<void> open;
-    std::shared_future<void> gate = open.get_future().share();
-    worker.Post([gate] { gate.wait(); });
+    CWorkerGate gate(worker);
 
     auto series = BorrowDayData(4, m_sec->GetCode(), 1);
     ASSERT_TRUE(series);
@@ -235,7 +232,7 @@ TEST_F(StoreBehindTest, ABorrowedSeriesIsReadBehindAndItsRequestWaitsForTheBars)
     std::shared_ptr<CDayData> read;
     std::thread reader([&] { read = GetDayData(4, m_sec->GetCode(), 1); });
 
-    open.set_value();
+    gate.Open();
     reader.join();
     worker.Drain();
     EXPECT_FALSE(series->IsLoading());
@@ -262,16 +259,14 @@ TEST_F(StoreBehindTest, ASeriesGivenBackIsKeptAsideForTheNextBorrower) {
     ASSERT_TRUE(Store(CDataCenter::kDayFile).AppendItems(50, 1, "600000", held.data()));
     CStoreWorker& worker = GetDataCenter()->GetStoreWorker();
     worker.SetThreaded(true);
-    std::promise<void> open;
-    std::shared_future<void> gate = open.get_future().share();
-    worker.Post([gate] { gate.wait(); });
+    CWorkerGate gate(worker);
     auto series = BorrowDayData(4, m_sec->GetCode(), 1);
     const std::string key = series->GetName();
     CDayData* first = series.get();
     series.reset();
     pool.Release(OwnerTag(this), key);
     EXPECT_TRUE(pool.IsListed(key)) << "the load still holds it";
-    open.set_value();
+    gate.Open();
     worker.Drain();
     EXPECT_FALSE(pool.IsListed(key));
     EXPECT_EQ(pool.GetKeptCount(), 1u);
@@ -306,12 +301,10 @@ TEST_F(StoreBehindTest, ASeriesGivenBackIsKeptAsideForTheNextBorrower) {
     }
     worker.Drain();
     EXPECT_EQ(pool.GetKeptCount(), CDayDataPool::kKeptSeries);
-    std::promise<void> reopen;
-    std::shared_future<void> busy = reopen.get_future().share();
-    worker.Post([busy] { busy.wait(); });
+    CWorkerGate busy(worker);
     series = BorrowDayData(4, m_sec->GetCode(), 1);
     EXPECT_TRUE(series->IsLoading()) << "the day series was given back first, and went first";
-    reopen.set_value();
+    busy.Open();
     worker.Drain();
     EXPECT_EQ(Bars(*series).size(), 51u);
     series.reset();
