@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -68,6 +69,7 @@ void WidenByFunctions(const CKlineLight& ind, int32_t first, int32_t end, double
 }  // namespace
 
 ChartPicProp::ChartPicProp(ChartPic* owner) : m_pOwner(owner) {
+    ResultsChanged();
     m_axeMain.m_nDecimals = 3;
     m_axeInd.m_nDecimals = 3;
     m_axePercent.m_nType = kAxisChange;
@@ -189,8 +191,14 @@ int ChartPicProp::UpdateIndicator(int32_t first, int32_t last) {
     return std::fabs(oldMax - m_fMax) > kEps || std::fabs(oldMin - m_fMin) > kEps ? 1 : 0;
 }
 
+void ChartPicProp::ResultsChanged() {
+    static std::atomic<uint64_t> last{0};
+    m_nResultsGeneration = ++last;
+}
+
 int ChartPicProp::CalcIndicator(int32_t first, int32_t last) {
     const double oldMax = m_fMax, oldMin = m_fMin;
+    ResultsChanged();
     ChartOverlay* overlay = Overlay();
     PicDataLayer* layer = overlay ? overlay->GetDataLayer() : nullptr;
     if (m_pIndicator && overlay && layer && m_bIndicatorUsable) {

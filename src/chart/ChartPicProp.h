@@ -42,7 +42,16 @@ public:
     // formula reads the shown range and that moved. Otherwise only the range is taken.
     int UpdateIndicator(int32_t first, int32_t last);
     // Forgets the cached results: the next UpdateIndicator evaluates again.
-    void InvalidateResults() { m_stamp = CalcStamp{}; }
+    void InvalidateResults() {
+        m_stamp = CalcStamp{};
+        ResultsChanged();
+    }
+    // A number that changes whenever the indicator's results may have (an evaluation, a new
+    // binding, period, security or data), never the same for two panes or twice: what is
+    // drawn from the results may be kept under it. Whatever writes the results calls
+    // ResultsChanged.
+    uint64_t GetResultsGeneration() const { return m_nResultsGeneration; }
+    void ResultsChanged();
     // True while the indicator's results answer for the loaded bars as they are now.
     bool ResultsCurrent() const;
     void CalcRange();
@@ -108,6 +117,7 @@ private:
     };
     CalcStamp CurrentStamp() const;
     CalcStamp m_stamp;
+    uint64_t m_nResultsGeneration = 0;
 };
 
 }  // namespace chart

@@ -5,10 +5,13 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChartTestSupport.h"
@@ -300,6 +303,39 @@ TEST_F(ChartWindowTest, ZoomAndPanReuseIndicatorResults) {
     EXPECT_FALSE(macd.ResultsCurrent());
     c.RecalcPanes();
     EXPECT_NE(macd.m_pIndicator->m_aExps.at(0).m_aValues.at(40), planted);
+}
+
+// The results' generation stays while zoom and pan reuse the results and moves with every
+// path that may write them; no two panes share one.
+TEST_F(ChartWindowTest, ResultsGenerationMovesWithEveryWriteOfTheResults) {
+    ChartOverlay& c = wnd.Chart();
+    c.SetEndIndex(300);
+    c.Layout();
+    c.RecalcPanes();
+    chart::ChartPicProp& macd = c.m_aPanes[2]->Prop();
+    ASSERT_TRUE(macd.ResultsCurrent());
+    std::vector<uint64_t> seen;
+    for (const auto& pane : c.m_aPanes) seen.push_back(pane->Prop().GetResultsGeneration());
+    uint64_t gen = macd.GetResultsGeneration();
+    ASSERT_EQ(Key(0x26), 1);  // a zoom step: the results stay
+    EXPECT_EQ(macd.GetResultsGeneration(), gen);
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"evaluation", [&] { macd.CalcIndicator(0, 300); }},
+        {"new data", [&] { c.ResizePaneResults(); }},
+        {"relayout after new data", [&] { c.RecalcPanes(); }},
+        {"period", [&] { macd.SetIndicatorPeriod(chart::kTypeDay, 1); }},
+        {"security", [&] { macd.ResetSecurity(); }},
+        {"another indicator", [&] { macd.BindIndicatorByName("KDJ"); }},
+        {"no indicator", [&] { macd.BindIndicatorByName(""); }},
+    };
+    for (const auto& [what, write] : writes) {
+        write();
+        EXPECT_NE(macd.GetResultsGeneration(), gen) << what;
+        gen = macd.GetResultsGeneration();
+        seen.push_back(gen);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST_F(ChartWindowTest, TypedTextCommandsAndStateAnswers) {
