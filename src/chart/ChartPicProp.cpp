@@ -85,7 +85,8 @@ ChartOverlay* ChartPicProp::Overlay() const { return m_pOwner ? m_pOwner->Overla
 
 void ChartPicProp::BindIndicatorByName(const std::string& name) {
     if (m_pIndicator) UnbindIndicatorSecurity(*m_pIndicator);
-    m_pIndicator.reset();
+    // Kept until the new binding has taken its storage.
+    std::shared_ptr<CKlineLight> previous = std::move(m_pIndicator);
     InvalidateResults();
     m_strIndicatorName = name;
     const int index = name.empty() ? -1 : GetYBIndClass()->Find(name);
@@ -93,14 +94,19 @@ void ChartPicProp::BindIndicatorByName(const std::string& name) {
         m_bIndicatorUsable = IsIndicatorUsable();
         return;
     }
-    BindIndicatorByIndex(index);
+    Bind(index, previous.get());
 }
 
-void ChartPicProp::BindIndicatorByIndex(int index) {
+void ChartPicProp::BindIndicatorByIndex(int index) { Bind(index, m_pIndicator.get()); }
+
+void ChartPicProp::Bind(int index, CKlineLight* previous) {
     CYBIndClass* catalogue = GetYBIndClass();
     if (index < 0 || index >= catalogue->GetSize()) return;
     if (m_pIndicator) UnbindIndicatorSecurity(*m_pIndicator);
     auto ind = std::make_shared<CKlineLight>(catalogue->GetAt(index));
+    // Every period or security switch binds again: the new binding computes into the
+    // arrays of the one before instead of allocating and zeroing its own.
+    if (previous) ind->TakeStorage(*previous);
     m_strIndicatorName = ind->m_strName;
     ChartOverlay* overlay = Overlay();
     PicDataLayer* layer = overlay ? overlay->GetDataLayer() : nullptr;

@@ -116,6 +116,7 @@ private:
         int32_t showFirst = 0, showEnd = 0;
     };
     CalcStamp CurrentStamp() const;
+    void Bind(int index, CKlineLight* previous);
     CalcStamp m_stamp;
     uint64_t m_nResultsGeneration = 0;
 };

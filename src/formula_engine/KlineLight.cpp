@@ -312,6 +312,35 @@ void CKlineLight::ClearResults() {
     m_strLastError.clear();
 }
 
+void CKlineLight::TakeStorage(CKlineLight& from) {
+    if (&from == this) return;
+    from.ClearResults();
+    from.m_pResume.reset();
+    from.m_bLastRange = 0;
+    if (!m_pCtx) m_pCtx = std::move(from.m_pCtx);
+    if (m_aVars.empty()) {
+        m_aVars = std::move(from.m_aVars);
+        from.m_aVars.clear();
+        // Only the arrays come along: a variable that saw another record's values (now
+        // gone or someone else's) sees nothing.
+        for (CValueRecord& v : m_aVars) {
+            if (v.IsView()) v.Reserve(1);
+            v.m_nKind = CValueRecord::kNumber;
+            v.m_nFirst = 0;
+            v.m_nLast = -1;
+        }
+    }
+    auto takeValues = [](std::vector<CIndicatorExp>& to, std::vector<CIndicatorExp>& fro) {
+        for (size_t i = 0; i < to.size() && i < fro.size(); ++i)
+            if (to[i].m_aValues.size() < fro[i].m_aValues.size()) {
+                to[i].m_aValues.swap(fro[i].m_aValues);
+                to[i].Clear();
+            }
+    };
+    takeValues(m_aExps, from.m_aExps);
+    takeValues(m_aDrawExps, from.m_aDrawExps);
+}
+
 void CKlineLight::Varialized() {
     ClearResults();
     m_pResume.reset();

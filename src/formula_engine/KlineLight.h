@@ -72,6 +72,12 @@ public:
     // Calc takes the word once; without it, the next one computes every bar again.
     void KeepBars(int count) { m_nKeptBars = count; }
 
+    // Takes over the storage of another indicator's evaluation (its stack, variables and
+    // result arrays) without any of its values: a pane that binds its indicator again (each
+    // period or security switch does) then computes into arrays it already had instead of
+    // allocating and zeroing every one afresh. `from` is left without values.
+    void TakeStorage(CKlineLight& from);
+
     double GetParamValue(int index);
     void Varialized();  // forgets computed values
     void GC();          // frees computed values and evaluation buffers

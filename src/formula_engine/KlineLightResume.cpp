@@ -121,7 +121,13 @@ int CKlineLight::RunResumed(int rf, int rl, int keptBars) {
     // The first bar of the series that may differ from the previous evaluation's.
     const int barsFrom = fits ? std::clamp(keptBars, 0, prevLast + 1) : kEveryBar;
     t.primed = false;
-    if (!fits) {
+    if (!fits && t.program == m_pProgram && t.results.size() == p.code.size()) {
+        // The same formula over other bars: the results' storage serves again.
+        for (ResumeSlot& r : t.results) {
+            r.valid = false;
+            r.kept.clear();
+        }
+    } else if (!fits) {
         t.program = m_pProgram;
         t.results.clear();
         t.results.resize(p.code.size());

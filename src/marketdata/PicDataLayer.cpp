@@ -219,9 +219,11 @@ void PicDataLayer::Reserve() {
     m_nCapacity = std::max(0, m_nItemCount) + kSpareRecords;
     const size_t bytes = size_t(m_nCapacity) * size_t(RecordSize());
     // The memory of the last notification is zeroed and used again: a long series is not
-    // handed back and taken anew, page by page, at every reply. Much more than is needed
-    // (a minute chart switched to days) goes back.
-    if (m_items.capacity() > 4 * bytes + (size_t(1) << 20)) {
+    // handed back and taken anew, page by page, at every reply or switch of period (taking
+    // the 8 MB of a year of minute bars anew held the window up for tens of milliseconds).
+    // Much more than is needed goes back only beyond what such a series takes.
+    constexpr size_t kKeptBytes = size_t(16) << 20;
+    if (m_items.capacity() > kKeptBytes && m_items.capacity() > 4 * bytes + (size_t(1) << 20)) {
         m_items.clear();
         m_items.shrink_to_fit();
     }

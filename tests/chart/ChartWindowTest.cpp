@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -336,6 +337,50 @@ TEST_F(ChartWindowTest, ResultsGenerationMovesWithEveryWriteOfTheResults) {
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+// A switch of period binds every pane's indicator again, and the new binding computes into
+// the arrays of the one before (a year of minute bars allocated and zeroed afresh at each
+// switch held the window up for tens of milliseconds): after a switch to days and back its
+// lines are those of an indicator computed afresh over the same bars, bit for bit.
+TEST_F(ChartWindowTest, APeriodSwitchAndBackGivesTheLinesOfAFreshIndicator) {
+    ChartOverlay& c = wnd.Chart();
+    auto show = [&](const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period) {
+        wnd.Layer().FillBars(bars, type, period);
+        c.Reset();
+        c.ResizePaneResults();
+        c.CalcIndicators(0, int32_t(bars.size()));
+    };
+    const std::vector<CFloatDayItem> minutes = FiveMinuteBars(20), days = DayBars(300);
+    show(minutes, PicDataLayer::kMinute, 5);
+    show(days, PicDataLayer::kDay, 1);
+    show(minutes, PicDataLayer::kMinute, 5);
+    ASSERT_EQ(c.m_aPanes.size(), 3u);
+    for (size_t k = 0; k < c.m_aPanes.size(); ++k) {
+        const chart::ChartPicProp& p = c.m_aPanes[k]->Prop();
+        ASSERT_TRUE(p.m_pIndicator) << p.m_strIndicatorName;
+        CKlineLight fresh(GetYBIndClass()->GetAt(GetYBIndClass()->Find(p.m_strIndicatorName)));
+        fresh.InitialCalc(wnd.Layer().GetCode(), PicDataLayer::kMinute, 5);
+        std::vector<CFloatDayItem> bars = minutes;
+        fresh.m_pBars = bars.data();
+        fresh.m_nBarCount = fresh.m_nCalcEnd = int32_t(bars.size());
+        fresh.m_nCalcFirst = 0;
+        fresh.MakeRoom(int32_t(bars.size()));
+        fresh.Calc(0, int32_t(bars.size()));
+        ASSERT_EQ(fresh.m_aExps.size(), p.m_pIndicator->m_aExps.size());
+        for (size_t i = 0; i < fresh.m_aExps.size(); ++i) {
+            const CIndicatorExp& want = fresh.m_aExps[i];
+            const CIndicatorExp& got = p.m_pIndicator->m_aExps[i];
+            ASSERT_EQ(got.HasValues(), want.HasValues()) << p.m_strIndicatorName << " " << i;
+            if (!want.HasValues()) continue;
+            ASSERT_EQ(got.m_nFirst, want.m_nFirst);
+            ASSERT_EQ(got.m_nLast, want.m_nLast);
+            EXPECT_EQ(0, std::memcmp(got.m_aValues.data() + want.m_nFirst,
+                                     want.m_aValues.data() + want.m_nFirst,
+                                     sizeof(double) * size_t(want.m_nLast - want.m_nFirst + 1)))
+                << p.m_strIndicatorName << " line " << i;
+        }
+    }
 }
 
 TEST_F(ChartWindowTest, TypedTextCommandsAndStateAnswers) {

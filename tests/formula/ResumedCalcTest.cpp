@@ -356,6 +356,74 @@ TEST_F(ResumedCalc, AStepReadsOnlyTheLastBars) {
     }
 }
 
+// A pane binds its indicator again at each period or security switch, and the new binding
+// computes into the arrays of the one before (TakeStorage): of the same indicator or another,
+// over a longer series or a shorter one, and then going on over bars moved to another buffer,
+// it gives the bits of a fresh indicator, and the one it took from shows no values.
+TEST_F(ResumedCalc, ABindingOverAnothersStorageGivesTheBitsOfAFreshOne) {
+    const Stepped* longest = nullptr;
+    for (const Stepped& st : SteppedSecurities())
+        if (!longest || st.history.raw.size() > longest->history.raw.size()) longest = &st;
+    ASSERT_NE(longest, nullptr);
+    const History& h = longest->history;
+    std::vector<CFloatDayItem> all;
+    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, all);
+    all.resize(std::min(all.size(), size_t(1200)));
+    const struct {
+        int before, after;  // bars the previous binding computed, and this one
+        bool other;         // the previous binding was of another indicator
+    } cases[] = {{int(all.size()), 300, false}, {300, int(all.size()), false},
+                 {int(all.size()), int(all.size()), false}, {int(all.size()), 300, true},
+                 {300, int(all.size()), true}};
+    for (bool catalogue : {true, false}) {
+        const std::vector<std::unique_ptr<CKlineLight>> list = Indicators(catalogue);
+        for (const auto& c : cases) {
+            for (size_t k = 0; k < list.size(); ++k) {
+                const std::string where = list[k]->m_strName + " " + std::to_string(c.before) +
+                                          " -> " + std::to_string(c.after) +
+                                          (c.other ? " after another" : "");
+                CKlineLight previous(*list[c.other ? (k + 1) % list.size() : k]);
+                previous.InitialCalc(CIndSecuCode(1, h.code), 4, 1);
+                std::vector<CFloatDayItem> before(all.begin(), all.begin() + c.before);
+                Bind(previous, before, c.before);
+                previous.Calc(0, c.before);
+                Bind(previous, before, c.before);
+                previous.KeepBars(c.before);  // with what going on keeps
+                previous.Calc(0, c.before);
+                std::vector<const double*> arrays;
+                for (const CIndicatorExp& e : previous.m_aExps) arrays.push_back(e.m_aValues.data());
+
+                CKlineLight taker(*list[k]), fresh(*list[k]);
+                for (CKlineLight* ind : {&taker, &fresh}) ind->InitialCalc(CIndSecuCode(1, h.code), 4, 1);
+                taker.TakeStorage(previous);
+                for (const CIndicatorExp& e : previous.m_aExps) ASSERT_FALSE(e.HasValues()) << where;
+                if (!c.other && c.after <= c.before) {
+                    // The same lines over no more bars: their arrays serve again.
+                    for (size_t i = 0; i < taker.m_aExps.size(); ++i) {
+                        if (arrays[i]) {
+                            EXPECT_EQ(taker.m_aExps[i].m_aValues.data(), arrays[i]) << where;
+                        }
+                    }
+                }
+                std::vector<CFloatDayItem> bars(all.begin(), all.begin() + c.after), moved = bars;
+                Bind(taker, bars, c.after);
+                taker.Calc(0, c.after);
+                Bind(fresh, bars, c.after);
+                fresh.Calc(0, c.after);
+                ASSERT_NO_FATAL_FAILURE(ExpectSameResults(taker, fresh, where));
+                // Going on, then over the same bars in another buffer: the results' storage of
+                // the evaluation before serves the one that computes every bar again.
+                for (std::vector<CFloatDayItem>* buffer : {&bars, &moved}) {
+                    Bind(taker, *buffer, c.after);
+                    taker.KeepBars(c.after);
+                    taker.Calc(0, c.after);
+                    ASSERT_NO_FATAL_FAILURE(ExpectSameResults(taker, fresh, where + " going on"));
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DemoSecurities, ResumedCalc,
     ::testing::Values(Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{0, false},
