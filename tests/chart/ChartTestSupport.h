@@ -58,6 +58,15 @@ public:
         std::memcpy(m_items.data(), bars.data(), count * sizeof(CFloatDayItem));
         ItemsChanged(0);
     }
+    // Writes bars from `first` on over the ones held, the earlier ones left as they were (as
+    // a live update of the newest bars does).
+    void OverwriteBarsFrom(const std::vector<CFloatDayItem>& bars, size_t first) {
+        const size_t count = std::min(bars.size(), m_items.size() / sizeof(CFloatDayItem));
+        if (first >= count) return;
+        std::memcpy(m_items.data() + first * sizeof(CFloatDayItem), bars.data() + first,
+                    (count - first) * sizeof(CFloatDayItem));
+        ItemsChanged(static_cast<int32_t>(first));
+    }
     // Intraday records: time (u32 yymmddhhmm), price, average, volume.
     void FillIntraday(const std::vector<std::array<double, 4>>& rows, int16_t type = kIntraday) {
         SetDataType(type, 0);

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChartTestSupport.h"
@@ -156,17 +158,20 @@ class Bars : public chart::IBarSource {
 public:
     std::vector<Bar> v;
     int16_t type = chart::kTypeDay;
+    uint64_t stamp = 0;
+    mutable int64_t reads = 0;  // of highs and volumes
     double GetOpen(int32_t i) const override { return v[i].open; }
-    double GetHigh(int32_t i) const override { return v[i].high; }
+    double GetHigh(int32_t i) const override { return ++reads, v[i].high; }
     double GetLow(int32_t i) const override { return v[i].low; }
     double GetClose(int32_t i) const override { return v[i].close; }
-    double GetVolume(int32_t i) const override { return v[i].volume; }
+    double GetVolume(int32_t i) const override { return ++reads, v[i].volume; }
     double GetTime(int32_t i) const override { return 202401020931.0 + i; }
     double GetAvgPrice(int32_t i) const override { return v[i].close; }
     int64_t GetDayKey(int32_t i) const override { return i / 240; }
     int32_t GetFirst() const override { return 0; }
     int32_t GetLast() const override { return static_cast<int32_t>(v.size()); }
     int16_t GetDataType() const override { return type; }
+    uint64_t GetStamp() const override { return stamp; }
 };
 
 enum class Data { Walk, Jumps, Flat, Spikes };
@@ -353,6 +358,78 @@ TEST(ColumnFigures, IndicatorLinesAsEveryBarDrawn) {
                 }
 }
 
+// What a figure keeps of its columns is in values: drawn from it under another axis (whose
+// rows follow the visible values, the pane's height and the scale type), it leaves what
+// drawing every bar leaves, without reading the bars again.
+TEST(ColumnFigures, KeptColumnsDrawAsEveryBarUnderEveryAxis) {
+    const CommonColorTable colours = Colours();
+    const chart::PriceStyle st{&colours, 1};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Scale scales[] = {{false, false}, {true, false}, {false, true}, {false, false}};
+    for (Data data : kData)
+        for (int n : kCounts) {
+            Bars bars = MakeBars(data, n + 40);
+            bars.stamp = 5;
+            chart::ColumnTable table;
+            table.Build(Mapping(n, scales[0], 20));
+            chart::ColumnMemos memos;
+            std::vector<CIndicatorExp> lines;
+            for (int16_t style : {CIndicatorExp::kLine, CIndicatorExp::kVolStick, CIndicatorExp::kColorStick,
+                                  CIndicatorExp::kStick}) {
+                std::vector<double> values;
+                for (size_t i = 0; i < bars.v.size(); ++i) {
+                    double v = bars.v[i].close;
+                    if (style == CIndicatorExp::kColorStick) v = (v - 45) * 3;
+                    if (data == Data::Spikes && i % 29 == 0) v = nan;
+                    values.push_back(v);
+                }
+                lines.push_back(Line(style, values, 25, data == Data::Walk ? 3 : 0));
+            }
+            for (size_t k = 0; k < std::size(scales); ++k) {
+                const std::string at = " data " + std::to_string(int(data)) + " bars " + std::to_string(n) +
+                                       " axis " + std::to_string(k);
+                chart::PaneMapping map = Mapping(n, scales[k], 20);
+                map.columns = &table;
+                map.memos = &memos;
+                // (the bars read in a paint: all of them while nothing is kept)
+                const int64_t before = bars.reads;
+                EXPECT_EQ(BothWays(map, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawCandles(dc, bars, m, st); }),
+                          "")
+                    << "candles" << at;
+                chart::PaneMapping vm = map;
+                vm.valueToY = [f = map.valueToY](double v) { return f(v / 10); };
+                EXPECT_EQ(BothWays(vm, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawVolumeBars(dc, bars, m, st); }),
+                          "")
+                    << "volume" << at;
+                const int64_t read = bars.reads - before, everyBar = 2 * n;
+                // (an upside-down volume axis draws its volumes bar by bar)
+                if (k > 0 && !scales[k].flipped) {
+                    EXPECT_LT(read, everyBar + n / 4) << "bars read again" << at;
+                }
+                chart::IndicatorPane pane;
+                pane.map = map;
+                pane.results = 9;
+                pane.priceZeroY = pane.map.valueToY(0);
+                pane.indicatorZeroY = pane.map.valueToY(data == Data::Jumps ? 30 : 0);
+                EXPECT_EQ(BothWays(pane.map,
+                                   [&](CDC& dc, const chart::PaneMapping& m) {
+                                       chart::IndicatorPane p = pane;
+                                       p.map = m;
+                                       chart::DrawIndicatorLines(dc, bars, p, st, lines);
+                                   }),
+                          "")
+                    << "lines" << at;
+            }
+            ASSERT_EQ(memos.lines.size(), lines.size());
+            for (const chart::ColumnMemo* m : {&memos.candles, &memos.volume, &memos.lines[0], &memos.lines[1]})
+                EXPECT_TRUE(m->valid) << "data " << int(data);
+            // seventeen bars to a column: many are hidden by later ones
+            if (n > 1000) {
+                EXPECT_LT(memos.candles.kept.size(), size_t(n) / 2) << "data " << int(data);
+            }
+        }
+}
+
 // ---- whole charts ----
 
 // A chart of a price pane (candles with MA), VOL, MACD and KDJ zoomed all the way out.
@@ -428,6 +505,94 @@ TEST(ColumnFigures, ZoomedOutChartsLookAsEveryBarDrawn) {
         EXPECT_GT(columns.Count(plot, colours[CommonColor::uniPic_Rise]) +
                       columns.Count(plot, colours[CommonColor::uniPic_Fall]),
                   plot.Width()) << k.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the panes keep of their columns between paints goes with every change of what they
+// show: after each change the zoomed-out chart looks as drawing every bar does, never as
+// before it.
+TEST(ColumnFigures, KeptColumnsFollowEveryChangeOfBarsResultsAndColumns) {
+    const int width = 700, height = 450;
+    std::vector<CFloatDayItem> bars = FiveMinuteBars(200);
+    ZoomedOutChart chart(bars, PicDataLayer::kMinute, width, height);
+    chart::ChartOverlay& c = chart.wnd.Chart();
+    ASSERT_GE(c.m_aPanes.size(), 4u);
+    chart::ChartPicProp& price = c.m_aPanes[0]->Prop();
+    chart::ChartPicProp& kdj = c.m_aPanes[3]->Prop();
+    const int32_t n = static_cast<int32_t>(bars.size());
+    auto recalc = [&] {
+        c.Layout();
+        c.CalcIndicators(chart.wnd.Layer().GetBegin(), chart.wnd.Layer().GetEnd());
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing: drawn from what was kept", [] {}},
+        {"other bars of the same count",
+         [&] {
+             for (CFloatDayItem& b : bars) {
+                 b.m_fHigh *= 1.05, b.m_fClose *= 1.02, b.m_fVolume *= 0.5;
+                 b.m_fOpen = std::min(b.m_fOpen, b.m_fHigh), b.m_fClose = std::min(b.m_fClose, b.m_fHigh);
+             }
+             chart.wnd.Layer().OverwriteBars(bars);
+             recalc();
+         }},
+        {"the newest bars (the indicators go on from the bars before them)",
+         [&] {
+             for (size_t i = bars.size() - 30; i < bars.size(); ++i) {
+                 CFloatDayItem& b = bars[i];
+                 b.m_fOpen *= 1.4, b.m_fHigh *= 1.4, b.m_fLow *= 1.4, b.m_fClose *= 1.4;
+             }
+             chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 30);
+             recalc();
+         }},
+        {"the average's periods",
+         [&] {
+             for (CIndicatorParam& q : price.m_pIndicator->m_aParams) q.m_dDefault += 7;
+             price.InvalidateResults();
+             price.CalcIndicator(0, n);
+         }},
+        {"another indicator in a pane",
+         [&] {
+             kdj.BindIndicatorByName("MACD");
+             kdj.ResetSecurity();
+             kdj.SetIndicatorPeriod(PicDataLayer::kMinute, 1);
+             c.ResizePaneResults();
+             recalc();
+         }},
+        {"a logarithmic price axis", [&] { price.SetAxisType(chart::kAxisLog); recalc(); }},
+        {"zoomed in a little", [&] { c.SetVisibleCount(n * 9 / 10); c.SetEndIndex(n); recalc(); }},
+        {"scrolled", [&] { c.SetEndIndex(n - 1500); recalc(); }},
+        {"a narrower window",
+         [&] {
+             chart.wnd.MoveWindow(0, 0, width - 130, height);
+             platform::ProcessPendingEvents();
+             recalc();
+         }},
+        {"all the bars again", [&] { c.SetVisibleCount(n * 11 / 10); c.SetEndIndex(n); recalc(); }},
+    };
+    for (const auto& change : changes) {
+        change.second();
+        ASSERT_LT(c.GetBarWidth(), 1.0) << change.first;
+        Snapshot every(width, height), columns(width, height);
+        chart.wnd.DrawClient(&columns.dc);
+        c.m_flags.everyBar = true;
+        chart.wnd.DrawClient(&every.dc);
+        c.m_flags.everyBar = false;
+        const std::vector<COLORREF> a = every.Pixels(), b = columns.Pixels();
+        size_t differ = 0, first = a.size();
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) {
+                ++differ;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differ, 0u) << change.first << ": first at (" << first % size_t(width) << ", "
+                              << first / size_t(width) << ")";
+        EXPECT_TRUE(c.m_aPanes[0]->GetColumnMemos().candles.valid) << change.first;
+        ASSERT_FALSE(c.m_aPanes[2]->GetColumnMemos().lines.empty()) << change.first;
+        EXPECT_TRUE(c.m_aPanes[2]->GetColumnMemos().lines[0].valid) << change.first;
     }
 }
 
