@@ -532,6 +532,10 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
             if (i < first || i >= last) return 0;
             return records.base ? records.Time(i) : static_cast<int64_t>(bars->GetTime(i));
         };
+        if (const BarRecords records = bars->GetRecords(); records.base) {
+            src.times = records.base + records.time;
+            src.timeStride = records.stride;
+        }
         src.textWidth = [dc](const std::string& t) { return static_cast<int>(dc->GetTextExtent(t).cx); };
         src.charWidth = CharWidth();
         src.showX = m_flags.axeShowX && !band.IsRectEmpty();

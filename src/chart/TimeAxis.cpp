@@ -4,11 +4,21 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace chart {
 
 namespace {
+
+int64_t TimeOf(const TimeAxisSource& s, int32_t i) {
+    if (s.times && i >= s.first && i < s.count) {
+        int64_t t;
+        std::memcpy(&t, s.times + static_cast<size_t>(i) * s.timeStride, sizeof t);
+        return t;
+    }
+    return s.timeAt(i);
+}
 
 TradingSessions DefaultSessions() {
     TradingSessions s;
@@ -87,7 +97,7 @@ void ScanDays(const TimeAxisSource& s, TimeAxisResult& r) {
     bool lastGivesWay = false;  // the label placed last was a month's or the first bar's
     const int32_t last = ScanEnd(s);
     for (int32_t i = std::max(s.start, s.first); i < last;) {
-        const int64_t key = s.timeAt(i);
+        const int64_t key = TimeOf(s, i);
         if (key <= 0) {
             ++i;
             continue;
@@ -115,8 +125,8 @@ void ScanDays(const TimeAxisSource& s, TimeAxisResult& r) {
             const std::string text = Fmt("%ld", month % 100, 0);
             const int right = x + 1 + p.Width(text);
             const int32_t j = s.xToIndex(right);
-            const bool otherYear = j >= s.start && j < last && j > i && s.timeAt(j) > 0 &&
-                                   s.timeAt(j) / 10000 != year;
+            const bool otherYear = j >= s.start && j < last && j > i && TimeOf(s, j) > 0 &&
+                                   TimeOf(s, j) / 10000 != year;
             if (!otherYear) {
                 p.Place(x, 1, text, s.drawLabels);
                 next = std::max(next, j);
@@ -144,7 +154,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
     bool lastWasYear = false;  // the label placed last names a year
     for (int32_t i = std::max(s.start, s.first); i < last;) {
         int64_t date, time;
-        if (const int64_t key = i < s.count ? s.timeAt(i) : 0; key > 0) {
+        if (const int64_t key = i < s.count ? TimeOf(s, i) : 0; key > 0) {
             date = key / 10000;
             time = key - date * 10000;
             lastDataDate = date;
@@ -175,7 +185,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
                 // The scan stops at a new year under the label, so the year is named at
                 // its first bar rather than days later where the scan would resume.
                 for (int32_t k = i + 1; k < next && k < s.count; ++k)
-                    if (const int64_t t = s.timeAt(k); t > 0 && t / 100000000 != date / 10000) {
+                    if (const int64_t t = TimeOf(s, k); t > 0 && t / 100000000 != date / 10000) {
                         next = k;
                         break;
                     }
@@ -195,7 +205,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
             const int right = x + 1 + p.Width(text);
             const int32_t j = s.xToIndex(right);
             const bool otherDate = j >= s.start && j < std::min(s.end, s.count) && j > i &&
-                                   s.timeAt(j) > 0 && s.timeAt(j) / 10000 != curDate;
+                                   TimeOf(s, j) > 0 && TimeOf(s, j) / 10000 != curDate;
             if (!otherDate) {
                 p.Place(x, 1, text, s.drawLabels);
                 lastTime = static_cast<int>(time);
@@ -230,8 +240,8 @@ void ScanIntraday(const TimeAxisSource& s, TimeAxisResult& r) {
     for (int32_t i = s.start; i < blockEnd && i < s.start + s.visibleCount; ++i) {
         int64_t day;
         int time;
-        if (i < s.count && i >= s.first && s.timeAt(i) > 0) {
-            const int64_t key = s.timeAt(i);
+        if (i < s.count && i >= s.first && TimeOf(s, i) > 0) {
+            const int64_t key = TimeOf(s, i);
             day = key / 10000;
             time = static_cast<int>(key % 10000);
             dataDay = day;
@@ -297,7 +307,7 @@ void ScanTicks(const TimeAxisSource& s, TimeAxisResult& r) {
     long prevMinute = -1, prevHour = -1;
     const int32_t last = ScanEnd(s);
     for (int32_t i = std::max(s.start, s.first); i < last; ++i) {
-        const long t = static_cast<long>(s.timeAt(i));
+        const long t = static_cast<long>(TimeOf(s, i));
         const long minute = t / 100;
         if (minute == prevMinute) continue;
         prevMinute = minute;

@@ -42,6 +42,11 @@ struct TimeAxisSource {
     std::function<int32_t(int)> xToIndex;   // clamped into the valid bars
     std::function<int64_t(int32_t)> timeAt; // day yyyymmdd, minute yyyymmddhhmm,
                                             // intraday yymmddhhmm, ticks hhmmss
+    // The same times of bars [first, count) as 64-bit numbers in one block, where the bars
+    // keep them so (bar i's at times + i * timeStride bytes): the scans go through every
+    // visible bar, and read them without a call each. Null: all are asked of timeAt.
+    const uint8_t* times = nullptr;
+    size_t timeStride = 0;
     std::function<int(const std::string&)> textWidth;
     int charWidth = 7;
     bool showX = true;       // AxeShowX

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "chart/TimeAxis.h"
@@ -377,6 +380,59 @@ TEST(TimeAxis, NoBarsNoMarks) {
     EXPECT_EQ(chart::BarsPerDay(7, 3), 35);
     EXPECT_EQ(chart::BarsPerDay(-1, 3), 80);
     EXPECT_EQ(chart::BarsPerDay(-1, 0), 240);
+}
+
+}  // namespace
+
+namespace {
+
+// Times kept in a block of records are read from it as timeAt would give them: every scan
+// places the same labels and grid, with bars before the first valid one and empty slots
+// after the newest asked of timeAt.
+TEST(TimeAxis, TimesInRecordsScanAsTimesAskedFor) {
+    struct Record {
+        double price;
+        int64_t time;
+    };
+    const struct {
+        int16_t type;
+        Series series;
+    } cases[] = {
+        {4, Days({{202311, 20}, {202312, 21}, {202401, 22}, {202402, 19}})},
+        {3, [] {
+             Series s;
+             for (int day : {20231229, 20240102, 20240103})
+                 for (int m = 0; m < 240; m += 5) s.times.push_back(int64_t(day) * 10000 + chart::SessionMinuteTime({}, m));
+             s.barWidth = 3;
+             return s;
+         }()},
+        {13, [] {
+             Series s;
+             for (int t = 93000; t < 94500; t += 15) s.times.push_back(t % 100 < 60 ? t : t + 40);
+             s.barWidth = 4;
+             return s;
+         }()},
+    };
+    for (const auto& c : cases) {
+        chart::TimeAxisSource asked = c.series.Source(c.type);
+        asked.first = 3;  // (bars before it hold no data)
+        asked.visibleCount = asked.count + 20;
+        std::vector<Record> records;
+        for (int64_t t : c.series.times) records.push_back({1.0, t});
+        chart::TimeAxisSource kept = asked;
+        kept.times = reinterpret_cast<const uint8_t*>(records.data()) + offsetof(Record, time);
+        kept.timeStride = sizeof(Record);
+        // the block is read where it is valid: timeAt answers nothing there
+        const int32_t first = asked.first, count = asked.count;
+        const std::function<int64_t(int32_t)> all = asked.timeAt;
+        kept.timeAt = [=](int32_t i) { return i >= first && i < count ? -1 : all(i); };
+        asked.timeAt = [=](int32_t i) { return i >= first && i < count ? all(i) : 0; };
+        const chart::TimeAxisResult a = chart::ScanTimeAxis(asked), b = chart::ScanTimeAxis(kept);
+        ASSERT_FALSE(a.labels.empty()) << c.type;
+        EXPECT_EQ(Texts(b), Texts(a)) << c.type;
+        EXPECT_EQ(b.grid, a.grid) << c.type;
+        EXPECT_EQ(b.ticks, a.ticks) << c.type;
+    }
 }
 
 }  // namespace
