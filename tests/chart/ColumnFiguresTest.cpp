@@ -277,6 +277,24 @@ std::string BothWays(chart::PaneMapping map, Draw draw) {
     return Compare(every, columns);
 }
 
+// Each figure drawn both ways: candles; volume bars on their own scale (0..1000 over the
+// rows); a pane's indicator lines.
+std::string CandlesBothWays(const chart::PaneMapping& map, const Bars& bars, const chart::PriceStyle& st) {
+    return BothWays(map, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawCandles(dc, bars, m, st); });
+}
+std::string VolumeBothWays(chart::PaneMapping map, const Bars& bars, const chart::PriceStyle& st) {
+    map.valueToY = [f = map.valueToY](double v) { return f(v / 10); };
+    return BothWays(map, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawVolumeBars(dc, bars, m, st); });
+}
+std::string LinesBothWays(const chart::IndicatorPane& pane, const Bars& bars, const chart::PriceStyle& st,
+                          const std::vector<CIndicatorExp>& lines) {
+    return BothWays(pane.map, [&](CDC& dc, const chart::PaneMapping& m) {
+        chart::IndicatorPane p = pane;
+        p.map = m;
+        chart::DrawIndicatorLines(dc, bars, p, st, lines);
+    });
+}
+
 const Data kData[] = {Data::Walk, Data::Jumps, Data::Flat, Data::Spikes};
 const Scale kScales[] = {{false, false}, {true, false}, {false, true}};
 const int kCounts[] = {700, 5000};  // two bars to a column and seventeen
@@ -294,16 +312,9 @@ TEST(ColumnFigures, CandlesAndVolumeBarsAsEveryBarDrawn) {
                                            std::to_string(scale.flipped) + " log " + std::to_string(scale.log) +
                                            " bars " + std::to_string(n) + " type " + std::to_string(type);
                     if (type == chart::kTypeDay) {
-                        EXPECT_EQ(BothWays(Mapping(n, scale, 0),
-                                           [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawCandles(dc, bars, m, st); }),
-                                  "")
-                            << "candles" << at;
+                        EXPECT_EQ(CandlesBothWays(Mapping(n, scale, 0), bars, st), "") << "candles" << at;
                     }
-                    // volumes on their own scale: 0..1000 over the rows
-                    chart::PaneMapping vm = Mapping(n, scale, 0);
-                    vm.valueToY = [f = vm.valueToY](double v) { return f(v / 10); };
-                    EXPECT_EQ(BothWays(vm, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawVolumeBars(dc, bars, m, st); }), "")
-                        << "volume" << at;
+                    EXPECT_EQ(VolumeBothWays(Mapping(n, scale, 0), bars, st), "") << "volume" << at;
                 }
 }
 
@@ -347,14 +358,7 @@ TEST(ColumnFigures, IndicatorLinesAsEveryBarDrawn) {
                     const std::string at = "style " + std::to_string(style) + " data " +
                                            std::to_string(int(data)) + " flipped " + std::to_string(scale.flipped) +
                                            " log " + std::to_string(scale.log) + " bars " + std::to_string(n);
-                    EXPECT_EQ(BothWays(pane.map,
-                                       [&](CDC& dc, const chart::PaneMapping& m) {
-                                           chart::IndicatorPane p = pane;
-                                           p.map = m;
-                                           chart::DrawIndicatorLines(dc, bars, p, st, lines);
-                                       }),
-                              "")
-                        << at;
+                    EXPECT_EQ(LinesBothWays(pane, bars, st, lines), "") << at;
                 }
 }
 
@@ -393,14 +397,8 @@ TEST(ColumnFigures, KeptColumnsDrawAsEveryBarUnderEveryAxis) {
                 map.memos = &memos;
                 // (the bars read in a paint: all of them while nothing is kept)
                 const int64_t before = bars.reads;
-                EXPECT_EQ(BothWays(map, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawCandles(dc, bars, m, st); }),
-                          "")
-                    << "candles" << at;
-                chart::PaneMapping vm = map;
-                vm.valueToY = [f = map.valueToY](double v) { return f(v / 10); };
-                EXPECT_EQ(BothWays(vm, [&](CDC& dc, const chart::PaneMapping& m) { chart::DrawVolumeBars(dc, bars, m, st); }),
-                          "")
-                    << "volume" << at;
+                EXPECT_EQ(CandlesBothWays(map, bars, st), "") << "candles" << at;
+                EXPECT_EQ(VolumeBothWays(map, bars, st), "") << "volume" << at;
                 const int64_t read = bars.reads - before, everyBar = 2 * n;
                 // (an upside-down volume axis draws its volumes bar by bar)
                 if (k > 0 && !scales[k].flipped) {
@@ -411,14 +409,7 @@ TEST(ColumnFigures, KeptColumnsDrawAsEveryBarUnderEveryAxis) {
                 pane.results = 9;
                 pane.priceZeroY = pane.map.valueToY(0);
                 pane.indicatorZeroY = pane.map.valueToY(data == Data::Jumps ? 30 : 0);
-                EXPECT_EQ(BothWays(pane.map,
-                                   [&](CDC& dc, const chart::PaneMapping& m) {
-                                       chart::IndicatorPane p = pane;
-                                       p.map = m;
-                                       chart::DrawIndicatorLines(dc, bars, p, st, lines);
-                                   }),
-                          "")
-                    << "lines" << at;
+                EXPECT_EQ(LinesBothWays(pane, bars, st, lines), "") << "lines" << at;
             }
             ASSERT_EQ(memos.lines.size(), lines.size());
             for (const chart::ColumnMemo* m : {&memos.candles, &memos.volume, &memos.lines[0], &memos.lines[1]})
