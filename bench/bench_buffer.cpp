@@ -1,13 +1,15 @@
-// Parsing 1,000,000 32-byte bar records out of a CBuffer field by field, as the reply
-// and file parsers do, against one memcpy of the same bytes into the same records.
-// The counter "over_memcpy" is how many times longer the parse takes; the ratio lines
-// take its median over the repetitions.
+// Parsing 1,000,000 32-byte bar records out of a CBuffer a record at a time (one bounds
+// check per record, CBuffer::ReadRecord), as the decoders of fixed-size records do, against
+// one memcpy of the same bytes into the same records. The counter "over_memcpy" is how
+// many times longer the parse takes; the ratio lines take its median over the repetitions.
+// "fields_over_memcpy" is the same parse field by field (a check per field), for scale.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "RatioReporter.h"
@@ -45,6 +47,15 @@ void Fill(CBuffer& buf, bool locked) {
 
 double Parse(CBuffer& buf, std::vector<DayItem>& items) {
     auto t0 = Clock::now();
+    for (DayItem& it : items)
+        std::tie(it.key, it.open, it.high, it.low, it.close, it.volume) =
+            buf.ReadRecord<int64_t, int32_t, int32_t, int32_t, int32_t, int64_t>();
+    benchmark::DoNotOptimize(items.data());
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+double ParseFields(CBuffer& buf, std::vector<DayItem>& items) {
+    auto t0 = Clock::now();
     for (DayItem& it : items) {
         it.key = buf.ReadInt64();
         it.open = buf.ReadInt32();
@@ -70,17 +81,22 @@ void BM_ParseAgainstMemcpy(benchmark::State& state) {
     const bool locked = state.range(0) != 0;
     std::vector<DayItem> items(kRecords);
     CBuffer buf;
-    double parse = 0, copy = 0;
+    double parse = 0, fields = 0, copy = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Fill(buf, locked);
         state.ResumeTiming();
         parse += Parse(buf, items);
         copy += Copy(RecordBytes(), items);
+        state.PauseTiming();
+        Fill(buf, locked);
+        state.ResumeTiming();
+        fields += ParseFields(buf, items);
     }
     state.counters["parse_ms"] = parse * 1e3 / state.iterations();
     state.counters["memcpy_ms"] = copy * 1e3 / state.iterations();
     state.counters["over_memcpy"] = parse / copy;
+    state.counters["fields_over_memcpy"] = fields / copy;
 }
 
 }  // namespace

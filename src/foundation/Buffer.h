@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "foundation/ParseError.h"
 
@@ -49,6 +51,34 @@ public:
     int32_t ReadInt32() { return ReadFixed<int32_t>(); }
     int64_t ReadInt64() { return ReadFixed<int64_t>(); }
     double ReadDouble() { return ReadFixed<double>(); }
+    // A record of fixed-size fields read in one go: one check that all of its bytes are
+    // there, then the fields in order. A loop over many records pays one bounds check per
+    // record instead of one per field (which cost more than the copying itself). A record
+    // cut short throws CParseError for the record's size and consumes nothing, as a short
+    // field read does; the size is fixed by the types, so no record can read past its end.
+    //   auto [date, cash] = buffer.ReadRecord<uint32_t, int64_t>();
+    template <class... T>
+    std::tuple<T...> ReadRecord() {
+        static_assert(sizeof...(T) > 0 && (std::is_trivially_copyable_v<T> && ...));
+        constexpr size_t kSize = (sizeof(T) + ...);
+        const uint8_t* p;
+        if (!m_bPeekMode) [[likely]] {
+            if (static_cast<size_t>(m_pEnd - m_pRead) < kSize) [[unlikely]]
+                ThrowShortRead(kSize, static_cast<size_t>(m_pEnd - m_pRead));
+            p = m_pRead;
+            m_pRead += kSize;
+        } else {
+            if (Available() < kSize) ThrowShortRead(kSize, Available());
+            p = m_pRead + m_nPeekCursor;
+            m_nPeekCursor += kSize;
+        }
+        std::tuple<T...> fields;
+        std::apply([p](auto&... f) mutable { ((std::memcpy(&f, p, sizeof f), p += sizeof f), ...); },
+                   fields);
+        // Only now may the block shrink: the fields were copied out of it first.
+        AfterRead();
+        return fields;
+    }
     // Longest text the string form holds: the u16 count is a signed 16-bit value.
     static constexpr uint32_t kMaxStringBytes = 0x7FFF;
     // u16 byte count, then the bytes; the text ends at its first NUL (later bytes are

@@ -34,6 +34,10 @@ uint32_t CFieldReader::U32(const char* field) {
 int64_t CFieldReader::I64(const char* field) {
     return Located(m_where, field, [&] { return m_in.ReadInt64(); });
 }
+template <class... T>
+std::tuple<T...> CFieldReader::Record(const char* record) {
+    return Located(m_where, record, [&] { return m_in.ReadRecord<T...>(); });
+}
 std::string CFieldReader::String(const char* field) {
     return Located(m_where, field, [&] {
         std::string s;
@@ -566,12 +570,10 @@ void ExRightsRecord::Encode(CBuffer& out) const {
 void ExRightsRecord::Decode(CFieldReader& in) {
     market = in.U32("market");
     code = in.String("code");
-    date = in.U32("date");
-    cash = in.I64("cash");
-    bonus = in.I64("bonus");
-    transfer = in.I64("transfer");
-    rights = in.I64("rights");
-    rightsPrice = in.U32("rights price");
+    // A file holds tens of thousands of these: the numbers after the code are one record.
+    std::tie(date, cash, bonus, transfer, rights, rightsPrice) =
+        in.Record<uint32_t, int64_t, int64_t, int64_t, int64_t, uint32_t>(
+            "date and amounts");
 }
 
 void ExRightsContent::Encode(CBuffer& out) const {
@@ -579,6 +581,11 @@ void ExRightsContent::Encode(CBuffer& out) const {
     out.WriteUInt32(version1);
     out.WriteUInt32(version2);
     out.WriteUInt32(uint32_t(records.size()));
+    // The whole content at once: grown by doubling, a table of tens of thousands of
+    // records was copied over again and again (cq.dat is written at every exit).
+    uint64_t size = out.GetLength();
+    for (const ExRightsRecord& r : records) size += kExRightsRecordFixedBytes + r.code.size();
+    if (size <= UINT32_MAX) out.Reserve(uint32_t(size));
     for (const ExRightsRecord& r : records) r.Encode(out);
 }
 void ExRightsContent::Decode(CBuffer& buffer, std::string_view where) {
@@ -594,7 +601,7 @@ void ExRightsContent::Decode(CBuffer& buffer, std::string_view where) {
                 "record count");
     // A short file keeps the records before the break, so the count only bounds the
     // reservation.
-    records.reserve(std::min<uint32_t>(n, in.Left() / 46));
+    records.reserve(std::min<uint32_t>(n, in.Left() / kExRightsRecordFixedBytes));
     for (uint32_t i = 0; i < n; ++i) {
         ExRightsRecord record;
         record.Decode(in);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "protocol/DayBar.h"
@@ -34,6 +35,10 @@ public:
     uint32_t U32(const char* field);
     int64_t I64(const char* field);
     std::string String(const char* field);
+    // Fixed-size fields read as one record (CBuffer::ReadRecord), one bounds check for all
+    // of them; a record cut short is named by `record`. Defined where it is used.
+    template <class... T>
+    std::tuple<T...> Record(const char* record);
     // n raw bytes.
     std::vector<uint8_t> Bytes(uint32_t n, const char* field);
     // u32 n, then n 32-byte bars. The count is checked against the bytes left before
@@ -389,6 +394,9 @@ struct ExRightsRecord {
     void Encode(CBuffer& out) const;
     void Decode(CFieldReader& in);
 };
+// The bytes of a record besides its code's text: market, the code's count, date, four
+// amounts and the rights price.
+constexpr uint32_t kExRightsRecordFixedBytes = 4 + 2 + 4 + 4 * 8 + 4;
 
 // The decompressed ex-rights download, laid out as cq.dat: u16 format, two version words,
 // u32 N (at most kMaxExRightsRecords), N records.

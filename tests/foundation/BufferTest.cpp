@@ -120,6 +120,11 @@ TEST(Buffer, ShortReadThrowsMinusOneAndLeavesStateUnchanged) {
         {"string length only", {1}, [&](CBuffer& b) { b.ReadString(s); }},
         {"string longer than rest", {5, 0, 'a', 'b', 'c'}, [&](CBuffer& b) { b.ReadString(s); }},
         {"string 0x7FFF of 3", {0xFF, 0x7F, 'a', 'b', 'c'}, [&](CBuffer& b) { b.ReadString(s); }},
+        // A record is checked whole: the fields it could have read are not taken either.
+        {"record 13 of 12",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         [](CBuffer& b) { b.ReadRecord<uint32_t, int64_t, uint8_t>(); }},
+        {"record 1 of 0", {}, [](CBuffer& b) { b.ReadRecord<uint8_t>(); }},
     };
     for (const Case& c : cases) {
         for (bool peek : {false, true}) {
@@ -142,6 +147,52 @@ TEST(Buffer, ShortReadThrowsMinusOneAndLeavesStateUnchanged) {
             EXPECT_EQ(Contents(b), c.bytes) << c.name;
         }
     }
+}
+
+TEST(Buffer, ReadRecordGivesTheFieldsReadOneByOne) {
+    // Mixed widths and signs, a record after a lone byte (an odd offset), in a buffer of a
+    // few megabytes that gives its pages back as it is read and one locked against it, and
+    // in peek mode: each way the record's fields equal the same bytes read field by field.
+    CBuffer source;
+    source.WriteUInt8(0xEE);
+    constexpr int kRecords = 100000;
+    for (int i = 0; i < kRecords; ++i) {
+        source.WriteInt64(-int64_t(i) * 1000003);
+        source.WriteUInt32(uint32_t(i) * 2654435761u);
+        source.WriteInt16(int16_t(-i));
+        source.WriteDouble(i * 0.25);
+        source.WriteUInt8(uint8_t(i));
+    }
+    const std::vector<uint8_t> bytes = Contents(source);
+    for (const bool locked : {false, true}) {
+        CBuffer byRecord = FromBytes(bytes), byField = FromBytes(bytes);
+        byRecord.m_bShrinkLocked = byField.m_bShrinkLocked = locked;
+        byRecord.ReadUInt8();
+        byField.ReadUInt8();
+        const uint32_t capacity = byRecord.GetCapacity();
+        for (int i = 0; i < kRecords; ++i) {
+            const auto [a, b, c, d, e] = byRecord.ReadRecord<int64_t, uint32_t, int16_t, double, uint8_t>();
+            ASSERT_EQ(a, byField.ReadInt64()) << i;
+            ASSERT_EQ(b, byField.ReadUInt32()) << i;
+            ASSERT_EQ(c, byField.ReadInt16()) << i;
+            ASSERT_EQ(d, byField.ReadDouble()) << i;
+            ASSERT_EQ(e, byField.ReadUInt8()) << i;
+            ASSERT_EQ(byRecord.GetLength(), byField.GetLength()) << i;
+        }
+        EXPECT_TRUE(byRecord.IsEmpty());
+        // Unlocked, the block was given back as the records were read, as with field reads.
+        if (locked)
+            EXPECT_EQ(byRecord.GetCapacity(), capacity);
+        else
+            EXPECT_LT(byRecord.GetCapacity(), capacity);
+    }
+    CBuffer peek = FromBytes({1, 0, 0, 0, 2, 0, 3});
+    peek.m_bPeekMode = true;
+    EXPECT_EQ(peek.ReadRecord<uint32_t>(), std::make_tuple(1u));
+    EXPECT_EQ((peek.ReadRecord<uint16_t, uint8_t>()), std::make_tuple(uint16_t(2), uint8_t(3)));
+    EXPECT_EQ(peek.m_nPeekCursor, 7u);
+    EXPECT_EQ(peek.GetLength(), 7u);
+    EXPECT_THROW(peek.ReadRecord<uint8_t>(), CParseError);
 }
 
 TEST(Buffer, PeekModeCopiesWithoutConsuming) {
