@@ -194,27 +194,38 @@ CAtomicWriteBatch::~CAtomicWriteBatch() {
 }
 
 void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& tasks) {
+    // A few threads keep the disk's flushes overlapping; one per task only added its start
+    // and its stack (more stacks than the C library keeps for reuse were mapped and
+    // unmapped at every exit, each unmap stopping the other processors to flush their
+    // address caches). Thread k runs task k, then each thread takes the next task no one
+    // has taken until none is left, so up to kThreads tasks still run on threads of their own.
+    constexpr size_t kThreads = 4;
+    const size_t workers = std::min(tasks.size(), kThreads);
     std::vector<std::exception_ptr> errors(tasks.size());
+    std::atomic<size_t> next{workers};
+    auto work = [&](size_t first) {
+        for (size_t i = first; i < tasks.size(); i = next.fetch_add(1))
+            AtomicWriteBatchAccess::RunWith(this, tasks[i], errors[i]);
+    };
     std::vector<std::thread> threads;
-    threads.reserve(tasks.size());
+    threads.reserve(workers);
     // Starting a thread takes a while, and the first task (the biggest, by the callers'
-    // habit) should not wait until all are started: a helper starts the others and runs
-    // one of them while this thread gets on with the first.
+    // habit) should not wait until all are started: a helper starts the others and works
+    // beside them while this thread gets on with the first.
     auto startTheRest = [&] {
-        for (size_t i = 2; i < tasks.size(); ++i) {
+        for (size_t k = 2; k < workers; ++k) {
             try {
-                threads.emplace_back(AtomicWriteBatchAccess::RunWith, this, std::cref(tasks[i]),
-                                     std::ref(errors[i]));
+                threads.emplace_back(work, k);
             } catch (...) {
                 LogCaughtException("atomic writes: no thread for a task, run in place");
-                AtomicWriteBatchAccess::RunWith(this, tasks[i], errors[i]);
+                work(k);
             }
         }
-        if (tasks.size() > 1) AtomicWriteBatchAccess::RunWith(this, tasks[1], errors[1]);
+        if (workers > 1) work(1);
         for (std::thread& t : threads) t.join();
     };
     std::thread helper;
-    if (tasks.size() > 1) {
+    if (workers > 1) {
         try {
             helper = std::thread(startTheRest);
         } catch (...) {
@@ -222,7 +233,7 @@ void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& 
             LogCaughtException("atomic writes: no helper thread");
         }
     }
-    if (!tasks.empty()) AtomicWriteBatchAccess::RunWith(this, tasks[0], errors[0]);
+    if (workers > 0) work(0);
     if (helper.joinable())
         helper.join();
     else

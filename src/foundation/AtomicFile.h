@@ -60,13 +60,15 @@ public:
     CAtomicWriteBatch(const CAtomicWriteBatch&) = delete;
     CAtomicWriteBatch& operator=(const CAtomicWriteBatch&) = delete;
 
-    // Runs the tasks at the same time, the first on the calling thread and each other one
-    // on a thread of its own, and returns when all have ended. The atomic writes of every
-    // task leave their directory flushes to this batch, as the writes of the thread that
-    // opened it do. Independent files are made and flushed side by side this way, so the
-    // disk's flushes overlap instead of queueing. When a thread cannot be started its task
-    // runs on the thread that would have started it. An exception of a task comes out here
-    // after all have ended (the first one caught).
+    // Runs the tasks side by side on up to four threads, the calling thread one of them,
+    // and returns when all have ended: the first four tasks start at once, each on a
+    // thread of its own (the first on the calling thread), and a thread that is done takes
+    // the next task not yet started, in the order given (the big ones first, then). The
+    // atomic writes of every task leave their directory flushes to this batch, as the
+    // writes of the thread that opened it do. Independent files are made and flushed side
+    // by side this way, so the disk's flushes overlap instead of queueing. When a thread
+    // cannot be started its tasks run on the thread that would have started it. An
+    // exception of a task comes out here after all have ended (the first in task order).
     void RunInParallel(const std::vector<std::function<void()>>& tasks);
 
 private:

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "common/ScratchDir.h"
 #include "foundation/AtomicFile.h"
@@ -53,6 +55,42 @@ TEST(AtomicWriteParallel, TasksRunOnThreadsOfTheirOwnAndShareTheBatch) {
         std::string text;
         ASSERT_TRUE(ReadWholeFile((folder / name).string(), text)) << name;
         EXPECT_EQ(text, name);
+    }
+}
+
+TEST(AtomicWriteParallel, ManyTasksShareAFewThreadsAndEachRunsOnce) {
+    // Eleven saves, more than the threads: every one is written once, on at most four
+    // threads (the calling one among them), and the folders are flushed once at the end.
+    ScratchDir dir;
+    const int before = atomic_file_testing::DirectorySyncCount();
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::vector<int> runs(11);
+    std::vector<std::function<void()>> tasks;
+    for (size_t i = 0; i < runs.size(); ++i)
+        tasks.push_back([&, i] {
+            {
+                std::lock_guard guard(lock);
+                threads.insert(std::this_thread::get_id());
+                ++runs[i];
+            }
+            const fs::path folder = dir.Path() / (i % 2 ? "odd" : "even");
+            EXPECT_TRUE(WriteFileAtomic((folder / std::to_string(i)).string(), std::to_string(i)));
+            if (i == 7) throw std::runtime_error("task 7");
+        });
+    {
+        CAtomicWriteBatch batch;
+        EXPECT_THROW(batch.RunInParallel(tasks), std::runtime_error);
+        EXPECT_EQ(atomic_file_testing::DirectorySyncCount(), before);
+    }
+    EXPECT_EQ(atomic_file_testing::DirectorySyncCount(), before + 2);
+    EXPECT_EQ(runs, std::vector<int>(11, 1));
+    EXPECT_LE(threads.size(), 4u);
+    EXPECT_TRUE(threads.count(std::this_thread::get_id()));
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile((dir.Path() / (i % 2 ? "odd" : "even") / std::to_string(i)).string(), text));
+        EXPECT_EQ(text, std::to_string(i));
     }
 }
 
