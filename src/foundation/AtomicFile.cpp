@@ -242,6 +242,13 @@ void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& 
         if (error) std::rethrow_exception(error);
 }
 
+namespace {
+// The atomic write itself: `fill` writes the new bytes to the temporary file's descriptor
+// and returns 0, or the system's error number.
+bool WriteFileAtomicWith(const std::string& path, const std::function<int(int fd)>& fill,
+                         std::string* error, int* errorCode);
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
                      int* errorCode) {
     return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), error, errorCode);
@@ -257,6 +264,41 @@ int LastWriteError() {
 
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
                      std::string* error, int* errorCode) {
+    return WriteFileAtomicWith(
+        path, [parts](int fd) { return WriteAllParts(fd, parts) ? 0 : errno; }, error, errorCode);
+}
+
+bool WriteFileAtomic(const std::string& path,
+                     const std::function<bool(const AtomicFileSink& write)>& produce,
+                     std::string* error, int* errorCode) {
+    // What `produce` throws comes out once the temporary file is gone again.
+    std::exception_ptr thrown;
+    const bool written = WriteFileAtomicWith(
+        path,
+        [&produce, &thrown](int fd) {
+            int err = 0;
+            const AtomicFileSink sink = [fd, &err](std::string_view piece) {
+                if (err == 0 && !WriteAllParts(fd, std::span<const std::string_view>(&piece, 1)))
+                    err = errno ? errno : EIO;
+                return err == 0;
+            };
+            bool made = false;
+            try {
+                made = produce(sink);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            if (err == 0 && !made) err = ECANCELED;
+            return err;
+        },
+        error, errorCode);
+    if (thrown) std::rethrow_exception(thrown);
+    return written;
+}
+
+namespace {
+bool WriteFileAtomicWith(const std::string& path, const std::function<int(int fd)>& fill,
+                         std::string* error, int* errorCode) {
     if (errorCode) *errorCode = 0;
     t_lastWriteError = 0;
     if (path.empty()) {
@@ -305,7 +347,7 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
     ::fchmod(fd, mode);
 
     int err = InjectedFailure(path);
-    if (err == 0 && !WriteAllParts(fd, parts)) err = errno;
+    if (err == 0) err = fill(fd);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     // The lock goes with the descriptor: it is closed only once the file has its name.
     if (err == 0 && ::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;
@@ -315,6 +357,7 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
     AtomicWriteBatchAccess::DeferOrSync(dir.string());
     return true;
 }
+}  // namespace
 
 bool AppendToFile(const std::string& path, std::span<const std::string_view> parts,
                   std::string* error, int* errorCode) {

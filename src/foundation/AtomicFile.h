@@ -29,6 +29,16 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
                      std::string* error = nullptr, int* errorCode = nullptr);
 
+// The same with the bytes made while the file is written: `produce` hands them to the sink
+// it is given piece by piece, each written before the next is made, so a file of any size
+// takes no more memory than its largest piece. The sink returns false once a write has
+// failed (`produce` should then stop); `produce` returns false to give the save up. Either
+// way the old file stays as it was.
+using AtomicFileSink = std::function<bool(std::string_view piece)>;
+bool WriteFileAtomic(const std::string& path,
+                     const std::function<bool(const AtomicFileSink& write)>& produce,
+                     std::string* error = nullptr, int* errorCode = nullptr);
+
 // Appends the pieces to `path` (created when missing) and hands them to the system: a
 // process killed once this returns true keeps them. A failed append cuts the file back to
 // the length it had, so a torn piece never stays in front of later appends.

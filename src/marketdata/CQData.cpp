@@ -233,9 +233,22 @@ bool CAllCQData::Save(const std::string& path) const {
         content.records.reserve(m_table.all.size());
         for (const auto& event : m_table.all) content.records.push_back(event.ToWire());
     }
-    CBuffer out;
-    content.Encode(out);
-    return out.SaveToFile(path) == 1;
+    // Encoded a piece at a time straight into the file: the whole table in one buffer took
+    // a fresh block of memory as large as the file (up to tens of megabytes), touched page
+    // by page, at every exit.
+    // A piece and the longest record fit a block the heap gives (below the size it maps).
+    constexpr uint32_t kPieceBytes = 24 * 1024;
+    return WriteFileAtomic(path, [&content](const AtomicFileSink& write) {
+        CBuffer out;
+        out.Reserve(kPieceBytes + CBuffer::kMaxStringBytes + wire::kExRightsRecordFixedBytes);
+        bool written = true;
+        content.Encode(out, kPieceBytes, [&](CBuffer& piece) {
+            if (written)
+                written = write(std::string_view(reinterpret_cast<const char*>(piece.GetData()),
+                                                 piece.GetLength()));
+        });
+        return written;
+    });
 }
 
 void CAllCQData::BuildRequestBody(CBuffer& out) const {

@@ -576,6 +576,23 @@ void ExRightsRecord::Decode(CFieldReader& in) {
             "date and amounts");
 }
 
+void ExRightsContent::Encode(CBuffer& out, uint32_t pieceBytes,
+                             const std::function<void(CBuffer&)>& piece) const {
+    auto handOver = [&] {
+        piece(out);
+        out.Clear();
+    };
+    out.WriteUInt16(format);
+    out.WriteUInt32(version1);
+    out.WriteUInt32(version2);
+    out.WriteUInt32(uint32_t(records.size()));
+    for (const ExRightsRecord& r : records) {
+        r.Encode(out);
+        if (out.GetLength() >= pieceBytes) handOver();
+    }
+    if (!out.IsEmpty()) handOver();
+}
+
 void ExRightsContent::Encode(CBuffer& out) const {
     out.WriteUInt16(format);
     out.WriteUInt32(version1);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -406,6 +407,10 @@ struct ExRightsContent {
     uint32_t version2 = 0;
     std::vector<ExRightsRecord> records;
     void Encode(CBuffer& out) const;
+    // The same bytes in pieces: `piece` is called with `out` whenever it holds at least
+    // `pieceBytes` and once at the end, and `out` is emptied after each call. A table of
+    // any size then takes one piece of memory (the saves of cq.dat go to the file so).
+    void Encode(CBuffer& out, uint32_t pieceBytes, const std::function<void(CBuffer&)>& piece) const;
     // where names the file or message being read ("cq.dat", "reply 13101").
     void Decode(CBuffer& in, std::string_view where = "reply 13101");
 };

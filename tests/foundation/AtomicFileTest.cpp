@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +98,48 @@ TEST(AtomicFile, PiecesLandInOrderOrNotAtAll) {
         FileSizeLimit limit(whole.size() - 1000);
         EXPECT_FALSE(WriteFileAtomic(path, views, &error));
     }
+    EXPECT_EQ(ReadFile(path), whole);
+    EXPECT_EQ(CountEntries(dir.Path().string()), 1u);
+}
+
+// Bytes made while the file is written land whole, in order; a save that runs out of room
+// part-way (its producer told to stop), one its producer gives up, and one whose producer
+// throws all keep the old file and leave no temporary behind.
+TEST(AtomicFile, ProducedPiecesLandWholeOrTheOldFileStays) {
+    ScratchDir dir;
+    const std::string path = dir.File("cq.dat");
+    std::string whole;
+    int made = 0;
+    auto produce = [&](const AtomicFileSink& write) {
+        made = 0;
+        for (int i = 0; i < 200; ++i) {
+            ++made;
+            if (!write(std::string(size_t(i) * 37 % 5000, char('a' + i % 26)))) return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 200; ++i) whole += std::string(size_t(i) * 37 % 5000, char('a' + i % 26));
+    std::string error;
+    int code = -1;
+    ASSERT_TRUE(WriteFileAtomic(path, produce, &error, &code)) << error;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(path), whole);
+
+    {
+        FileSizeLimit limit(whole.size() / 2);
+        EXPECT_FALSE(WriteFileAtomic(path, produce, &error, &code));
+    }
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_LT(made, 200) << "the producer was not told to stop";
+    EXPECT_FALSE(WriteFileAtomic(
+        path, [](const AtomicFileSink& write) { return write("half") && false; }, &error, &code));
+    EXPECT_EQ(code, ECANCELED);
+    EXPECT_THROW(WriteFileAtomic(path,
+                                 [](const AtomicFileSink& write) -> bool {
+                                     write("half");
+                                     throw std::bad_alloc();
+                                 }),
+                 std::bad_alloc);
     EXPECT_EQ(ReadFile(path), whole);
     EXPECT_EQ(CountEntries(dir.Path().string()), 1u);
 }

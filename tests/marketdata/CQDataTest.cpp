@@ -81,15 +81,19 @@ TEST_F(CQDataTest, FileRoundTripAndDamage) {
     CBuffer in = Bytes().u16(1).u32(0x11).u32(0x22).u32(0).Buffer();
     table.Parse(in);
     CSingleCQDataPerSecu e;
-    for (int i = 0; i < 50; ++i) {
+    // Enough records for the file to be written in several pieces.
+    for (int i = 0; i < 3000; ++i) {
         e.m_code = CIndSecuCode(1 + i % 2, std::to_string(600000 + i * 7 % 13));
         e.m_nDate = 20200101 + uint32_t(i);
         e.m_nCash = i * 1000;
+        e.m_nBonus = -i;
+        e.m_nTransfer = int64_t(i) << 33;
         e.m_nRights = i;
         e.m_nRightsPrice = uint32_t(i * 3);
         table.AddEvent(e);
     }
     ASSERT_TRUE(table.Save(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 14u + 3000u * (46 + 6));
 
     CAllCQData back;
     EXPECT_TRUE(back.Load(path));
@@ -101,6 +105,9 @@ TEST_F(CQDataTest, FileRoundTripAndDamage) {
         EXPECT_EQ(a[i].m_code, b[i].m_code);
         EXPECT_EQ(a[i].m_nDate, b[i].m_nDate);
         EXPECT_EQ(a[i].m_nCash, b[i].m_nCash);
+        EXPECT_EQ(a[i].m_nBonus, b[i].m_nBonus);
+        EXPECT_EQ(a[i].m_nTransfer, b[i].m_nTransfer);
+        EXPECT_EQ(a[i].m_nRights, b[i].m_nRights);
         EXPECT_EQ(a[i].m_nRightsPrice, b[i].m_nRightsPrice);
     }
 
