@@ -129,6 +129,10 @@ bool CTotalTrainingRecord::Load() {
         record->ReadXml(*item);
         records.push_back(std::move(record));
     }
+    // The document and the file's text are several times the sessions' size: they go before
+    // the sessions are printed, which can then take the memory they held.
+    doc.Clear();
+    std::string().swap(bytes);
     if (ReplayJournal()) {
         // What a killed program left in the journal goes into the file now.
         SaveReplayed();

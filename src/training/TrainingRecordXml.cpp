@@ -229,7 +229,18 @@ void CTrainingRecord::ReadXml(const XMLElement& e) {
             *targets[field] = ParseDouble(v);
         });
     }
+    // The lists are sized once: grown item by item, a file of long sessions left the heap
+    // strewn with the smaller arrays each growth gave up, which every later allocation of
+    // the load then had to sort through.
+    auto count = [](const XMLElement& list, const char* name) {
+        size_t n = 0;
+        for (const XMLElement* item = list.FirstChildElement(name); item;
+             item = item->NextSiblingElement(name))
+            ++n;
+        return n;
+    };
     if (const XMLElement* t = Child(e, "TradeDetail")) {
+        trades.reserve(trades.size() + count(*t, "TradeDetailItem"));
         for (const XMLElement* item = t->FirstChildElement("TradeDetailItem"); item;
              item = item->NextSiblingElement("TradeDetailItem")) {
             trades.emplace_back().ReadXml(*item);
@@ -237,6 +248,7 @@ void CTrainingRecord::ReadXml(const XMLElement& e) {
     }
     if (const XMLElement* a = Child(e, "Asset")) {
         static const char* const kFields[] = {"asset", "date"};
+        assets.reserve(assets.size() + count(*a, "item"));
         for (const XMLElement* item = a->FirstChildElement("item"); item;
              item = item->NextSiblingElement("item")) {
             AssetPoint& point = assets.emplace_back();
