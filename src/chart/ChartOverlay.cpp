@@ -542,6 +542,18 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
         // The labels are dates: a layer that keeps its dates hidden keeps them off the axis.
         src.drawLabels = m_flags.drawLabels && !(m_pLayer && m_pLayer->GetConcealment().dates);
         if (m_pLayer && m_pLayer->GetSecurity()) src.sessions = m_pLayer->GetSecurity()->GetSessions();
+        // A minute chart zoomed out scans tens of thousands of bars: where it may stop is
+        // found once for the bars as they are (their stamp).
+        if (const uint64_t stamp = bars->GetStamp(); stamp != 0 && src.dataType == kTypeMinute) {
+            const std::array<uint64_t, 5> key{stamp, static_cast<uint64_t>(src.first), static_cast<uint64_t>(src.count),
+                                              static_cast<uint64_t>(src.dataType),
+                                              static_cast<uint64_t>(static_cast<uint16_t>(src.period))};
+            if (key != m_minuteMarksKey) {
+                m_minuteMarks = FindMinuteMarks(src);
+                m_minuteMarksKey = key;
+            }
+            src.minuteMarks = &m_minuteMarks;
+        }
         m_lastAxis = ScanTimeAxis(src);
         m_aGrid = m_lastAxis.grid;
         if (src.showX) {

@@ -9,6 +9,7 @@
 // bars. ClampRange and Layout are the scale's rules over the data's bar count, slots a
 // training overlay fills with rules of its own.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -230,6 +231,9 @@ protected:
     const IBarSource* m_pBarsOverride = nullptr;
     LayerBars m_layerBars;
     TimeAxisResult m_lastAxis;
+    // The minute marks of the bars (FindMinuteMarks) and the bars they were found for.
+    std::vector<int32_t> m_minuteMarks;
+    std::array<uint64_t, 5> m_minuteMarksKey{};
     mutable ColumnTable m_columns;
     mutable std::vector<int64_t> m_columnsKey;  // what m_columns were found for
     std::shared_ptr<ChartPic> NewPane(bool mainPane);

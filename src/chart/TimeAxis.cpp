@@ -20,6 +20,13 @@ int64_t TimeOf(const TimeAxisSource& s, int32_t i) {
     return s.timeAt(i);
 }
 
+// The first bar after i a minute scan need look at.
+int32_t NextMinuteMark(const TimeAxisSource& s, int32_t i) {
+    if (!s.minuteMarks || i < s.first || i >= s.count) return i + 1;
+    const auto it = std::upper_bound(s.minuteMarks->begin(), s.minuteMarks->end(), i);
+    return it == s.minuteMarks->end() ? s.count : *it;
+}
+
 TradingSessions DefaultSessions() {
     TradingSessions s;
     s.count = 2;
@@ -140,6 +147,22 @@ void ScanDays(const TimeAxisSource& s, TimeAxisResult& r) {
     }
 }
 
+}  // namespace
+
+std::vector<int32_t> FindMinuteMarks(const TimeAxisSource& s) {
+    std::vector<int32_t> marks;
+    int64_t before = -1;  // the bar before's date (-1: none, or no time)
+    for (int32_t i = s.first; i < s.count; ++i) {
+        const int64_t key = TimeOf(s, i);
+        const int64_t date = key / 10000, time = key - date * 10000;
+        if (key <= 0 || date != before || time % 100 % 30 == 0) marks.push_back(i);
+        before = key > 0 ? date : -1;
+    }
+    return marks;
+}
+
+namespace {
+
 void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
     Placer p(s, r);
     const int bpd = BarsPerDay(s.period, s.userMinutes);
@@ -163,9 +186,10 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
             date = lastDataDate;
             time = SessionMinuteTime(sessions, std::min(239, (i % bpd + 1) * minutesPerBar - 1));
         }
-        // Most bars of a day are neither its first nor on the half hour, and place nothing.
+        // Most bars of a day are neither its first nor on the half hour, and place nothing:
+        // nor do those up to the next mark, of the same date and off the half hour.
         if (date == curDate && (time % 100 % 30 != 0 || time == lastTime)) {
-            ++i;
+            i = NextMinuteMark(s, i);
             continue;
         }
         const int x = s.indexToX(i);

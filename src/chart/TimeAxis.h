@@ -47,6 +47,11 @@ struct TimeAxisSource {
     // visible bar, and read them without a call each. Null: all are asked of timeAt.
     const uint8_t* times = nullptr;
     size_t timeStride = 0;
+    // Where a scan of minute bars may stop, when known: the bars of [first, count) whose time
+    // is not above 0, whose date is not the bar before's, or that fall on a half hour,
+    // ascending (FindMinuteMarks). The bars between two are passed over unread, as the scan
+    // passes over them anyway. Null: every bar is read.
+    const std::vector<int32_t>* minuteMarks = nullptr;
     std::function<int(const std::string&)> textWidth;
     int charWidth = 7;
     bool showX = true;       // AxeShowX
@@ -62,6 +67,9 @@ struct TimeAxisResult {
 
 // The scan of the visible bars for the source's data type.
 TimeAxisResult ScanTimeAxis(const TimeAxisSource& src);
+// The minute marks of the source's bars (see TimeAxisSource::minuteMarks), read once for all
+// the scans of the same bars.
+std::vector<int32_t> FindMinuteMarks(const TimeAxisSource& src);
 
 // Bars per trading day of a minute period (240 one-minute bars, rounded up).
 int BarsPerDay(int16_t period, int16_t userMinutes);

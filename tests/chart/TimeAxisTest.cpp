@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "chart/TimeAxis.h"
@@ -432,6 +433,54 @@ TEST(TimeAxis, TimesInRecordsScanAsTimesAskedFor) {
         EXPECT_EQ(Texts(b), Texts(a)) << c.type;
         EXPECT_EQ(b.grid, a.grid) << c.type;
         EXPECT_EQ(b.ticks, a.ticks) << c.type;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A minute scan that passes over the bars between its marks places what reading every bar
+// places: across a year's end, a day with missing minutes and a bar without a time, zoomed
+// in and out, scrolled back, for one- and five-minute bars.
+TEST(TimeAxisMinutes, PassingOverTheBarsBetweenMarksPlacesTheSame) {
+    for (int16_t period : {1, 5}) {
+        Series s;
+        for (int day : {20231227, 20231228, 20231229, 20240102, 20240103, 20240104, 20240105})
+            for (int m = period - 1; m < 240; m += period) {
+                if (day == 20240103 && m > 40 && m < 95) continue;  // a gap
+                s.times.push_back(int64_t(day) * 10000 + chart::SessionMinuteTime({}, m));
+            }
+        s.times[s.times.size() / 3] = 0;
+        const int32_t n = static_cast<int32_t>(s.times.size());
+        for (int width : {1, 2, 5, 12})
+            for (int32_t back : {0, n / 4}) {
+                s.barWidth = width;
+                chart::TimeAxisSource every = s.Source(3, period);
+                every.end = n - back;
+                every.visibleCount = std::max(1, 900 / width);
+                every.start = std::max(0, every.end - every.visibleCount);
+                const int32_t start = every.start;
+                every.indexToX = [width, start](int32_t i) { return 1 + static_cast<int>(width * (i - start + 0.5)); };
+                every.xToIndex = [width, start, n](int x) {
+                    return std::clamp<int32_t>((x - 1) / width + start, 0, n - 1);
+                };
+                const std::vector<int32_t> marks = chart::FindMinuteMarks(every);
+                ASSERT_LT(marks.size(), size_t(n) / 3);
+                chart::TimeAxisSource marked = every;
+                marked.minuteMarks = &marks;
+                const chart::TimeAxisResult a = chart::ScanTimeAxis(every), b = chart::ScanTimeAxis(marked);
+                const std::string at = "period " + std::to_string(period) + " width " + std::to_string(width) +
+                                       " back " + std::to_string(back);
+                ASSERT_FALSE(a.labels.empty()) << at;
+                EXPECT_EQ(Texts(b), Texts(a)) << at;
+                EXPECT_EQ(b.grid, a.grid) << at;
+                EXPECT_EQ(b.ticks, a.ticks) << at;
+                std::vector<int> ax, bx;
+                for (const auto& l : a.labels) ax.push_back(l.x);
+                for (const auto& l : b.labels) bx.push_back(l.x);
+                EXPECT_EQ(bx, ax) << at;
+            }
     }
 }
 
