@@ -12,6 +12,7 @@
 #include "chart/PriceMarkSource.h"
 #include "foundation/Format.h"
 #include "marketdata/Security.h"
+#include "platform/App.h"
 #include "platform/Input.h"
 #include "platform/Wnd.h"
 #include "ui/CommonVar.h"
@@ -450,10 +451,46 @@ void ChartOverlay::RecalcPanes() {
 
 bool ChartOverlay::CalcIndicators(int32_t first, int32_t last) {
     ++m_nDataStamp;
+    ++m_nGrowthChain;
+    m_bLinesPending = false;
+    if (MissingIndicatorStorage() > m_nInlineGrowth) {
+        // The bars now; the lines when their room is made. Ranges come from the prices
+        // meanwhile, and the caller repaints.
+        m_bLinesPending = true;
+        for (const auto& pane : m_aPanes) pane->Prop().CalcRange();
+        FitAxisWidth();
+        PostGrowthStep(m_nGrowthChain, first, last);
+        return true;
+    }
     bool changed = false;
     for (const auto& pane : m_aPanes) changed |= pane->Prop().CalcIndicator(first, last) != 0;
     if (changed) FitAxisWidth();
     return changed;
+}
+
+int64_t ChartOverlay::MissingIndicatorStorage() {
+    int64_t missing = 0;
+    for (const auto& pane : m_aPanes) {
+        int64_t nothing = 0;
+        missing += pane->Prop().GrowIndicatorStorage(nothing);
+    }
+    return missing;
+}
+
+void ChartOverlay::PostGrowthStep(uint64_t chain, int32_t first, int32_t last) {
+    std::weak_ptr<int> alive = m_pAlive;
+    platform::PostTask([this, alive, chain, first, last] {
+        // Another calculation, a reset or the overlay's end since: nothing of this chain.
+        if (alive.expired() || chain != m_nGrowthChain) return;
+        int64_t budget = m_nGrowthStep, missing = 0;
+        for (const auto& pane : m_aPanes) missing += pane->Prop().GrowIndicatorStorage(budget);
+        if (missing > 0) {
+            PostGrowthStep(chain, first, last);
+            return;
+        }
+        CalcIndicators(first, last);
+        if (m_pWindow && m_pWindow->m_hWnd) m_pWindow->Invalidate(FALSE);
+    });
 }
 
 void ChartOverlay::ResizePaneResults() {
@@ -465,6 +502,8 @@ void ChartOverlay::ClearPaneComputed() {
 }
 
 void ChartOverlay::Reset() {
+    ++m_nGrowthChain;
+    m_bLinesPending = false;
     m_timeScale.Clear();
     for (const auto& pane : m_aPanes) {
         ChartPicProp& p = pane->Prop();

@@ -114,6 +114,19 @@ public:
     // of the bars or of the range: what drawn on the chart from the bars holds while it stays.
     uint64_t GetDataStamp() const { return m_nDataStamp; }
     void ResizePaneResults();
+    // A long series' indicator lines take tens of megabytes their panes never held (a year
+    // of minute bars: about 20 MB), which the system hands over page by page as they are
+    // first written: CalcIndicators then shows the bars at once and makes that room in
+    // posted steps, each writing at most GetGrowthStep() new values, and computes the lines
+    // once it is all there. Up to GetInlineGrowth() new values are made at once.
+    int64_t GetInlineGrowth() const { return m_nInlineGrowth; }
+    int64_t GetGrowthStep() const { return m_nGrowthStep; }
+    void SetGrowth(int64_t inlineValues, int64_t stepValues) {
+        m_nInlineGrowth = inlineValues;
+        m_nGrowthStep = std::max<int64_t>(stepValues, 1);
+    }
+    // True while the lines wait for their room: the panes' indicators hold no values.
+    bool LinesPending() const { return m_bLinesPending; }
     void ClearPaneComputed();
     void DrawPaneTitles(CDC* dc);
     void RelayoutKeepCursor() override;
@@ -237,6 +250,19 @@ protected:
     mutable ColumnTable m_columns;
     mutable std::vector<int64_t> m_columnsKey;  // what m_columns were found for
     std::shared_ptr<ChartPic> NewPane(bool mainPane);
+
+private:
+    // The new values the panes' indicators still lack to compute over the loaded bars.
+    int64_t MissingIndicatorStorage();
+    void PostGrowthStep(uint64_t chain, int32_t first, int32_t last);
+    // Roughly a 4 MB at once, 2 MB a step (a few milliseconds of page faults).
+    int64_t m_nInlineGrowth = int64_t(1) << 19;
+    int64_t m_nGrowthStep = int64_t(1) << 18;
+    bool m_bLinesPending = false;
+    // Moves with every calculation and reset: a step of an older chain does nothing.
+    uint64_t m_nGrowthChain = 0;
+    // Posted steps hold it weakly: none runs after the overlay is gone.
+    std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
 };
 
 }  // namespace chart

@@ -150,12 +150,26 @@ void ChartPicProp::ResizeResults() {
     ChartOverlay* overlay = Overlay();
     const IBarSource* bars = overlay ? overlay->GetBars() : nullptr;
     if (m_pIndicator) {
-        m_pIndicator->MakeRoom(bars ? std::max(0, bars->GetLast()) : 0);
+        const int count = bars ? std::max(0, bars->GetLast()) : 0;
+        // Room for a long series is made in steps (ChartOverlay::CalcIndicators), or by the
+        // calculation that needs it.
+        int64_t nothing = 0;
+        if (!overlay || m_pIndicator->GrowStorage(count, nothing) <= overlay->GetInlineGrowth())
+            m_pIndicator->MakeRoom(count);
+        else
+            m_pIndicator->m_nBarCount = count;
         // New data: nothing of the previous evaluation goes on.
         m_pIndicator->Varialized();
     }
     InvalidateResults();
     m_bRangeComputed = 0;
+}
+
+int64_t ChartPicProp::GrowIndicatorStorage(int64_t& budget) {
+    ChartOverlay* overlay = Overlay();
+    PicDataLayer* layer = overlay ? overlay->GetDataLayer() : nullptr;
+    if (!m_pIndicator || !layer || !m_bIndicatorUsable) return 0;
+    return m_pIndicator->GrowStorage(layer->GetEnd(), budget);
 }
 
 ChartPicProp::CalcStamp ChartPicProp::CurrentStamp() const {

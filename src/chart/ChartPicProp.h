@@ -33,6 +33,9 @@ public:
     void BindIndicatorByIndex(int index);
     void SetIndicatorPeriod(int16_t dataType, int16_t period);
     void ResizeResults();
+    // Grows the storage the indicator's calculation over the loaded bars takes, by at most
+    // budget values (CKlineLight::GrowStorage); returns the values still missing.
+    int64_t GrowIndicatorStorage(int64_t& budget);
     // Runs the indicator over [first, last) and the range; 1 when the pane's maximum or
     // minimum changed. Always evaluates: for new data or a changed indicator.
     int CalcIndicator(int32_t first, int32_t last);

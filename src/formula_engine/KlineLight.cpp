@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "formula_engine/CoreFunctions.h"
 #include "formula_engine/Element.h"
@@ -339,6 +340,23 @@ void CKlineLight::TakeStorage(CKlineLight& from) {
     };
     takeValues(m_aExps, from.m_aExps);
     takeValues(m_aDrawExps, from.m_aDrawExps);
+}
+
+int64_t CKlineLight::GrowStorage(int count, int64_t& budget) {
+    if (!m_pProgram || count <= 0) return 0;
+    const FormulaProgram& p = *m_pProgram;
+    // As Run fetches them: each distinct series once.
+    std::unordered_set<std::string> series;
+    for (const ElementSpec& e : p.elements)
+        series.insert(std::to_string(e.slot) + '|' + std::to_string(e.dataType) + '|' +
+                      std::to_string(e.period) + '|' + std::to_string(e.secu.m_nMarket) + '|' +
+                      e.secu.m_strCode);
+    if (!m_pCtx) m_pCtx = std::make_unique<CSouceEditor>();
+    int64_t missing = m_pCtx->GrowStorage(p.maxDepth + 2, count, static_cast<int>(series.size()), budget);
+    // Variables take their arrays from the stack as they are stored (most never need one).
+    for (auto* list : {&m_aExps, &m_aDrawExps})
+        for (CIndicatorExp& e : *list) missing += GrowArray(e.m_aValues, static_cast<size_t>(count), budget);
+    return missing;
 }
 
 void CKlineLight::Varialized() {

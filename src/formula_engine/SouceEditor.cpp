@@ -1,5 +1,6 @@
 #include "formula_engine/SouceEditor.h"
 
+#include <algorithm>
 #include <atomic>
 
 CSouceEditor::FindIndFn CSouceEditor::m_pfFindInd = nullptr;
@@ -12,6 +13,20 @@ void CSouceEditor::Prepare(int depth, int count) {
     if (m_vScratch.size() < need) m_vScratch.resize(need);
     m_pScratch = m_vScratch.data();
     m_nTop = -1;
+}
+
+int64_t CSouceEditor::GrowStorage(int depth, int count, int series, int64_t& budget) {
+    if (count <= 0) return 0;
+    if (static_cast<int>(m_aStack.size()) < depth) m_aStack.resize(static_cast<size_t>(depth));
+    int64_t missing = 0;
+    for (auto& r : m_aStack) missing += r.GrowToward(count, budget);
+    missing += GrowArray(m_vScratch, static_cast<size_t>(count) * 2 + 2, budget);
+    // One array per fetched series, as many as GiveSpare keeps.
+    series = std::min(series, kMaxSpares);
+    if (static_cast<int>(m_vSpares.size()) < series) m_vSpares.resize(static_cast<size_t>(series));
+    for (int i = 0; i < series; ++i)
+        missing += GrowArray(m_vSpares[static_cast<size_t>(i)], static_cast<size_t>(count), budget);
+    return missing;
 }
 
 std::vector<double> CSouceEditor::TakeSpare(int count) {
@@ -27,7 +42,8 @@ std::vector<double> CSouceEditor::TakeSpare(int count) {
 
 void CSouceEditor::GiveSpare(std::vector<double>&& data) {
     // A few arrays are enough: one per series a formula fetches.
-    if (!data.empty() && m_vSpares.size() < 16) m_vSpares.push_back(std::move(data));
+    if (!data.empty() && static_cast<int>(m_vSpares.size()) < kMaxSpares)
+        m_vSpares.push_back(std::move(data));
 }
 
 void CSouceEditor::KeepFigures(std::vector<double>* kept, int lastBar, const double* beforeLast,

@@ -65,6 +65,9 @@ public:
 
     // Sizes the stack to depth records of count bars and the scratch buffer to 2 x count.
     void Prepare(int depth, int count);
+    // Grows what Prepare and `series` fetched series of count bars take (GrowArray), by at
+    // most budget values; returns the values still missing.
+    int64_t GrowStorage(int depth, int count, int series, int64_t& budget);
 
     // Series arrays are handed from one evaluation to the next instead of being freed and
     // allocated again: a fresh array costs a page fault per 4 KB, more than the arithmetic.
@@ -74,6 +77,7 @@ public:
     void GiveSpare(std::vector<double>&& data);
 
 private:
+    static constexpr int kMaxSpares = 16;
     std::vector<double> m_vScratch;
     std::vector<std::vector<double>> m_vSpares;
 };

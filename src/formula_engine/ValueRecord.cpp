@@ -122,6 +122,29 @@ void CValueRecord::Settle(int count) {
                     sizeof(double) * static_cast<size_t>(m_nLast - m_nFirst + 1));
 }
 
+int64_t CValueRecord::GrowToward(int count, int64_t& budget) {
+    if (count <= 0 || m_vData.size() >= static_cast<size_t>(count)) return 0;
+    const int64_t missing = GrowArray(m_vData, static_cast<size_t>(count), budget);
+    Rebind();
+    return missing;
+}
+
+int64_t GrowArray(std::vector<double>& v, size_t want, int64_t& budget) {
+    if (v.size() >= want) return 0;
+    if (budget > 0) {
+        // Moving what the array holds writes new pages too.
+        if (v.capacity() < want) {
+            budget -= static_cast<int64_t>(v.size());
+            v.reserve(want);
+        }
+        const size_t step = static_cast<size_t>(std::max<int64_t>(budget, 0));
+        const size_t to = std::min(want, v.size() + step);
+        budget -= static_cast<int64_t>(to - v.size());
+        v.resize(to);
+    }
+    return static_cast<int64_t>(want - v.size());
+}
+
 bool CValueRecord::AllocTexts(int count) {
     if (count <= 0) return false;
     m_vTexts.assign(static_cast<size_t>(count), {});

@@ -4,6 +4,7 @@
 // so an evaluator may write a series result into a record that held a number.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     }
     // A view becomes an array of its own holding the same valid values.
     void Settle(int count);
+    // Grows the record's own array toward count bars (GrowArray); a record that grows sees
+    // its own array. Returns the values still missing.
+    int64_t GrowToward(int count, int64_t& budget);
     // Allocates a zeroed text array of count bars; false when count is not positive.
     bool AllocTexts(int count);
     // Becomes a series over [first, last] holding data (sized to the bar count).
@@ -70,6 +74,12 @@ private:
     std::vector<double> m_vData;
     std::vector<std::array<char, kTextSize>> m_vTexts;
 };
+
+// Grows v toward want values by at most budget of them, taking what it uses from budget:
+// the whole array is reserved first (address space only) and the new values are written
+// (and so their pages taken from the system) no more than budget at a time. Returns the
+// values still missing.
+int64_t GrowArray(std::vector<double>& v, size_t want, int64_t& budget);
 
 // Makes dst hold src's contents, copying only its valid bars (n: the formula's bar count).
 void CopyValidValues(CValueRecord& dst, const CValueRecord& src, int n);

@@ -339,29 +339,18 @@ TEST_F(ChartWindowTest, ResultsGenerationMovesWithEveryWriteOfTheResults) {
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
-// A switch of period binds every pane's indicator again, and the new binding computes into
-// the arrays of the one before (a year of minute bars allocated and zeroed afresh at each
-// switch held the window up for tens of milliseconds): after a switch to days and back its
-// lines are those of an indicator computed afresh over the same bars, bit for bit.
-TEST_F(ChartWindowTest, APeriodSwitchAndBackGivesTheLinesOfAFreshIndicator) {
-    ChartOverlay& c = wnd.Chart();
-    auto show = [&](const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period) {
-        wnd.Layer().FillBars(bars, type, period);
-        c.Reset();
-        c.ResizePaneResults();
-        c.CalcIndicators(0, int32_t(bars.size()));
-    };
-    const std::vector<CFloatDayItem> minutes = FiveMinuteBars(20), days = DayBars(300);
-    show(minutes, PicDataLayer::kMinute, 5);
-    show(days, PicDataLayer::kDay, 1);
-    show(minutes, PicDataLayer::kMinute, 5);
+// Every pane's lines against an indicator of the same name computed afresh over bars, bit
+// for bit.
+void ExpectLinesOfAFreshCalculation(ChartOverlay& c, const CIndSecuCode& code,
+                                    const std::vector<CFloatDayItem>& shown, int16_t type,
+                                    int16_t period, const std::string& where) {
     ASSERT_EQ(c.m_aPanes.size(), 3u);
     for (size_t k = 0; k < c.m_aPanes.size(); ++k) {
         const chart::ChartPicProp& p = c.m_aPanes[k]->Prop();
         ASSERT_TRUE(p.m_pIndicator) << p.m_strIndicatorName;
         CKlineLight fresh(GetYBIndClass()->GetAt(GetYBIndClass()->Find(p.m_strIndicatorName)));
-        fresh.InitialCalc(wnd.Layer().GetCode(), PicDataLayer::kMinute, 5);
-        std::vector<CFloatDayItem> bars = minutes;
+        fresh.InitialCalc(code, type, period);
+        std::vector<CFloatDayItem> bars = shown;
         fresh.m_pBars = bars.data();
         fresh.m_nBarCount = fresh.m_nCalcEnd = int32_t(bars.size());
         fresh.m_nCalcFirst = 0;
@@ -371,16 +360,122 @@ TEST_F(ChartWindowTest, APeriodSwitchAndBackGivesTheLinesOfAFreshIndicator) {
         for (size_t i = 0; i < fresh.m_aExps.size(); ++i) {
             const CIndicatorExp& want = fresh.m_aExps[i];
             const CIndicatorExp& got = p.m_pIndicator->m_aExps[i];
-            ASSERT_EQ(got.HasValues(), want.HasValues()) << p.m_strIndicatorName << " " << i;
-            if (!want.HasValues()) continue;
-            ASSERT_EQ(got.m_nFirst, want.m_nFirst);
-            ASSERT_EQ(got.m_nLast, want.m_nLast);
+            const std::string line = where + " " + p.m_strIndicatorName + " line " + std::to_string(i);
+            ASSERT_TRUE(want.HasValues()) << line;
+            ASSERT_TRUE(got.HasValues()) << line;
+            ASSERT_EQ(got.m_nFirst, want.m_nFirst) << line;
+            ASSERT_EQ(got.m_nLast, want.m_nLast) << line;
             EXPECT_EQ(0, std::memcmp(got.m_aValues.data() + want.m_nFirst,
                                      want.m_aValues.data() + want.m_nFirst,
                                      sizeof(double) * size_t(want.m_nLast - want.m_nFirst + 1)))
-                << p.m_strIndicatorName << " line " << i;
+                << line;
         }
     }
+}
+
+// Shows bars of a period as a notification does: reset, room, calculation.
+void ShowBars(TestChartWnd& wnd, const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period) {
+    ChartOverlay& c = wnd.Chart();
+    wnd.Layer().FillBars(bars, type, period);
+    c.Reset();
+    c.ResizePaneResults();
+    c.CalcIndicators(0, int32_t(bars.size()));
+}
+
+bool NoPaneHasValues(const ChartOverlay& c) {
+    for (const auto& pane : c.m_aPanes) {
+        if (pane->Prop().ResultsCurrent()) return false;
+        for (const CIndicatorExp& e : pane->Prop().m_pIndicator->m_aExps)
+            if (e.HasValues()) return false;
+    }
+    return true;
+}
+
+// Runs the posted steps until the lines are there.
+bool DrainLines(const ChartOverlay& c) {
+    return platform::PumpUntil([&] { return !c.LinesPending(); }, 10000);
+}
+
+// A switch of period binds every pane's indicator again, and the new binding computes into
+// the arrays of the one before (a year of minute bars allocated and zeroed afresh at each
+// switch held the window up for tens of milliseconds): after a switch to days and back its
+// lines are those of an indicator computed afresh over the same bars, bit for bit.
+TEST_F(ChartWindowTest, APeriodSwitchAndBackGivesTheLinesOfAFreshIndicator) {
+    ChartOverlay& c = wnd.Chart();
+    const std::vector<CFloatDayItem> minutes = FiveMinuteBars(20), days = DayBars(300);
+    ShowBars(wnd, minutes, PicDataLayer::kMinute, 5);
+    ShowBars(wnd, days, PicDataLayer::kDay, 1);
+    ShowBars(wnd, minutes, PicDataLayer::kMinute, 5);
+    EXPECT_FALSE(c.LinesPending());
+    ExpectLinesOfAFreshCalculation(c, wnd.Layer().GetCode(), minutes, PicDataLayer::kMinute, 5,
+                                   "switched back");
+}
+
+// A long series' lines come once their room is made in posted steps (here a series counts
+// as long from a thousand new values, made 500 a step): meanwhile no pane shows values, and
+// then they are those of a whole calculation. New bars or another period mid-way give the
+// values of what is shown at the end; a reader mid-way (a zoom) gets the whole values at
+// once.
+TEST_F(ChartWindowTest, LongSeriesLinesComeInStepsWithTheValuesOfAWholeCalculation) {
+    ChartOverlay& c = wnd.Chart();
+    c.SetGrowth(1000, 500);
+    const CIndSecuCode code = wnd.Layer().GetCode();
+    const std::vector<CFloatDayItem> minutes = FiveMinuteBars(20), days = DayBars(900, 14.0);
+    std::vector<CFloatDayItem> other = minutes;
+    for (CFloatDayItem& b : other) b.m_fClose = b.m_fClose * 1.01 + 0.02;
+
+    ShowBars(wnd, minutes, PicDataLayer::kMinute, 5);
+    ASSERT_TRUE(c.LinesPending());
+    EXPECT_TRUE(NoPaneHasValues(c));
+    ASSERT_TRUE(DrainLines(c));
+    ExpectLinesOfAFreshCalculation(c, code, minutes, PicDataLayer::kMinute, 5, "drained");
+
+    const struct {
+        const char* name;
+        std::function<void()> midway;
+        const std::vector<CFloatDayItem>* shown;
+        int16_t type, period;
+    } cases[] = {
+        {"new bars", [&] {
+             wnd.Layer().OverwriteBars(other);
+             c.CalcIndicators(0, int32_t(other.size()));
+         }, &other, PicDataLayer::kMinute, 5},
+        {"another period", [&] { ShowBars(wnd, days, PicDataLayer::kDay, 1); }, &days,
+         PicDataLayer::kDay, 1},
+        {"a zoom", [&] { c.RecalcPanes(); }, &minutes, PicDataLayer::kMinute, 5},
+    };
+    for (const auto& k : cases) {
+        // A pane whose room was made takes as much again for another indicator.
+        c.SetGrowth(1000, 500);
+        for (const auto& pane : c.m_aPanes) pane->Prop().BindIndicatorByName(pane->Prop().m_strIndicatorName);
+        for (const auto& pane : c.m_aPanes) pane->Prop().m_pIndicator->GC();
+        ShowBars(wnd, minutes, PicDataLayer::kMinute, 5);
+        ASSERT_TRUE(c.LinesPending()) << k.name;
+        platform::ProcessPendingEvents();  // some of the steps
+        k.midway();
+        if (std::string(k.name) == "a zoom") {
+            // The reader needed the values: they are whole at once.
+            ExpectLinesOfAFreshCalculation(c, code, minutes, PicDataLayer::kMinute, 5, k.name);
+        }
+        ASSERT_TRUE(DrainLines(c)) << k.name;
+        ExpectLinesOfAFreshCalculation(c, code, *k.shown, k.type, k.period, k.name);
+    }
+}
+
+// A chart taken down while its lines wait for their room: the steps still posted do nothing.
+TEST_F(ChartWindowTest, AChartDestroyedWhileItsLinesWaitLeavesNothingToRun) {
+    auto other = std::make_unique<TestChartWnd>();
+    ASSERT_TRUE(other->Create(&host));
+    other->Layer().FillBars(DayBars(300));
+    other->OnDataChanged();
+    other->MoveWindow(0, 0, 800, 500);
+    other->Chart().SetGrowth(1000, 100);
+    ShowBars(*other, FiveMinuteBars(20), PicDataLayer::kMinute, 5);
+    ASSERT_TRUE(other->Chart().LinesPending());
+    other->DestroyWindow();
+    other.reset();
+    platform::ProcessPendingEvents();
+    platform::DeleteDestroyedWindows();
 }
 
 TEST_F(ChartWindowTest, TypedTextCommandsAndStateAnswers) {
