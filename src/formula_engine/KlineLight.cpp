@@ -353,7 +353,12 @@ int64_t CKlineLight::GrowStorage(int count, int64_t& budget) {
                       e.secu.m_strCode);
     if (!m_pCtx) m_pCtx = std::make_unique<CSouceEditor>();
     int64_t missing = m_pCtx->GrowStorage(p.maxDepth + 2, count, static_cast<int>(series.size()), budget);
-    // Variables take their arrays from the stack as they are stored (most never need one).
+    // A variable stored from the stack takes the stack's array, which then needs another;
+    // the others only see arrays that are there already.
+    if (m_aVars.size() < p.varNames.size()) m_aVars.resize(p.varNames.size());
+    for (const Instr& in : p.code)
+        if ((in.op == Op::StoreVar || in.op == Op::CopyVar) && in.a < m_aVars.size())
+            missing += m_aVars[in.a].GrowToward(count, budget);
     for (auto* list : {&m_aExps, &m_aDrawExps})
         for (CIndicatorExp& e : *list) missing += GrowArray(e.m_aValues, static_cast<size_t>(count), budget);
     return missing;

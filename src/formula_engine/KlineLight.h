@@ -79,9 +79,9 @@ public:
     void TakeStorage(CKlineLight& from);
 
     // Grows the storage an evaluation over count bars takes (the evaluation stack, fetched
-    // series, output lines), by at most budget values: a long series' room can be made in
-    // steps, each touching no more new memory than that, and a Calc over count bars then
-    // allocates little more (a variable's array as it is stored). Takes what it writes from
+    // series, stored variables, output lines), by at most budget values: a long series'
+    // room can be made in steps, each touching no more new memory than that, and a Calc
+    // over count bars then allocates nothing more. Takes what it writes from
     // budget and returns the values still missing (0: all there); with budget 0 it only
     // counts them. Nothing without a compiled formula.
     int64_t GrowStorage(int count, int64_t& budget);

@@ -231,6 +231,29 @@ void PicDataLayer::Reserve() {
     ItemsChanged(0);
 }
 
+bool PicDataLayer::GrowItemsInSteps() {
+    const DataLayerHooks hooks = Hooks();
+    if (!m_pOwner || !hooks.post || std::this_thread::get_id() != hooks.uiThread) return false;
+    if (m_items.data() != m_pWritten || m_nWrittenBytes > m_items.capacity()) {
+        m_pWritten = m_items.data();
+        m_nWrittenBytes = m_items.size();
+    }
+    m_nWrittenBytes = std::max(m_nWrittenBytes, m_items.size());
+    const size_t want = size_t(std::max(0, m_nItemCount) + kSpareRecords) * size_t(RecordSize());
+    if (want <= m_nWrittenBytes + m_nItemsAtOnce) return false;
+    // The whole buffer first (address space alone; what it holds moves along), then its
+    // pages a step at a time.
+    if (m_items.capacity() < want) {
+        m_items.reserve(want);
+        m_pWritten = m_items.data();
+        ItemsChanged(0);  // the records moved
+    }
+    m_nWrittenBytes = std::min(want, m_nWrittenBytes + m_nItemsStep);
+    if (m_items.size() < m_nWrittenBytes) m_items.resize(m_nWrittenBytes);
+    hooks.post(m_pOwner->GetWindowHandle(), UM_LAYER_DATA_NOTIFY, 0, 0);
+    return true;
+}
+
 uint64_t PicDataLayer::NewItemsStamp() {
     static std::atomic<uint64_t> last{0};
     return ++last;
@@ -314,6 +337,10 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
                                                 : view.GetItemCountOfDate(year));
             else
                 m_nItemCount = view.TotalCount();
+        }
+        if (GrowItemsInSteps()) {
+            m_nItemCount = oldCount;
+            return;
         }
         // The first notification after subscribing positions the chart on the newest bars
         // (below, as a moved end): a range left at the start, from before the data came,

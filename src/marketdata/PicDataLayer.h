@@ -12,6 +12,7 @@
 // The chart window and its overlay live above market data; the layer reaches them only
 // through the two small interfaces below, which the chart implements.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -146,6 +147,12 @@ public:
     static int32_t ZoomOutLimit(int32_t bars) { return int32_t(int64_t(bars) * 11 / 10); }
     // Frees the items and allocates item count + 100 zeroed records of the type's size.
     void Reserve();
+    // Records of up to atOnce new bytes are taken at once, more in steps of step bytes (see
+    // GrowItemsInSteps; 1 MB and 512 KB).
+    void SetItemsGrowth(size_t atOnce, size_t step) {
+        m_nItemsAtOnce = atOnce;
+        m_nItemsStep = std::max<size_t>(step, 1);
+    }
 
     // Accessors by item index; 0 for an index outside [begin, end) or without items.
     double GetOpen(int32_t i) const;
@@ -248,8 +255,19 @@ protected:
     // is nothing to ask). A request sent offline or on an earlier connection was never
     // answered: the disconnect dropped its reply.
     bool AskedOnThisLink() const;
+    // A long series needs megabytes of records the buffer never held (a year of minute bars:
+    // 8 MB), which the system hands over page by page as they are first written, tens of
+    // milliseconds in all: the room is then made a step at a time, each step a notification
+    // of its own posted to the window, and the bars are taken once it is all there. True
+    // when a step was made and the notification is to end there.
+    bool GrowItemsInSteps();
 
     std::vector<uint8_t> m_items;
+    // How much of m_items' storage has been written since it was allocated (at m_pWritten).
+    size_t m_nWrittenBytes = 0;
+    const uint8_t* m_pWritten = nullptr;
+    size_t m_nItemsAtOnce = size_t(1) << 20;
+    size_t m_nItemsStep = size_t(512) << 10;
     int32_t m_nItemCount = 0;
     int32_t m_nCapacity = 0;
     int32_t m_nBegin = 0;
