@@ -374,7 +374,10 @@ void ChartPic::DrawMarks(CDC* dc) {
     const bool barChart = type == kTypeMinute || type == kTypeDay;
     const ChartOverlay* overlay = m_pOverlay;
     const TimeToX timeToX = [overlay](int64_t key, int32_t& index) { return overlay->TimeToX(key, index); };
-    if (barChart && layer && layer->GetSeries()) {
+    // A series being read from the store is written under its lock on the store's worker
+    // for tens of milliseconds: the paint does not wait for it (there are no bars of it to
+    // mark yet).
+    if (barChart && layer && layer->GetSeries() && !layer->GetSeries()->IsLoading()) {
         std::vector<int32_t> dates;
         {
             const auto view = layer->GetSeries()->Read();

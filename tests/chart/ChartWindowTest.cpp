@@ -6,12 +6,16 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "chart/ChartActions.h"
 #include "chart/ChartElementBar.h"
 #include "chart/PicOverlay.h"
+#include "marketdata/DayData.h"
 #include "common/TestPlatform.h"
 #include "platform/SkinMenu.h"
 #include "ui/element/ElementBar.h"
@@ -476,6 +481,32 @@ TEST_F(ChartWindowTest, AChartDestroyedWhileItsLinesWaitLeavesNothingToRun) {
     other.reset();
     platform::ProcessPendingEvents();
     platform::DeleteDestroyedWindows();
+}
+
+// The store's worker writes a series it reads from the disk under the series' lock: a paint
+// meanwhile finishes while the worker still holds it.
+TEST_F(ChartWindowTest, APaintDoesNotWaitForASeriesBeingReadFromTheStore) {
+    auto series = std::make_shared<CDayData>("test", nullptr, 4, 1);
+    wnd.Layer().AttachSeries(series);
+    series->StartLoading();
+    std::promise<void> held, painted;
+    std::future<void> heldDone = held.get_future(), paintedDone = painted.get_future();
+    std::atomic<bool> released{false};
+    std::thread worker([&] {
+        {
+            auto view = series->Write();
+            held.set_value();
+            paintedDone.wait_for(std::chrono::seconds(10));  // the bound if the paint waited
+            released = true;
+        }
+    });
+    heldDone.wait();
+    Snapshot shot(800, 500);
+    wnd.DrawClient(&shot.dc);
+    EXPECT_FALSE(released) << "the paint waited for the worker's lock";
+    painted.set_value();
+    worker.join();
+    wnd.Layer().AttachSeries(nullptr);
 }
 
 TEST_F(ChartWindowTest, TypedTextCommandsAndStateAnswers) {
