@@ -266,6 +266,20 @@ std::string Compare(const Picture& every, const Picture& columns) {
     return lit < 200 ? "hardly anything drawn" : "";
 }
 
+// How many pixels of two whole-chart pictures differ and where the first is ("" when none
+// does).
+std::string Differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, int width) {
+    size_t differ = 0, first = a.size();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) {
+            ++differ;
+            first = std::min(first, i);
+        }
+    if (differ == 0) return "";
+    return std::to_string(differ) + " pixels differ, the first at (" +
+           std::to_string(first % size_t(width)) + ", " + std::to_string(first / size_t(width)) + ")";
+}
+
 template <class Draw>
 std::string BothWays(chart::PaneMapping map, Draw draw) {
     Picture every, columns;
@@ -481,15 +495,7 @@ TEST(ColumnFigures, ZoomedOutChartsLookAsEveryBarDrawn) {
         chart.wnd.DrawClient(&every.dc);
         c.m_flags.everyBar = false;
         chart.wnd.DrawClient(&columns.dc);
-        const std::vector<COLORREF> a = every.Pixels(), b = columns.Pixels();
-        size_t differ = 0, first = a.size();
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) {
-                ++differ;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differ, 0u) << k.name << ": first at (" << first % size_t(k.width) << ", "
-                              << first / size_t(k.width) << ")";
+        EXPECT_EQ(Differing(every.Pixels(), columns.Pixels(), k.width), "") << k.name;
         // and the candles are there
         const CommonColorTable& colours = GetCommonVar()->Colors();
         const CRect plot = c.m_aPanes[0]->Prop().m_rcPlot;
@@ -572,15 +578,7 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeOfBarsResultsAndColumns) {
         c.m_flags.everyBar = true;
         chart.wnd.DrawClient(&every.dc);
         c.m_flags.everyBar = false;
-        const std::vector<COLORREF> a = every.Pixels(), b = columns.Pixels();
-        size_t differ = 0, first = a.size();
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) {
-                ++differ;
-                first = std::min(first, i);
-            }
-        EXPECT_EQ(differ, 0u) << change.first << ": first at (" << first % size_t(width) << ", "
-                              << first / size_t(width) << ")";
+        EXPECT_EQ(Differing(every.Pixels(), columns.Pixels(), width), "") << change.first;
         EXPECT_TRUE(c.m_aPanes[0]->GetColumnMemos().candles.valid) << change.first;
         ASSERT_FALSE(c.m_aPanes[2]->GetColumnMemos().lines.empty()) << change.first;
         EXPECT_TRUE(c.m_aPanes[2]->GetColumnMemos().lines[0].valid) << change.first;
