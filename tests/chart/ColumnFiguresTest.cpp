@@ -531,7 +531,10 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeOfBarsResultsAndColumns) {
          [&] {
              for (CFloatDayItem& b : bars) {
                  b.m_fHigh *= 1.05, b.m_fClose *= 1.02, b.m_fVolume *= 0.5;
-                 b.m_fOpen = std::min(b.m_fOpen, b.m_fHigh), b.m_fClose = std::min(b.m_fClose, b.m_fHigh);
+                 // the bars are packed: their fields are compared as values, not bound
+                 // to references
+                 const double high = b.m_fHigh, open = b.m_fOpen, close = b.m_fClose;
+                 b.m_fOpen = std::min(open, high), b.m_fClose = std::min(close, high);
              }
              chart.wnd.Layer().OverwriteBars(bars);
              recalc();
