@@ -432,14 +432,19 @@ void CTrainingAssistWnd::DrawClient(CDC* dc) {
     const int T = c.top + dy;
     CPen pen(PS_SOLID, 1, common->GetColor(CommonColor::uniPic_GridLine));
     CPen* oldPen = dc->SelectObject(&pen);
+    // A step paints a few value boxes: the separators they do not reach are left alone
+    // (a clipped line still costs the painter its set-up).
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        if (!visible(CRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1)))
+            return;
+        dc->MoveTo(x0, y0);
+        dc->LineTo(x1, y1);
+    };
     const int lineY = client.Height() < kContentHeight ? T + kContentHeight - 34 : client.bottom - 26;
-    dc->MoveTo(c.left, lineY);
-    dc->LineTo(c.right, lineY);
-    dc->MoveTo(c.left, T + 99);
-    dc->LineTo(c.right, T + 99);
+    line(c.left, lineY, c.right, lineY);
+    line(c.left, T + 99, c.right, T + 99);
     const int mid = c.left + c.Width() / 2;
-    dc->MoveTo(mid, T + 99);
-    dc->LineTo(mid, T + 196);
+    line(mid, T + 99, mid, T + 196);
     dc->SelectObject(oldPen);
     dc->FillSolidRect(CRect(c.left + 1, T + 1, c.right - 1, T + 74), RGB(137, 41, 39));
     dc->SetBkMode(TRANSPARENT);
