@@ -175,6 +175,8 @@ struct ShutdownWorld {
     std::string dir;
     CHostInfo hosts;
     std::vector<std::shared_ptr<CDayData>> series;
+    std::shared_ptr<CTotalTrainingRecord> records;
+    int trained = 0;
     std::map<std::string, std::string> files;  // what the saves wrote, for the baseline
 
     ShutdownWorld() {
@@ -210,7 +212,7 @@ struct ShutdownWorld {
             GetAllCQData()->AddEvent(e);
         }
         // 400 sessions, each with a few trades.
-        auto records = std::make_shared<CTotalTrainingRecord>();
+        records = std::make_shared<CTotalTrainingRecord>();
         for (int i = 0; i < 400; ++i) {
             char code[16];
             std::snprintf(code, sizeof code, "%06d", 600000 + i);
@@ -231,6 +233,13 @@ struct ShutdownWorld {
             series.push_back(GetDataCenter()->GetPool().GetDayData(4, CIndSecuCode(1, code), 1));
         }
         hosts.m_hosts = {{"本地行情主站", "127.0.0.1", 17709}, {"备用", "127.0.0.1", 17710}};
+    }
+
+    // What a run of training leaves to save: a session's cash moved (between two amounts
+    // of the same length, so the file keeps its size). The other files are as loaded.
+    void Train() {
+        CTrainingRecord& r = *records->records[size_t(trained++) % records->records.size()];
+        r.leftCapital = r.leftCapital == 100000.0 ? 100001.0 : 100000.0;
     }
 
     void Save() {
@@ -257,7 +266,10 @@ ShutdownWorld& World() {
 
 void BM_Shutdown_Saves(benchmark::State& state) {
     ShutdownWorld& w = World();
-    for (auto _ : state) w.Save();
+    for (auto _ : state) {
+        w.Train();
+        w.Save();
+    }
 }
 BENCHMARK(BM_Shutdown_Saves)->Unit(benchmark::kMillisecond);
 

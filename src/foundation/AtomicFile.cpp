@@ -243,9 +243,157 @@ void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& 
 }
 
 namespace {
-// The atomic write itself: `fill` writes the new bytes to the temporary file's descriptor
-// and returns 0, or the system's error number.
-bool WriteFileAtomicWith(const std::string& path, const std::function<int(int fd)>& fill,
+// Where the new bytes of a file go. While they equal the start of the file they replace
+// they are only compared with it; from the first difference on they go to a temporary file
+// beside it, which first gets the equal start copied from the old file. A file that would
+// be written as it stands is not replaced: it is flushed instead, so it is on the disk as
+// surely as a new one would be, and the exit does not pay a write, a flush of new blocks
+// and a rename for every file nothing changed.
+class CReplacement {
+public:
+    CReplacement(const std::string& path, std::string tempTemplate)
+        : m_strTemplate(std::move(tempTemplate)) {
+        // A link or anything but a plain file is replaced as before, never compared.
+        m_oldFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (m_oldFd >= 0 && (::fstat(m_oldFd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_oldFd);
+            m_oldFd = -1;
+        }
+        if (m_oldFd >= 0) {
+            m_oldSize = static_cast<uint64_t>(st.st_size);
+            m_mode = st.st_mode & 07777;
+        } else if (::stat(path.c_str(), &st) == 0) {
+            m_mode = st.st_mode & 07777;
+        } else {
+            // A new file gets the usual 0644 less umask.
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            m_mode = 0666 & ~mask;
+        }
+    }
+    ~CReplacement() {
+        if (m_oldFd >= 0) ::close(m_oldFd);
+        if (m_tempFd >= 0) {
+            ::unlink(m_strTemp.c_str());
+            ::close(m_tempFd);
+        }
+    }
+    CReplacement(const CReplacement&) = delete;
+    CReplacement& operator=(const CReplacement&) = delete;
+
+    // The new file's size, when it is known before its bytes: a file of another size is
+    // not compared, only replaced.
+    void WillHold(uint64_t size) {
+        if (m_oldFd >= 0 && size != m_oldSize) CloseOld();
+    }
+
+    // 0, or the system's error number.
+    int Put(std::span<const std::string_view> parts) {
+        if (m_tempFd < 0) {
+            // The pieces of this call are at hand: once one differs, the temporary file
+            // gets the old file's equal start up to them, then all of them.
+            const uint64_t before = m_matched;
+            bool same = true;
+            for (const std::string_view part : parts)
+                if (!(same = Matches(part))) break;
+            if (same) return 0;
+            m_matched = before;
+            if (const int err = StartTemp()) return err;
+        }
+        return WriteAllParts(m_tempFd, parts) ? 0 : (errno ? errno : EIO);
+    }
+
+    // After the last piece: whether the old file holds the new bytes as they are (it has
+    // been flushed then); otherwise the temporary file holds them. 0 or an error number.
+    int Finish(bool& unchanged) {
+        unchanged = false;
+        if (m_tempFd < 0 && m_oldFd >= 0 && m_matched == m_oldSize) {
+            char probe;
+            const ssize_t more = ::pread(m_oldFd, &probe, 1, static_cast<off_t>(m_matched));
+            if (more == 0) {
+                unchanged = true;
+                return ::fsync(m_oldFd) == 0 ? 0 : errno;
+            }
+        }
+        return m_tempFd < 0 ? StartTemp() : 0;
+    }
+
+    bool TempFailed() const { return m_bTempFailed; }
+    int TempFd() const { return m_tempFd; }
+    const std::string& TempPath() const { return m_strTemp; }
+    // The temporary file has its name now (or is gone): the descriptor is closed here.
+    int CloseTemp() {
+        const int r = ::close(m_tempFd);
+        m_tempFd = -1;
+        return r == 0 ? 0 : errno;
+    }
+
+private:
+    // Whether `piece` equals the old file's next bytes (read a block at a time, whatever
+    // the size of the pieces).
+    bool Matches(std::string_view piece) {
+        if (m_oldFd < 0) return piece.empty();
+        while (!piece.empty()) {
+            if (m_matched == m_blockEnd) {
+                if (m_block.empty()) m_block.resize(kBlock);
+                const ssize_t n =
+                    ::pread(m_oldFd, m_block.data(), kBlock, static_cast<off_t>(m_matched));
+                if (n <= 0) return false;  // the old file ends here (or cannot be read)
+                m_blockStart = m_matched;
+                m_blockEnd = m_matched + static_cast<uint64_t>(n);
+            }
+            const size_t n = std::min<size_t>(piece.size(), m_blockEnd - m_matched);
+            if (std::memcmp(m_block.data() + (m_matched - m_blockStart), piece.data(), n) != 0)
+                return false;
+            m_matched += n;
+            piece.remove_prefix(n);
+        }
+        return true;
+    }
+
+    void CloseOld() {
+        ::close(m_oldFd);
+        m_oldFd = -1;
+    }
+
+    // Makes the temporary file and copies the old file's equal start into it.
+    int StartTemp() {
+        m_tempFd = CreateLockedTemp(m_strTemplate, m_strTemp);
+        if (m_tempFd < 0) {
+            m_bTempFailed = true;
+            return errno;
+        }
+        ::fchmod(m_tempFd, m_mode);
+        for (uint64_t copied = 0; copied < m_matched;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(m_matched - copied, kBlock));
+            const ssize_t n = ::pread(m_oldFd, m_block.data(), want, static_cast<off_t>(copied));
+            if (n <= 0) return n < 0 ? errno : EIO;
+            const std::string_view piece(m_block.data(), static_cast<size_t>(n));
+            if (!WriteAllParts(m_tempFd, std::span<const std::string_view>(&piece, 1)))
+                return errno ? errno : EIO;
+            copied += static_cast<uint64_t>(n);
+        }
+        if (m_oldFd >= 0) CloseOld();
+        return 0;
+    }
+
+    static constexpr size_t kBlock = 64 * 1024;
+    std::string m_strTemplate;
+    std::string m_strTemp;
+    int m_oldFd = -1;
+    uint64_t m_oldSize = 0;
+    uint64_t m_matched = 0;  // bytes at the start of the new file equal to the old one's
+    uint64_t m_blockStart = 0, m_blockEnd = 0;  // the old file's bytes m_block holds
+    mode_t m_mode = 0644;
+    int m_tempFd = -1;
+    bool m_bTempFailed = false;
+    std::vector<char> m_block;
+};
+
+// The atomic write itself: `fill` hands the new bytes to the replacement and returns 0, or
+// the system's error number.
+bool WriteFileAtomicWith(const std::string& path, const std::function<int(CReplacement&)>& fill,
                          std::string* error, int* errorCode);
 }  // namespace
 
@@ -265,7 +413,14 @@ int LastWriteError() {
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
                      std::string* error, int* errorCode) {
     return WriteFileAtomicWith(
-        path, [parts](int fd) { return WriteAllParts(fd, parts) ? 0 : errno; }, error, errorCode);
+        path,
+        [parts](CReplacement& out) {
+            uint64_t size = 0;
+            for (const std::string_view part : parts) size += part.size();
+            out.WillHold(size);
+            return out.Put(parts);
+        },
+        error, errorCode);
 }
 
 bool WriteFileAtomic(const std::string& path,
@@ -275,11 +430,10 @@ bool WriteFileAtomic(const std::string& path,
     std::exception_ptr thrown;
     const bool written = WriteFileAtomicWith(
         path,
-        [&produce, &thrown](int fd) {
+        [&produce, &thrown](CReplacement& out) {
             int err = 0;
-            const AtomicFileSink sink = [fd, &err](std::string_view piece) {
-                if (err == 0 && !WriteAllParts(fd, std::span<const std::string_view>(&piece, 1)))
-                    err = errno ? errno : EIO;
+            const AtomicFileSink sink = [&out, &err](std::string_view piece) {
+                if (err == 0) err = out.Put(std::span<const std::string_view>(&piece, 1));
                 return err == 0;
             };
             bool made = false;
@@ -297,7 +451,7 @@ bool WriteFileAtomic(const std::string& path,
 }
 
 namespace {
-bool WriteFileAtomicWith(const std::string& path, const std::function<int(int fd)>& fill,
+bool WriteFileAtomicWith(const std::string& path, const std::function<int(CReplacement&)>& fill,
                          std::string* error, int* errorCode) {
     if (errorCode) *errorCode = 0;
     t_lastWriteError = 0;
@@ -328,31 +482,21 @@ bool WriteFileAtomicWith(const std::string& path, const std::function<int(int fd
         if (ec) return fail("cannot create directory", dir.string(), ec.value());
     }
 
-    std::string tmpl;
-    int fd = CreateLockedTemp((dir.empty() ? fs::path(".") : dir).string() + "/." +
-                                  target.filename().string() + std::string(kTempInfix) + "XXXXXX",
-                              tmpl);
-    if (fd < 0) return fail("cannot create temporary file for", path, errno);
-
-    // Keep the mode of the file being replaced; a new file gets the usual 0644 less umask.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(path.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-
+    CReplacement out(path, (dir.empty() ? fs::path(".") : dir).string() + "/." +
+                               target.filename().string() + std::string(kTempInfix) + "XXXXXX");
     int err = InjectedFailure(path);
-    if (err == 0) err = fill(fd);
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    // The lock goes with the descriptor: it is closed only once the file has its name.
-    if (err == 0 && ::rename(tmpl.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(tmpl.c_str());
-    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0) err = fill(out);
+    bool unchanged = false;
+    if (err == 0) err = out.Finish(unchanged);
+    if (err != 0 && out.TempFailed()) return fail("cannot create temporary file for", path, err);
+    if (err == 0 && !unchanged) {
+        if (::fsync(out.TempFd()) != 0) err = errno;
+        // The lock goes with the descriptor: it is closed only once the file has its name.
+        if (err == 0 && ::rename(out.TempPath().c_str(), path.c_str()) != 0) err = errno;
+        if (err != 0) ::unlink(out.TempPath().c_str());
+        const int closed = out.CloseTemp();
+        if (err == 0) err = closed;
+    }
     if (err != 0) return fail("cannot write", path, err);
     AtomicWriteBatchAccess::DeferOrSync(dir.string());
     return true;

@@ -22,7 +22,9 @@ class XMLDocument;
 // rename, fsync of the directory). Missing parent directories are created. On failure
 // the old file, if any, is untouched, no temporary file is left behind, and `error`
 // (when given) receives a readable reason and `errorCode` the system's error number. An
-// existing file's permission bits are kept.
+// existing file's permission bits are kept. A plain file that already holds exactly these
+// bytes is left in place and only flushed (it and its directory), which makes it as sure
+// to be on the disk as a new one.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                      int* errorCode = nullptr);
 // The same with the file's bytes given in pieces, written one after the other.

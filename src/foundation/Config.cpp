@@ -56,7 +56,10 @@ bool SaveLocked(ConfigStore& store, std::string* error) {
     else
         fd = ::open(store.path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fchmod(fd, 0600);
+        // Only when it has another: a change of mode is a change of the file, which the
+        // save would then flush even when the settings are as they were.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
         ::close(fd);
     }
     const bool saved = SaveXmlFile(store.doc, store.path, error);

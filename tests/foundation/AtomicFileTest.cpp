@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <cerrno>
@@ -94,9 +95,13 @@ TEST(AtomicFile, PiecesLandInOrderOrNotAtAll) {
     ASSERT_TRUE(WriteFileAtomic(path, views, &error)) << error;
     EXPECT_EQ(ReadFile(path), whole);
 
+    // Other bytes than the file's (the same ones would leave it as it is).
+    std::vector<std::string_view> changed = views;
+    const std::string other(300000, 'y');
+    changed.back() = other;
     {
         FileSizeLimit limit(whole.size() - 1000);
-        EXPECT_FALSE(WriteFileAtomic(path, views, &error));
+        EXPECT_FALSE(WriteFileAtomic(path, changed, &error));
     }
     EXPECT_EQ(ReadFile(path), whole);
     EXPECT_EQ(CountEntries(dir.Path().string()), 1u);
@@ -110,11 +115,12 @@ TEST(AtomicFile, ProducedPiecesLandWholeOrTheOldFileStays) {
     const std::string path = dir.File("cq.dat");
     std::string whole;
     int made = 0;
+    char first = 'a';  // another letter makes other bytes than the file's
     auto produce = [&](const AtomicFileSink& write) {
         made = 0;
         for (int i = 0; i < 200; ++i) {
             ++made;
-            if (!write(std::string(size_t(i) * 37 % 5000, char('a' + i % 26)))) return false;
+            if (!write(std::string(size_t(i) * 37 % 5000, char(first + i % 26)))) return false;
         }
         return true;
     };
@@ -125,6 +131,7 @@ TEST(AtomicFile, ProducedPiecesLandWholeOrTheOldFileStays) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile(path), whole);
 
+    first = 'A';
     {
         FileSizeLimit limit(whole.size() / 2);
         EXPECT_FALSE(WriteFileAtomic(path, produce, &error, &code));
@@ -188,6 +195,78 @@ TEST(AtomicFile, AFailedAppendLeavesNothingBehindAndSaysWhy) {
     EXPECT_EQ(FileErrorReason(EROFS), "所在磁盘只能读取，不能写入");
     EXPECT_EQ(FileErrorReason(EACCES), "没有写入权限");
     EXPECT_EQ(FileErrorReason(ETXTBSY).rfind("写入出错（", 0), 0u) << FileErrorReason(ETXTBSY);
+}
+
+// A save of the bytes the file already holds leaves the file itself in place (no new file,
+// no temporary), in a batch too, where its folder is still flushed. New bytes that differ
+// anywhere, in a piece given whole or in one made by a producer, replace it whole: the
+// equal start the old file gave is copied in before the rest.
+TEST(AtomicFile, UnchangedBytesLeaveTheFileAndAnyChangeLandsWhole) {
+    ScratchDir dir;
+    const std::string path = dir.File("sub/table.dat");
+    std::string old;
+    for (int i = 0; old.size() < 200000; ++i) old += std::to_string(i) + ",";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    auto at = [&old](size_t pos, char c) {
+        std::string s = old;
+        s[pos] = c;
+        return s;
+    };
+    const Case cases[] = {
+        {"the same", old},
+        {"first byte", at(0, 'x')},
+        {"past the first block", at(70000, 'x')},
+        {"last byte", at(old.size() - 1, 'x')},
+        {"longer", old + "tail"},
+        {"shorter", old.substr(0, old.size() - 1)},
+        {"empty", ""},
+    };
+    for (const bool produced : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (produced ? ", produced" : ", given"));
+            ASSERT_TRUE(WriteFileAtomic(path, old));
+            const auto inode = [&path] {
+                struct stat st {};
+                return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+            };
+            const auto before = inode();
+            bool written = false;
+            int folders = 0;
+            {
+                CAtomicWriteBatch batch;
+                const int syncs = atomic_file_testing::DirectorySyncCount();
+                // Pieces of uneven sizes, across the blocks the comparison reads.
+                std::vector<std::string_view> pieces;
+                for (size_t at = 0, n = 1; at < c.bytes.size(); at += n, n = n * 3 + 7)
+                    pieces.push_back(std::string_view(c.bytes).substr(at, n));
+                if (produced) {
+                    written = WriteFileAtomic(path, [&pieces](const AtomicFileSink& write) {
+                        for (const std::string_view piece : pieces)
+                            if (!write(piece)) return false;
+                        return true;
+                    });
+                } else {
+                    written = WriteFileAtomic(path, pieces);
+                }
+                folders = atomic_file_testing::DirectorySyncCount() - syncs;
+            }
+            ASSERT_TRUE(written);
+            EXPECT_EQ(folders, 0) << "the folder is flushed by the batch, at its end";
+            EXPECT_EQ(ReadFile(path), c.bytes);
+            EXPECT_EQ(inode() == before, c.bytes == old) << "replaced or not";
+            EXPECT_EQ(CountEntries(dir.File("sub")), 1u) << "temporary file left behind";
+        }
+    }
+    // The batch flushes the folder of a file left as it was, too.
+    const int syncs = atomic_file_testing::DirectorySyncCount();
+    {
+        CAtomicWriteBatch batch;
+        ASSERT_TRUE(WriteFileAtomic(path, ""));
+    }
+    EXPECT_EQ(atomic_file_testing::DirectorySyncCount(), syncs + 1);
 }
 
 // A batch of saves flushes each folder once, after all of them, and nested batches leave it
