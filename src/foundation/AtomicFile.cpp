@@ -503,6 +503,10 @@ bool WriteFileAtomicWith(const std::string& path, const std::function<int(CRepla
 }
 }  // namespace
 
+void FlushFolderOf(const std::string& path) {
+    SyncDirectory(fs::path(path).parent_path());
+}
+
 bool AppendToFile(const std::string& path, std::span<const std::string_view> parts,
                   std::string* error, int* errorCode) {
     if (errorCode) *errorCode = 0;

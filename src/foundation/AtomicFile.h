@@ -60,6 +60,11 @@ bool CanCreateFilesIn(const std::string& dir, int* errorCode = nullptr);
 // for ENOSPC, ...), from the system's error number.
 std::string FileErrorReason(int errorCode);
 
+// Flushes the folder that holds `path` at once, even while a batch is open: for a step that
+// must not reach the disk before a file's new name does (emptying a journal the file now
+// holds).
+void FlushFolderOf(const std::string& path);
+
 // While one of these lives on a thread, the atomic writes of that thread leave their
 // directory flushes to it, and it flushes each directory once when it ends: a series of
 // saves (the program's exit) pays one directory flush per folder instead of one per file.

@@ -104,7 +104,8 @@ void CRecordJournal::Drain() {
 void CRecordJournal::Truncate() {
     std::lock_guard lock(m_mutex);
     std::error_code ec;
-    if (std::filesystem::exists(m_strJournal, ec) && !EmptyFile(m_strJournal))
+    // An empty journal is left as it is: emptying it again would only change its times.
+    if (std::filesystem::file_size(m_strJournal, ec) > 0 && !ec && !EmptyFile(m_strJournal))
         TrainingLog("CRecordJournal: cannot empty " + m_strJournal);
     else
         m_nSinceEmptied = 0;
@@ -117,6 +118,12 @@ void CRecordJournal::Hold(bool held) {
     }
     m_wake.notify_all();
     m_done.notify_all();
+}
+
+bool CRecordJournal::HoldsEntries() const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(m_strJournal, ec);
+    return !ec && size > 0;
 }
 
 uint64_t CRecordJournal::FoldCount() const {

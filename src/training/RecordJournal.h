@@ -58,6 +58,8 @@ public:
     // error number) when it could not be written whole, and then nothing of it stays.
     bool Append(int32_t index, int32_t selected, int64_t trainedNum, std::string_view text,
                 std::string* error = nullptr, int* errorCode = nullptr, Kind kind = Kind::Session);
+    // Whether the journal file holds anything (what a crash now would replay).
+    bool HoldsEntries() const;
     // Entries appended since the journal was last emptied (or made).
     uint64_t AppendedCount() const;
     // Hands a whole version of the record file over (its parts in order); a newer version

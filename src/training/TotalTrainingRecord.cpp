@@ -358,8 +358,13 @@ bool CTotalTrainingRecord::WriteWhole(uint32_t today, int* errorCode) {
         TrainingLog("CTotalTrainingRecord::Save " + error);
         return false;
     }
-    // Everything the journal held is in the file now, the bars revealed too.
-    JournalOf().Truncate();
+    // Everything the journal held is in the file now, the bars revealed too. It is emptied
+    // once the file's new name is on the disk: a batch of saves (the exit's) flushes the
+    // folder only at its end, and a crash before that would find the old file beside an
+    // empty journal.
+    CRecordJournal& journal = JournalOf();
+    if (journal.HoldsEntries()) FlushFolderOf(m_strPath);
+    journal.Truncate();
     m_kept.clear();
     m_nSteps = 0;
     return true;

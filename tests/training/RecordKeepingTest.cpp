@@ -323,6 +323,33 @@ TEST_F(RecordKeepingTest, AnOrderSavedToAFullDiskIsToldAndSavedWhenRoomReturns) 
 
 // A run on a read-only home that changed nothing loses nothing: its exit says nothing. One
 // that changed something is told.
+// A whole save among the exit's saves, which flush their folders only when all are done,
+// still puts the file's new name on the disk before it empties the journal that held the
+// sessions' last bars; with nothing in the journal it leaves the flush to the batch.
+TEST_F(RecordKeepingTest, AWholeSaveInABatchFlushesTheFolderBeforeItEmptiesTheJournal) {
+    CTotalTrainingRecord list(m_path);
+    auto r = StartSession(list);
+    ASSERT_TRUE(list.Save(20240105));
+    Step(*r, 1);
+    ASSERT_TRUE(list.KeepRevealed(*r, 20240105));
+    list.Flush();
+    ASSERT_NE(FileBytes(m_path + ".journal"), "");
+    {
+        CAtomicWriteBatch exit;
+        const int before = atomic_file_testing::DirectorySyncCount();
+        ASSERT_TRUE(list.Save(20240105));
+        EXPECT_EQ(atomic_file_testing::DirectorySyncCount(), before + 1) << "flushed at once";
+        EXPECT_EQ(FileBytes(m_path + ".journal"), "");
+        Step(*r, 2);
+        ASSERT_TRUE(list.Save(20240105));
+        EXPECT_EQ(atomic_file_testing::DirectorySyncCount(), before + 1) << "left to the batch";
+    }
+    CTotalTrainingRecord loaded(m_path);
+    ASSERT_TRUE(loaded.Load());
+    ASSERT_EQ(loaded.records.size(), 1u);
+    ExpectSameBar(*loaded.records[0], *r);
+}
+
 TEST_F(RecordKeepingTest, AnUnchangedListOnAReadOnlyHomeLosesNothingAndSaysNothing) {
     CTotalTrainingRecord list(m_path);
     auto r = StartSession(list);
