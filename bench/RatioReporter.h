@@ -64,13 +64,39 @@ public:
             // A ratio may name a benchmark without its arguments and run options
             // ("BM_EncodeOnce_100" for "BM_EncodeOnce_100/iterations:2/manual_time"):
             // its times and counters are kept under that name too.
-            if (auto slash = name.find('/'); slash != std::string::npos) {
-                Samples& brief = m_samples[name.substr(0, slash)];
+            // So may it name one with its arguments but without the options
+            // ("BM_Step/1000" for "BM_Step/1000/min_time:2.000").
+            auto keepAs = [&](const std::string& alias) {
+                if (alias == name) return;
+                Samples& brief = m_samples[alias];
                 brief.seconds.push_back(seconds);
                 for (const auto& [counter, value] : run.counters)
                     brief.counters[counter].push_back(value.value);
+            };
+            if (auto slash = name.find('/'); slash != std::string::npos) {
+                keepAs(name.substr(0, slash));
+                const std::string withArguments = WithoutOptions(name);
+                if (withArguments != name.substr(0, slash)) keepAs(withArguments);
             }
         }
+    }
+
+    // The name without its run options: the parts after a slash that hold a colon
+    // ("min_time:2.000", "iterations:2") or name a timer ("manual_time", "real_time").
+    static std::string WithoutOptions(const std::string& name) {
+        std::string out;
+        size_t start = 0;
+        while (start <= name.size()) {
+            size_t end = name.find('/', start);
+            if (end == std::string::npos) end = name.size();
+            const std::string part = name.substr(start, end - start);
+            const bool option = start > 0 && (part.find(':') != std::string::npos ||
+                                              part == "manual_time" || part == "real_time" ||
+                                              part == "process_time");
+            if (!option) out += (start > 0 ? "/" : "") + part;
+            start = end + 1;
+        }
+        return out;
     }
 
     void Finalize() override {

@@ -408,11 +408,14 @@ BENCHMARK(BM_WholeFileSave)
     ->MinTime(BenchMinTime(1));
 BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
 BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
+// Their goal leaves a tenth: each repetition runs as long as the step's own, so that a
+// passing disturbance of the machine weighs no more on one length than on another.
 BENCHMARK(BM_TrainingStepAtHistory)
     ->Arg(100)
     ->Arg(1000)
     ->Arg(5000)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(BenchMinTime(2));
 
 }  // namespace
 
