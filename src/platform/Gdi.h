@@ -189,6 +189,14 @@ struct DCState;
 // the same either way. Off, every text is laid out anew and every line stroked alone:
 // tests compare the two. Safe from any thread; on by default.
 void SetDrawingShortcuts(bool on);
+// What the calling thread's kept texts spared it, counted since the thread started: texts
+// made anew (not kept when asked for: measured, and shaped when drawn) and layouts of text
+// made by the toolkit (for whole texts, and once per character and pair of neighbours that
+// new texts are put together from). Tests see what is kept through them.
+struct TextShapingCounts {
+    unsigned long long made = 0, laidOut = 0;
+};
+TextShapingCounts TextShapingCountsOnThisThread();
 struct RegionData;
 }  // namespace platform
 

@@ -207,6 +207,7 @@ struct ShapedText {
     enum class Mask : uchar { NotMade, Made, None } maskState = Mask::NotMade;
     uchar draws = 0;  // drawings that asked for the mask, up to the number that makes it
     TextMask mask;
+    std::list<ShapedText*>::iterator maskPlace;  // among its set's masked texts, while Made
 };
 
 // The shaped texts of one font on one thread, the least recently used dropped beyond a
@@ -240,20 +241,24 @@ public:
     static constexpr int kDrawsBeforeMask = 2;  // drawings through the painter first
 
 private:
+    struct Entry;
+    using Iter = std::list<Entry>::iterator;
     struct Entry {
         QString text;
         ShapedText shaped;
         std::string utf8;  // the bytes it is found by besides its text, if any
         bool byUtf8 = false;
-        quint64 used = 0;  // when last asked for (the set's clock)
+        Iter self;  // its place in m_order
     };
-    using Iter = std::list<Entry>::iterator;
     Iter Find(const QString& text);
-    // The least recently used eighth of the entries goes (their masks with them).
+    // The entry was asked for: it moves to the front of the entries (and of the masked ones).
+    void Touch(Entry& e);
+    // The least recently used entry goes (its mask with it).
     void DropOldest();
     // The least recently used masks go until the masks' charges and `more` fit the bound
     // with an eighth of it to spare.
     void DropOldestMasks(const ShapedText& keep, size_t more);
+    void DropMask(ShapedText& shaped);
     // Entries by their UTF-8 bytes: open addressing over a power-of-two table, the hash
     // kept beside each entry, so a look-up reads a slot and the entry it names.
     struct Utf8Slot {
@@ -268,10 +273,12 @@ private:
     std::vector<Utf8Slot> m_utf8Slots;
     size_t m_utf8Used = 0;   // slots not free (entries and gone ones)
     size_t m_utf8Count = 0;  // entries found by their bytes
-    quint64 m_clock = 0;
     // Shapes the entry for drawing (when asked) and measures it (when not yet done).
     void Complete(Entry& e, bool forDrawing);
     void Shape(ShapedText& out, const QString& text);
+    // The width of a text that Compose would put together, from its characters' advances
+    // (the sum the layout makes); false where it would not.
+    bool ComposedWidth(const QString& text, int& width);
     // A text whose every character shapes to one glyph of its own and whose every pair of
     // neighbours shapes as the two do alone has the runs of its characters' glyphs put side
     // by side, advance after advance: what laying it out gives, without the layout. Values
@@ -293,14 +300,17 @@ private:
     QFontMetrics m_metrics;
     std::thread::id m_thread;
     int m_ascent, m_height;
-    std::list<Entry> m_order;  // in no order; each entry knows when it was last used
+    // Most recently used first: a text asked for again moves to the front and the one at
+    // the back goes, so keeping the bound costs the same at any number of entries.
+    std::list<Entry> m_order;
+    std::list<ShapedText*> m_masked;  // the entries' masked texts, most recently used first
     QHash<QString, Iter> m_index;
     // The last few entries found by their bytes, looked at before the table: a text is
     // mostly measured right after it is drawn, or drawn right after it is measured, and a few
-    // come back at every figure ("0" for a digit's width, "%", units). Forgotten whenever
-    // an entry goes.
-    Entry* m_recent[8];
-    int m_recentCount = 0, m_recentNext = 0;
+    // come back at every figure ("0" for a digit's width, "%", units). An entry that goes
+    // leaves an empty place.
+    Entry* m_recent[8] = {};
+    int m_recentNext = 0;
     size_t m_maskBytes = 0;
 };
 // The shapes of font on the calling thread (a bounded set of fonts per thread).

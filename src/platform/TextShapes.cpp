@@ -7,6 +7,7 @@ namespace platform {
 
 namespace {
 std::atomic<bool> g_shortcuts{true};
+thread_local TextShapingCounts t_counts;
 
 // Texts the glyph runs of a layout draw exactly as the painter's own text call: no
 // control characters (tabs, line breaks), nothing right-to-left or bidi-embedded.
@@ -41,6 +42,7 @@ bool RunsDrawable(const QString& text, const QFont& font) {
 // positions relative to the left end of the baseline, and its advance. False where the
 // layout does not hold the whole text on its line.
 bool LayOut(const QString& text, const QFont& font, QList<QGlyphRun>& runs, qreal& advance) {
+    ++t_counts.laidOut;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setTextDirection(Qt::LeftToRight);
@@ -93,6 +95,9 @@ void SetDrawingShortcuts(bool on) {
 }
 bool DrawingShortcuts() {
     return g_shortcuts.load(std::memory_order_relaxed);
+}
+TextShapingCounts TextShapingCountsOnThisThread() {
+    return t_counts;
 }
 
 FontShapes::Entry* const FontShapes::kGone = reinterpret_cast<FontShapes::Entry*>(alignof(FontShapes::Entry));
@@ -151,29 +156,30 @@ void FontShapes::RemoveUtf8(const Entry* e) {
         }
 }
 
+void FontShapes::Touch(Entry& e) {
+    if (e.self != m_order.begin()) m_order.splice(m_order.begin(), m_order, e.self);
+    if (e.shaped.maskState == ShapedText::Mask::Made && e.shaped.maskPlace != m_masked.begin())
+        m_masked.splice(m_masked.begin(), m_masked, e.shaped.maskPlace);
+}
+
+void FontShapes::DropMask(ShapedText& shaped) {
+    m_maskBytes -= shaped.mask.Charge();
+    m_masked.erase(shaped.maskPlace);
+    shaped.mask = TextMask();
+    shaped.maskState = ShapedText::Mask::NotMade;
+}
+
 void FontShapes::DropOldest() {
-    std::vector<quint64> used;
-    used.reserve(m_order.size());
-    for (const Entry& e : m_order) used.push_back(e.used);
-    const size_t drop = std::max<size_t>(1, used.size() / 8);
-    std::nth_element(used.begin(), used.begin() + (drop - 1), used.end());
-    const quint64 oldest = used[drop - 1];
-    size_t dropped = 0;
-    for (auto it = m_order.begin(); it != m_order.end() && dropped < drop;) {
-        if (it->used > oldest) {
-            ++it;
-            continue;
-        }
-        m_index.remove(it->text);
-        if (it->byUtf8) {
-            RemoveUtf8(&*it);
-            --m_utf8Count;
-        }
-        m_maskBytes -= it->shaped.mask.Charge();
-        it = m_order.erase(it);
-        ++dropped;
+    Entry& e = m_order.back();
+    m_index.remove(e.text);
+    if (e.byUtf8) {
+        RemoveUtf8(&e);
+        --m_utf8Count;
     }
-    m_recentCount = m_recentNext = 0;
+    if (e.shaped.maskState == ShapedText::Mask::Made) DropMask(e.shaped);
+    for (Entry*& recent : m_recent)
+        if (recent == &e) recent = nullptr;
+    m_order.pop_back();
 }
 
 FontShapes::Iter FontShapes::Find(const QString& text) {
@@ -181,12 +187,14 @@ FontShapes::Iter FontShapes::Find(const QString& text) {
     Iter it;
     if (found != m_index.end()) {
         it = found.value();
-        it->used = ++m_clock;
+        Touch(*it);
         return it;
     }
     if ((int)m_order.size() >= kCapacity) DropOldest();
-    m_order.push_front(Entry{text, {}, {}, false, ++m_clock});
+    ++t_counts.made;
+    m_order.push_front(Entry{text, {}, {}, false, {}});
     it = m_order.begin();
+    it->self = it;
     m_index.insert(text, it);
     return it;
 }
@@ -296,10 +304,31 @@ bool FontShapes::Compose(ShapedText& out, const QString& text) {
     return true;
 }
 
+bool FontShapes::ComposedWidth(const QString& text, int& width) {
+    if (text.isEmpty() || !RunsDrawable(text, m_font)) return false;
+    qreal x = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const CharGlyph& g = Char(text[i].unicode());
+        if (!g.ok) return false;
+        x += g.advance;  // (read before the pair: looking it up may empty the kept glyphs)
+        if (i && !PairShapesAlone(text[i - 1].unicode(), text[i].unicode())) return false;
+    }
+    // the rounding SetRuns gives a composed text drawn before it was measured
+    width = qRound(x);
+    return true;
+}
+
 void FontShapes::Complete(Entry& e, bool forDrawing) {
     if (forDrawing && !e.shaped.shaped) Shape(e.shaped, e.text);
     if (!e.shaped.measured) {
-        e.shaped.width = m_metrics.horizontalAdvance(e.text);
+        // A value measured before it is drawn (its width places it) is summed from its
+        // characters where drawing would put it together from them: the same advances
+        // the metrics add up, without laying the text out.
+        if (!ComposedWidth(e.text, e.shaped.width)) {
+            ++t_counts.laidOut;
+            e.shaped.width = m_metrics.horizontalAdvance(e.text);
+        }
         e.shaped.measured = true;
     }
 }
@@ -312,10 +341,9 @@ const ShapedText& FontShapes::Get(const QString& text, bool forDrawing) {
 
 const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
                                       const QString** text) {
-    for (int i = 0; i < m_recentCount; ++i)
-        if (m_recent[i]->utf8 == bytes && m_recent[i]->byUtf8) {
-            Entry* e = m_recent[i];
-            e->used = ++m_clock;
+    for (Entry* e : m_recent)
+        if (e && e->byUtf8 && e->utf8 == bytes) {
+            Touch(*e);
             Complete(*e, forDrawing);
             *text = &e->text;
             return e->shaped;
@@ -323,7 +351,7 @@ const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
     const quint64 hash = HashBytes(bytes);
     Entry* e = FindUtf8(bytes, hash);
     if (e) {
-        e->used = ++m_clock;
+        Touch(*e);
     } else {
         e = &*Find(ToQ(bytes));
         // malformed UTF-8 of several spellings reads as one text: only the first is kept
@@ -336,7 +364,6 @@ const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
     }
     m_recent[m_recentNext] = e;
     m_recentNext = (m_recentNext + 1) % int(std::size(m_recent));
-    m_recentCount = std::min(m_recentCount + 1, int(std::size(m_recent)));
     Complete(*e, forDrawing);
     *text = &e->text;
     return e->shaped;
@@ -482,21 +509,21 @@ const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
     m_maskBytes += bytes;
     shaped.mask = std::move(mask);
     shaped.maskState = ShapedText::Mask::Made;
+    // (its entry was just asked for: the front of the masked ones is its place)
+    m_masked.push_front(&shaped);
+    shaped.maskPlace = m_masked.begin();
     return &shaped.mask;
 }
 
 void FontShapes::DropOldestMasks(const ShapedText& keep, size_t more) {
     // the least recently drawn give up their masks, down to seven eighths of the bound
-    std::vector<std::pair<quint64, Entry*>> masked;
-    for (Entry& e : m_order)
-        if (&e.shaped != &keep && e.shaped.maskState == ShapedText::Mask::Made) masked.emplace_back(e.used, &e);
-    std::sort(masked.begin(), masked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const size_t target = kMaskBytes - kMaskBytes / 8;
-    for (const auto& [used, e] : masked) {
-        if (m_maskBytes + more <= target) break;
-        m_maskBytes -= e->shaped.mask.Charge();
-        e->shaped.mask = TextMask();
-        e->shaped.maskState = ShapedText::Mask::NotMade;
+    auto it = m_masked.end();
+    while (it != m_masked.begin() && m_maskBytes + more > target) {
+        ShapedText& shaped = **--it;
+        if (&shaped == &keep) continue;
+        ++it;  // (the walk goes on from the one after, which stays)
+        DropMask(shaped);
     }
 }
 

@@ -584,6 +584,98 @@ TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
     EXPECT_EQ(Differences(many, &where), 0) << where;
 }
 
+// A text measured before it was drawn, where drawing would put it together from its
+// characters, takes the sum of their advances for its width: it is the width the metrics
+// lay out, over many values and words in faces that kern, join ligatures and fall back to
+// another face for Chinese, at several sizes and weights (on a thread of its own, whose
+// kept texts are its own). Values like a chart's figures are measured without a layout.
+TEST(DrawingShortcuts, TextMeasuredFromItsCharactersHasTheLaidOutWidth) {
+    ShortcutsOn restore;
+    struct Face {
+        const char* name;
+        int height, weight;
+        bool italic;
+    };
+    const Face faces[] = {{"宋体", -12, 400, false},      {"宋体", -15, 700, false},
+                          {"DejaVu Sans", -13, 400, false}, {"DejaVu Serif", -16, 700, false},
+                          {"Nimbus Sans", -11, 400, true},  {"Noto Mono", -15, 400, false},
+                          {"Sans", -23, 400, false}};
+    std::vector<std::string> texts = {"AV Wa To Ty LT P. Yo", "fi fl ffi ffl office", "Tj Te Vo We Av",
+                                      "r, y. F. 'A' \"T\"",     "涨跌幅 -3.21%",        "日线 600519 浦发银行",
+                                      "MACD(12,26,9)",         "e\xcc\x81 mark",       "tab\there"};
+    for (int i = 0; i < 150; ++i) {
+        char v[64];
+        std::snprintf(v, sizeof v, "%.2f", (i * 7919 % 100003) / 100.0);
+        texts.push_back(v);
+        std::snprintf(v, sizeof v, "MA%d: %.3f", i % 60, (i * 31) / 7.0);
+        texts.push_back(v);
+        std::snprintf(v, sizeof v, "%+.2f%% 量%d万", (i * 37 % 2001 - 1000) / 100.0, i * 131);
+        texts.push_back(v);
+    }
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.name + std::to_string(f.height));
+        std::thread([&] {
+            CDC dc;
+            dc.CreateCompatibleDC(nullptr);
+            CFont font;
+            SelectFace(dc, font, f.name, f.height, f.weight, f.italic);
+            for (const std::string& t : texts) {
+                platform::SetDrawingShortcuts(false);
+                const CSize laidOut = dc.GetTextExtent(t);
+                platform::SetDrawingShortcuts(true);
+                EXPECT_EQ(dc.GetTextExtent(t), laidOut) << t;
+            }
+            // new values of characters already seen: measured, none laid out
+            const platform::TextShapingCounts before = platform::TextShapingCountsOnThisThread();
+            for (int i = 0; i < 50; ++i) dc.GetTextExtent(std::to_string(1000003 + i * 7));
+            const platform::TextShapingCounts after = platform::TextShapingCountsOnThisThread();
+            EXPECT_EQ(after.made - before.made, 50u);
+            EXPECT_EQ(after.laidOut, before.laidOut);
+        }).join();
+    }
+}
+
+// A font keeps its most recently used texts: one asked for again stays when a new text
+// comes beyond the bound, and the least recently used goes, alone.
+TEST(DrawingShortcuts, KeptTextsAreTheMostRecentlyUsed) {
+    std::thread([] {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CFont font;
+        SelectFace(dc, font, "宋体", -12);
+        auto made = [] { return platform::TextShapingCountsOnThisThread().made; };
+        auto text = [](int i) { return "k" + std::to_string(i); };
+        constexpr int kKept = 4096;  // texts a font keeps
+        const unsigned long long start = made();
+        for (int i = 0; i < kKept; ++i) dc.GetTextExtent(text(i));
+        ASSERT_EQ(made() - start, unsigned(kKept));
+        // all kept; the first is used again, then a new text comes
+        for (int i : {0, kKept - 1, kKept / 2}) {
+            const unsigned long long n = made();
+            dc.GetTextExtent(text(i));
+            EXPECT_EQ(made(), n) << i;
+        }
+        dc.GetTextExtent("new");
+        unsigned long long n = made();
+        for (int i : {0, 2, 3, kKept / 2, kKept - 1}) dc.GetTextExtent(text(i));
+        EXPECT_EQ(made(), n) << "a text used since the oldest went";
+        dc.GetTextExtent(text(1));
+        EXPECT_EQ(made(), n + 1) << "the least recently used stayed";
+        // (it came back in the place of the then oldest, the fourth) a drawn text counts as
+        // used: drawing the oldest, the fifth, keeps it past the next new text
+        Dib canvas;
+        canvas.dc.SelectObject(&font);
+        n = made();
+        canvas.dc.TextOut(0, 0, text(5));
+        EXPECT_EQ(made(), n);
+        canvas.dc.GetTextExtent("newer");
+        canvas.dc.GetTextExtent(text(5));
+        EXPECT_EQ(made(), n + 1) << "the drawn text went";
+        canvas.dc.GetTextExtent(text(6));
+        EXPECT_EQ(made(), n + 2) << "the oldest stayed";
+    }).join();
+}
+
 // Segments every way: along rows and columns both ways, diagonals of many slopes, points,
 // lines reaching out of the image and out of the clip.
 std::vector<POINT> Segments() {
