@@ -293,9 +293,24 @@ private:
     static constexpr size_t kCharCapacity = 4096, kPairCapacity = 65536;
     const CharGlyph& Char(char16_t c);
     bool PairShapesAlone(char16_t a, char16_t b);
+    // Characters whose shaping joins them (a kerned pair, a ligature: "AV", "fi", the
+    // "AVO" of "MAVOL") are a piece laid out alone, kept by their text; pieces meet where
+    // neighbours shape alone.
+    struct Joined {
+        bool ok = false;
+        QList<QGlyphRun> runs;  // from the left end of the baseline
+        qreal advance = 0;
+    };
+    static constexpr size_t kJoinedCapacity = 4096;
+    static constexpr int kMostPieces = 256, kLongestJoined = 8;
+    const Joined& JoinedPiece(QStringView piece);
+    // The runs (where out is given) and advance of a text put together from its pieces;
+    // false where it cannot be.
+    bool PutTogether(const QString& text, ShapedText* out, qreal& advance);
     bool Compose(ShapedText& out, const QString& text);
     std::unordered_map<char16_t, CharGlyph> m_chars;
     std::unordered_map<uint32_t, bool> m_pairs;
+    QHash<QString, Joined> m_joined;
     QFont m_font;
     QFontMetrics m_metrics;
     std::thread::id m_thread;

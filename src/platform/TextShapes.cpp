@@ -265,12 +265,34 @@ bool FontShapes::PairShapesAlone(char16_t a, char16_t b) {
     return alone;
 }
 
-bool FontShapes::Compose(ShapedText& out, const QString& text) {
+const FontShapes::Joined& FontShapes::JoinedPiece(QStringView piece) {
+    const QString key = piece.toString();
+    auto found = m_joined.constFind(key);
+    if (found != m_joined.cend()) return *found;
+    if (size_t(m_joined.size()) >= kJoinedCapacity) m_joined.clear();
+    Joined j;
+    j.ok = LayOut(key, m_font, j.runs, j.advance);
+    return *m_joined.insert(key, std::move(j));
+}
+
+bool FontShapes::PutTogether(const QString& text, ShapedText* out, qreal& advance) {
+    // The pieces: characters of their own, and the characters their shaping joins (a pair
+    // kerned, a ligature), each such run laid out alone; between two pieces the characters
+    // shape as they do alone.
     const qsizetype n = text.size();
+    qsizetype ends[kMostPieces];
+    int pieces = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (!Char(text[i].unicode()).ok) return false;
-        if (i && !PairShapesAlone(text[i - 1].unicode(), text[i].unicode())) return false;
+        if (i && PairShapesAlone(text[i - 1].unicode(), text[i].unicode())) {
+            if (pieces == kMostPieces) return false;
+            ends[pieces++] = i;
+        } else if (i && (pieces ? i - ends[pieces - 1] : i) >= kLongestJoined) {
+            return false;
+        }
     }
+    if (pieces == kMostPieces) return false;
+    ends[pieces++] = n;
     // (the pairs were checked after the characters: a capacity reached in between emptied
     // the kept glyphs, which are looked up again here)
     QList<QGlyphRun> runs;
@@ -288,34 +310,51 @@ bool FontShapes::Compose(ShapedText& out, const QString& text) {
         indexes.clear();
         positions.clear();
     };
-    for (qsizetype i = 0; i < n; ++i) {
-        const CharGlyph g = Char(text[i].unicode());
-        if (!g.ok) return false;
-        if (!(g.font == font)) {
+    auto put = [&](const QRawFont& f, quint32 index, QPointF at) {
+        if (!(f == font)) {
             flush();
-            font = g.font;
+            font = f;
         }
-        indexes.push_back(g.index);
-        positions.push_back(g.at + QPointF(x, 0));
-        x += g.advance;
+        indexes.push_back(index);
+        positions.push_back(at + QPointF(x, 0));
+    };
+    for (int k = 0, start = 0; k < pieces; start = int(ends[k++])) {
+        if (ends[k] - start == 1) {
+            const CharGlyph g = Char(text[start].unicode());
+            if (!g.ok) return false;
+            if (out) put(g.font, g.index, g.at);
+            x += g.advance;
+            continue;
+        }
+        // a copy: looking up the next may empty the kept pieces
+        const Joined j = JoinedPiece(QStringView(text).mid(start, ends[k] - start));
+        if (!j.ok) return false;
+        if (out)
+            for (const QGlyphRun& run : j.runs) {
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> at = run.positions();
+                for (qsizetype g = 0; g < glyphs.size(); ++g) put(run.rawFont(), glyphs[g], at[g]);
+            }
+        x += j.advance;
     }
-    flush();
-    SetRuns(out, std::move(runs), x);
+    advance = x;
+    if (out) {
+        flush();
+        SetRuns(*out, std::move(runs), x);
+    }
     return true;
 }
 
+bool FontShapes::Compose(ShapedText& out, const QString& text) {
+    qreal advance = 0;
+    return PutTogether(text, &out, advance);
+}
+
 bool FontShapes::ComposedWidth(const QString& text, int& width) {
-    if (text.isEmpty() || !RunsDrawable(text, m_font)) return false;
-    qreal x = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const CharGlyph& g = Char(text[i].unicode());
-        if (!g.ok) return false;
-        x += g.advance;  // (read before the pair: looking it up may empty the kept glyphs)
-        if (i && !PairShapesAlone(text[i - 1].unicode(), text[i].unicode())) return false;
-    }
+    qreal advance = 0;
+    if (text.isEmpty() || !RunsDrawable(text, m_font) || !PutTogether(text, nullptr, advance)) return false;
     // the rounding SetRuns gives a composed text drawn before it was measured
-    width = qRound(x);
+    width = qRound(advance);
     return true;
 }
 

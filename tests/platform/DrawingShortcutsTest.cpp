@@ -549,6 +549,9 @@ TEST(DrawingShortcuts, TextPutTogetherFromItsCharactersLooksLaidOut) {
                 put(v);
                 std::snprintf(v, sizeof v, "MA%d: %.3f", i % 60, (seed * 17 + i * 31) / 7.0);
                 put(v);
+                // kerned pairs and ligatures among characters of their own
+                std::snprintf(v, sizeof v, ",MAVOL%d=%d Tofi", i % 3, seed * 7 + i * 8191 % 99991);
+                put(v);
             }
         };
         std::string where;
@@ -625,11 +628,19 @@ TEST(DrawingShortcuts, TextMeasuredFromItsCharactersHasTheLaidOutWidth) {
                 platform::SetDrawingShortcuts(true);
                 EXPECT_EQ(dc.GetTextExtent(t), laidOut) << t;
             }
-            // new values of characters already seen: measured, none laid out
+            // new values of characters already seen, and of kerned pairs ("AV", "VO", "To")
+            // already seen: measured, and drawn, with none laid out
+            for (int d = 0; d < 100; ++d) dc.GetTextExtent(",MAVOL2=" + std::to_string(d % 10) + std::to_string(d / 10) + " To");
             const platform::TextShapingCounts before = platform::TextShapingCountsOnThisThread();
-            for (int i = 0; i < 50; ++i) dc.GetTextExtent(std::to_string(1000003 + i * 7));
+            Dib canvas;
+            canvas.dc.SelectObject(&font);
+            for (int i = 0; i < 50; ++i) {
+                const std::string value = std::to_string(1000003 + i * 7);
+                dc.GetTextExtent(value);
+                canvas.dc.TextOut(0, 0, ",MAVOL2=" + value + " To");
+            }
             const platform::TextShapingCounts after = platform::TextShapingCountsOnThisThread();
-            EXPECT_EQ(after.made - before.made, 50u);
+            EXPECT_EQ(after.made - before.made, 100u);
             EXPECT_EQ(after.laidOut, before.laidOut);
         }).join();
     }
