@@ -129,8 +129,10 @@ protected:
             return true;
         });
         if (got)
-            if (IPicDataOwner* owner = OwnerOf(std::get<0>(note)))
+            if (IPicDataOwner* owner = OwnerOf(std::get<0>(note))) {
+                if (owner == &m_chart) ++m_chartNotes;
                 owner->OnDataNotify(std::get<1>(note), std::get<2>(note));
+            }
         return got;
     }
     // Dispatches notes until the condition holds.
@@ -156,10 +158,15 @@ protected:
         m_chart.layer->SetDataType(4, 1);
         m_chart.layer->SetRecord(&record);
         m_chart.layer->RequestData();
-        // The range, then the history before it.
-        EXPECT_TRUE(Dispatch());
-        EXPECT_TRUE(Dispatch());
+        // The range, then the history before it; the analysis chart's late notes may come
+        // in between.
+        EXPECT_TRUE(DispatchUntil([&] { return HoldsHistory(*m_chart.layer, record); }));
         return *m_chart.layer;
+    }
+    // Whether a session's layer holds bars from before its first training day.
+    static bool HoldsHistory(const TrainingPicData& layer, const CTrainingRecord& record) {
+        const std::vector<uint32_t> dates = LoadedDates(layer);
+        return !dates.empty() && dates.front() < uint32_t(record.StartDate);
     }
 
     MultiItemKlinePicData& OpenCell() {
@@ -199,6 +206,7 @@ protected:
     CSecurity* m_pSecurity = nullptr;
     std::unique_ptr<AnalysisChart> m_analysis;
     FakeTrainingChart m_chart;
+    int m_chartNotes = 0;  // notes dispatched to the session's chart
     FakeTrainingChart m_cell;
     FakeTrainingPanel m_panel;
 };
@@ -280,9 +288,10 @@ TEST_F(TrainingIsolation, ASessionAttachedAgainBesideAnAnalysisChartGetsItsHisto
     const int32_t clock = record.EndTrainDate;
     // The workspace's tab left and chosen again: the layer gives its series up and asks anew.
     layer.Detach();
+    const int notes = m_chartNotes;
     layer.RequestData();
-    ASSERT_TRUE(Dispatch());  // the session's dates
-    ASSERT_TRUE(Dispatch());  // the history before them
+    // The session's dates, then the history before them.
+    ASSERT_TRUE(DispatchUntil([&] { return m_chartNotes == notes + 2; }));
     EXPECT_EQ(LoadedDates(layer), before);
     EXPECT_EQ(record.EndTrainDate, clock);
     EXPECT_GE(m_chart.reveal.revealedCount - 1 - m_chart.reveal.dataBegin, TrainingPicData::kHistoryBars);
