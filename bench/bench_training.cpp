@@ -328,6 +328,9 @@ struct ChartBench {
         auto& listed = Records().records;
         listed.erase(std::remove(listed.begin(), listed.end(), record), listed.end());
         record.reset();
+        // The program's loop deletes a closed window's widgets as it returns to them; there
+        // is no loop here, and left to wait they would grow every later step's event pass.
+        platform::DeleteDestroyedWindows();
     }
     int32_t Revealed() { return chart->GetReveal()->revealedCount; }
 
