@@ -65,6 +65,8 @@ bool ValidDate(int64_t y, int64_t m, int64_t d) { return y >= 1 && m >= 1 && m <
 
 CDlgValueBar::CDlgValueBar() : CDlgTemplate(nullptr) { SetDialogSize(kWidth, PanelHeight(2)); }
 
+CDlgValueBar::~CDlgValueBar() = default;
+
 CDlgTemplate* CDlgValueBar::Make(CWnd* parent) {
     auto* panel = new CDlgValueBar;
     if (!panel->CDlgTemplate::Create(CDlgTemplate::kTemplateId, parent)) {
@@ -159,6 +161,168 @@ bool SameLook(const CDlgValueBar::Line& a, const CDlgValueBar::Line& b) {
 
 }  // namespace
 
+// The bands of rows drawn before, kept as their pixels in strips of memory bitmaps, by what
+// they show: a cursor going back over the bars shows the same figures again, and copying a
+// band costs a small part of filling it and drawing its texts anew. A band's pixels hold
+// while what else draws them stays - the background, the font, the band's size and the
+// row's place in it, the screen's pixel ratio; when any of these changes the cache starts
+// empty.
+class CDlgValueBar::RowCache {
+public:
+    struct Context {
+        COLORREF back = 0;
+        LOGFONT font;
+        CSize band;
+        CRect row;  // the row's rectangle within its band
+        double ratio = 0;
+        bool operator==(const Context& o) const {
+            return back == o.back && SameLogFont(font, o.font) && band == o.band && row == o.row && ratio == o.ratio;
+        }
+    };
+    // What a band shows: the line's look as SameLook compares it, in the colour it is drawn
+    // in. One cache line, all bytes set, so that equal looks are equal bytes.
+    struct alignas(64) Key {
+        int64_t value = 0;
+        uint32_t color = 0;
+        int16_t kind = 0;
+        int8_t stored = 0, shown = 0;
+        uint8_t right = 0, textSize = 0, figureTextSize = 0, unused = 0;
+        char texts[44] = {};
+        bool operator==(const Key& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+    };
+    static_assert(sizeof(Key) == 64);
+    // False for a line whose texts are too long to be kept.
+    static bool MakeKey(const Line& line, COLORREF color, Key& key) {
+        const FigureValue& f = line.figure;
+        if (line.text.size() + f.text.size() > sizeof key.texts) return false;
+        key = Key{};
+        key.value = f.value;
+        key.color = color;
+        key.kind = int16_t(f.kind);
+        key.stored = int8_t(f.digits.stored);
+        key.shown = int8_t(f.digits.shown);
+        if (key.stored != f.digits.stored || key.shown != f.digits.shown) return false;
+        key.right = line.right;
+        key.textSize = uint8_t(line.text.size());
+        key.figureTextSize = uint8_t(f.text.size());
+        std::memcpy(key.texts, line.text.data(), line.text.size());
+        std::memcpy(key.texts + line.text.size(), f.text.data(), f.text.size());
+        return true;
+    }
+    static uint32_t Hash(const Key& key) {
+        uint64_t words[sizeof(Key) / 8];
+        std::memcpy(words, &key, sizeof words);
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (uint64_t w : words) h = (h ^ w) * 0xff51afd7ed558ccdull, h ^= h >> 32;
+        return uint32_t(h);
+    }
+
+    // The rows drawn from now on are drawn in context.
+    void Use(const Context& context) {
+        if (context == m_context) return;
+        m_index.assign(kIndexSize, 0);
+        m_keys.clear();
+        m_strips.clear();
+        m_next = 0;
+        m_context = context;
+    }
+    // The first place a key of hash is looked for; its kept key is fetched from memory
+    // meanwhile, so the rows of one move wait for their keys together, not one after another.
+    void Prefetch(uint32_t hash) const {
+        for (size_t i = hash & kIndexMask;; i = (i + 1) & kIndexMask) {
+            const uint32_t entry = m_index[i];
+            if (!entry) return;
+            if (Tag(entry) == (hash & kTagMask)) {
+                __builtin_prefetch(&m_keys[Slot(entry)]);
+                return;
+            }
+        }
+    }
+    // The band kept for key: the context it is copied from and its top there.
+    bool Find(const Key& key, uint32_t hash, CDC*& from, int& top) const {
+        const int slot = SlotOf(key, hash);
+        if (slot < 0) return false;
+        from = &m_strips[size_t(slot / kStripRows)]->dc;
+        top = slot % kStripRows * m_context.band.cy;
+        return true;
+    }
+    // Keeps the band of window at band (of the context's size) for key, in place of the
+    // longest kept one when all places are taken.
+    void Keep(const Key& key, uint32_t hash, CDC& window, const CRect& band) {
+        if (m_next == kMostKept) m_next = 0;
+        const int slot = m_next;
+        const size_t strip = size_t(slot / kStripRows);
+        if (strip == m_strips.size()) {
+            auto made = std::make_unique<Strip>();
+            if (!made->dc.CreateCompatibleDC(&window) ||
+                !made->bitmap.CreateCompatibleBitmap(&window, m_context.band.cx, m_context.band.cy * kStripRows))
+                return;
+            made->dc.SelectObject(&made->bitmap);
+            m_strips.push_back(std::move(made));
+        }
+        ++m_next;
+        if (size_t(slot) < m_keys.size()) {
+            Forget(slot);
+            m_keys[size_t(slot)] = key;
+        } else {
+            m_keys.push_back(key);
+        }
+        const int top = slot % kStripRows * m_context.band.cy;
+        m_strips[strip]->dc.BitBlt(0, top, band.Width(), band.Height(), &window, band.left, band.top, SRCCOPY);
+        size_t i = hash & kIndexMask;
+        while (m_index[i]) i = (i + 1) & kIndexMask;
+        m_index[i] = Entry(slot, hash);
+    }
+
+private:
+    // A sweep across a few hundred bars changes some ten rows a bar, many to figures other
+    // bars show too. A band is some 4 kilobytes, the strips at most some 8 megabytes.
+    static constexpr int kStripRows = 128;
+    static constexpr int kMostKept = 16 * kStripRows;
+    // Open addressing over twice the rows: an entry is the slot plus one (0: free) in its
+    // low bits and the hash's low bits above, where its first place is found again.
+    static constexpr int kSlotBits = 12;
+    static_assert(kMostKept < (1 << kSlotBits));
+    static constexpr size_t kIndexSize = 2 * kMostKept, kIndexMask = kIndexSize - 1;
+    static constexpr uint32_t kTagMask = (1u << (32 - kSlotBits)) - 1;
+    static_assert(kIndexMask <= kTagMask);
+    static uint32_t Entry(int slot, uint32_t hash) { return (hash & kTagMask) << kSlotBits | uint32_t(slot + 1); }
+    static uint32_t Tag(uint32_t entry) { return entry >> kSlotBits; }
+    static size_t Slot(uint32_t entry) { return (entry & ((1u << kSlotBits) - 1)) - 1; }
+    int SlotOf(const Key& key, uint32_t hash) const {
+        for (size_t i = hash & kIndexMask;; i = (i + 1) & kIndexMask) {
+            const uint32_t entry = m_index[i];
+            if (!entry) return -1;
+            if (Tag(entry) == (hash & kTagMask) && m_keys[Slot(entry)] == key) return int(Slot(entry));
+        }
+    }
+    // Takes slot's entry out of the index, moving up the entries after it that would no
+    // longer be found.
+    void Forget(int slot) {
+        size_t i = Hash(m_keys[size_t(slot)]) & kIndexMask;
+        while (m_index[i] && Slot(m_index[i]) != size_t(slot)) i = (i + 1) & kIndexMask;
+        if (!m_index[i]) return;
+        for (size_t j = (i + 1) & kIndexMask; m_index[j]; j = (j + 1) & kIndexMask) {
+            const size_t home = Tag(m_index[j]) & kIndexMask;
+            const bool stays = i <= j ? i < home && home <= j : i < home || home <= j;
+            if (!stays) {
+                m_index[i] = m_index[j];
+                i = j;
+            }
+        }
+        m_index[i] = 0;
+    }
+    struct Strip {
+        CBitmap bitmap;
+        CDC dc;  // goes before its bitmap
+    };
+    std::vector<std::unique_ptr<Strip>> m_strips;
+    std::vector<uint32_t> m_index = std::vector<uint32_t>(kIndexSize, 0);
+    std::vector<Key> m_keys;  // by slot
+    int m_next = 0;
+    Context m_context;
+};
+
 CRect CDlgValueBar::RowsRect(size_t lines) const {
     CRect rc;
     GetClientRect(&rc);
@@ -229,10 +393,44 @@ void CDlgValueBar::InvalidateChangedRows() {
                 CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
                 dc.SelectObject(font);
                 dc.SetBkMode(TRANSPARENT);
+                // Whole bands are kept and copied; one cut short by the panel's edge is drawn.
+                RowCache* cache = nullptr;
+                if (font) {
+                    if (!m_rowCache) m_rowCache = std::make_unique<RowCache>();
+                    RowCache::Context context;
+                    context.back = m_clrBk;
+                    context.font = font->m_lf;
+                    context.band = CSize(rows.Width(), kRowPitch);
+                    context.row = RowRect(client, 0, lines.size());
+                    context.row.OffsetRect(-rows.left, -rows.top);
+                    context.ratio = dc.GetPixelRatio();
+                    m_rowCache->Use(context);
+                    cache = m_rowCache.get();
+                }
+                const CommonColorTable& colors = GetCommonVar()->Colors();
+                // The rows' keys first, all fetched at once, then each row copied or drawn.
+                RowCache::Key keys[kMostRows];
+                uint32_t hashes[kMostRows];
+                bool kept[kMostRows];
+                for (int k = 0; k < count; ++k) {
+                    const Line& line = lines[which[k]];
+                    kept[k] = cache && bands[k].bottom - bands[k].top == kRowPitch &&
+                              RowCache::MakeKey(line, colors[static_cast<size_t>(line.color)], keys[k]);
+                    if (!kept[k]) continue;
+                    hashes[k] = RowCache::Hash(keys[k]);
+                    cache->Prefetch(hashes[k]);
+                }
                 for (int k = 0; k < count; ++k) {
                     const CRect band(bands[k]);
+                    CDC* from = nullptr;
+                    int top = 0;
+                    if (kept[k] && cache->Find(keys[k], hashes[k], from, top)) {
+                        dc.BitBlt(band.left, band.top, band.Width(), band.Height(), from, 0, top, SRCCOPY);
+                        continue;
+                    }
                     dc.FillSolidRect(&band, m_clrBk);
                     DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()));
+                    if (kept[k]) cache->Keep(keys[k], hashes[k], dc, band);
                 }
             }
             EndDirectDraw();

@@ -8,6 +8,7 @@
 // the keyboard: a focus it gets goes back to its chart.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
     };
 
     CDlgValueBar();
+    ~CDlgValueBar() override;
     static CDlgTemplate* Make(CWnd* parent);
 
     // Height by data type: 248 intraday, 253 historical intraday, 153 ticks, 373 K-lines.
@@ -137,6 +139,9 @@ private:
         CFloatDayItem bar{};
     };
     Source m_shownFrom;
+    // Rows drawn before, by what they show: a cursor going back over bars copies them.
+    class RowCache;
+    std::unique_ptr<RowCache> m_rowCache;
 };
 
 class ChartOverlay;

@@ -87,8 +87,6 @@ void ChartSnapshotLayer::Update(const CRect& rc) {
     Place();
 }
 
-namespace {
-
 bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
     return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
            a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
@@ -96,8 +94,6 @@ bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
            a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
            a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily && a.lfFaceName == b.lfFaceName;
 }
-
-}  // namespace
 
 bool ChartSnapshotLayer::Look::operator==(const Look& o) const {
     return text == o.text && size == o.size && back == o.back && border == o.border && ink == o.ink &&

@@ -34,6 +34,9 @@ int TextColumns(const std::string& text);
 const uint8_t* LayerRecord(const PicDataLayer& layer, int32_t i);
 bool LayerBar(const PicDataLayer& layer, int32_t i, CFloatDayItem& bar);
 
+// Whether two fonts are asked for alike (what was drawn in one looks as drawn in the other).
+bool SameLogFont(const LOGFONT& a, const LOGFONT& b);
+
 // One label shown over the chart as an overlay of its window (CWnd::SetOverlay): the chart's
 // pixels under it are never touched, so moving or removing it repaints only where it was
 // and where it goes, and what is drawn on the chart in place (the XORed crosshair) goes

@@ -1207,6 +1207,100 @@ TEST_F(TipsTest, NewFiguresRepaintOnlyTheRowsThatChanged) {
     panel->HidePanel(0);
 }
 
+// Rows drawn before are copied when their figures come back: what the panel shows is still
+// what a whole repaint shows - figures back after others, after so many others that the
+// first copies gave way, and after the colours, the background or the font changed, which
+// the copies were drawn with.
+TEST_F(TipsTest, RowsShownAgainAreWhatAWholeRepaintShows) {
+    CDlgValueBar* panel = GetValueBar(true);
+    ASSERT_TRUE(panel);
+    CSecurity security;
+    CDlgValueBar::SetPosition(CPoint(100, 100));
+    const auto whole = [&] {
+        CRect rc;
+        panel->GetClientRect(&rc);
+        Snapshot shot(rc.Width(), rc.Height());
+        panel->PaintAll(&shot.dc);
+        return shot.Pixels();
+    };
+    // Bar k of a walk whose figures all change from bar to bar.
+    const auto set = [&](int k) {
+        CFloatDayItem bar = SampleDay();
+        bar.m_nTime = 20130102 + (k % 12) * 100 + k % 28;
+        bar.m_fOpen = 10.0f + 0.01f * float(k);
+        bar.m_fHigh = 10.6f + 0.01f * float(k);
+        bar.m_fLow = 9.7f + 0.01f * float(k);
+        bar.m_fClose = 10.3f - 0.01f * float(k);
+        bar.m_fVolume = 100000.0f + 37.0f * float(k);
+        bar.m_fAmount = 1.5e8f + 1.0e5f * float(k);
+        panel->SetBarValues(bar, 10.0, 4, &security);
+    };
+    // All rows of the panel painted anew (after what draws them changed), then bars a, b
+    // and a again: a's rows the second time are those drawn the first.
+    const auto again = [&](int a, int b) {
+        panel->Invalidate(FALSE);
+        platform::ProcessPendingEvents();
+        set(a);
+        set(b);
+        const std::vector<COLORREF> showsB = ShownPixels(panel);
+        set(a);
+        const std::vector<COLORREF> showsA = ShownPixels(panel);
+        EXPECT_NE(showsA, showsB);
+        EXPECT_EQ(showsA, whole());
+    };
+    set(0);
+    panel->ShowPanel();
+    {
+        SCOPED_TRACE("back and forth");
+        again(1, 2);
+        again(2, 1);
+    }
+    {
+        SCOPED_TRACE("after many others");
+        // some ten rows each: the places of the first rows are taken again and again
+        for (int k = 3; k < 800; ++k) set(k);
+        again(3, 799);
+        again(600, 5);
+    }
+    // Each change below comes with bars 1 and 2 kept as drawn before it.
+    again(1, 2);
+    CommonColorTable& colors = GetCommonVar()->Colors();
+    const COLORREF rise = colors[CommonColor::uniRise];
+    {
+        SCOPED_TRACE("another colour of rising figures");
+        colors[CommonColor::uniRise] = RGB(200, 40, 160);
+        again(1, 2);
+        colors[CommonColor::uniRise] = rise;
+        again(1, 2);
+    }
+    const COLORREF back = panel->m_clrBk;
+    {
+        SCOPED_TRACE("another background");
+        panel->m_clrBk = RGB(20, 30, 70);
+        again(1, 2);
+        panel->m_clrBk = back;
+        again(1, 2);
+    }
+    CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
+    ASSERT_TRUE(font);
+    const LOGFONT before = font->m_lf;
+    {
+        SCOPED_TRACE("another font");
+        LOGFONT bigger = before;
+        bigger.lfHeight = before.lfHeight < 0 ? before.lfHeight - 2 : before.lfHeight + 2;
+        font->DeleteObject();
+        ASSERT_TRUE(font->CreateFontIndirect(&bigger));
+        again(1, 2);
+        font->DeleteObject();
+        ASSERT_TRUE(font->CreateFontIndirect(&before));
+    }
+    {
+        SCOPED_TRACE("as before");
+        again(2, 1);
+    }
+    panel->HidePanel(0);
+}
+
 TEST_F(TipsTest, TheValuePanelsCaptionKeepsClearOfItsCloseBox) {
     CDlgValueBar* panel = GetValueBar(true);
     ASSERT_TRUE(panel);
