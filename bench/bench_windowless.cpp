@@ -4,6 +4,7 @@
 // own cost: the tree walk, clips, image attributes and state logic.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -170,32 +171,26 @@ ListHost& TheList(int rows) {
     return *h;
 }
 
-void BM_List_ScrollPage(benchmark::State& state) {
-    ListHost& h = TheList(int(state.range(0)));
-    Target t;
-    RECT all{0, 0, kWidth, kHeight};
-    bool down = true;
-    for (auto _ : state) {
-        if (down) h.list->PageDown();
-        else h.list->PageUp();
-        down = !down;
-        h.list->PaintControl(&t.dc, all);
-        benchmark::ClobberMemory();
-    }
+// One page down or back up, as the keys do, and the list painted whole.
+void ScrollPage(ListHost& h, CDC* dc, bool down) {
+    if (down) h.list->PageDown();
+    else h.list->PageUp();
+    h.list->PaintControl(dc, RECT{0, 0, kWidth, kHeight});
+    benchmark::ClobberMemory();
 }
 
-void BM_List_BareVisibleTexts(benchmark::State& state) {
-    ListHost& h = TheList(int(state.range(0)));
-    Target t;
-    CDC* dc = &t.dc;
-    CFont* font = h.pm.GetFont(-1);
-    const int rowHeight = h.list->GetItemAt(0)->GetHeight();
-    const int header = h.list->GetHeader()->GetHeight();
-    const int visible = (kHeight - header) / rowHeight + 1;
-    int first = 0;
-    char text[32];
-    for (auto _ : state) {
-        first = first == 0 ? visible : 0;
+// The texts of the rows a page shows from `first` on, each in its column, over a cleared
+// window.
+struct BareTexts {
+    CFont* font;
+    int rowHeight, header, visible;
+    explicit BareTexts(ListHost& h)
+        : font(h.pm.GetFont(-1)),
+          rowHeight(h.list->GetItemAt(0)->GetHeight()),
+          header(h.list->GetHeader()->GetHeight()),
+          visible((kHeight - header) / rowHeight + 1) {}
+    void Draw(CDC* dc, int first) const {
+        char text[32];
         RECT all{0, 0, kWidth, kHeight};
         dc->FillSolidRect(&all, RGB(255, 255, 255));
         CFont* old = dc->SelectObject(font);
@@ -209,10 +204,44 @@ void BM_List_BareVisibleTexts(benchmark::State& state) {
         dc->SelectObject(old);
         benchmark::ClobberMemory();
     }
+};
+
+using Clock = std::chrono::steady_clock;
+
+// The list's page scroll and the bare texts of a page in each iteration, one after the
+// other, each into its own bitmap and timed apart: the ratio comes from the same moments of
+// the machine, so a burst of another program on a shared core slows both sides of it
+// instead of a few repetitions of one. Each repetition starts from the top of the list.
+void BM_List_ScrollPageAgainstBareTexts(benchmark::State& state) {
+    ListHost& h = TheList(int(state.range(0)));
+    h.list->SetScrollPos(SIZE{0, 0});
+    const BareTexts bare(h);
+    Target list, plain;
+    bool down = true;
+    int first = 0;
+    double scroll = 0, texts = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ScrollPage(h, &list.dc, down);
+        const auto t1 = Clock::now();
+        first = first == 0 ? bare.visible : 0;
+        bare.Draw(&plain.dc, first);
+        const auto t2 = Clock::now();
+        down = !down;
+        scroll += std::chrono::duration<double>(t1 - t0).count();
+        texts += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["scroll_us"] = scroll * 1e6 / n;
+    state.counters["bare_us"] = texts * 1e6 / n;
+    state.counters["over_bare_texts"] = texts > 0 ? scroll / texts : 0;
 }
 
-BENCHMARK(BM_List_ScrollPage)->Unit(benchmark::kMicrosecond)->Arg(kListSizes[0])->Arg(kListSizes[1])->Arg(kListSizes[2]);
-BENCHMARK(BM_List_BareVisibleTexts)->Unit(benchmark::kMicrosecond)->Arg(kListSizes[0])->Arg(kListSizes[1])->Arg(kListSizes[2]);
+BENCHMARK(BM_List_ScrollPageAgainstBareTexts)
+    ->Unit(benchmark::kMicrosecond)
+    ->Arg(kListSizes[0])
+    ->Arg(kListSizes[1])
+    ->Arg(kListSizes[2]);
 
 }  // namespace
 
@@ -229,8 +258,8 @@ int main(int argc, char** argv) {
     for (int rows : kListSizes) {
         const std::string size = "/" + std::to_string(rows);
         const std::string length = rows >= 1000 ? std::to_string(rows / 1000) + "k" : std::to_string(rows);
-        reporter.AddRatio("windowless.list_scroll_page_over_bare_texts_" + length, "BM_List_ScrollPage" + size,
-                          "BM_List_BareVisibleTexts" + size, 1.5);
+        reporter.AddCounterRatio("windowless.list_scroll_page_over_bare_texts_" + length,
+                                 "BM_List_ScrollPageAgainstBareTexts" + size, "over_bare_texts", 1.5);
     }
     return RunBenchmarks(argc, argv, reporter);
 }
