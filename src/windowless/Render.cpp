@@ -288,6 +288,19 @@ void CRenderEngine::DrawLine(CDC* dc, const RECT& rc, int size, DWORD colour, in
 
 void CRenderEngine::DrawRect(CDC* dc, const RECT& rc, int size, DWORD colour) {
     if (dc == nullptr || colour <= 0x00FFFFFF || size <= 0) return;
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if ((colour >> 24) == 0xFF && w > 2 * size && h > 2 * size) {
+        // An opaque frame is the four bands the inset pen's stroke covers, pixel for pixel:
+        // filled straight, without the stroker that cost a scroll bar's repaint most of its
+        // time. The context keeps its background colour, as it does around a stroke.
+        const COLORREF c = ToColorref(colour), keep = dc->GetBkColor();
+        dc->FillSolidRect(rc.left, rc.top, w, size, c);
+        dc->FillSolidRect(rc.left, rc.bottom - size, w, size, c);
+        dc->FillSolidRect(rc.left, rc.top + size, size, h - 2 * size, c);
+        dc->FillSolidRect(rc.right - size, rc.top + size, size, h - 2 * size, c);
+        dc->SetBkColor(keep);
+        return;
+    }
     // An inset pen: the whole stroke lies inside the rectangle.
     float half = size / 2.0f;
     CGraphics g(dc);

@@ -8,6 +8,7 @@
 #include "WinlessHost.h"
 #include "ZipFixture.h"
 #include "common/ScratchDir.h"
+#include "platform/Graphics.h"
 #include "platform/Services.h"
 #include "platform/ToolTip.h"
 #include "windowless/Button.h"
@@ -291,6 +292,79 @@ TEST(RenderEngine, NineGridGradientAndTransparentColour) {
     EXPECT_GT(dashGaps, 20);
     EXPECT_EQ(solidGaps, 0);
     dc.SelectObject(old);
+}
+
+TEST(RenderEngine, FrameIsWhatTheInsetPenStrokes) {
+    // Each frame drawn by the render engine and, on a second bitmap, as the stroke of the
+    // inset pen it stands for, over stripes (so a band off by a pixel shows), in a context
+    // moved or clipped: every pixel the same, and the context's background colour kept.
+    struct Case {
+        const char* name;
+        RECT rc;
+        int size;
+        DWORD colour;
+        int originX, originY;  // the viewport's origin
+        bool clipped;
+    } cases[] = {
+        {"a scroll bar's thumb", {3, 40, 17, 90}, 2, 0xFF85E4FF, 0, 0, false},
+        {"a one-pixel border", {0, 0, 64, 48}, 1, 0xFF000000, 0, 0, false},
+        {"three pixels, odd sides", {5, 7, 30, 26}, 3, 0xFF2040C0, 0, 0, false},
+        {"moved and clipped", {10, 10, 50, 40}, 2, 0xFFFF0000, 4, -3, true},
+        {"partly outside", {-6, 30, 20, 60}, 2, 0xFF00FF00, 0, 0, false},
+        {"a one-pixel frame, moved", {6, 6, 40, 30}, 1, 0xFF123456, -2, 5, false},
+        {"translucent", {4, 4, 40, 40}, 2, 0x80FF0000, 0, 0, false},
+        {"too small for a hole", {20, 20, 24, 40}, 2, 0xFF0000FF, 0, 0, false},
+    };
+    constexpr int kW = 64, kH = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Target {
+            CDC dc;
+            CBitmap bmp;
+            CBitmap* old = nullptr;
+            Target() {
+                dc.CreateCompatibleDC(nullptr);
+                bmp.CreateBitmap(kW, kH, 1, 32, nullptr);
+                old = dc.SelectObject(&bmp);
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; x += 3) {
+                        RECT px{x, y, x + 3, y + 1};
+                        dc.FillSolidRect(&px, RGB(x * 4, y * 4, (x + y) % 2 ? 200 : 40));
+                    }
+                dc.SetBkColor(RGB(1, 2, 3));
+            }
+            ~Target() { dc.SelectObject(old); }
+            void Prepare(const Case& c) {
+                dc.SetViewportOrg(c.originX, c.originY);
+                if (c.clipped) dc.IntersectClipRect(12, 0, 36, 30);
+            }
+        };
+        Target engine, stroke;
+        engine.Prepare(c);
+        CRenderEngine::DrawRect(&engine.dc, c.rc, c.size, c.colour);
+        stroke.Prepare(c);
+        {
+            const float half = c.size / 2.0f;
+            CGraphics g(&stroke.dc);
+            g.DrawRectangle(c.colour, float(c.size), c.rc.left + half, c.rc.top + half,
+                            float(c.rc.right - c.rc.left - c.size), float(c.rc.bottom - c.rc.top - c.size));
+        }
+        EXPECT_EQ(engine.dc.GetBkColor(), RGB(1, 2, 3));
+        for (Target* t : {&engine, &stroke}) {
+            t->dc.SelectClipRgn(nullptr);
+            t->dc.SetViewportOrg(0, 0);
+        }
+        int differ = 0, changed = 0;
+        std::string first;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const COLORREF a = engine.dc.GetPixel(x, y), b = stroke.dc.GetPixel(x, y);
+                if (a != b && differ++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+                changed += b != RGB(x / 3 * 12, y * 4, (x / 3 * 3 + y) % 2 ? 200 : 40);
+            }
+        EXPECT_EQ(differ, 0) << "first at " << first;
+        EXPECT_GT(changed, 0) << "the frame drew nothing";
+    }
 }
 
 TEST(Builder, DefaultsIncludesAndUnknownElements) {
