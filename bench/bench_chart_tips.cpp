@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -88,18 +89,25 @@ struct Scene {
         wnd.UpdateWindow();
     }
 
-    // One sweep across the bars and back to the start, in cursor mode.
-    void Sweep(bool on) {
+    // Cursor mode, with the hover labels and the value panel on or both off.
+    void Mode(bool on) {
         chart::ChartOverlay& c = *wnd.GetChartOverlayPtr();
         wnd.m_aOverlays[2] = on ? tips : none;
         c.m_flags.valuePanel = on;
         c.m_bCursorMode = 1;
+    }
+    // Step k of a sweep: the mouse over the k-th bar shown.
+    void Step(int k) {
+        chart::ChartOverlay& c = *wnd.GetChartOverlayPtr();
         const int y = c.m_aPanes[0]->Prop().m_rcPlot.CenterPoint().y;
-        for (int k = 0; k < kSteps; ++k) {
-            const int32_t bar = c.GetStartIndex() + k;
-            wnd.OnElementMouseMove(0, c.IndexToX(bar), y + (k % 7));
-            platform::ProcessPendingEvents();
-        }
+        const int32_t bar = c.GetStartIndex() + k;
+        wnd.OnElementMouseMove(0, c.IndexToX(bar), y + (k % 7));
+        platform::ProcessPendingEvents();
+    }
+    // One sweep across the bars and back to the start, in cursor mode.
+    void Sweep(bool on) {
+        Mode(on);
+        for (int k = 0; k < kSteps; ++k) Step(k);
     }
 };
 
@@ -121,8 +129,39 @@ void BM_CrosshairPlain(benchmark::State& state) {
     for (auto _ : state) s.Sweep(false);
 }
 
+// Both sweeps in one loop, each timed alone and right after the other, so that a change of
+// the machine's speed in the run falls on both: the counter "over_plain" is the time of the
+// sweeps with tips and the panel over the time of the plain ones. Between them, untimed, the
+// panel goes (a plain chart shows none) and comes back showing the bar the last sweep
+// ended on, as it stands between the sweeps of BM_CrosshairWithTipsAndPanel.
+void BM_CrosshairTipsOverPlain(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Scene& s = TheScene();
+    double plain = 0, tips = 0;
+    for (auto _ : state) {
+        if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
+        platform::ProcessPendingEvents();
+        const Clock::time_point t0 = Clock::now();
+        s.Sweep(false);
+        const Clock::time_point t1 = Clock::now();
+        s.Mode(true);
+        s.Step(kSteps - 1);
+        const Clock::time_point t2 = Clock::now();
+        s.Sweep(true);
+        const Clock::time_point t3 = Clock::now();
+        const double p = std::chrono::duration<double>(t1 - t0).count();
+        const double t = std::chrono::duration<double>(t3 - t2).count();
+        plain += p;
+        tips += t;
+        state.SetIterationTime(p + t);
+    }
+    if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
+    if (plain > 0) state.counters["over_plain"] = tips / plain;
+}
+
 BENCHMARK(BM_CrosshairPlain)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_CrosshairWithTipsAndPanel)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_CrosshairTipsOverPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
 
 }  // namespace
 
@@ -133,7 +172,6 @@ int main(int argc, char** argv) {
     static char* qargv[] = {name, nullptr};
     platform::Initialize(qargc, qargv);
     RatioReporter reporter;
-    reporter.AddRatio("chart.crosshair_tips_panel_over_plain", "BM_CrosshairWithTipsAndPanel", "BM_CrosshairPlain",
-                      1.2);
+    reporter.AddCounterRatio("chart.crosshair_tips_panel_over_plain", "BM_CrosshairTipsOverPlain", "over_plain", 1.2);
     return RunBenchmarks(argc, argv, reporter);
 }
