@@ -77,6 +77,15 @@ std::vector<COLORREF> ShownPixels(CWnd* wnd) {
     return v;
 }
 
+// The whole dialog painted afresh, off the screen.
+std::vector<COLORREF> WholePaint(CDlgTemplate* wnd) {
+    CRect rc;
+    wnd->GetClientRect(&rc);
+    Snapshot shot(rc.Width(), rc.Height());
+    wnd->PaintAll(&shot.dc);
+    return shot.Pixels();
+}
+
 // A day bar up 2 % on a previous close of 10, with every field the value panel shows.
 CFloatDayItem SampleDay() {
     CFloatDayItem bar{};
@@ -1052,13 +1061,7 @@ TEST_F(TipsTest, ThePanelsRowsOnlyRepaintShowsWhatAWholeRepaintShows) {
     // What the screen shows after the pending paints.
     const auto shown = [&] { return ShownPixels(panel); };
     // The whole panel painted afresh.
-    const auto whole = [&] {
-        CRect rc;
-        panel->GetClientRect(&rc);
-        Snapshot shot(rc.Width(), rc.Height());
-        panel->PaintAll(&shot.dc);
-        return shot.Pixels();
-    };
+    const auto whole = [&] { return WholePaint(panel); };
     const auto check = [&](const std::function<void(int)>& set) {
         set(0);
         panel->ShowPanel();
@@ -1216,13 +1219,6 @@ TEST_F(TipsTest, RowsShownAgainAreWhatAWholeRepaintShows) {
     ASSERT_TRUE(panel);
     CSecurity security;
     CDlgValueBar::SetPosition(CPoint(100, 100));
-    const auto whole = [&] {
-        CRect rc;
-        panel->GetClientRect(&rc);
-        Snapshot shot(rc.Width(), rc.Height());
-        panel->PaintAll(&shot.dc);
-        return shot.Pixels();
-    };
     // Bar k of a walk whose figures all change from bar to bar.
     const auto set = [&](int k) {
         CFloatDayItem bar = SampleDay();
@@ -1246,7 +1242,7 @@ TEST_F(TipsTest, RowsShownAgainAreWhatAWholeRepaintShows) {
         set(a);
         const std::vector<COLORREF> showsA = ShownPixels(panel);
         EXPECT_NE(showsA, showsB);
-        EXPECT_EQ(showsA, whole());
+        EXPECT_EQ(showsA, WholePaint(panel));
     };
     set(0);
     panel->ShowPanel();
