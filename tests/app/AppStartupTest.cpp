@@ -770,6 +770,51 @@ TEST(AppLayouts, PageKeysStepTheAnalysisChartThroughTheQuoteList) {
     EXPECT_EQ(trend->IsLayoutModified(), 1);  // the workspace keeps the security it shows
 }
 
+// Once the quote list has been clicked, the paging keys the window system hands over reach
+// it (not the chart beside it): they page the list's selection and rows, and the chart keeps
+// its security.
+TEST(AppLayouts, PageKeysPageTheQuoteListOnceItIsClicked) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    for (int i = 0; i < 120; ++i) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(2, std::to_string(300500 + i)));
+        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    }
+    const CIndSecuCode shown(2, "300500");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &shown);
+    CKlineChartWnd* chart = TrendChart(trend);
+    CReportWnd* list = TrendQuoteList(trend);
+    ASSERT_TRUE(chart && list);
+    platform::ProcessPendingEvents();
+    ASSERT_FALSE(list->m_grid.m_rows.empty());
+    const GridLine& first = *list->m_grid.m_rows[0];
+    const int x = (first.left + first.right) / 2, y = (first.top + first.bottom) / 2;
+    platform::InjectMouse(list, WM_LBUTTONDOWN, x, y);
+    platform::InjectMouse(list, WM_LBUTTONUP, x, y);
+    ASSERT_EQ(trend->GetActiveElement(), list);
+    const int top = list->m_grid.m_nTopRow, page = list->m_grid.m_nPageRows;
+    const int rows = list->m_grid.m_nRowCount, maxTop = list->m_grid.m_nMaxTopRow;
+    ASSERT_EQ(list->m_grid.m_nSelectedRow, top);
+    ASSERT_GT(maxTop, top + page) << "room for a whole page down";
+    struct Step {
+        UINT key;
+        int selected, top;
+    } steps[] = {
+        {VK_NEXT, top + page, top + page},
+        {VK_END, rows - 1, maxTop},
+        {VK_PRIOR, rows - 1 - page, maxTop - page},
+        {VK_HOME, 0, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << "key " << s.key);
+        ASSERT_TRUE(platform::InjectSystemKey(s.key));
+        ASSERT_TRUE(platform::PumpUntil([&] { return list->m_grid.m_nSelectedRow == s.selected; }, 3000));
+        EXPECT_EQ(list->m_grid.m_nTopRow, s.top);
+    }
+    EXPECT_EQ(chart->GetDataLayer()->GetCode(), shown) << "the chart did not step";
+}
+
 // The period codes typed over the chart as the user types them, on the main keyboard and
 // on the keypad: each reaches the code input whole, and Enter sets the chart's period.
 TEST(AppLayouts, PeriodCodesTypedOverTheChartSetItsPeriod) {

@@ -656,6 +656,10 @@ TEST_F(EmptyReportFixture, AnEmptyListSaysSoAndFillsWhenTheTableArrives) {
     EXPECT_EQ(report.m_grid.m_nRowCount, 0);
     EXPECT_EQ(report.m_grid.m_nSelectedRow, -1);
     EXPECT_TRUE(report.m_grid.m_rows.empty());
+    for (UINT key : {VK_NEXT, VK_PRIOR, VK_HOME, VK_END}) {
+        EXPECT_EQ(report.OnElementKeyDown(key, 1, 0), 1);
+        EXPECT_EQ(report.m_grid.m_nSelectedRow, -1) << key;
+    }
     auto textPixels = [&] {
         grid_test::Canvas canvas(400, 35 * 11);
         report.DrawClient(&canvas.dc);
@@ -720,6 +724,41 @@ TEST_F(ReportFixture, EnterAndDoubleClickOpenTheSecurityOfTheRow) {
     platform::InjectMouse(&report, WM_LBUTTONDBLCLK, 100, 10);
     platform::InjectMouse(&report, WM_LBUTTONUP, 100, 10);
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// Page Down and Page Up move the selection and the rows in sight by a page (10 rows) together
+// until an end stops the rows and then the selection; Home and End go to the ends.
+TEST_F(ReportFixture, PageKeysMoveTheSelectionAndTheRowsInSightByAPage) {
+    struct Step {
+        UINT key, count;
+        int selected, top;
+    } steps[] = {
+        {VK_NEXT, 1, 10, 10}, {VK_NEXT, 1, 20, 20},  {VK_NEXT, 1, 30, 22}, {VK_NEXT, 1, 31, 22},
+        {VK_NEXT, 1, 31, 22}, {VK_PRIOR, 1, 21, 12}, {VK_PRIOR, 2, 1, 0},  {VK_PRIOR, 1, 0, 0},
+        {VK_NEXT, 3, 30, 22}, {VK_HOME, 1, 0, 0},    {VK_END, 1, 31, 22},  {VK_NEXT, 9999, 31, 22},
+        {VK_PRIOR, 9999, 0, 0},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << n++);
+        EXPECT_EQ(report.OnElementKeyDown(s.key, s.count, 0), 1);
+        EXPECT_EQ(report.m_grid.m_nSelectedRow, s.selected);
+        EXPECT_EQ(report.m_grid.m_nTopRow, s.top);
+        EXPECT_EQ(report.m_grid.m_vScroll.GetInfo().nPos, s.top);
+        ASSERT_FALSE(report.m_grid.m_rows.empty());
+        EXPECT_EQ(Text(0, 0), std::to_string(s.top + 1)) << "the page shows the rows from the top row";
+    }
+    // A selection the wheel left out of sight is brought back into it.
+    report.OnElementMouseWheel(0, -120 * 15, 10, 10);
+    ASSERT_EQ(report.m_grid.m_nTopRow, 15);
+    report.OnElementKeyDown(VK_NEXT, 1, 0);
+    EXPECT_EQ(report.m_grid.m_nSelectedRow, 10);
+    EXPECT_EQ(report.m_grid.m_nTopRow, 10);
+    // The selected row is drawn highlighted where it stands on the page.
+    grid_test::Canvas canvas(400, 35 * 11);
+    report.DrawClient(&canvas.dc);
+    EXPECT_EQ(canvas.Pixel(5, RowPoint(0).y), report.m_grid.m_gridhighbk);
+    EXPECT_EQ(canvas.Pixel(5, RowPoint(1).y), report.m_grid.m_gridbk);
 }
 
 TEST_F(ReportFixture, WheelMovesOneRowPerNotch) {

@@ -223,9 +223,34 @@ int CReportWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
             SelectRow(std::clamp(from + (key == VK_UP ? -step : step), 0, rows - 1), false);
             return 1;
         }
+        case VK_NEXT:
+        case VK_PRIOR:
+        case VK_HOME:
+        case VK_END:
+            if (rows > 0) PageTo(key, std::min(step, rows));
+            return 1;
         default:
             return CElementWnd::OnElementKeyDown(key, count, flags);
     }
+}
+
+void CReportWnd::PageTo(UINT key, int pages) {
+    // The selection and the rows in sight move by whole pages together, so the selected row
+    // keeps its place on screen until the list reaches an end; there the selection goes on
+    // to the first or the last row.
+    const int rows = int(m_securities.size()), page = std::max<int>(m_grid.m_nPageRows, 1);
+    const int from = m_grid.m_nSelectedRow < 0 ? 0 : m_grid.m_nSelectedRow, top = m_grid.m_nTopRow;
+    int row = 0, newTop = 0;  // Home: the first row at the top
+    if (key == VK_NEXT || key == VK_PRIOR) {
+        const int by = (key == VK_NEXT ? page : -page) * pages;
+        row = from + by;
+        newTop = top + by;
+    } else if (key == VK_END) {
+        row = rows - 1;
+        newTop = rows;
+    }
+    m_grid.SetTopRow(newTop);  // clamped to the last page
+    SelectRow(std::clamp(row, 0, rows - 1), false);
 }
 
 void CReportWnd::SelectRow(int row, bool toTop) {

@@ -58,7 +58,8 @@ public:
     void OnElementLButtonDblClk(UINT flags, int x, int y) override;
     void OnElementMouseMove(UINT flags, int x, int y) override;
     int OnElementMouseWheel(UINT flags, int delta, int x, int y) override;
-    // Enter opens the selected security; Up and Down move the selection.
+    // Enter opens the selected security; Up and Down move the selection a row, Page Down and
+    // Page Up a page (the rows in sight with it), Home and End to the first and last rows.
     int OnElementKeyDown(UINT key, UINT count, UINT flags) override;
     // The workspace's security becomes the selected row, scrolled to the top of the page.
     int SetSecurity(const CIndSecuCode& code, const CGroup* group) override;
@@ -91,6 +92,8 @@ public:
 
 private:
     void SelectRow(int row, bool toTop);
+    // Page Down / Page Up `pages` times, or Home / End.
+    void PageTo(UINT key, int pages);
     void OpenRow(int row);
     void Repaint();
     // Hands the rows in sight to the feed.
