@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -334,19 +335,29 @@ struct ChartBench {
     }
     int32_t Revealed() { return chart->GetReveal()->revealedCount; }
 
-    // One step, the session opened again (untimed) before it runs out.
-    bool Step(benchmark::State& state) {
-        if (++steps == session - 5) {
-            state.PauseTiming();
-            const int paints = g_chartPaints;  // the reopening's paints are no step's
-            Close();
-            Open();
-            g_chartPaints = paints;
-            state.ResumeTiming();
-        }
+    // Opens the session again before it runs out; the reopening's paints are no step's.
+    void ReopenIfDue() {
+        if (steps + 1 < session - 5) return;
+        const int paints = g_chartPaints;
+        Close();
+        Open();
+        g_chartPaints = paints;
+    }
+    // One step and what it posted; false when it moved nothing.
+    bool StepOnce() {
+        ++steps;
         if (!chart->StepNextBar(false)) return false;
         platform::ProcessPendingEvents();
         return true;
+    }
+    // One step, the session opened again (untimed) before it runs out.
+    bool Step(benchmark::State& state) {
+        if (steps + 1 >= session - 5) {
+            state.PauseTiming();
+            ReopenIfDue();
+            state.ResumeTiming();
+        }
+        return StepOnce();
     }
 
     int steps = 0;  // since the session was opened
@@ -384,9 +395,51 @@ void BM_TrainingStep(benchmark::State& state) {
     RunSteps(state, Chart(kHistoryDays, kSessionDays));
 }
 
-// A step with state.range(0) bars of history before the session.
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Seconds one step of `b` takes, its session opened again first (untimed) when it runs
+// out; negative when the step moved nothing.
+double TimedStep(ChartBench& b) {
+    b.ReopenIfDue();
+    const auto start = std::chrono::steady_clock::now();
+    const bool moved = b.StepOnce();
+    const double seconds = SecondsSince(start);
+    return moved ? seconds : -1;
+}
+
+// A subject and its baseline run by turns in one loop, each timed on its own, so that a
+// change of the machine's speed during the run (another program's work, a frequency step)
+// weighs on both alike; each does the same work as it would alone. The benchmark's time is
+// the subject's, and `counter` the subject's time over the baseline's in the repetition.
+template <class Subject, class Baseline>
+void RunByTurns(benchmark::State& state, const char* counter, Subject subject, Baseline baseline) {
+    double subjectTime = 0, baselineTime = 0;
+    for (auto _ : state) {
+        const double b = baseline();
+        const double t = subject();
+        if (b < 0 || t < 0) {
+            state.SkipWithError("the step moved nothing");
+            break;
+        }
+        subjectTime += t;
+        baselineTime += b;
+        state.SetIterationTime(t);
+    }
+    if (baselineTime > 0) state.counters[counter] = subjectTime / baselineTime;
+}
+
+// A step with state.range(0) bars of history before the session, by turns with a step with
+// 100 bars of history.
 void BM_TrainingStepAtHistory(benchmark::State& state) {
-    RunSteps(state, Chart(int(state.range(0)), kGrowthSessionDays));
+    ChartBench& subject = Chart(int(state.range(0)), kGrowthSessionDays);
+    ChartBench& base = Chart(100, kGrowthSessionDays);
+    RunByTurns(state, "over_100", [&] { return TimedStep(subject); },
+               [&] { return TimedStep(base); });
+    if (subject.Revealed() < subject.history || base.Revealed() < base.history)
+        state.SkipWithError("the history did not load");
+    state.counters["bars"] = subject.Revealed();
 }
 
 void BM_ChartRepaint(benchmark::State& state) {
@@ -411,13 +464,13 @@ BENCHMARK(BM_WholeFileSave)
     ->MinTime(BenchMinTime(1));
 BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
 BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
-// Their goal leaves a tenth: each repetition runs as long as the step's own, so that a
-// passing disturbance of the machine weighs no more on one length than on another.
+// Their goal leaves a tenth: each step with the long history runs by turns with one with the
+// short, so that a passing disturbance of the machine weighs on both.
 BENCHMARK(BM_TrainingStepAtHistory)
-    ->Arg(100)
     ->Arg(1000)
     ->Arg(5000)
     ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
     ->MinTime(BenchMinTime(2));
 
 }  // namespace
@@ -442,11 +495,11 @@ int main(int argc, char** argv) {
     reporter.AddRatio("training.order_save_3000_over_10_sessions", "BM_OrderSave/3000",
                       "BM_OrderSave/10", 1.5);
     // A step with 1,000 and 5,000 bars of history against one with 100: the indicators
-    // compute the revealed bar, not the history.
-    reporter.AddRatio("training.step_1000_over_100_bars_history", "BM_TrainingStepAtHistory/1000",
-                      "BM_TrainingStepAtHistory/100", 1.1);
-    reporter.AddRatio("training.step_5000_over_100_bars_history", "BM_TrainingStepAtHistory/5000",
-                      "BM_TrainingStepAtHistory/100", 1.1);
+    // compute the revealed bar, not the history. Each pair by turns in one loop.
+    reporter.AddCounterRatio("training.step_1000_over_100_bars_history",
+                             "BM_TrainingStepAtHistory/1000", "over_100", 1.1);
+    reporter.AddCounterRatio("training.step_5000_over_100_bars_history",
+                             "BM_TrainingStepAtHistory/5000", "over_100", 1.1);
     int status = RunBenchmarks(argc, argv, reporter);
     // The windows go while the platform is still there.
     ChartHolder().clear();
