@@ -5,6 +5,7 @@
 
 #include <tinyxml2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "protocol/Wire.h"
 #include "marketdata/Security.h"
 #include "platform/Input.h"
+#include "platform/Services.h"
 #include "ui/element/ElementEnv.h"
 
 using grid_test::Canvas;
@@ -759,6 +761,56 @@ TEST_F(ReportFixture, PageKeysMoveTheSelectionAndTheRowsInSightByAPage) {
     report.DrawClient(&canvas.dc);
     EXPECT_EQ(canvas.Pixel(5, RowPoint(0).y), report.m_grid.m_gridhighbk);
     EXPECT_EQ(canvas.Pixel(5, RowPoint(1).y), report.m_grid.m_gridbk);
+}
+
+// The scroll bar is a window of its own, which the list's repaint does not reach: whatever
+// moves the rows repaints the bar, so its thumb shows where the page stands.
+TEST_F(ReportFixture, EveryMoveOfTheRowsRepaintsTheScrollBar) {
+    CXScrollBar& bar = report.m_grid.m_vScroll;
+    ASSERT_TRUE(bar.m_hWnd);
+    platform::ProcessPendingEvents();
+    const CPoint thumb = bar.GetThumbRect().CenterPoint();
+    struct Move {
+        const char* name;
+        std::function<void()> act;
+        int top;
+    } moves[] = {
+        {"thumb dragged",
+         [&] {
+             bar.PressAt(thumb);
+             bar.MoveTo(thumb + CPoint(0, 55));
+             bar.ReleaseAt(thumb);
+         },
+         5},
+        {"wheel", [&] { report.OnElementMouseWheel(0, -360, 10, 10); }, 8},
+        {"Page Down", [&] { report.OnElementKeyDown(VK_NEXT, 1, 0); }, 10},
+        {"Home", [&] { report.OnElementKeyDown(VK_HOME, 1, 0); }, 0},
+        {"Down past the page", [&] { report.OnElementKeyDown(VK_DOWN, 12, 0); }, 3},
+        {"the workspace's security", [&] { report.SetSecurity(CIndSecuCode(1, "600030"), nullptr); }, 22},
+        {"a shorter table",
+         [&] {
+             ResetDataCenter();
+             FillTable(20);
+             report.AttachData();
+         },
+         10},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        m.act();
+        EXPECT_EQ(report.m_grid.m_nTopRow, m.top);
+        EXPECT_EQ(bar.GetInfo().nPos, m.top);
+        // What the screen shows of the bar: the thumb where the page stands, nothing elsewhere.
+        platform::ProcessPendingEvents();
+        CBitmap shown;
+        ASSERT_TRUE(platform::CaptureShownWindow(&bar, shown));
+        const CRect now = bar.GetThumbRect();
+        ASSERT_FALSE(now.IsRectEmpty());
+        int wrong = 0;
+        for (int y = 0; y < bar.m_rcClient.Height(); ++y)
+            wrong += ((shown.GetPixel(3, y) & 0xFFFFFF) == RGB(138, 147, 161)) != (y >= now.top && y < now.bottom);
+        EXPECT_EQ(wrong, 0) << "thumb " << now.top << ".." << now.bottom;
+    }
 }
 
 TEST_F(ReportFixture, WheelMovesOneRowPerNotch) {

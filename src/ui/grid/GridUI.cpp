@@ -161,6 +161,22 @@ BOOL SelectGridOverlay::OnLButtonUp(UINT, int x, int y, int& result) {
 
 // ---------------------------------------------------------------- CScrollUI
 
+namespace {
+
+// A bar is a window of its own that never repaints itself, and the host's repaint does not
+// reach it: whoever moves its thumb or changes its range repaints it.
+void RepaintBar(CXScrollBar& bar) {
+    if (bar.m_hWnd) bar.Invalidate(FALSE);
+}
+
+void RepaintBarIfChanged(CXScrollBar& bar, const SCROLLINFO& before) {
+    const SCROLLINFO& now = bar.GetInfo();
+    if (now.nPos != before.nPos || now.nMin != before.nMin || now.nMax != before.nMax || now.nPage != before.nPage)
+        RepaintBar(bar);
+}
+
+}  // namespace
+
 CScrollUI::CScrollUI() : m_hScroll(this), m_vScroll(this) {
     m_vScroll.m_bHorizontal = FALSE;
 }
@@ -243,7 +259,9 @@ void CScrollUI::UpdateHScroll() {
     m_nHMax = int16_t(std::max(0, m_nColumnCount - m_nFrozenCount - 1));
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_nHMax, 1,
                   m_nLastHidden - m_nFrozenCount + 1, 0};
+    const SCROLLINFO before = m_hScroll.GetInfo();
     m_hScroll.SetScrollInfo(&si);
+    RepaintBarIfChanged(m_hScroll, before);
 }
 
 void CScrollUI::UpdateVScroll() {
@@ -262,7 +280,9 @@ void CScrollUI::UpdateVScroll() {
     }
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_nMaxTopRow,
                   UINT(m_nPageRows), m_nRowCount < m_nPageRows ? 0 : m_nTopRow, 0};
+    const SCROLLINFO before = m_vScroll.GetInfo();
     m_vScroll.SetScrollInfo(&si);
+    RepaintBarIfChanged(m_vScroll, before);
 }
 
 void CScrollUI::InvalidateHost() {
@@ -274,6 +294,7 @@ bool CScrollUI::SetTopRow(int top) {
     if (top == m_nTopRow) return false;
     m_nTopRow = int16_t(top);
     m_vScroll.SetScrollPos(top);
+    RepaintBar(m_vScroll);  // also when a drag has set the position already
     if (m_fnFillPage) m_fnFillPage();
     LayoutRows();
     return true;
@@ -314,6 +335,7 @@ int CScrollUI::OnScroll(int code, int pos, BOOL horizontal) {
     if (last == m_nLastHidden) return 0;
     m_nLastHidden = int16_t(last);
     m_hScroll.SetScrollPos(last - m_nFrozenCount + 1);
+    RepaintBar(m_hScroll);
     LayoutColumns();
     InvalidateHost();
     return 1;
