@@ -282,13 +282,8 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         const int top = pt.y - bandHeight / 2;
         // Across the axis column, and wider into the plot when the text needs it: a value
         // label cut at both ends reads as another number.
-        int w = 0;
-        {
-            CClientDC window(m_pOwner);
-            CFont* old = window.SelectObject(var->GetFont(CommonVar::Font::Chart));
-            w = int(window.GetTextExtent(value).cx) + 6;  // the frame and a little air
-            if (old) window.SelectObject(old);
-        }
+        if (CFont* font = var->GetFont(CommonVar::Font::Chart)) m_measureDC.SelectObject(font);
+        const int w = int(m_measureDC.GetTextExtent(value).cx) + 6;  // the frame and a little air
         if (chart->m_flags.axeRight)
             valueRect = CRect(std::max<int>(chart->m_rcChart.left, std::min<int>(chart->m_rcPlot.right, chart->m_rcChart.right - w)),
                               top, chart->m_rcChart.right, top + bandHeight);

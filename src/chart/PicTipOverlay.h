@@ -135,6 +135,10 @@ private:
     int m_nChanging = 0;
     bool m_bMousePending = false;
     CPoint m_ptMouse;
+    // Where the value label's text is measured: a text's extent is its font's alone, and the
+    // font is selected anew at each measure (at once when it is the same), so a context kept
+    // from one move to the next measures as one made for the window each time would.
+    CDC m_measureDC;
 };
 
 // The lines a pane offers the hover tip at pt: the flag texts within 8 rows of the point,

@@ -1428,6 +1428,44 @@ TEST_F(TipsTest, TheVolumePanesValueLabelReadsInTheAxisUnitsAndIsWhole) {
     tip->HideLabels();
 }
 
+// The value label is as wide as its text measured in the chart's font of the moment: a
+// larger font takes a wider label at the next move, and the old font a narrower one again.
+TEST_F(TipsTest, TheValueLabelIsMeasuredInTheChartFontOfTheMoment) {
+    ChartOverlay& c = wnd.Chart();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    ASSERT_FALSE(c.m_flags.axeRight) << "the label sits over the axis on the left";
+    CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart);
+    ASSERT_TRUE(font);
+    const LOGFONT before = font->m_lf;
+    const CPoint pt = OverBar(c.GetStartIndex() + 40);
+    // The label's width for its text as a context made for the window measures it now.
+    const auto check = [&] {
+        tip->UpdateTip(true, pt);
+        const std::string text = tip->m_valueLayer.GetText();
+        ASSERT_FALSE(text.empty());
+        CClientDC dc(&wnd);
+        dc.SelectObject(font);
+        const int w = int(dc.GetTextExtent(text).cx) + 6;
+        const int right = std::min<int>(c.m_rcChart.right, std::max<int>(c.m_rcPlot.left, c.m_rcChart.left + w));
+        EXPECT_EQ(tip->m_valueLayer.GetShownRect().left, c.m_rcChart.left);
+        EXPECT_EQ(tip->m_valueLayer.GetShownRect().right, right) << text;
+    };
+    check();
+    const int normal = tip->m_valueLayer.GetShownRect().Width();
+    LOGFONT bigger = before;
+    bigger.lfHeight = before.lfHeight < 0 ? before.lfHeight * 3 : before.lfHeight * 3 + 1;
+    font->DeleteObject();
+    ASSERT_TRUE(font->CreateFontIndirect(&bigger));
+    check();
+    EXPECT_GT(tip->m_valueLayer.GetShownRect().Width(), normal) << "wider than the axis column in the larger font";
+    font->DeleteObject();
+    ASSERT_TRUE(font->CreateFontIndirect(&before));
+    check();
+    EXPECT_EQ(tip->m_valueLayer.GetShownRect().Width(), normal);
+    tip->HideLabels();
+}
+
 TEST_F(TipsTest, TheTimeLabelStaysWholeAtTheChartsEdges) {
     ChartOverlay& c = wnd.Chart();
     const bool percentAxis = c.m_flags.axeShowPer;
