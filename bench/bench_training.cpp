@@ -369,9 +369,10 @@ std::map<int, std::unique_ptr<ChartBench>>& ChartHolder() {
     return charts;
 }
 
-ChartBench& Chart(int history, int session) {
+// `twin`: a second chart like the first, on a security with the same bars.
+ChartBench& Chart(int history, int session, bool twin = false) {
     if (!EnvironmentHolder()) EnvironmentHolder() = std::make_unique<ChartEnvironment>();
-    std::unique_ptr<ChartBench>& b = ChartHolder()[history];
+    std::unique_ptr<ChartBench>& b = ChartHolder()[twin ? -history : history];
     if (!b) b = std::make_unique<ChartBench>(std::to_string(600000 + ChartHolder().size()), history,
                                              session);
     return *b;
@@ -430,6 +431,25 @@ void RunByTurns(benchmark::State& state, const char* counter, Subject subject, B
     if (baselineTime > 0) state.counters[counter] = subjectTime / baselineTime;
 }
 
+// Seconds one full repaint of `b`'s chart takes.
+double TimedRepaint(ChartBench& b) {
+    const auto start = std::chrono::steady_clock::now();
+    b.chart->RedrawWindow();
+    platform::ProcessPendingEvents();
+    return SecondsSince(start);
+}
+
+// A step by turns with a full repaint of a twin of its chart. The twin shows the same
+// thing at every repaint, as BM_ChartRepaint's chart does (a repaint of the stepping chart
+// itself would be the first after each step, not one like BM_ChartRepaint's).
+void BM_TrainingStepByTurnsWithRepaint(benchmark::State& state) {
+    ChartBench& b = Chart(kHistoryDays, kSessionDays);
+    ChartBench& twin = Chart(kHistoryDays, kSessionDays, true);
+    RunByTurns(state, "over_repaint", [&] { return TimedStep(b); },
+               [&] { return TimedRepaint(twin); });
+    if (b.Revealed() < b.history) state.SkipWithError("the history did not load");
+}
+
 // A step with state.range(0) bars of history before the session, by turns with a step with
 // 100 bars of history.
 void BM_TrainingStepAtHistory(benchmark::State& state) {
@@ -464,6 +484,10 @@ BENCHMARK(BM_WholeFileSave)
     ->MinTime(BenchMinTime(1));
 BENCHMARK(BM_ChartRepaint)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
 BENCHMARK(BM_TrainingStep)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_TrainingStepByTurnsWithRepaint)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->MinTime(BenchMinTime(2));
 // Their goal leaves a tenth: each step with the long history runs by turns with one with the
 // short, so that a passing disturbance of the machine weighs on both.
 BENCHMARK(BM_TrainingStepAtHistory)
@@ -485,8 +509,9 @@ int main(int argc, char** argv) {
                       "BM_RecordFileLoadSave", "BM_Tinyxml2ParsePrint", 1.5);
     // One step of a session with four indicator panes on 2,000 day bars against one full
     // repaint of the same chart.
-    reporter.AddRatio("training.session_step_over_chart_repaint", "BM_TrainingStep",
-                      "BM_ChartRepaint", 1.5);
+    // Both by turns in one loop (the repaint on a twin of the stepping chart).
+    reporter.AddCounterRatio("training.session_step_over_chart_repaint",
+                             "BM_TrainingStepByTurnsWithRepaint", "over_repaint", 1.5);
     // Keeping a revealed bar against the whole step it belongs to (which includes it): a
     // kill-proof bar must cost the step little.
     reporter.AddRatio("training.revealed_bar_kept_over_session_step", "BM_RevealedBarKept",
