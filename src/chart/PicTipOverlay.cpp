@@ -111,7 +111,7 @@ void ChartSnapshotLayer::Place() {
     }
     // the same picture at the same place shows as it does
     if (!changed && rc == m_rcShown) return;
-    m_pOwner->SetOverlay(m_nOverlay, &m_label, rc.left, rc.top);
+    m_pOwner->SetOverlay(m_nOverlay, &m_kept[size_t(m_nComposed)]->picture, rc.left, rc.top);
     m_rcShown = rc;
 }
 
@@ -126,8 +126,6 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
     look.ink = colors[CommonColor::uniText];
     if (CFont* font = var->GetFont(CommonVar::Font::Chart)) font->GetLogFont(&look.font);
     if (m_bComposed && look == m_look) return false;
-    // the frame of a picture of the same size and border colour is there already
-    bool framed = m_bComposed && !m_label.IsNull() && m_look.size == size && m_look.border == look.border;
     m_bComposed = false;
     if (!m_bLabelDC) {
         // the picture at the window's pixel ratio, as the window's own drawing is
@@ -135,27 +133,67 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
         m_bLabelDC = m_labelDC.CreateCompatibleDC(&window) != FALSE;
     }
     if (!m_bLabelDC) return false;
-    if (m_label.IsNull() || m_look.size != size) {
+    // Pictures drawn in other colours or another font show what this one would not.
+    Look in = look;
+    in.text.clear();
+    in.size = CSize();
+    if (!(in == m_keptLook)) {
         m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
-        m_label.DeleteObject();
-        if (!m_label.CreateCompatibleBitmap(&m_labelDC, size.cx, size.cy)) return false;
-        m_labelDC.SelectObject(&m_label);
-        framed = false;
+        m_nComposed = -1;
+        m_kept.clear();
+        m_keptIndex.clear();
+        m_nNextKept = 0;
+        m_keptLook = in;
     }
-    PaintLabel(CRect(CPoint(0, 0), size), framed);
+    std::string key = look.text;
+    key += '\n';
+    key += std::to_string(size.cx);
+    key += 'x';
+    key += std::to_string(size.cy);
+    size_t place = 0;
+    if (const auto found = m_keptIndex.find(key); found != m_keptIndex.end()) {
+        place = found->second;
+        m_labelDC.SelectObject(&m_kept[place]->picture);
+    } else {
+        if (m_kept.size() < kMostKept) {
+            place = m_kept.size();
+            m_kept.push_back(std::make_unique<Kept>());
+        } else {
+            // The picture shown stays as it is until another one takes its place on screen.
+            if (int(m_nNextKept % kMostKept) == m_nComposed) ++m_nNextKept;
+            place = m_nNextKept++ % kMostKept;
+            m_keptIndex.erase(m_kept[place]->key);
+        }
+        Kept& kept = *m_kept[place];
+        if (int(place) == m_nComposed) m_nComposed = -1;
+        kept.key.clear();
+        CBitmap& picture = kept.picture;
+        if (picture.IsNull() || picture.GetSize() != size) {
+            m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
+            picture.DeleteObject();
+            if (!picture.CreateCompatibleBitmap(&m_labelDC, size.cx, size.cy)) {
+                m_nComposed = -1;
+                return false;
+            }
+        }
+        m_labelDC.SelectObject(&picture);
+        PaintLabel(CRect(CPoint(0, 0), size));
+        kept.key = key;
+        m_keptIndex.emplace(std::move(key), place);
+    }
+    m_nComposed = int(place);
     m_look = std::move(look);
     m_bComposed = true;
     return true;
 }
 
-void ChartSnapshotLayer::PaintLabel(const CRect& rc, bool framed) {
+void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     CDC* dc = &m_labelDC;
     // The frame as the border colour under the fill inset by a pixel: the pixels of a
-    // one-pixel frame around the fill, in two fills instead of five. The text stays inside
-    // the frame, so a label that only reads anew keeps its frame and fills the inside.
-    if (!framed) dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
+    // one-pixel frame around the fill, in two fills instead of five.
+    dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
     CRect inside(rc);
     inside.DeflateRect(1, 1);
     if (inside.IsRectEmpty()) return;

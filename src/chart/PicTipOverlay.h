@@ -6,7 +6,10 @@
 // picture, so moving the mouse never repaints the chart.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "chart/PicOverlay.h"
 #include "platform/Gdi.h"
@@ -56,19 +59,21 @@ public:
     void Request(const CRect& rc) { m_rcRequested = rc; }
     // Shows the label as it stands at the place asked for (none: removes it).
     void Place();
+    // How many composed pictures are kept to be shown again.
+    static constexpr size_t kMostKept = 384;
     bool IsShown() const { return !m_rcShown.IsRectEmpty(); }
     const CRect& GetShownRect() const { return m_rcShown; }
     const CRect& GetRequestedRect() const { return m_rcRequested; }
     // The label's picture as shown (its fill, frame and text), for tests.
-    CDC* Picture() { return m_bLabelDC ? &m_labelDC : nullptr; }
+    CDC* Picture() { return m_bLabelDC && m_nComposed >= 0 ? &m_labelDC : nullptr; }
 
 private:
     // Composes the label of size into its picture unless the picture holds it already; true
     // when the picture changed.
     bool Compose(const CSize& size);
     // The fill, frame and text of the label in rc of its own context, which keeps the font
-    // selected from one label to the next; framed: the frame is drawn already.
-    void PaintLabel(const CRect& rc, bool framed);
+    // selected from one label to the next.
+    void PaintLabel(const CRect& rc);
 
     // What the composed label was drawn with: the same again is shown as it is.
     struct Look {
@@ -79,16 +84,30 @@ private:
         bool operator==(const Look& o) const;
     };
 
+    // A picture composed before, by its text and size; all were drawn in the colours and
+    // the font of m_keptLook.
+    struct Kept {
+        std::string key;
+        CBitmap picture;
+    };
+    // The crosshair going back over bars shows the same dates and closes again: their
+    // pictures are kept (kMostKept, the bars of a screen), in place of the longest kept one
+    // when all places are taken, never the one shown.
+
     CWnd* m_pOwner;
     int m_nOverlay;
     std::string m_strText;
     CRect m_rcShown;
     CRect m_rcRequested;
-    CBitmap m_label;
-    CDC m_labelDC;
+    CDC m_labelDC;  // with the picture of m_nComposed selected
     bool m_bLabelDC = false;
     bool m_bComposed = false;
     Look m_look;
+    std::vector<std::unique_ptr<Kept>> m_kept;
+    std::unordered_map<std::string, size_t> m_keptIndex;  // key to place in m_kept
+    size_t m_nNextKept = 0;
+    int m_nComposed = -1;  // the place of the picture of m_look
+    Look m_keptLook;
     LOGFONT m_labelFont;  // selected into m_labelDC
     bool m_bLabelFont = false;
 };

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "ChartTestSupport.h"
 #include "chart/DlgCurPic.h"
@@ -271,6 +273,39 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     colors[CommonColor::uniWnd_Border] = savedBorder;
     check(OverBar(bar + 14));
     colors[CommonColor::uniHigh_BackGround] = savedBack;
+    // Labels shown again, after more others than are kept took the places of the kept
+    // pictures, and in another font: each is what drawing it shows.
+    wnd.AddDefaultPanes();
+    wnd.OnDataChanged();
+    ChartOverlay& c = wnd.Chart();
+    c.CalcIndicators(0, wnd.Layer().GetEnd());
+    c.Layout();
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    check(OverBar(bar + 20));
+    std::set<std::string> texts;
+    for (int k = 0; k < 1500; ++k) {
+        const int y = c.m_rcChart.top + 2 + (k * 37) % std::max(1, c.m_rcChart.Height() - 4);
+        wnd.OnElementMouseMove(0, OverBar(c.GetStartIndex() + k % 200).x, y);
+        texts.insert(tip->m_valueLayer.GetText());
+    }
+    ASSERT_GT(texts.size(), ChartSnapshotLayer::kMostKept) << "value labels enough to take every place";
+    check(OverBar(bar + 20));
+    check(OverBar(bar + 21));
+    check(OverBar(bar + 20));
+    CFont* font = var->GetFont(CommonVar::Font::Chart);
+    ASSERT_TRUE(font);
+    const LOGFONT before = font->m_lf;
+    LOGFONT other = before;
+    other.lfHeight = before.lfHeight < 0 ? before.lfHeight + 2 : before.lfHeight - 2;
+    font->DeleteObject();
+    ASSERT_TRUE(font->CreateFontIndirect(&other));
+    check(OverBar(bar + 21));
+    check(OverBar(bar + 20));
+    font->DeleteObject();
+    ASSERT_TRUE(font->CreateFontIndirect(&before));
+    check(OverBar(bar + 21));
     tip->HideLabels();
 }
 
