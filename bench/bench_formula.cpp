@@ -6,10 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,13 +57,16 @@ void LoadCatalogue() {
     (void)done;
 }
 
-void RunIndicator(benchmark::State& state, const char* name) {
-    const int count = static_cast<int>(state.range(0));
+// An indicator of the catalogue set up over the first `count` bars as a pane holds it,
+// with its first calculation done: a pane computes its indicator again on every new bar and
+// every change of the range, and its first calculation sizes the buffers, as the loops'
+// arrays are made before timing. Null, with the state's error set, if the catalogue lacks it.
+std::unique_ptr<CKlineLight> PrepareIndicator(benchmark::State& state, const char* name, int count) {
     LoadCatalogue();
     auto ind = FindInd(name);
     if (!ind) {
         state.SkipWithError("indicator missing from Sys.xml");
-        return;
+        return nullptr;
     }
     auto& bars = const_cast<std::vector<CFloatDayItem>&>(Bars());
     ind->InitialCalc(CIndSecuCode(1, "600000"), 4, 1);
@@ -72,9 +78,14 @@ void RunIndicator(benchmark::State& state, const char* name) {
     ind->m_nShowFirst = count - 120;
     ind->m_nShowEnd = count;
     ind->MakeRoom(count);
-    // A pane computes its indicator again on every new bar and every change of the range;
-    // its first calculation sizes the buffers, as the loops' arrays are made before timing.
     ind->Calc(0, count);
+    return ind;
+}
+
+void RunIndicator(benchmark::State& state, const char* name) {
+    const int count = static_cast<int>(state.range(0));
+    auto ind = PrepareIndicator(state, name, count);
+    if (!ind) return;
     for (auto _ : state) {
         ind->Calc(0, count);
         benchmark::DoNotOptimize(ind->m_aExps.back().m_aValues.data());
@@ -92,11 +103,14 @@ void Engine_BOLL(benchmark::State& s) {
     RunIndicator(s, "BOLL");
 }
 
-void Loop_MACD(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const auto& bars = Bars();
-    std::vector<double> dif(count), dea(count), macd(count);
-    for (auto _ : state) {
+// The hand-written loops: each holds its output arrays, made before timing as the engine's
+// buffers are, and computes the whole series at each call.
+struct LoopMACD {
+    int count;
+    std::vector<double> dif, dea, macd;
+    explicit LoopMACD(int n) : count(n), dif(n), dea(n), macd(n) {}
+    void operator()() {
+        const auto& bars = Bars();
         double e12 = bars[0].m_fClose, e26 = e12, d = 0;
         for (int i = 0; i < count; ++i) {
             double c = bars[static_cast<size_t>(i)].m_fClose;
@@ -112,13 +126,14 @@ void Loop_MACD(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(macd.data());
     }
-}
+};
 
-void Loop_KDJ(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const auto& bars = Bars();
-    std::vector<double> K(count), D(count), J(count);
-    for (auto _ : state) {
+struct LoopKDJ {
+    int count;
+    std::vector<double> K, D, J;
+    explicit LoopKDJ(int n) : count(n), K(n), D(n), J(n) {}
+    void operator()() {
+        const auto& bars = Bars();
         std::deque<int> hq, lq;
         double k = 0, d = 0;
         for (int i = 0; i < count; ++i) {
@@ -142,13 +157,14 @@ void Loop_KDJ(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(J.data());
     }
-}
+};
 
-void Loop_BOLL(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const auto& bars = Bars();
-    std::vector<double> mid(count), ub(count), lb(count);
-    for (auto _ : state) {
+struct LoopBOLL {
+    int count;
+    std::vector<double> mid, ub, lb;
+    explicit LoopBOLL(int n) : count(n), mid(n), ub(n), lb(n) {}
+    void operator()() {
+        const auto& bars = Bars();
         double s = 0, q = 0;
         const double pivot = bars[0].m_fClose;
         for (int i = 0; i < count; ++i) {
@@ -169,7 +185,56 @@ void Loop_BOLL(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(lb.data());
     }
+};
+
+template <class Loop>
+void RunLoop(benchmark::State& state) {
+    Loop loop(static_cast<int>(state.range(0)));
+    for (auto _ : state) loop();
 }
+
+// The engine and the loop in one benchmark, by turns, each timed alone: a change of the
+// machine's speed during the run falls on both, where two separate benchmarks see it on
+// whichever ran at the time. The counter "over_loop" is the engine's time over the loop's.
+// Short series are timed in batches, so the clock's own cost stays out of the figures.
+template <class Loop>
+void RunPair(benchmark::State& state, const char* name) {
+    using Clock = std::chrono::steady_clock;
+    const int count = static_cast<int>(state.range(0));
+    auto ind = PrepareIndicator(state, name, count);
+    if (!ind) return;
+    Loop loop(count);
+    loop();
+    const int batch = std::max(1, 100000 / count);
+    double engine = 0, hand = 0;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        for (int k = 0; k < batch; ++k) {
+            ind->Calc(0, count);
+            benchmark::DoNotOptimize(ind->m_aExps.back().m_aValues.data());
+        }
+        const Clock::time_point t1 = Clock::now();
+        for (int k = 0; k < batch; ++k) loop();
+        const Clock::time_point t2 = Clock::now();
+        const double e = std::chrono::duration<double>(t1 - t0).count();
+        const double h = std::chrono::duration<double>(t2 - t1).count();
+        engine += e;
+        hand += h;
+        state.SetIterationTime(e + h);
+    }
+    if (ind->m_nLastStatus != 0) {
+        state.SkipWithError(ind->m_strLastError.c_str());
+        return;
+    }
+    if (hand > 0) state.counters["over_loop"] = engine / hand;
+}
+
+void Loop_MACD(benchmark::State& s) { RunLoop<LoopMACD>(s); }
+void Loop_KDJ(benchmark::State& s) { RunLoop<LoopKDJ>(s); }
+void Loop_BOLL(benchmark::State& s) { RunLoop<LoopBOLL>(s); }
+void Pair_MACD(benchmark::State& s) { RunPair<LoopMACD>(s, "MACD"); }
+void Pair_KDJ(benchmark::State& s) { RunPair<LoopKDJ>(s, "KDJ"); }
+void Pair_BOLL(benchmark::State& s) { RunPair<LoopBOLL>(s, "BOLL"); }
 
 void CompileCatalogue(benchmark::State& state) {
     LoadCatalogue();
@@ -191,6 +256,9 @@ BENCHMARK(Engine_KDJ)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Ar
 BENCHMARK(Loop_KDJ)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
 BENCHMARK(Engine_BOLL)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
 BENCHMARK(Loop_BOLL)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Pair_MACD)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Pair_KDJ)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
+BENCHMARK(Pair_BOLL)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(100000)->Arg(kMaxBars);
 BENCHMARK(CompileCatalogue)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
@@ -203,9 +271,8 @@ int main(int argc, char** argv) {
             const std::string size = "/" + std::to_string(bars);
             const std::string length = bars >= 1000000 ? std::to_string(bars / 1000000) + "M"
                                                         : std::to_string(bars / 1000) + "k";
-            reporter.AddRatio(std::string("formula.") + name + "_engine_over_loop_" + length,
-                              std::string("Engine_") + name + size,
-                              std::string("Loop_") + name + size, 1.2);
+            reporter.AddCounterRatio(std::string("formula.") + name + "_engine_over_loop_" + length,
+                                     std::string("Pair_") + name + size, "over_loop", 1.2);
         }
     return RunBenchmarks(argc, argv, reporter);
 }
