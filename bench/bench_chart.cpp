@@ -7,13 +7,16 @@
 //    texts with bare CDC calls in one loop;
 //  - moving the crosshair one bar (erase and draw) against one BitBlt of the chart area;
 //  - a zoom step on a 1,000,000-bar minute chart (relayout, indicators, repaint) against the
-//    full repaint above.
+//    full repaint above;
+//  - a repaint zoomed all the way out on 54,960 minute bars against the same on 5,333 day
+//    bars, by turns in one loop.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -305,17 +308,61 @@ PaintedChart& FullZoomChart(int32_t count) {
     return count == 5333 ? *days : *minutes;
 }
 
+bool ShowsEveryBar(PaintedChart& p, int32_t count) {
+    chart::ChartOverlay& c = p.wnd.Chart();
+    return c.GetStartIndex() <= 0 && c.GetEndIndex() >= count;
+}
+
+void Repaint(PaintedChart& p) {
+    p.wnd.DrawClient(&p.dc);
+    benchmark::DoNotOptimize(p.dc.GetPixel(kWidth / 2, kHeight / 2));
+}
+
 void FullZoomRepaint(benchmark::State& state, int32_t count) {
     PaintedChart& p = FullZoomChart(count);
-    chart::ChartOverlay& c = p.wnd.Chart();
-    if (c.GetStartIndex() > 0 || c.GetEndIndex() < count) state.SkipWithError("not every bar shown");
-    for (auto _ : state) {
-        p.wnd.DrawClient(&p.dc);
-        benchmark::DoNotOptimize(p.dc.GetPixel(kWidth / 2, kHeight / 2));
-    }
+    if (!ShowsEveryBar(p, count)) state.SkipWithError("not every bar shown");
+    for (auto _ : state) Repaint(p);
 }
 void BM_FullZoomDays(benchmark::State& state) { FullZoomRepaint(state, 5333); }
 void BM_FullZoomMinutes(benchmark::State& state) { FullZoomRepaint(state, 54960); }
+
+double SecondsToRepaint(PaintedChart& p) {
+    const auto start = std::chrono::steady_clock::now();
+    Repaint(p);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both full-zoom repaints by turns in one loop, each timed alone right after the other, so
+// that a change of the machine's speed during the run (another program's work, a frequency
+// step) weighs on both alike: the counter "over_days" is the minute chart's repaint time
+// over the day chart's in the repetition. They are the charts of BM_FullZoomMinutes and
+// BM_FullZoomDays, each painting on its own bitmap and keeping what it found in its columns
+// for its next repaint. Each timed repaint follows an untimed one of the same chart, as it
+// follows one in the separate benchmarks: straight after the other chart's, a repaint finds
+// less of its own in the caches (in three runs the day chart's took 7 to 35% longer, the
+// minute chart's 5 to 18%), which read the ratio low.
+void BM_FullZoomMinutesOverDays(benchmark::State& state) {
+    PaintedChart& days = FullZoomChart(5333);
+    PaintedChart& minutes = FullZoomChart(54960);
+    if (!ShowsEveryBar(days, 5333) || !ShowsEveryBar(minutes, 54960)) {
+        state.SkipWithError("not every bar shown");
+        return;
+    }
+    double daysTime = 0, minutesTime = 0;
+    for (auto _ : state) {
+        Repaint(days);
+        const double d = SecondsToRepaint(days);
+        Repaint(minutes);
+        const double m = SecondsToRepaint(minutes);
+        daysTime += d;
+        minutesTime += m;
+        state.SetIterationTime(d + m);
+    }
+    if (daysTime > 0) state.counters["over_days"] = minutesTime / daysTime;
+    // Each side's time per repaint, to hold against the separate benchmarks.
+    state.counters["days"] = benchmark::Counter(daysTime, benchmark::Counter::kAvgIterations);
+    state.counters["minutes"] = benchmark::Counter(minutesTime, benchmark::Counter::kAvgIterations);
+}
 
 void BM_ChartFullRepaint(benchmark::State& state) {
     PaintedChart& p = DailyChart();
@@ -509,6 +556,10 @@ BENCHMARK(BM_BarsToRecords)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime
 BENCHMARK(BM_ChartFullRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_FullZoomDays)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_FullZoomMinutes)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_FullZoomMinutesOverDays)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(2));
 BENCHMARK(BM_BareCdcRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_CrosshairOneBar)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_BitBltChartArea)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
@@ -520,8 +571,9 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     reporter.AddRatio("chart.layer_notify_over_records", "BM_LayerNotify", "BM_BarsToRecords", 2);
     reporter.AddRatio("chart.full_repaint_over_bare_cdc", "BM_ChartFullRepaint", "BM_BareCdcRepaint", 1.5);
-    reporter.AddRatio("chart.full_zoom_55k_minutes_over_5k_days", "BM_FullZoomMinutes",
-                      "BM_FullZoomDays", 1.5);
+    // Both repaints by turns in one loop.
+    reporter.AddCounterRatio("chart.full_zoom_55k_minutes_over_5k_days", "BM_FullZoomMinutesOverDays",
+                             "over_days", 1.5);
     reporter.AddRatio("chart.crosshair_step_over_bitblt", "BM_CrosshairOneBar", "BM_BitBltChartArea", 2);
     reporter.AddRatio("chart.zoom_million_bars_over_full_repaint", "BM_ZoomStepMillionBars",
                       "BM_ChartFullRepaint", 3);

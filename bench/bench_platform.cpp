@@ -2,12 +2,14 @@
 // through the layer's device context, against the same drawing with QPainter directly.
 // Twice: on a bitmap, and on a window's back buffer at device-pixel ratio 2 (the process
 // runs as on a HiDPI screen) against QPainter on an image of that ratio.
-// The baselines are measured in the same run; the ratios are printed at the end.
+// Each ratio is taken from the two drawn by turns in one loop, so that both meet the same
+// speed of the machine; the separate benchmarks show each one's time alone.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -47,44 +49,55 @@ constexpr COLORREF kDown = RGB(77, 255, 77);
 // The candles with QPainter on an image of the given device-pixel ratio. At ratio 1 the
 // pens are cosmetic; above it a one-pixel line is a logical pixel wide along the pixel
 // centres, as the device context draws it there.
-void QPainterCandles(benchmark::State& state, qreal ratio) {
-    QImage img(int(1920 * ratio), int(1080 * ratio), QImage::Format_RGB32);
-    img.setDevicePixelRatio(ratio);
-    const bool hidpi = ratio > 1;
-    const qreal half = hidpi ? 0.5 : 0.0;
-    const QColor up(255, 77, 77), down(77, 255, 77);
-    QPen upPen(up, hidpi ? 1 : 0), downPen(down, hidpi ? 1 : 0);
-    upPen.setCapStyle(Qt::FlatCap);
-    downPen.setCapStyle(Qt::FlatCap);
-    const QBrush upBrush(up), downBrush(down);
-    for (auto _ : state) {
-        img.fill(0xff101218);
-        QPainter p(&img);
+class QPainterCandles {
+public:
+    explicit QPainterCandles(qreal ratio)
+        : m_img(int(1920 * ratio), int(1080 * ratio), QImage::Format_RGB32),
+          m_hidpi(ratio > 1),
+          m_half(m_hidpi ? 0.5 : 0.0),
+          m_upPen(QColor(255, 77, 77), m_hidpi ? 1 : 0),
+          m_downPen(QColor(77, 255, 77), m_hidpi ? 1 : 0),
+          m_upBrush(QColor(255, 77, 77)),
+          m_downBrush(QColor(77, 255, 77)) {
+        m_img.setDevicePixelRatio(ratio);
+        m_upPen.setCapStyle(Qt::FlatCap);
+        m_downPen.setCapStyle(Qt::FlatCap);
+    }
+
+    void Draw() {
+        m_img.fill(0xff101218);
+        QPainter p(&m_img);
         for (const Candle& c : Candles()) {
             const bool rising = c.close >= c.open;
-            p.setPen(rising ? upPen : downPen);
-            p.setBrush(rising ? upBrush : downBrush);
+            p.setPen(rising ? m_upPen : m_downPen);
+            p.setBrush(rising ? m_upBrush : m_downBrush);
             int top = 1080 - std::max(c.open, c.close), bottom = 1080 - std::min(c.open, c.close);
-            p.drawLine(QPointF(c.x + 1 + half, 1080 - c.high),
-                       QPointF(c.x + 1 + half, 1080 - c.low + (hidpi ? 1 : 0)));
-            p.drawRect(QRectF(c.x + half, top + half, 2, std::max(bottom - top, 1)));
+            p.drawLine(QPointF(c.x + 1 + m_half, 1080 - c.high),
+                       QPointF(c.x + 1 + m_half, 1080 - c.low + (m_hidpi ? 1 : 0)));
+            p.drawRect(QRectF(c.x + m_half, top + m_half, 2, std::max(bottom - top, 1)));
         }
         p.end();
-        benchmark::DoNotOptimize(img.constBits());
+        benchmark::DoNotOptimize(m_img.constBits());
     }
-}
+
+private:
+    QImage m_img;
+    bool m_hidpi;
+    qreal m_half;
+    QPen m_upPen, m_downPen;
+    QBrush m_upBrush, m_downBrush;
+};
 
 // The same candles through a device context.
-void DeviceContextCandles(benchmark::State& state, CDC& dc) {
-    CPen upPen(PS_SOLID, 1, kUp), downPen(PS_SOLID, 1, kDown);
-    CBrush upBrush(kUp), downBrush(kDown);
-    const CRect all(0, 0, 1920, 1080);
-    for (auto _ : state) {
+class DeviceContextCandles {
+public:
+    void Draw(CDC& dc) {
+        const CRect all(0, 0, 1920, 1080);
         dc.FillSolidRect(&all, RGB(24, 18, 16));
         for (const Candle& c : Candles()) {
             const bool rising = c.close >= c.open;
-            dc.SelectObject(rising ? &upPen : &downPen);
-            dc.SelectObject(rising ? &upBrush : &downBrush);
+            dc.SelectObject(rising ? &m_upPen : &m_downPen);
+            dc.SelectObject(rising ? &m_upBrush : &m_downBrush);
             int top = 1080 - std::max(c.open, c.close), bottom = 1080 - std::min(c.open, c.close);
             dc.MoveTo(c.x + 1, 1080 - c.high);
             dc.LineTo(c.x + 1, 1080 - c.low + 1);
@@ -92,23 +105,37 @@ void DeviceContextCandles(benchmark::State& state, CDC& dc) {
         }
         benchmark::DoNotOptimize(dc.GetPixel(0, 0));
     }
-}
+
+private:
+    CPen m_upPen{PS_SOLID, 1, kUp}, m_downPen{PS_SOLID, 1, kDown};
+    CBrush m_upBrush{kUp}, m_downBrush{kDown};
+};
+
+// A bitmap of the candles' size in a memory device context.
+struct BitmapDC {
+    CDC dc;
+    CBitmap bmp;
+    BitmapDC() {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, 1920, 1080);
+        dc.SelectObject(&bmp);
+    }
+};
 
 void BM_Candles_QPainter(benchmark::State& state) {
-    QPainterCandles(state, 1);
+    QPainterCandles candles(1);
+    for (auto _ : state) candles.Draw();
 }
 
 void BM_Candles_DeviceContext(benchmark::State& state) {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, 1920, 1080);
-    dc.SelectObject(&bmp);
-    DeviceContextCandles(state, dc);
+    BitmapDC target;
+    DeviceContextCandles candles;
+    for (auto _ : state) candles.Draw(target.dc);
 }
 
 void BM_Candles_QPainter_HiDpi(benchmark::State& state) {
-    QPainterCandles(state, 2);
+    QPainterCandles candles(2);
+    for (auto _ : state) candles.Draw();
 }
 
 // A window's back buffer, at the ratio 2 this process runs with.
@@ -119,13 +146,74 @@ void BM_Candles_WindowDC_HiDpi(benchmark::State& state) {
         return;
     }
     CClientDC dc(&wnd);
-    DeviceContextCandles(state, dc);
+    DeviceContextCandles candles;
+    for (auto _ : state) candles.Draw(dc);
+}
+
+template <class Draw>
+double SecondsToDraw(Draw draw) {
+    const auto start = std::chrono::steady_clock::now();
+    draw();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The device context's drawing and QPainter's by turns in one loop, each timed alone right
+// after the other, on the targets of the separate benchmarks above, so that a change of the
+// machine's speed during the run (another program's work, a frequency step) weighs on both
+// alike: the counter "over_qpainter" is the device context's time over QPainter's in the
+// repetition. Each timed drawing follows an untimed one of its own, as it follows one in
+// its separate benchmark: straight after the other's, a drawing on a 3840 x 2160 target
+// finds less of its own in the caches (in three runs QPainter's took 19 to 46% longer, the
+// device context's up to 28%), which read the ratio low.
+template <class DeviceContext, class Painter>
+void ByTurns(benchmark::State& state, DeviceContext deviceContext, Painter painter) {
+    double dcTime = 0, qpTime = 0;
+    for (auto _ : state) {
+        painter();
+        const double q = SecondsToDraw(painter);
+        deviceContext();
+        const double d = SecondsToDraw(deviceContext);
+        qpTime += q;
+        dcTime += d;
+        state.SetIterationTime(q + d);
+    }
+    if (qpTime > 0) state.counters["over_qpainter"] = dcTime / qpTime;
+    // Each side's time per drawing, to hold against the separate benchmarks.
+    state.counters["qpainter"] = benchmark::Counter(qpTime, benchmark::Counter::kAvgIterations);
+    state.counters["dc"] = benchmark::Counter(dcTime, benchmark::Counter::kAvgIterations);
+}
+
+void BM_Candles_DeviceContextOverQPainter(benchmark::State& state) {
+    BitmapDC target;
+    DeviceContextCandles candles;
+    QPainterCandles painted(1);
+    ByTurns(state, [&] { candles.Draw(target.dc); }, [&] { painted.Draw(); });
+}
+
+void BM_Candles_WindowDCOverQPainter_HiDpi(benchmark::State& state) {
+    CWnd wnd;
+    if (!wnd.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1920, 1080), nullptr, 0)) {
+        state.SkipWithError("no window");
+        return;
+    }
+    CClientDC dc(&wnd);
+    DeviceContextCandles candles;
+    QPainterCandles painted(2);
+    ByTurns(state, [&] { candles.Draw(dc); }, [&] { painted.Draw(); });
 }
 
 BENCHMARK(BM_Candles_QPainter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Candles_DeviceContext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Candles_QPainter_HiDpi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Candles_WindowDC_HiDpi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Candles_DeviceContextOverQPainter)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(1));
+BENCHMARK(BM_Candles_WindowDCOverQPainter_HiDpi)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(1));
 
 }  // namespace
 
@@ -137,11 +225,12 @@ int main(int argc, char** argv) {
     static char* qargv[] = {name, nullptr};
     platform::Initialize(qargc, qargv);
     RatioReporter reporter;
-    // Candles drawn through the device context against QPainter drawing the same.
-    reporter.AddRatio("platform.device_context_over_qpainter", "BM_Candles_DeviceContext",
-                      "BM_Candles_QPainter", 1.2);
+    // Candles drawn through the device context against QPainter drawing the same, by turns
+    // in one loop.
+    reporter.AddCounterRatio("platform.device_context_over_qpainter",
+                             "BM_Candles_DeviceContextOverQPainter", "over_qpainter", 1.2);
     // The same on a window's back buffer at device-pixel ratio 2.
-    reporter.AddRatio("platform.hidpi_window_dc_over_qpainter", "BM_Candles_WindowDC_HiDpi",
-                      "BM_Candles_QPainter_HiDpi", 1.2);
+    reporter.AddCounterRatio("platform.hidpi_window_dc_over_qpainter",
+                             "BM_Candles_WindowDCOverQPainter_HiDpi", "over_qpainter", 1.2);
     return RunBenchmarks(argc, argv, reporter);
 }
