@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "ByTurns.h"
 #include "RatioReporter.h"
 #include "drawtools/DrawGeometry.h"
 #include "drawtools/DrawToolOverlay.h"
@@ -420,6 +421,32 @@ void BM_RepaintChartWith200Tools(benchmark::State& state) {
     }
 }
 
+// Both repaints by turns in one loop, each into its own bitmap as above;
+// "over_bare_chart" is the repaints with the tools over those without. Each timed repaint
+// follows an untimed one of its own, as in a loop of its own.
+void BM_RepaintWith200ToolsByTurnsWithChartAlone(benchmark::State& state) {
+    ChartBitmap bare, pane;
+    DrawToolOverlay overlay(&Pane());
+    for (auto& t : MakeProjectingTools()) overlay.AddTool(t);
+    RunByTurns(
+        state, "over_bare_chart",
+        [&] {
+            auto w = [&] {
+                PaintChart(pane.dc);
+                overlay.DrawPaneTools(&pane.dc, "");
+                benchmark::DoNotOptimize(pane.dc.GetPixel(0, 0));
+            };
+            return SecondsAfterOne(1, w);
+        },
+        [&] {
+            auto w = [&] {
+                PaintChart(bare.dc);
+                benchmark::DoNotOptimize(bare.dc.GetPixel(0, 0));
+            };
+            return SecondsAfterOne(1, w);
+        });
+}
+
 BENCHMARK(BM_BareSegmentDistances)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_HitTestTools)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_Tinyxml2LoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
@@ -427,6 +454,10 @@ BENCHMARK(BM_ToolFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinT
 BENCHMARK(BM_ToolFileLoadSaveFlushed)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
 BENCHMARK(BM_RepaintChartAlone)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_RepaintChartWith200Tools)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_RepaintWith200ToolsByTurnsWithChartAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(BenchMinTime(2));
 
 }  // namespace
 
@@ -446,8 +477,9 @@ int main(int argc, char** argv) {
                       "BM_Tinyxml2LoadSave", 1.5);
     reporter.AddRatio("drawtools.file_load_save_flushed_over_xml_load_save", "BM_ToolFileLoadSaveFlushed",
                       "BM_Tinyxml2LoadSave", 1.5);
-    reporter.AddRatio("drawtools.repaint_200_tools_over_bare_chart",
-                      "BM_RepaintChartWith200Tools", "BM_RepaintChartAlone", 1.5);
+    // Both repaints by turns in one loop.
+    reporter.AddCounterRatio("drawtools.repaint_200_tools_over_bare_chart",
+                             "BM_RepaintWith200ToolsByTurnsWithChartAlone", "over_bare_chart", 1.5);
     int status = RunBenchmarks(argc, argv, reporter);
     fs::remove_all(WorkDir());
     return status;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchBars.h"
+#include "ByTurns.h"
 #include "RatioReporter.h"
 #include "foundation/Buffer.h"
 #include "foundation/Crc16.h"
@@ -140,47 +141,66 @@ std::shared_ptr<CDayData> SeriesOf(int16_t type, int16_t period, const std::vect
     return series;
 }
 
+// The chart bars of `series` built whole: every raw bar counts as changed, as after a reply
+// that rewrote the series, so nothing is carried on from the last build.
+void BuildWhole(CDayData& series) {
+    auto edit = series.Write();
+    edit.RawBars();
+    edit.MakeFloatItems(0, 0, 0);
+    benchmark::DoNotOptimize(edit.ChartBars().data());
+}
+
+// A plain copy of the source bars, made and freed.
+void CopyBars(const std::vector<CDayItem>& raw) {
+    std::vector<CDayItem> copy(raw);
+    benchmark::DoNotOptimize(copy.data());
+}
+
+std::vector<CDayItem> HalfMillionMinuteBars() {
+    return std::vector<CDayItem>(Data().minutes.begin(), Data().minutes.begin() + 500000);
+}
+
 void BM_Build60MinuteBars(benchmark::State& state) {
-    std::vector<CDayItem> raw(Data().minutes.begin(), Data().minutes.begin() + 500000);
-    auto series = SeriesOf(3, 60, raw);
-    for (auto _ : state) {
-        // Every raw bar counts as changed, as after a reply that rewrote the series: the
-        // chart bars are built whole, not carried on from the last build.
-        auto edit = series->Write();
-        edit.RawBars();
-        edit.MakeFloatItems(0, 0, 0);
-        benchmark::DoNotOptimize(edit.ChartBars().data());
-    }
+    auto series = SeriesOf(3, 60, HalfMillionMinuteBars());
+    for (auto _ : state) BuildWhole(*series);
     state.counters["bars"] = double(series->Read().ChartBars().size());
 }
 
 void BM_CopyHalfMillionMinuteBars(benchmark::State& state) {
-    std::vector<CDayItem> raw(Data().minutes.begin(), Data().minutes.begin() + 500000);
-    for (auto _ : state) {
-        std::vector<CDayItem> copy(raw);
-        benchmark::DoNotOptimize(copy.data());
-    }
+    const std::vector<CDayItem> raw = HalfMillionMinuteBars();
+    for (auto _ : state) CopyBars(raw);
 }
 
 void BM_BuildWeeklyBars(benchmark::State& state) {
     auto series = SeriesOf(4, 2, DailyBars(5000));
-    for (auto _ : state) {
-        // Every raw bar counts as changed, as after a reply that rewrote the series: the
-        // chart bars are built whole, not carried on from the last build.
-        auto edit = series->Write();
-        edit.RawBars();
-        edit.MakeFloatItems(0, 0, 0);
-        benchmark::DoNotOptimize(edit.ChartBars().data());
-    }
+    for (auto _ : state) BuildWhole(*series);
     state.counters["bars"] = double(series->Read().ChartBars().size());
 }
 
 void BM_CopyDailyBars(benchmark::State& state) {
-    std::vector<CDayItem> raw = DailyBars(5000);
-    for (auto _ : state) {
-        std::vector<CDayItem> copy(raw);
-        benchmark::DoNotOptimize(copy.data());
-    }
+    const std::vector<CDayItem> raw = DailyBars(5000);
+    for (auto _ : state) CopyBars(raw);
+}
+
+// `n` builds by turns with `n` copies of their source bars; "over_copy" is the builds' time
+// over the copies'. Each side's turn follows an untimed run of its own: alone, the copy reads
+// its source from the cache, which a build in between evicts (the 500,000 bars' copy took
+// 1.09 ms after a build against 0.70 ms after a copy).
+void BuildByTurnsWithCopy(benchmark::State& state, int16_t type, int16_t period,
+                          const std::vector<CDayItem>& raw, int n) {
+    auto series = SeriesOf(type, period, raw);
+    RunByTurns(state, "over_copy", [&] { return SecondsAfterOne(n, [&] { BuildWhole(*series); }); },
+               [&] { return SecondsAfterOne(n, [&] { CopyBars(raw); }); });
+    state.counters["bars"] = double(series->Read().ChartBars().size());
+}
+
+void BM_Build60MinuteBarsByTurnsWithCopy(benchmark::State& state) {
+    BuildByTurnsWithCopy(state, 3, 60, HalfMillionMinuteBars(), 1);
+}
+
+// Ten of each per turn: a copy of 5,000 bars takes about 2 us, and reading the clock 30 ns.
+void BM_BuildWeeklyBarsByTurnsWithCopy(benchmark::State& state) {
+    BuildByTurnsWithCopy(state, 4, 2, DailyBars(5000), 10);
 }
 
 // A full-size security list: 100,000 securities in each market, in a shuffled order, with
@@ -291,6 +311,14 @@ BENCHMARK(BM_Build60MinuteBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMin
 BENCHMARK(BM_CopyHalfMillionMinuteBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_BuildWeeklyBars)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_CopyDailyBars)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_Build60MinuteBarsByTurnsWithCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(BenchMinTime(2));
+BENCHMARK(BM_BuildWeeklyBarsByTurnsWithCopy)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->MinTime(BenchMinTime(2));
 BENCHMARK(BM_LoadCodeTable)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_SortCodeEntries)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 
@@ -303,10 +331,11 @@ int main(int argc, char** argv) {
                       "BM_ReadPlusMemcpy", 1.5);
     // 60-minute bars from 500,000 minute bars, and weekly bars from 5,000 daily bars,
     // against a plain copy of the source bars.
-    reporter.AddRatio("marketdata.build_60min_bars_over_copy", "BM_Build60MinuteBars",
-                      "BM_CopyHalfMillionMinuteBars", 12);
-    reporter.AddRatio("marketdata.build_weekly_bars_over_copy", "BM_BuildWeeklyBars",
-                      "BM_CopyDailyBars", 60);
+    // Each build by turns with its copy in one loop.
+    reporter.AddCounterRatio("marketdata.build_60min_bars_over_copy",
+                             "BM_Build60MinuteBarsByTurnsWithCopy", "over_copy", 12);
+    reporter.AddCounterRatio("marketdata.build_weekly_bars_over_copy",
+                             "BM_BuildWeeklyBarsByTurnsWithCopy", "over_copy", 60);
     // Loading a code.dat of 200,000 securities at start-up against std::sort of the same
     // entries.
     reporter.AddRatio("marketdata.load_code_table_over_sort", "BM_LoadCodeTable",

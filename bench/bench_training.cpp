@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -25,6 +24,7 @@
 
 #include "BenchBars.h"
 #include "BenchChartEnv.h"
+#include "ByTurns.h"
 #include "RatioReporter.h"
 #include "chart/ChartPic.h"
 #include "formula/YBIndClass.h"
@@ -84,26 +84,51 @@ void WriteSourceFile() {
     if (!list.Save(20240105)) std::fprintf(stderr, "could not write %s\n", SourcePath().c_str());
 }
 
+std::string RecordOutPath() {
+    return (WorkDir() / "records" / "totalRecord.xml").string();
+}
+
+// The source file loaded as the record list and saved to `out`, as at a start and an exit.
+void RecordLoadSave(const std::string& out) {
+    CTotalTrainingRecord list(SourcePath());
+    list.Load();
+    list.SetFilePath(out);
+    list.Save(20240105);
+    benchmark::DoNotOptimize(list.records.data());
+}
+
+std::string PlainOutPath() {
+    fs::create_directories(WorkDir() / "plain");
+    return (WorkDir() / "plain" / "totalRecord.xml").string();
+}
+
+// The source file parsed and printed to `out` by tinyxml2 alone.
+void XmlParsePrint(const std::string& out) {
+    tinyxml2::XMLDocument doc;
+    doc.LoadFile(SourcePath().c_str());
+    doc.SaveFile(out.c_str());
+    benchmark::DoNotOptimize(doc.RootElement());
+}
+
 void BM_RecordFileLoadSave(benchmark::State& state) {
-    const std::string out = (WorkDir() / "records" / "totalRecord.xml").string();
-    for (auto _ : state) {
-        CTotalTrainingRecord list(SourcePath());
-        list.Load();
-        list.SetFilePath(out);
-        list.Save(20240105);
-        benchmark::DoNotOptimize(list.records.data());
-    }
+    const std::string out = RecordOutPath();
+    for (auto _ : state) RecordLoadSave(out);
 }
 
 void BM_Tinyxml2ParsePrint(benchmark::State& state) {
-    fs::create_directories(WorkDir() / "plain");
-    const std::string out = (WorkDir() / "plain" / "totalRecord.xml").string();
-    for (auto _ : state) {
-        tinyxml2::XMLDocument doc;
-        doc.LoadFile(SourcePath().c_str());
-        doc.SaveFile(out.c_str());
-        benchmark::DoNotOptimize(doc.RootElement());
-    }
+    const std::string out = PlainOutPath();
+    for (auto _ : state) XmlParsePrint(out);
+}
+
+// Both of the above by turns, to the same files; "over_parse_print" is the record layer's
+// time over tinyxml2's. They meet the disk unalike, as they do apart: from the second save
+// on, the record file already holds the bytes, so the record layer writes nothing and only
+// flushes the file and its folder (under a millisecond each on a quiet disk), while tinyxml2
+// writes its 52 MB into the page cache every time and is held back when the disk lags.
+void BM_RecordFileByTurnsWithParsePrint(benchmark::State& state) {
+    const std::string out = RecordOutPath(), plain = PlainOutPath();
+    RunByTurns(state, "over_parse_print", [&] { return Seconds([&] { RecordLoadSave(out); }); },
+               [&] { return Seconds([&] { XmlParsePrint(plain); }); });
 }
 
 
@@ -396,47 +421,21 @@ void BM_TrainingStep(benchmark::State& state) {
     RunSteps(state, Chart(kHistoryDays, kSessionDays));
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Seconds one step of `b` takes, its session opened again first (untimed) when it runs
 // out; negative when the step moved nothing.
 double TimedStep(ChartBench& b) {
     b.ReopenIfDue();
-    const auto start = std::chrono::steady_clock::now();
-    const bool moved = b.StepOnce();
-    const double seconds = SecondsSince(start);
+    bool moved = false;
+    const double seconds = Seconds([&] { moved = b.StepOnce(); });
     return moved ? seconds : -1;
-}
-
-// A subject and its baseline run by turns in one loop, each timed on its own, so that a
-// change of the machine's speed during the run (another program's work, a frequency step)
-// weighs on both alike; each does the same work as it would alone. The benchmark's time is
-// the subject's, and `counter` the subject's time over the baseline's in the repetition.
-template <class Subject, class Baseline>
-void RunByTurns(benchmark::State& state, const char* counter, Subject subject, Baseline baseline) {
-    double subjectTime = 0, baselineTime = 0;
-    for (auto _ : state) {
-        const double b = baseline();
-        const double t = subject();
-        if (b < 0 || t < 0) {
-            state.SkipWithError("the step moved nothing");
-            break;
-        }
-        subjectTime += t;
-        baselineTime += b;
-        state.SetIterationTime(t);
-    }
-    if (baselineTime > 0) state.counters[counter] = subjectTime / baselineTime;
 }
 
 // Seconds one full repaint of `b`'s chart takes.
 double TimedRepaint(ChartBench& b) {
-    const auto start = std::chrono::steady_clock::now();
-    b.chart->RedrawWindow();
-    platform::ProcessPendingEvents();
-    return SecondsSince(start);
+    return Seconds([&] {
+        b.chart->RedrawWindow();
+        platform::ProcessPendingEvents();
+    });
 }
 
 // A step by turns with a full repaint of a twin of its chart. The twin shows the same
@@ -446,7 +445,7 @@ void BM_TrainingStepByTurnsWithRepaint(benchmark::State& state) {
     ChartBench& b = Chart(kHistoryDays, kSessionDays);
     ChartBench& twin = Chart(kHistoryDays, kSessionDays, true);
     RunByTurns(state, "over_repaint", [&] { return TimedStep(b); },
-               [&] { return TimedRepaint(twin); });
+               [&] { return TimedRepaint(twin); }, TurnTime::Subject, "the step moved nothing");
     if (b.Revealed() < b.history) state.SkipWithError("the history did not load");
 }
 
@@ -456,7 +455,7 @@ void BM_TrainingStepAtHistory(benchmark::State& state) {
     ChartBench& subject = Chart(int(state.range(0)), kGrowthSessionDays);
     ChartBench& base = Chart(100, kGrowthSessionDays);
     RunByTurns(state, "over_100", [&] { return TimedStep(subject); },
-               [&] { return TimedStep(base); });
+               [&] { return TimedStep(base); }, TurnTime::Subject, "the step moved nothing");
     if (subject.Revealed() < subject.history || base.Revealed() < base.history)
         state.SkipWithError("the history did not load");
     state.counters["bars"] = subject.Revealed();
@@ -473,6 +472,10 @@ void BM_ChartRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_Tinyxml2ParsePrint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(3));
 BENCHMARK(BM_RecordFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(3));
+BENCHMARK(BM_RecordFileByTurnsWithParsePrint)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(BenchMinTime(6));
 BENCHMARK(BM_OrderSave)->Arg(10)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RevealedBarKept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeFileSave)
@@ -505,8 +508,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(fs::file_size(SourcePath())) / (1024 * 1024));
     RatioReporter reporter;
     // Loading and saving the record file against tinyxml2 parsing and printing it.
-    reporter.AddRatio("training.record_file_load_save_over_xml_parse_print",
-                      "BM_RecordFileLoadSave", "BM_Tinyxml2ParsePrint", 1.5);
+    // Both by turns in one loop.
+    reporter.AddCounterRatio("training.record_file_load_save_over_xml_parse_print",
+                             "BM_RecordFileByTurnsWithParsePrint", "over_parse_print", 1.5);
     // One step of a session with four indicator panes on 2,000 day bars against one full
     // repaint of the same chart.
     // Both by turns in one loop (the repaint on a twin of the stepping chart).
