@@ -141,19 +141,16 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
         m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
         m_nComposed = -1;
         m_kept.clear();
-        m_keptIndex.clear();
+        m_keptIndex.assign(kKeptIndexSize, 0);
         m_nNextKept = 0;
         m_keptLook = in;
     }
-    std::string key = look.text;
-    key += '\n';
-    key += std::to_string(size.cx);
-    key += 'x';
-    key += std::to_string(size.cy);
+    const uint32_t hash = KeptHash(look.text, size);
     size_t place = 0;
-    if (const auto found = m_keptIndex.find(key); found != m_keptIndex.end()) {
-        place = found->second;
-        m_labelDC.SelectObject(&m_kept[place]->picture);
+    // A picture found again is shown as it is: it goes into the label's context only to be
+    // drawn on or looked at.
+    if (const int found = FindKept(look.text, size, hash); found >= 0) {
+        place = size_t(found);
     } else {
         if (m_kept.size() < kMostKept) {
             place = m_kept.size();
@@ -162,11 +159,11 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
             // The picture shown stays as it is until another one takes its place on screen.
             if (int(m_nNextKept % kMostKept) == m_nComposed) ++m_nNextKept;
             place = m_nNextKept++ % kMostKept;
-            m_keptIndex.erase(m_kept[place]->key);
+            ForgetKept(place);
         }
         Kept& kept = *m_kept[place];
         if (int(place) == m_nComposed) m_nComposed = -1;
-        kept.key.clear();
+        kept.text.clear();
         CBitmap& picture = kept.picture;
         if (picture.IsNull() || picture.GetSize() != size) {
             m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
@@ -178,13 +175,64 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
         }
         m_labelDC.SelectObject(&picture);
         PaintLabel(CRect(CPoint(0, 0), size));
-        kept.key = key;
-        m_keptIndex.emplace(std::move(key), place);
+        kept.text = look.text;
+        kept.size = size;
+        kept.hash = hash;
+        IndexKept(place);
     }
     m_nComposed = int(place);
     m_look = std::move(look);
     m_bComposed = true;
     return true;
+}
+
+CDC* ChartSnapshotLayer::Picture() {
+    if (!m_bLabelDC || m_nComposed < 0) return nullptr;
+    m_labelDC.SelectObject(&m_kept[size_t(m_nComposed)]->picture);
+    return &m_labelDC;
+}
+
+uint32_t ChartSnapshotLayer::KeptHash(const std::string& text, const CSize& size) {
+    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over the text, then the size
+    for (const char c : text) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    h = (h ^ uint32_t(size.cx)) * 0x100000001b3ull;
+    h = (h ^ uint32_t(size.cy)) * 0x100000001b3ull;
+    return uint32_t(h ^ (h >> 32));
+}
+
+int ChartSnapshotLayer::FindKept(const std::string& text, const CSize& size, uint32_t hash) const {
+    constexpr size_t mask = kKeptIndexSize - 1;
+    for (size_t i = hash & mask; m_keptIndex[i]; i = (i + 1) & mask) {
+        const Kept& kept = *m_kept[size_t(m_keptIndex[i] - 1)];
+        if (kept.hash == hash && kept.size == size && kept.text == text) return m_keptIndex[i] - 1;
+    }
+    return -1;
+}
+
+void ChartSnapshotLayer::IndexKept(size_t place) {
+    constexpr size_t mask = kKeptIndexSize - 1;
+    size_t i = m_kept[place]->hash & mask;
+    while (m_keptIndex[i]) i = (i + 1) & mask;
+    m_keptIndex[i] = uint16_t(place + 1);
+}
+
+// Takes place's entry out of the index, moving back the entries after it that would no
+// longer be found from their first place.
+void ChartSnapshotLayer::ForgetKept(size_t place) {
+    constexpr size_t mask = kKeptIndexSize - 1;
+    size_t i = m_kept[place]->hash & mask;
+    while (m_keptIndex[i] && size_t(m_keptIndex[i] - 1) != place) i = (i + 1) & mask;
+    if (!m_keptIndex[i]) return;
+    for (size_t j = (i + 1) & mask; m_keptIndex[j]; j = (j + 1) & mask) {
+        const size_t home = m_kept[size_t(m_keptIndex[j] - 1)]->hash & mask;
+        // the entry at j stays when its first place lies cyclically in (i, j]
+        const bool stays = i <= j ? i < home && home <= j : i < home || home <= j;
+        if (!stays) {
+            m_keptIndex[i] = m_keptIndex[j];
+            i = j;
+        }
+    }
+    m_keptIndex[i] = 0;
 }
 
 void ChartSnapshotLayer::PaintLabel(const CRect& rc) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "chart/PicOverlay.h"
@@ -65,7 +64,7 @@ public:
     const CRect& GetShownRect() const { return m_rcShown; }
     const CRect& GetRequestedRect() const { return m_rcRequested; }
     // The label's picture as shown (its fill, frame and text), for tests.
-    CDC* Picture() { return m_bLabelDC && m_nComposed >= 0 ? &m_labelDC : nullptr; }
+    CDC* Picture();
 
 private:
     // Composes the label of size into its picture unless the picture holds it already; true
@@ -87,9 +86,16 @@ private:
     // A picture composed before, by its text and size; all were drawn in the colours and
     // the font of m_keptLook.
     struct Kept {
-        std::string key;
+        std::string text;
+        CSize size;
+        uint32_t hash = 0;  // of text and size
         CBitmap picture;
     };
+    static uint32_t KeptHash(const std::string& text, const CSize& size);
+    // The place of the picture of text at size, or -1.
+    int FindKept(const std::string& text, const CSize& size, uint32_t hash) const;
+    void IndexKept(size_t place);
+    void ForgetKept(size_t place);
     // The crosshair going back over bars shows the same dates and closes again: their
     // pictures are kept (kMostKept, the bars of a screen), in place of the longest kept one
     // when all places are taken, never the one shown.
@@ -104,7 +110,12 @@ private:
     bool m_bComposed = false;
     Look m_look;
     std::vector<std::unique_ptr<Kept>> m_kept;
-    std::unordered_map<std::string, size_t> m_keptIndex;  // key to place in m_kept
+    // The kept pictures by the hash of their text and size, open-addressed over the places
+    // (place + 1; 0: free): a label following the mouse finds its picture at each move, and
+    // a table of strings made for each look-up cost more than composing a few labels.
+    static constexpr size_t kKeptIndexSize = 1024;
+    static_assert(kKeptIndexSize >= 2 * kMostKept && (kKeptIndexSize & (kKeptIndexSize - 1)) == 0);
+    std::vector<uint16_t> m_keptIndex = std::vector<uint16_t>(kKeptIndexSize, 0);
     size_t m_nNextKept = 0;
     int m_nComposed = -1;  // the place of the picture of m_look
     Look m_keptLook;

@@ -309,6 +309,61 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     tip->HideLabels();
 }
 
+// A label layer keeps its pictures by text and size: the same text at another size is
+// another picture, and after more labels than are kept took the places of the first ones
+// (their entries taken out of the index and the others moved up behind them), every label
+// shown, new or found again, is its text drawn in place at its size, and shows where asked.
+TEST_F(TipsTest, KeptLabelPicturesAreFoundByTextAndSize) {
+    CommonVar* var = GetCommonVar();
+    const CommonColorTable& colors = var->Colors();
+    ChartSnapshotLayer layer(&wnd, 7);
+    const auto inPlace = [&](const std::string& text, CSize size) {
+        Snapshot ref(size.cx, size.cy);
+        CRect rc(0, 0, size.cx, size.cy);
+        ref.dc.FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
+        CBrush border(colors[CommonColor::uniWnd_Border]);
+        ref.dc.FrameRect(&rc, &border);
+        ref.dc.SelectObject(var->GetFont(CommonVar::Font::Chart));
+        ref.dc.SetTextColor(colors[CommonColor::uniText]);
+        ref.dc.SetBkMode(TRANSPARENT);
+        ref.dc.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        return ref.Pixels();
+    };
+    const auto show = [&](const std::string& text, CSize size, CPoint at) {
+        SCOPED_TRACE(text + " " + std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        layer.SetText(text);
+        layer.Update(CRect(at, size));
+        ASSERT_TRUE(layer.IsShown());
+        EXPECT_EQ(layer.GetShownRect(), CRect(at, size));
+        CDC* picture = layer.Picture();
+        ASSERT_TRUE(picture);
+        std::vector<COLORREF> v;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) v.push_back(picture->GetPixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(v, inPlace(text, size));
+    };
+    // the same text at three sizes and back, another text between them
+    show("12.34", CSize(40, 18), CPoint(10, 10));
+    show("12.34", CSize(56, 18), CPoint(12, 10));
+    show("98.76", CSize(40, 18), CPoint(14, 10));
+    show("12.34", CSize(40, 22), CPoint(16, 10));
+    show("12.34", CSize(40, 18), CPoint(18, 10));
+    show("12.34", CSize(56, 18), CPoint(20, 10));
+    // more than are kept, at two sizes, then some of the first and the last again
+    const size_t many = ChartSnapshotLayer::kMostKept + 150;
+    const auto text = [](size_t k) { return std::to_string(1000 + k * 7) + ".5"; };
+    const auto size = [](size_t k) { return CSize(k % 3 ? 50 : 60, 18); };
+    for (size_t k = 0; k < many; ++k) {
+        layer.SetText(text(k));
+        layer.Update(CRect(CPoint(30, 40), size(k)));
+    }
+    for (size_t k : {size_t(0), size_t(1), size_t(2), many - 1, many - 2, many - ChartSnapshotLayer::kMostKept + 3,
+                     size_t(200), many - 1})
+        show(text(k), size(k), CPoint(30 + int(k % 5), 40));
+    layer.Update(CRect());
+    EXPECT_FALSE(layer.IsShown());
+}
+
 // The window's own events: the crosshair is XORed across the value label's rows by the
 // mouse and the keys; once the labels go, the window holds exactly what a fresh paint
 // with the crosshair where it ended would hold.
