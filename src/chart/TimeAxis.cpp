@@ -207,8 +207,10 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
                 const int right = p.Place(x, firstDate ? 1 : 0, text, s.drawLabels);
                 next = std::max(next, s.xToIndex(right));
                 // The scan stops at a new year under the label, so the year is named at
-                // its first bar rather than days later where the scan would resume.
-                for (int32_t k = i + 1; k < next && k < s.count; ++k)
+                // its first bar rather than days later where the scan would resume. A year
+                // begins with a new date, and every new date is a mark: at full zoom a
+                // label covers thousands of bars, which need not be read.
+                for (int32_t k = NextMinuteMark(s, i); k < next && k < s.count; k = NextMinuteMark(s, k))
                     if (const int64_t t = TimeOf(s, k); t > 0 && t / 100000000 != date / 10000) {
                         next = k;
                         break;

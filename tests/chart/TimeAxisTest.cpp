@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -442,7 +443,7 @@ namespace {
 
 // A minute scan that passes over the bars between its marks places what reading every bar
 // places: across a year's end, a day with missing minutes and a bar without a time, zoomed
-// in and out, scrolled back, for one- and five-minute bars.
+// in and out (down to many bars a pixel), scrolled back, for one- and five-minute bars.
 TEST(TimeAxisMinutes, PassingOverTheBarsBetweenMarksPlacesTheSame) {
     for (int16_t period : {1, 5}) {
         Series s;
@@ -453,26 +454,33 @@ TEST(TimeAxisMinutes, PassingOverTheBarsBetweenMarksPlacesTheSame) {
             }
         s.times[s.times.size() / 3] = 0;
         const int32_t n = static_cast<int32_t>(s.times.size());
-        for (int width : {1, 2, 5, 12})
+        // Widths under a pixel: a date label covers days of bars, a year's end among them.
+        for (double width : {0.05, 0.4, 1.0, 2.0, 5.0, 12.0})
             for (int32_t back : {0, n / 4}) {
-                s.barWidth = width;
                 chart::TimeAxisSource every = s.Source(3, period);
                 every.end = n - back;
-                every.visibleCount = std::max(1, 900 / width);
+                every.visibleCount = std::max(1, static_cast<int>(900 / width));
                 every.start = std::max(0, every.end - every.visibleCount);
                 const int32_t start = every.start;
                 every.indexToX = [width, start](int32_t i) { return 1 + static_cast<int>(width * (i - start + 0.5)); };
                 every.xToIndex = [width, start, n](int x) {
-                    return std::clamp<int32_t>((x - 1) / width + start, 0, n - 1);
+                    return std::clamp<int32_t>(static_cast<int32_t>((x - 1) / width) + start, 0, n - 1);
                 };
                 const std::vector<int32_t> marks = chart::FindMinuteMarks(every);
                 ASSERT_LT(marks.size(), size_t(n) / 3);
                 chart::TimeAxisSource marked = every;
                 marked.minuteMarks = &marks;
+                // The marks are what spares the scan reading each bar.
+                auto reads = std::make_shared<int>(0);
+                marked.timeAt = [reads, all = every.timeAt](int32_t i) {
+                    ++*reads;
+                    return all(i);
+                };
                 const chart::TimeAxisResult a = chart::ScanTimeAxis(every), b = chart::ScanTimeAxis(marked);
                 const std::string at = "period " + std::to_string(period) + " width " + std::to_string(width) +
                                        " back " + std::to_string(back);
                 ASSERT_FALSE(a.labels.empty()) << at;
+                EXPECT_LE(*reads, 3 * static_cast<int>(marks.size()) + 8) << at;
                 EXPECT_EQ(Texts(b), Texts(a)) << at;
                 EXPECT_EQ(b.grid, a.grid) << at;
                 EXPECT_EQ(b.ticks, a.ticks) << at;
