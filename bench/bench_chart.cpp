@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +26,7 @@
 
 #include "BenchBars.h"
 #include "BenchChartEnv.h"
+#include "ByTurns.h"
 #include "RatioReporter.h"
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
@@ -326,21 +326,13 @@ void FullZoomRepaint(benchmark::State& state, int32_t count) {
 void BM_FullZoomDays(benchmark::State& state) { FullZoomRepaint(state, 5333); }
 void BM_FullZoomMinutes(benchmark::State& state) { FullZoomRepaint(state, 54960); }
 
-double SecondsToRepaint(PaintedChart& p) {
-    const auto start = std::chrono::steady_clock::now();
-    Repaint(p);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Both full-zoom repaints by turns in one loop, each timed alone right after the other, so
-// that a change of the machine's speed during the run (another program's work, a frequency
-// step) weighs on both alike: the counter "over_days" is the minute chart's repaint time
-// over the day chart's in the repetition. They are the charts of BM_FullZoomMinutes and
-// BM_FullZoomDays, each painting on its own bitmap and keeping what it found in its columns
-// for its next repaint. Each timed repaint follows an untimed one of the same chart, as it
-// follows one in the separate benchmarks: straight after the other chart's, a repaint finds
-// less of its own in the caches (in three runs the day chart's took 7 to 35% longer, the
-// minute chart's 5 to 18%), which read the ratio low.
+// Both full-zoom repaints by turns in one loop (see ByTurns.h): the counter "over_days" is
+// the minute chart's repaint time over the day chart's in the repetition. They are the
+// charts of BM_FullZoomMinutes and BM_FullZoomDays, each painting on its own bitmap and
+// keeping what it found in its columns for its next repaint. Each timed repaint follows an
+// untimed one of the same chart, as it follows one in the separate benchmarks: straight
+// after the other chart's, a repaint finds less of its own in the caches (in three runs the
+// day chart's took 7 to 35% longer, the minute chart's 5 to 18%), which read the ratio low.
 void BM_FullZoomMinutesOverDays(benchmark::State& state) {
     PaintedChart& days = FullZoomChart(5333);
     PaintedChart& minutes = FullZoomChart(54960);
@@ -348,20 +340,8 @@ void BM_FullZoomMinutesOverDays(benchmark::State& state) {
         state.SkipWithError("not every bar shown");
         return;
     }
-    double daysTime = 0, minutesTime = 0;
-    for (auto _ : state) {
-        Repaint(days);
-        const double d = SecondsToRepaint(days);
-        Repaint(minutes);
-        const double m = SecondsToRepaint(minutes);
-        daysTime += d;
-        minutesTime += m;
-        state.SetIterationTime(d + m);
-    }
-    if (daysTime > 0) state.counters["over_days"] = minutesTime / daysTime;
-    // Each side's time per repaint, to hold against the separate benchmarks.
-    state.counters["days"] = benchmark::Counter(daysTime, benchmark::Counter::kAvgIterations);
-    state.counters["minutes"] = benchmark::Counter(minutesTime, benchmark::Counter::kAvgIterations);
+    RunByTurns(state, "over_days", [&] { return SecondsAfterOne(1, [&] { Repaint(minutes); }); },
+               [&] { return SecondsAfterOne(1, [&] { Repaint(days); }); });
 }
 
 void BM_ChartFullRepaint(benchmark::State& state) {

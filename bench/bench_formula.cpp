@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ByTurns.h"
 #include "RatioReporter.h"
 #include "formula/YBIndClass.h"
 #include "formula_engine/KlineLight.h"
@@ -193,40 +193,33 @@ void RunLoop(benchmark::State& state) {
     for (auto _ : state) loop();
 }
 
-// The engine and the loop in one benchmark, by turns, each timed alone: a change of the
-// machine's speed during the run falls on both, where two separate benchmarks see it on
-// whichever ran at the time. The counter "over_loop" is the engine's time over the loop's.
-// Short series are timed in batches, so the clock's own cost stays out of the figures.
+// The engine and the loop by turns in one benchmark (see ByTurns.h): the counter
+// "over_loop" is the engine's time over the loop's. Short series are timed in batches, so
+// the clock's own cost stays out of the figures.
 template <class Loop>
 void RunPair(benchmark::State& state, const char* name) {
-    using Clock = std::chrono::steady_clock;
     const int count = static_cast<int>(state.range(0));
     auto ind = PrepareIndicator(state, name, count);
     if (!ind) return;
     Loop loop(count);
     loop();
     const int batch = std::max(1, 100000 / count);
-    double engine = 0, hand = 0;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        for (int k = 0; k < batch; ++k) {
-            ind->Calc(0, count);
-            benchmark::DoNotOptimize(ind->m_aExps.back().m_aValues.data());
-        }
-        const Clock::time_point t1 = Clock::now();
-        for (int k = 0; k < batch; ++k) loop();
-        const Clock::time_point t2 = Clock::now();
-        const double e = std::chrono::duration<double>(t1 - t0).count();
-        const double h = std::chrono::duration<double>(t2 - t1).count();
-        engine += e;
-        hand += h;
-        state.SetIterationTime(e + h);
-    }
-    if (ind->m_nLastStatus != 0) {
-        state.SkipWithError(ind->m_strLastError.c_str());
-        return;
-    }
-    if (hand > 0) state.counters["over_loop"] = engine / hand;
+    RunByTurns(
+        state, "over_loop",
+        [&] {
+            return Seconds([&] {
+                for (int k = 0; k < batch; ++k) {
+                    ind->Calc(0, count);
+                    benchmark::DoNotOptimize(ind->m_aExps.back().m_aValues.data());
+                }
+            });
+        },
+        [&] {
+            return Seconds([&] {
+                for (int k = 0; k < batch; ++k) loop();
+            });
+        });
+    if (ind->m_nLastStatus != 0) state.SkipWithError(ind->m_strLastError.c_str());
 }
 
 void Loop_MACD(benchmark::State& s) { RunLoop<LoopMACD>(s); }

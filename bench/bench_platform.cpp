@@ -9,12 +9,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "ByTurns.h"
 #include "RatioReporter.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
@@ -150,37 +150,16 @@ void BM_Candles_WindowDC_HiDpi(benchmark::State& state) {
     for (auto _ : state) candles.Draw(dc);
 }
 
-template <class Draw>
-double SecondsToDraw(Draw draw) {
-    const auto start = std::chrono::steady_clock::now();
-    draw();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The device context's drawing and QPainter's by turns in one loop, each timed alone right
-// after the other, on the targets of the separate benchmarks above, so that a change of the
-// machine's speed during the run (another program's work, a frequency step) weighs on both
-// alike: the counter "over_qpainter" is the device context's time over QPainter's in the
-// repetition. Each timed drawing follows an untimed one of its own, as it follows one in
-// its separate benchmark: straight after the other's, a drawing on a 3840 x 2160 target
-// finds less of its own in the caches (in three runs QPainter's took 19 to 46% longer, the
-// device context's up to 28%), which read the ratio low.
+// The device context's drawing and QPainter's by turns in one loop (see ByTurns.h), on the
+// targets of the separate benchmarks above: the counter "over_qpainter" is the device
+// context's time over QPainter's in the repetition. Each timed drawing follows an untimed
+// one of its own, as it follows one in its separate benchmark: straight after the other's,
+// a drawing on a 3840 x 2160 target finds less of its own in the caches (in three runs
+// QPainter's took 19 to 46% longer, the device context's up to 28%), which read the ratio low.
 template <class DeviceContext, class Painter>
 void ByTurns(benchmark::State& state, DeviceContext deviceContext, Painter painter) {
-    double dcTime = 0, qpTime = 0;
-    for (auto _ : state) {
-        painter();
-        const double q = SecondsToDraw(painter);
-        deviceContext();
-        const double d = SecondsToDraw(deviceContext);
-        qpTime += q;
-        dcTime += d;
-        state.SetIterationTime(q + d);
-    }
-    if (qpTime > 0) state.counters["over_qpainter"] = dcTime / qpTime;
-    // Each side's time per drawing, to hold against the separate benchmarks.
-    state.counters["qpainter"] = benchmark::Counter(qpTime, benchmark::Counter::kAvgIterations);
-    state.counters["dc"] = benchmark::Counter(dcTime, benchmark::Counter::kAvgIterations);
+    RunByTurns(state, "over_qpainter", [&] { return SecondsAfterOne(1, deviceContext); },
+               [&] { return SecondsAfterOne(1, painter); });
 }
 
 void BM_Candles_DeviceContextOverQPainter(benchmark::State& state) {
