@@ -191,6 +191,30 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     CRect rc(l, t, r, b);
     rc.NormalizeRect();
     if (d->rop == R2_NOP || rc.Width() < 1 || rc.Height() < 1) return TRUE;
+    // A one-pixel solid frame in its colour, over a solid fill or none, is four bands and
+    // the inside, written straight into the image: the stroker cost a chart's drawing tools
+    // (their value boxes come by the hundred) most of their repaint. Only a frame wholly in
+    // the image: the toolkit leaves out the corner at the bottom right of one that is not.
+    if (d->rop == R2_COPYPEN && d->qpen.style() == Qt::SolidLine && d->qpen.width() <= 1 &&
+        d->qpen.color().alpha() == 255 &&
+        d->qpen.brush().style() == Qt::SolidPattern &&
+        (d->qbrush.style() == Qt::NoBrush ||
+         (d->qbrush.style() == Qt::SolidPattern && d->qbrush.color().alpha() == 255)) &&
+        rc.Width() > 2 && rc.Height() > 2 && d->surface &&
+        d->surface->image.rect().contains(ToQRect(rc).translated(d->org))) {
+        if (TextWriter writer(*d); writer) {
+            const COLORREF pen = FromQRgb(d->qpen.color().rgb());
+            const int w = rc.Width(), h = rc.Height();
+            if (d->qbrush.style() == Qt::SolidPattern)
+                writer.Fill(QRect(rc.left + 1, rc.top + 1, w - 2, h - 2), FromQRgb(d->qbrush.color().rgb()));
+            writer.Fill(QRect(rc.left, rc.top, w, 1), pen);
+            writer.Fill(QRect(rc.left, rc.bottom - 1, w, 1), pen);
+            writer.Fill(QRect(rc.left, rc.top + 1, 1, h - 2), pen);
+            writer.Fill(QRect(rc.right - 1, rc.top + 1, 1, h - 2), pen);
+            d->MarkDirty(ToQRect(rc).translated(d->org));
+            return TRUE;
+        }
+    }
     QPainter* p = d->P();
     if (!p) return FALSE;
     QRect inner(rc.left, rc.top, rc.Width() - 1, rc.Height() - 1);

@@ -1507,3 +1507,68 @@ TEST(DrawingShortcuts, SolidFillsStoreWhatTheToolkitStores) {
             EXPECT_EQ(Differences(scene, &where, target), 0) << where;
         }
 }
+
+namespace {
+
+// Rectangles of every kind the drawing tools and the chart draw - framed by a one-pixel pen
+// over no fill or a solid one, and the frames the toolkit strokes (wider, dotted, other raster
+// modes, hatched or no pen) beside them - each the same with the shortcuts as without:
+// tiny ones, reversed corners, partly outside the image, far out, clipped, holed and moved.
+TEST(DrawingShortcuts, RectanglesLookAsTheToolkitDrawsThem) {
+    struct Look {
+        const char* name;
+        int penStyle, penWidth;
+        int brush;  // 0: none, 1: solid, 2: hatched
+        int rop;
+    } looks[] = {
+        {"thin frame", PS_SOLID, 1, 0, R2_COPYPEN},
+        {"thin frame, filled", PS_SOLID, 1, 1, R2_COPYPEN},
+        {"pen of width 0", PS_SOLID, 0, 1, R2_COPYPEN},
+        {"hatched", PS_SOLID, 1, 2, R2_COPYPEN},
+        {"wide", PS_SOLID, 3, 1, R2_COPYPEN},
+        {"dotted", PS_DOT, 1, 0, R2_COPYPEN},
+        {"no pen", PS_NULL, 1, 1, R2_COPYPEN},
+        {"xor", PS_SOLID, 1, 1, R2_XORPEN},
+        {"not xor, hollow", PS_SOLID, 1, 0, R2_NOTXORPEN},
+    };
+    const RECT rects[] = {
+        {10, 10, 60, 40},   {60, 40, 10, 10},   {100, 100, 101, 101}, {120, 100, 122, 102},
+        {130, 100, 133, 103}, {140, 100, 144, 140}, {150, 100, 190, 103}, {-30, -20, 40, 30},
+        {kW - 20, kH - 10, kW + 50, kH + 9}, {-100000000, 200, 100000000, 230}, {250, 250, 650, 520},
+    };
+    for (Target target : {Target::Dib, Target::TransparentDib, Target::Compatible})
+        for (const Look& look : looks)
+            for (int clipped = 0; clipped < 3; ++clipped) {
+                SCOPED_TRACE(std::string(kTargetNames[int(target)]) + ", " + look.name +
+                             (clipped == 1 ? ", clipped" : clipped ? ", holed" : ""));
+                auto scene = [&](CDC& dc) {
+                    Stripes(dc);
+                    if (clipped) {
+                        dc.SetViewportOrg(7, -3);
+                        dc.IntersectClipRect(30, 20, 600, 470);
+                    }
+                    if (clipped == 2) dc.ExcludeClipRect(100, 60, 180, 300);
+                    dc.SetROP2(look.rop);
+                    int k = 0;
+                    for (const RECT& r : rects) {
+                        CPen pen(look.penStyle, look.penWidth, RGB(250 - 20 * k, 40 + 17 * k, 200));
+                        CBrush solid(RGB(30 + 19 * k, 200 - 15 * k, 60));
+                        CBrush hatch(HS_DIAGCROSS, RGB(255, 255, 0));
+                        CBrush hollow;
+                        hollow.CreateStockNull();
+                        CPen* oldPen = dc.SelectObject(&pen);
+                        CBrush* oldBrush =
+                            dc.SelectObject(look.brush == 1 ? &solid : look.brush == 2 ? &hatch : &hollow);
+                        dc.Rectangle(&r);
+                        dc.SelectObject(oldBrush);
+                        dc.SelectObject(oldPen);
+                        ++k;
+                    }
+                    dc.SetROP2(R2_COPYPEN);
+                };
+                std::string where;
+                EXPECT_EQ(Differences(scene, &where, target), 0) << where;
+            }
+}
+
+}  // namespace
