@@ -138,13 +138,18 @@ void BM_Candles_QPainter_HiDpi(benchmark::State& state) {
     for (auto _ : state) candles.Draw();
 }
 
+// A 1920 x 1080 window whose back buffer a window context draws on; the benchmark is
+// skipped when none can be made.
+bool MakeWindow(CWnd& wnd, benchmark::State& state) {
+    if (wnd.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1920, 1080), nullptr, 0)) return true;
+    state.SkipWithError("no window");
+    return false;
+}
+
 // A window's back buffer, at the ratio 2 this process runs with.
 void BM_Candles_WindowDC_HiDpi(benchmark::State& state) {
     CWnd wnd;
-    if (!wnd.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1920, 1080), nullptr, 0)) {
-        state.SkipWithError("no window");
-        return;
-    }
+    if (!MakeWindow(wnd, state)) return;
     CClientDC dc(&wnd);
     DeviceContextCandles candles;
     for (auto _ : state) candles.Draw(dc);
@@ -171,10 +176,7 @@ void BM_Candles_DeviceContextOverQPainter(benchmark::State& state) {
 
 void BM_Candles_WindowDCOverQPainter_HiDpi(benchmark::State& state) {
     CWnd wnd;
-    if (!wnd.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1920, 1080), nullptr, 0)) {
-        state.SkipWithError("no window");
-        return;
-    }
+    if (!MakeWindow(wnd, state)) return;
     CClientDC dc(&wnd);
     DeviceContextCandles candles;
     QPainterCandles painted(2);

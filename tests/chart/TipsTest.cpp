@@ -101,6 +101,23 @@ CFloatDayItem SampleDay() {
     return bar;
 }
 
+// A hover label's picture as drawing it in place makes it: the fill, the frame and the
+// centred text, in the colours and font of the moment.
+std::vector<COLORREF> LabelDrawnInPlace(const std::string& text, CSize size) {
+    CommonVar* var = GetCommonVar();
+    const CommonColorTable& colors = var->Colors();
+    Snapshot ref(size.cx, size.cy);
+    CRect rc(0, 0, size.cx, size.cy);
+    ref.dc.FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
+    CBrush border(colors[CommonColor::uniWnd_Border]);
+    ref.dc.FrameRect(&rc, &border);
+    ref.dc.SelectObject(var->GetFont(CommonVar::Font::Chart));
+    ref.dc.SetTextColor(colors[CommonColor::uniText]);
+    ref.dc.SetBkMode(TRANSPARENT);
+    ref.dc.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    return ref.Pixels();
+}
+
 class TipsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -225,18 +242,8 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
     const COLORREF savedBack = colors[CommonColor::uniHigh_BackGround];
     wnd.Repaint(true);
     platform::ProcessPendingEvents();
-    const auto inPlace = [&](const ChartSnapshotLayer& layer) {
-        const CRect saved = layer.GetShownRect();
-        Snapshot ref(saved.Width(), saved.Height());
-        CRect rc(0, 0, saved.Width(), saved.Height());
-        ref.dc.FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
-        CBrush border(colors[CommonColor::uniWnd_Border]);
-        ref.dc.FrameRect(&rc, &border);
-        ref.dc.SelectObject(var->GetFont(CommonVar::Font::Chart));
-        ref.dc.SetTextColor(colors[CommonColor::uniText]);
-        ref.dc.SetBkMode(TRANSPARENT);
-        ref.dc.DrawText(layer.GetText(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        return ref.Pixels();
+    const auto inPlace = [](const ChartSnapshotLayer& layer) {
+        return LabelDrawnInPlace(layer.GetText(), layer.GetShownRect().Size());
     };
     const auto shown = [&](const ChartSnapshotLayer& layer) {
         platform::ProcessPendingEvents();
@@ -314,21 +321,7 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
 // (their entries taken out of the index and the others moved up behind them), every label
 // shown, new or found again, is its text drawn in place at its size, and shows where asked.
 TEST_F(TipsTest, KeptLabelPicturesAreFoundByTextAndSize) {
-    CommonVar* var = GetCommonVar();
-    const CommonColorTable& colors = var->Colors();
     ChartSnapshotLayer layer(&wnd, 7);
-    const auto inPlace = [&](const std::string& text, CSize size) {
-        Snapshot ref(size.cx, size.cy);
-        CRect rc(0, 0, size.cx, size.cy);
-        ref.dc.FillSolidRect(&rc, colors[CommonColor::uniHigh_BackGround]);
-        CBrush border(colors[CommonColor::uniWnd_Border]);
-        ref.dc.FrameRect(&rc, &border);
-        ref.dc.SelectObject(var->GetFont(CommonVar::Font::Chart));
-        ref.dc.SetTextColor(colors[CommonColor::uniText]);
-        ref.dc.SetBkMode(TRANSPARENT);
-        ref.dc.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        return ref.Pixels();
-    };
     const auto show = [&](const std::string& text, CSize size, CPoint at) {
         SCOPED_TRACE(text + " " + std::to_string(size.cx) + "x" + std::to_string(size.cy));
         layer.SetText(text);
@@ -340,7 +333,7 @@ TEST_F(TipsTest, KeptLabelPicturesAreFoundByTextAndSize) {
         std::vector<COLORREF> v;
         for (int y = 0; y < size.cy; ++y)
             for (int x = 0; x < size.cx; ++x) v.push_back(picture->GetPixel(x, y) & 0xFFFFFF);
-        EXPECT_EQ(v, inPlace(text, size));
+        EXPECT_EQ(v, LabelDrawnInPlace(text, size));
     };
     // the same text at three sizes and back, another text between them
     show("12.34", CSize(40, 18), CPoint(10, 10));
