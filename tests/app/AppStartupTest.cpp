@@ -127,6 +127,8 @@ struct RunningApp {
     }
     ~RunningApp() {
         Exit();
+        // the runtime folder's lock of this process's own name is no one else's
+        fs::remove(CSingleInstance::LockPath(app.InstanceLockName()));
         SetMessageBoxHook(nullptr);
     }
     CMainFrame* Frame() { return app.GetMainFrame(); }
@@ -406,6 +408,7 @@ TEST(AppStartup, ASecondApplicationObjectStopsBeforeStarting) {
     EXPECT_TRUE(app.m_bSecondInstance);
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+    if (holder.HeldPath().rfind(platform::GetProgramDir(), 0) != 0) fs::remove(holder.HeldPath());
 }
 
 // Each home has its own running copy: the lock's name follows the home's real path, so two
@@ -439,6 +442,7 @@ TEST(AppStartup, TheRunningCopyLockBelongsToAHome) {
     EXPECT_TRUE(take(nowhere, missing));
     EXPECT_EQ(nowhere.HeldPath(), CSingleInstance::LockPath(platform::HomeInstanceName(name, missing.string())));
     EXPECT_FALSE(take(nowhereAgain, missing));
+    fs::remove(nowhere.HeldPath());
 }
 
 // A run of the whole program leaves the process as it found it: the window classes it

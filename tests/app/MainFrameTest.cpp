@@ -108,6 +108,8 @@ struct FrameFixture {
             app.m_pMainWnd->DestroyWindow();
             app.Run();
         }
+        // the runtime folder's lock of this process's own name is no one else's
+        std::filesystem::remove(CSingleInstance::LockPath(app.InstanceLockName()));
         SetMessageBoxHook(nullptr);
         platform::SetShellOpenHook(nullptr);
     }

@@ -79,6 +79,10 @@ TEST(SingleInstance, SecondStartFindsTheHolderAndAsksItToActivate) {
     }
     // released: the next start is the first again
     EXPECT_EQ(RunSecondInstance(name), 10);
+    // (the child that came first last ended without releasing: its files stay behind)
+    const std::string lock = CSingleInstance::LockPath(name);
+    fs::remove(lock);
+    fs::remove(lock.substr(0, lock.size() - 5) + ".sock");
 }
 
 // The lock of a folder is met by every start on it, whatever its runtime folder; a folder
