@@ -139,6 +139,8 @@ protected:
         if (CDlgValueBar* panel = GetValueBar(false)) {
             panel->ShowWindow(SW_HIDE);
             panel->SetOwnerChart(nullptr);
+            // the panel outlives the test; the security it showed is the test chart's own
+            panel->m_pSecurity = nullptr;
         }
         wnd.DestroyWindow();
         host.DestroyWindow();
