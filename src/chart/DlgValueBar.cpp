@@ -330,7 +330,72 @@ CRect CDlgValueBar::RowsRect(size_t lines) const {
     return CRect(rc.left + 1, top, rc.right - 1, rc.bottom - 1);
 }
 
-std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
+// Lines built before, by what they were built from: a cursor going back over the bars
+// shows the same figures again, and building a panel's lines, each figure formatted into
+// its text, cost as much as putting the changed rows on screen. Direct-mapped by the hash
+// of the figures: lines built from others take the place of those there.
+class CDlgValueBar::LinesMemo {
+public:
+    // What lines are built from, as bytes: equal figures are equal bytes.
+    struct alignas(8) Key {
+        static constexpr size_t kBytes = (2 + 2 + 4 + 4 + sizeof(void*) + sizeof(double) + sizeof(Source::tick) +
+                                          sizeof(Source::minute) + sizeof(CFloatDayItem) + 7) / 8 * 8;
+        uint8_t bytes[kBytes];
+        bool operator==(const Key& o) const { return std::memcmp(bytes, o.bytes, kBytes) == 0; }
+    };
+    static Key MakeKey(const Source& f) {
+        Key key;
+        std::memset(key.bytes, 0, sizeof key.bytes);
+        size_t at = 0;
+        auto put = [&](const void* p, size_t n) {
+            std::memcpy(key.bytes + at, p, n);
+            at += n;
+        };
+        const uint8_t hidden[2] = {uint8_t(f.concealed.dates), uint8_t(f.concealed.name)};
+        const int32_t digits[2] = {f.digitsStored, f.digitsShown};
+        put(&f.dataType, sizeof f.dataType);
+        put(hidden, sizeof hidden);
+        put(digits, sizeof digits);
+        put(&f.security, sizeof f.security);
+        put(&f.reference, sizeof f.reference);
+        put(f.tick, sizeof f.tick);
+        put(f.minute, sizeof f.minute);
+        put(&f.bar, sizeof f.bar);
+        return key;
+    }
+    static uint32_t Hash(const Key& key) {
+        uint64_t h = 0x9e3779b97f4a7c15ull;
+        for (size_t at = 0; at < sizeof key.bytes; at += 8) {
+            uint64_t w;
+            std::memcpy(&w, key.bytes + at, sizeof w);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        return uint32_t(h);
+    }
+    const std::vector<Line>* Find(const Key& key, uint32_t hash) const {
+        const Entry* e = m_entries[hash & kMask].get();
+        return e && e->key == key ? &e->lines : nullptr;
+    }
+    const std::vector<Line>& Keep(const Key& key, uint32_t hash, std::vector<Line>&& lines) {
+        std::unique_ptr<Entry>& e = m_entries[hash & kMask];
+        if (!e) e = std::make_unique<Entry>();
+        e->key = key;
+        e->lines = std::move(lines);
+        return e->lines;
+    }
+
+private:
+    // Twice the bars of a wide screen.
+    static constexpr size_t kSlots = 1024, kMask = kSlots - 1;
+    struct Entry {
+        Key key;
+        std::vector<Line> lines;
+    };
+    std::vector<std::unique_ptr<Entry>> m_entries = std::vector<std::unique_ptr<Entry>>(kSlots);
+};
+
+const std::vector<CDlgValueBar::Line>& CDlgValueBar::BuildLines() {
     Source& f = m_shownFrom;
     f.dataType = m_nDataType;
     f.security = m_pSecurity;
@@ -342,7 +407,11 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
     std::memcpy(f.tick, m_tick, sizeof f.tick);
     std::memcpy(f.minute, m_minute, sizeof f.minute);
     std::memcpy(&f.bar, &m_bar, sizeof f.bar);
-    return Lines();
+    if (!m_linesMemo) m_linesMemo = std::make_unique<LinesMemo>();
+    const LinesMemo::Key key = LinesMemo::MakeKey(f);
+    const uint32_t hash = LinesMemo::Hash(key);
+    if (const std::vector<Line>* lines = m_linesMemo->Find(key, hash)) return *lines;
+    return m_linesMemo->Keep(key, hash, Lines());
 }
 
 bool CDlgValueBar::ShownLinesCurrent() const {
@@ -358,7 +427,7 @@ bool CDlgValueBar::ShownLinesCurrent() const {
 }
 
 void CDlgValueBar::InvalidateChangedRows() {
-    std::vector<Line> lines = BuildLines();
+    const std::vector<Line>& lines = BuildLines();
     // A row draws inside its own band (text is clipped to it), so a row whose line is the
     // same shows the same pixels: a crosshair sweep repaints the figures that change, not
     // the labels and the date beside them.
@@ -440,7 +509,8 @@ void CDlgValueBar::InvalidateChangedRows() {
             InvalidateRgn(&changed, FALSE);
         }
     }
-    m_shownLines = std::move(lines);
+    // into the strings there: no line is made anew
+    m_shownLines = lines;
 }
 
 void CDlgValueBar::Changed(bool placement, bool tellOwner) {

@@ -117,8 +117,9 @@ private:
     // Asks for the rows whose line differs from what was asked for before; all of them when
     // their number changed.
     void InvalidateChangedRows();
-    // Builds the lines and notes what they were built from.
-    std::vector<Line> BuildLines();
+    // Builds the lines, or finds them built before from the same figures, and notes what
+    // they were built from.
+    const std::vector<Line>& BuildLines();
     // Whether the figures and the security are still those the shown lines were built from
     // (the fields are open to the program; a paint after a change made behind the setters'
     // backs builds the lines anew).
@@ -142,6 +143,9 @@ private:
     // Rows drawn before, by what they show: a cursor going back over bars copies them.
     class RowCache;
     std::unique_ptr<RowCache> m_rowCache;
+    // Lines built before, by what they were built from.
+    class LinesMemo;
+    std::unique_ptr<LinesMemo> m_linesMemo;
 };
 
 class ChartOverlay;

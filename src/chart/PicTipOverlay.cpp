@@ -368,8 +368,7 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         const int top = pt.y - bandHeight / 2;
         // Across the axis column, and wider into the plot when the text needs it: a value
         // label cut at both ends reads as another number.
-        if (CFont* font = var->GetFont(CommonVar::Font::Chart)) m_measureDC.SelectObject(font);
-        const int w = int(m_measureDC.GetTextExtent(value).cx) + 6;  // the frame and a little air
+        const int w = ValueTextWidth(value) + 6;  // the frame and a little air
         if (chart->m_flags.axeRight)
             valueRect = CRect(std::max<int>(chart->m_rcChart.left, std::min<int>(chart->m_rcPlot.right, chart->m_rcChart.right - w)),
                               top, chart->m_rcChart.right, top + bandHeight);
@@ -419,6 +418,24 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     }
     m_timeLayer.Update(timeRect);
     m_valueLayer.Update(valueRect);
+}
+
+int PicTipOverlay::ValueTextWidth(const std::string& text) {
+    CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart);
+    if (!font) return int(m_measureDC.GetTextExtent(text).cx);
+    if (m_measured.empty() || !SameLogFont(m_measuredFont, font->m_lf)) {
+        m_measured.assign(kMeasuredSize, Measured{});
+        m_measuredFont = font->m_lf;
+    }
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (const char c : text) h = (h ^ uint8_t(c)) * 16777619u;
+    Measured& m = m_measured[h & (kMeasuredSize - 1)];
+    if (m.text != text) {
+        m_measureDC.SelectObject(font);
+        m.cx = int(m_measureDC.GetTextExtent(text).cx);
+        m.text = text;
+    }
+    return m.cx;
 }
 
 void PicTipOverlay::FollowMouse(CPoint pt) {

@@ -1382,6 +1382,60 @@ TEST_F(TipsTest, RowsShownAgainAreWhatAWholeRepaintShows) {
     panel->HidePanel(0);
 }
 
+// Lines built before are taken again when the same figures come back: what the panel shows
+// through the setters is what lines made afresh from its fields show - for bars seen before,
+// after so many others that their lines gave way, for a bar whose figures changed under the
+// same date, with the dates hidden and with the prices shown to other digits.
+TEST_F(TipsTest, LinesFoundAgainAreThoseTheFiguresMake) {
+    CDlgValueBar* panel = GetValueBar(true);
+    ASSERT_TRUE(panel);
+    CSecurity security;
+    CDlgValueBar::SetPosition(CPoint(100, 100));
+    const auto bar = [](int k, float close) {
+        CFloatDayItem b = SampleDay();
+        b.m_nTime = 20130102 + (k % 12) * 100 + k % 28;
+        b.m_fOpen = 10.0f + 0.01f * float(k % 97);
+        b.m_fClose = close;
+        b.m_fVolume = 100000.0f + 37.0f * float(k);
+        return b;
+    };
+    const auto set = [&](int k) { panel->SetBarValues(bar(k, 10.3f - 0.01f * float(k % 50)), 10.0, 4, &security); };
+    // The panel painted from the lines it took, then from lines made afresh: a field it
+    // does not show, changed behind the setters' backs, leaves it none to take.
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<COLORREF> taken = WholePaint(panel);
+        panel->m_bar.m_fExtra[4] += 1;
+        EXPECT_EQ(WholePaint(panel), taken);
+        panel->m_bar.m_fExtra[4] -= 1;
+        return taken;
+    };
+    set(0);
+    panel->ShowPanel();
+    for (int k = 1; k < 3000; ++k) set(k);
+    set(1);
+    check("seen before");
+    set(2999);
+    check("the last");
+    set(0);
+    const std::vector<COLORREF> first = check("after thousands of others");
+    panel->SetBarValues(bar(0, 9.6f), 10.0, 4, &security);
+    EXPECT_NE(check("another close on the same date"), first);
+    set(0);
+    EXPECT_EQ(check("back"), first);
+    Concealment hidden;
+    hidden.dates = true;
+    panel->SetConcealment(hidden);
+    EXPECT_NE(check("dates hidden"), first);
+    panel->SetConcealment(Concealment{});
+    EXPECT_EQ(check("dates shown"), first);
+    security.GetValues().SetValue(kQuotePriceDivisor, 10);  // prices to one digit
+    set(1);
+    set(0);
+    EXPECT_NE(check("one digit"), first);
+    panel->HidePanel(0);
+}
+
 TEST_F(TipsTest, TheValuePanelsCaptionKeepsClearOfItsCloseBox) {
     CDlgValueBar* panel = GetValueBar(true);
     ASSERT_TRUE(panel);
@@ -1523,7 +1577,7 @@ TEST_F(TipsTest, TheValueLabelIsMeasuredInTheChartFontOfTheMoment) {
     CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart);
     ASSERT_TRUE(font);
     const LOGFONT before = font->m_lf;
-    const CPoint pt = OverBar(c.GetStartIndex() + 40);
+    CPoint pt = OverBar(c.GetStartIndex() + 40);
     // The label's width for its text as a context made for the window measures it now.
     const auto check = [&] {
         tip->UpdateTip(true, pt);
@@ -1538,6 +1592,13 @@ TEST_F(TipsTest, TheValueLabelIsMeasuredInTheChartFontOfTheMoment) {
     };
     check();
     const int normal = tip->m_valueLayer.GetShownRect().Width();
+    // other values at other heights, and the first again
+    for (int y = c.m_aPanes[0]->Prop().m_rcPlot.top + 2; y < c.m_aPanes[0]->Prop().m_rcPlot.bottom; y += 7) {
+        pt.y = y;
+        check();
+    }
+    pt = OverBar(c.GetStartIndex() + 40);
+    check();
     LOGFONT bigger = before;
     bigger.lfHeight = before.lfHeight < 0 ? before.lfHeight * 3 : before.lfHeight * 3 + 1;
     font->DeleteObject();
