@@ -332,8 +332,8 @@ CRect CDlgValueBar::RowsRect(size_t lines) const {
 
 // Lines built before, by what they were built from: a cursor going back over the bars
 // shows the same figures again, and building a panel's lines, each figure formatted into
-// its text, cost as much as putting the changed rows on screen. Direct-mapped by the hash
-// of the figures: lines built from others take the place of those there.
+// its text, cost as much as putting the changed rows on screen. Found by the hash of the
+// figures in one of two places.
 class CDlgValueBar::LinesMemo {
 public:
     // What lines are built from, as bytes: equal figures are equal bytes.
@@ -373,26 +373,39 @@ public:
         }
         return uint32_t(h);
     }
-    const std::vector<Line>* Find(const Key& key, uint32_t hash) const {
-        const Entry* e = m_entries[hash & kMask].get();
-        return e && e->key == key ? &e->lines : nullptr;
+    const std::vector<Line>* Find(const Key& key, uint32_t hash) {
+        const size_t pair = hash & kMask & ~size_t(1);
+        for (size_t i = pair; i < pair + 2; ++i)
+            if (Entry* e = m_entries[i].get(); e && e->key == key) {
+                e->used = ++m_clock;
+                return &e->lines;
+            }
+        return nullptr;
     }
+    // In place of the one of its pair used longer ago.
     const std::vector<Line>& Keep(const Key& key, uint32_t hash, std::vector<Line>&& lines) {
-        std::unique_ptr<Entry>& e = m_entries[hash & kMask];
-        if (!e) e = std::make_unique<Entry>();
-        e->key = key;
-        e->lines = std::move(lines);
-        return e->lines;
+        const size_t pair = hash & kMask & ~size_t(1);
+        std::unique_ptr<Entry>* place = &m_entries[pair];
+        if (*place && (!m_entries[pair + 1] || m_entries[pair + 1]->used < (*place)->used)) place = &m_entries[pair + 1];
+        if (!*place) *place = std::make_unique<Entry>();
+        Entry& e = **place;
+        e.key = key;
+        e.lines = std::move(lines);
+        e.used = ++m_clock;
+        return e.lines;
     }
 
 private:
-    // Twice the bars of a wide screen.
+    // Twice the bars of a wide screen, in pairs of places: two bars whose figures hash to
+    // one pair both stay.
     static constexpr size_t kSlots = 1024, kMask = kSlots - 1;
     struct Entry {
         Key key;
         std::vector<Line> lines;
+        uint64_t used = 0;
     };
     std::vector<std::unique_ptr<Entry>> m_entries = std::vector<std::unique_ptr<Entry>>(kSlots);
+    uint64_t m_clock = 0;
 };
 
 const std::vector<CDlgValueBar::Line>& CDlgValueBar::BuildLines() {
