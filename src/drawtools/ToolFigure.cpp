@@ -129,6 +129,7 @@ const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) co
         m_ends.push_back(POINT{it.b.x, it.b.y});
         ++m_steps[size_t(lastRun)].count;
     }
+    m_endsStamp = platform::NewSegmentsStamp();
     m_planned = true;
     m_plannedItems = items.size();
     m_plannedReach = reach;
@@ -213,7 +214,7 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
             if (outside(step.box.left, step.box.top, step.box.right, step.box.bottom, 32)) continue;
             selectPen(step.pen == FigureItem::DottedPen ? paint.dotPen : paint.pen);
             const POINT* run = ends.data() + 2 * step.first;
-            dc->DrawSegments(run, int(step.count));
+            dc->DrawSegments(run, int(step.count), figure.LineEndsStamp());
             dc->MoveTo(run[2 * step.count - 1].x, run[2 * step.count - 1].y);
             continue;
         }

@@ -80,6 +80,8 @@ public:
     // dashed line's gaps). Labels often sit between the lines of one pen, one each.
     const std::vector<PaintStep>& PaintSteps(int reach = -1) const;
     const std::vector<POINT>& LineEnds() const { return m_ends; }
+    // Stands for the line ends as they are (CDC::DrawSegments): new whenever the plan is made.
+    uint64_t LineEndsStamp() const { return m_endsStamp; }
     // The first label's item, or -1.
     int FirstText() const {
         if (!m_planned || m_plannedItems != items.size()) PaintSteps(m_plannedReach);
@@ -93,6 +95,7 @@ private:
     mutable size_t m_plannedItems = 0;
     mutable int m_plannedReach = -1;
     mutable int m_firstText = -1;
+    mutable uint64_t m_endsStamp = 0;
 };
 
 // What a figure is painted with. The pens are built from the tool's style, width and

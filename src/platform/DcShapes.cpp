@@ -66,7 +66,7 @@ BOOL CDC::LineTo(int x, int y) {
     return TRUE;
 }
 
-BOOL CDC::DrawSegments(const POINT* ends, int count) {
+BOOL CDC::DrawSegments(const POINT* ends, int count, uint64_t stamp) {
     if (!ends || count < 0) return FALSE;
     if (count == 0 || d->rop == R2_NOP || d->qpen.style() == Qt::NoPen) return TRUE;
     if (!DrawingShortcuts() || ThinPenOnHiDpi(*d)) {
@@ -86,7 +86,7 @@ BOOL CDC::DrawSegments(const POINT* ends, int count) {
     ThinLineWriter writer(*d);
     ++d->surface->version;
     // a run drawn before is written again from what was kept of it
-    if (!LineRuns::Draw(ends, count, writer)) {
+    if (!LineRuns::Draw(ends, count, stamp, writer)) {
         QPainter* p = nullptr;
         for (int i = 0; i < count; ++i) {
             const QPoint a(ends[2 * i].x, ends[2 * i].y), b(ends[2 * i + 1].x, ends[2 * i + 1].y);

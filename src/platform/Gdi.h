@@ -197,6 +197,9 @@ struct TextShapingCounts {
     unsigned long long made = 0, laidOut = 0;
 };
 TextShapingCounts TextShapingCountsOnThisThread();
+// A stamp for CDC::DrawSegments never given before (by any thread): a caller takes a new one
+// whenever the ends it keeps change.
+uint64_t NewSegmentsStamp();
 struct RegionData;
 }  // namespace platform
 
@@ -377,7 +380,10 @@ public:
     BOOL Polyline(const POINT* pts, int count);
     // count separate lines, line i from ends[2i] to ends[2i+1], each drawn as MoveTo and
     // LineTo draw it (its end point left out); the current position stays where it was.
-    BOOL DrawSegments(const POINT* ends, int count);
+    // A caller that keeps its ends may give a stamp (see NewSegmentsStamp) standing for
+    // these very ends at this place: while the stamp stays the same the ends are not read
+    // again to find them unchanged. 0: none.
+    BOOL DrawSegments(const POINT* ends, int count, uint64_t stamp = 0);
     BOOL Polygon(const POINT* pts, int count);
     BOOL PolyPolygon(const POINT* pts, const int* counts, int polys);
     BOOL Rectangle(int l, int t, int r, int b);

@@ -324,7 +324,11 @@ private:
     // mostly measured right after it is drawn, or drawn right after it is measured, and a few
     // come back at every figure ("0" for a digit's width, "%", units). An entry that goes
     // leaves an empty place.
-    Entry* m_recent[8] = {};
+    struct Recent {
+        quint64 hash = 0;  // of the bytes it was found by
+        Entry* entry = nullptr;
+    };
+    Recent m_recent[8];
     int m_recentNext = 0;
     size_t m_maskBytes = 0;
 };

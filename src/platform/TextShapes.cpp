@@ -177,8 +177,8 @@ void FontShapes::DropOldest() {
         --m_utf8Count;
     }
     if (e.shaped.maskState == ShapedText::Mask::Made) DropMask(e.shaped);
-    for (Entry*& recent : m_recent)
-        if (recent == &e) recent = nullptr;
+    for (Recent& recent : m_recent)
+        if (recent.entry == &e) recent.entry = nullptr;
     m_order.pop_back();
 }
 
@@ -380,14 +380,16 @@ const ShapedText& FontShapes::Get(const QString& text, bool forDrawing) {
 
 const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
                                       const QString** text) {
-    for (Entry* e : m_recent)
-        if (e && e->byUtf8 && e->utf8 == bytes) {
+    // (by the hash first: the entries themselves are seldom in the cache when a figure's
+    // labels come round again)
+    const quint64 hash = HashBytes(bytes);
+    for (const Recent& recent : m_recent)
+        if (Entry* e = recent.entry; e && recent.hash == hash && e->byUtf8 && e->utf8 == bytes) {
             Touch(*e);
             Complete(*e, forDrawing);
             *text = &e->text;
             return e->shaped;
         }
-    const quint64 hash = HashBytes(bytes);
     Entry* e = FindUtf8(bytes, hash);
     if (e) {
         Touch(*e);
@@ -401,7 +403,7 @@ const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
             AddUtf8(e, hash);
         }
     }
-    m_recent[m_recentNext] = e;
+    m_recent[m_recentNext] = Recent{hash, e};
     m_recentNext = (m_recentNext + 1) % int(std::size(m_recent));
     Complete(*e, forDrawing);
     *text = &e->text;

@@ -4,6 +4,7 @@
 #include "platform/ThinLineWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -172,80 +173,134 @@ struct RunState {
     }
 };
 
+// A kept run, all a look-up reads of it in one place: where its ends were found, the state
+// it was seen under (by its number, see RunTable::StateOf), and one block holding the stamp
+// its ends came with (if any), its record (LinePixelRecord) and a copy of its ends, in that
+// order. The table's sets are a few of these to a pair of cache lines, and a run drawn again
+// under its stamp reads its set and the front of its block: painting between two repaints
+// (a chart's fills) leaves little of either in the cache.
 struct KeptRun {
-    enum class Stage : uchar { Seen, Kept, NotKept } stage = Stage::Seen;  // under state
-    RunState state;
-    std::vector<POINT> copy;     // the ends recorded
-    std::vector<quint32> words;  // the record (LinePixelRecord)
-    size_t Bytes() const { return copy.capacity() * sizeof(POINT) + words.capacity() * sizeof(quint32); }
+    enum class Stage : uchar { Seen, Kept, NotKept };  // under state
+    static constexpr size_t kHead = 2;                 // words of the stamp
+    const POINT* ends = nullptr;  // (not read: see the copy)
+    std::unique_ptr<quint32[]> block;
+    int count = 0;
+    quint32 used = 0;   // when it was last asked for
+    quint32 state = 0;  // 0: none
+    quint32 words : 30 = 0;  // of the record (under the bound on the bytes)
+    Stage stage : 2 = Stage::Seen;
+    static size_t CopyWords(int count) { return sizeof(POINT) * 2 * size_t(count) / sizeof(quint32); }
+    size_t Bytes() const { return (kHead + words + CopyWords(count)) * sizeof(quint32); }
+    const quint32* Record() const { return block.get() + kHead; }
+    const quint32* Copy() const { return block.get() + kHead + words; }
+    quint64 Stamp() const { return quint64(block[0]) | quint64(block[1]) << 32; }
+    void SetStamp(quint64 stamp) { block[0] = quint32(stamp), block[1] = quint32(stamp >> 32); }
 };
+static_assert(sizeof(POINT) % sizeof(quint32) == 0);
 
 // Runs by where their ends are and how many: sets of a few, the least recently asked for in a
-// set giving way; the records together kept under a bound. What a run is found by is kept
-// apart from the rest, a set to a cache line.
+// set giving way; the records together kept under a bound.
 class RunTable {
 public:
     static constexpr int kSets = 1024, kWays = 4;
     static constexpr size_t kMaxBytes = size_t(32) << 20;
 
+    // The number of the writer's state (see RunState) among the last few seen, 0 for one
+    // that is not kept. A state that comes back after it went gets a new number, and runs
+    // kept under the old one are seen anew.
+    quint32 StateOf(const ThinLineWriter& w) {
+        if (!RunState::Keepable(w)) return 0;
+        if (KnownState& last = m_states[m_lastState]; last.id && last.state.Same(w)) {
+            last.used = ++m_stateClock;
+            return last.id;
+        }
+        int oldest = 0;
+        for (int i = 0; i < kStates; ++i) {
+            KnownState& s = m_states[i];
+            if (s.id && s.state.Same(w)) {
+                m_lastState = i;
+                s.used = ++m_stateClock;
+                return s.id;
+            }
+            if (m_stateClock - s.used > m_stateClock - m_states[oldest].used) oldest = i;
+        }
+        if (m_nextState == 0) {
+            // every number given: none of the runs is known any longer
+            for (Set& set : m_sets)
+                for (KeptRun& r : set.ways) {
+                    Drop(r);
+                    r.state = 0;
+                }
+            for (KnownState& s : m_states) s.id = 0;
+            m_nextState = 1;
+        }
+        KnownState& s = m_states[oldest];
+        s.state.Take(w);
+        s.id = m_nextState++;
+        s.used = ++m_stateClock;
+        m_lastState = oldest;
+        return s.id;
+    }
+
     // The run of those ends, or a slot given to them, emptied (*fresh).
     KeptRun& Find(const POINT* ends, int count, bool* fresh) {
         const size_t h = (reinterpret_cast<quintptr>(ends) >> 3) * 0x9e3779b97f4a7c15ull ^ size_t(count);
-        const size_t set = (h >> 20) % kSets;
-        Key* keys = m_keys[set].ways;
+        KeptRun* set = m_sets[(h >> 20) % kSets].ways;
         ++m_clock;
         int victim = 0;
         for (int i = 0; i < kWays; ++i) {
-            Key& k = keys[i];
-            if (k.ends == ends && k.count == count) {
-                k.used = m_clock;
+            KeptRun& r = set[i];
+            if (r.ends == ends && r.count == count) {
+                r.used = m_clock;
                 *fresh = false;
-                return m_runs[set * kWays + size_t(i)];
+                return r;
             }
-            if (m_clock - k.used > m_clock - keys[victim].used) victim = i;
+            if (m_clock - r.used > m_clock - set[victim].used) victim = i;
         }
-        KeptRun& run = m_runs[set * kWays + size_t(victim)];
+        KeptRun& run = set[victim];
         Drop(run);
-        keys[victim] = Key{ends, count, m_clock};
+        run.ends = ends, run.count = count, run.used = m_clock, run.state = 0;
         *fresh = true;
         return run;
     }
     // Frees what the run keeps; it is seen anew.
     void Drop(KeptRun& r) {
         if (r.stage == KeptRun::Stage::Kept) m_bytes -= r.Bytes();
-        Free(r);
+        r.block.reset();
+        r.words = 0;
         r.stage = KeptRun::Stage::Seen;
     }
-    // Whether the run's new record fits under the bound (else it is freed).
-    bool Keep(KeptRun& r) {
-        if (m_bytes + r.Bytes() > kMaxBytes) {
-            Free(r);
-            return false;
-        }
+    // Keeps the run's stamp, record and ends if they fit under the bound.
+    bool Keep(KeptRun& r, const POINT* ends, quint64 stamp, const std::vector<quint32>& record) {
+        const size_t size = KeptRun::kHead + record.size() + KeptRun::CopyWords(r.count);
+        if (m_bytes + size * sizeof(quint32) > kMaxBytes) return false;
+        r.block.reset(new quint32[size]);
+        r.words = quint32(record.size());
+        r.SetStamp(stamp);
+        std::copy(record.begin(), record.end(), r.block.get() + KeptRun::kHead);
+        std::memcpy(r.block.get() + KeptRun::kHead + record.size(), ends, sizeof(POINT) * 2 * size_t(r.count));
         m_bytes += r.Bytes();
         r.stage = KeptRun::Stage::Kept;
         return true;
     }
 
 private:
-    static void Free(KeptRun& r) {
-        std::vector<POINT>().swap(r.copy);  // (assigning an empty one would keep the memory)
-        std::vector<quint32>().swap(r.words);
-    }
-
-    struct Key {
-        const POINT* ends = nullptr;  // where the run was found (not read: see KeptRun::copy)
-        int count = 0;
-        quint32 used = 0;  // when it was last asked for
+    struct KnownState {
+        RunState state;
+        quint32 id = 0, used = 0;  // id 0: none
     };
-    struct alignas(64) KeySet {
-        Key ways[kWays];
+    static constexpr int kStates = 8;
+    KnownState m_states[kStates];
+    int m_lastState = 0;
+    quint32 m_nextState = 1, m_stateClock = 0;
+    struct alignas(128) Set {  // a pair of cache lines
+        KeptRun ways[kWays];
     };
-    std::vector<KeySet> m_keys = std::vector<KeySet>(kSets);
-    std::vector<KeptRun> m_runs = std::vector<KeptRun>(size_t(kSets) * kWays);
+    std::vector<Set> m_sets = std::vector<Set>(kSets);
     quint32 m_clock = 0;
     size_t m_bytes = 0;
 };
+static_assert(sizeof(KeptRun) == 32);
 
 RunTable& Runs() {
     thread_local std::unique_ptr<RunTable> table;  // (made by the threads that draw)
@@ -257,7 +312,7 @@ void Replay(const KeptRun& run, const ThinLineWriter& w) {
     quint32* const bits = w.Bits();
     const qsizetype stride = w.Stride();
     const quint32 colors[2] = {w.Color(), w.Bk()};
-    const quint32 *p = run.words.data(), *const end = p + run.words.size();
+    const quint32 *p = run.Record(), *const end = p + run.words;
     while (p < end) {
         const quint32 head = *p++;
         const quint32 kind = head >> LinePixelRecord::kKindShift, n = head & LinePixelRecord::kMaxCount;
@@ -291,26 +346,35 @@ void Replay(const KeptRun& run, const ThinLineWriter& w) {
 
 }  // namespace
 
-bool LineRuns::Draw(const POINT* ends, int count, const ThinLineWriter& writer) {
-    if (count <= 0 || !writer.Target() || !RunState::Keepable(writer)) return false;
+uint64_t NewSegmentsStamp() {
+    static std::atomic<uint64_t> issued{0};
+    return ++issued;
+}
+
+bool LineRuns::Draw(const POINT* ends, int count, quint64 stamp, const ThinLineWriter& writer) {
+    if (count <= 0 || !writer.Target()) return false;
     // offsets from the image's first pixel in 32 bits
     if (qint64(writer.Target()->size.height()) * writer.Stride() >= (qint64(1) << 31)) return false;
     RunTable& table = Runs();
+    const quint32 state = table.StateOf(writer);
+    if (!state) return false;
     bool fresh = false;
     KeptRun& run = table.Find(ends, count, &fresh);
-    if (fresh || !run.state.Same(writer)) {
+    if (fresh || run.state != state) {
         table.Drop(run);
-        run.state.Take(writer);
+        run.state = state;
         return false;
     }
     switch (run.stage) {
         case KeptRun::Stage::NotKept:
             return false;
         case KeptRun::Stage::Kept:
-            if (std::memcmp(run.copy.data(), ends, sizeof(POINT) * 2 * size_t(count)) != 0) {
+            if (stamp && run.Stamp() == stamp) break;  // the very ends it was kept with
+            if (std::memcmp(run.Copy(), ends, sizeof(POINT) * 2 * size_t(count)) != 0) {
                 table.Drop(run);  // other lines in the same place: seen once
                 return false;
             }
+            run.SetStamp(stamp);
             break;
         case KeptRun::Stage::Seen: {
             // the second time under this state: recorded, then written from the record
@@ -323,10 +387,7 @@ bool LineRuns::Draw(const POINT* ends, int count, const ThinLineWriter& writer) 
                     return false;
                 }
             }
-            run.words = std::move(record.Words());
-            run.words.shrink_to_fit();
-            run.copy.assign(ends, ends + 2 * size_t(count));
-            if (!table.Keep(run)) {
+            if (!table.Keep(run, ends, stamp, record.Words())) {
                 run.stage = KeptRun::Stage::NotKept;
                 return false;
             }

@@ -571,14 +571,15 @@ private:
 // for a run depends on its ends, the origin, the clip, the image's size and the pen's pattern
 // alone (the colours aside), so the second time a run comes under the same state its pixels
 // are recorded (where they go and in which of the two colours), and from then on written
-// again from the record while its ends are the same (checked against a copy) and the state
-// is. Runs the writer leaves a line of to the toolkit are not kept. Kept per thread, a few
-// thousand runs and some megabytes of records.
+// again from the record while its ends are the same (checked against a copy, or known by the
+// stamp they came with, see CDC::DrawSegments) and the state is. Runs the writer leaves a
+// line of to the toolkit are not kept. Kept per thread, a few thousand runs and some
+// megabytes of records.
 class LineRuns {
 public:
-    // Draws the run of count lines (ends in pairs, logical) with writer if it can from what
-    // it keeps of it; false: the caller draws the run (nothing was drawn).
-    static bool Draw(const POINT* ends, int count, const ThinLineWriter& writer);
+    // Draws the run of count lines (ends in pairs, logical; stamp: theirs or 0) with writer if
+    // it can from what it keeps of it; false: the caller draws the run (nothing was drawn).
+    static bool Draw(const POINT* ends, int count, quint64 stamp, const ThinLineWriter& writer);
 };
 
 }  // namespace platform

@@ -1052,6 +1052,58 @@ TEST(DrawingShortcuts, SegmentsDrawnAgainFollowWhatTheyDependOn) {
     EXPECT_EQ(ls.differences, 0) << "first at: " << ls.firstDifference;
 }
 
+// A caller that keeps its ends gives a stamp for them, taking a new one when they change:
+// the stamp stands for the ends, which are not compared again while it is the same. Runs under
+// stamps must still follow the ends (changed in place under a new stamp, or without one), the
+// part of the array a run is, and every state the runs were kept under, with more states
+// coming and going than are told apart at a time.
+TEST(DrawingShortcuts, SegmentsDrawnAgainUnderAStampFollowTheirEnds) {
+    const std::vector<POINT> all = Segments();
+    std::vector<POINT> ends(all.begin(), all.begin() + 200);
+    for (int k = 0; k < 8; ++k) {  // rows and columns too
+        ends.push_back(POINT{30 + 17 * k, 200 + 9 * k});
+        ends.push_back(POINT{k % 2 ? 600 : 90, 200 + 9 * k});
+        ends.push_back(POINT{300 + 11 * k, 40});
+        ends.push_back(POINT{300 + 11 * k, k % 2 ? 380 : 90});
+    }
+    const int count = int(ends.size() / 2);
+    Lockstep ls;
+    CPen solid(PS_SOLID, 1, RGB(250, 200, 30)), dots(PS_DOT, 1, RGB(30, 220, 250));
+    auto draw = [&](const std::string& what, CPen* pen, int first, int lines, uint64_t stamp, int times) {
+        for (int i = 0; i < times; ++i)
+            ls.Step(what + " #" + std::to_string(i + 1), [&](CDC& dc) {
+                dc.SelectObject(pen);
+                dc.DrawSegments(ends.data() + 2 * first, lines, stamp);
+            });
+    };
+    auto change = [&](const std::string& what, const std::function<void(CDC&)>& f) { ls.Step(what, f); };
+    uint64_t stamp = platform::NewSegmentsStamp();
+    EXPECT_NE(stamp, 0u);
+    EXPECT_NE(platform::NewSegmentsStamp(), stamp);
+    draw("stamped", &solid, 0, count, stamp, 3);
+    draw("stamped, part of the array", &dots, 10, count - 20, stamp, 3);
+    ends[7].x += 5, ends[40].y -= 30, ends[2 * count - 1].y += 60;  // in place
+    stamp = platform::NewSegmentsStamp();
+    draw("ends changed, a new stamp", &solid, 0, count, stamp, 3);
+    draw("ends changed, part of the array, a new stamp", &dots, 10, count - 20, stamp, 2);
+    draw("no stamp", &solid, 0, count, 0, 2);
+    ends[11].x -= 9;
+    draw("ends changed, no stamp", &solid, 0, count, 0, 2);
+    stamp = platform::NewSegmentsStamp();
+    draw("kept without a stamp, then given one", &solid, 0, count, stamp, 2);
+    ends[3].y += 4;
+    const uint64_t newer = platform::NewSegmentsStamp();
+    draw("ends changed, another new stamp", &solid, 0, count, newer, 2);
+    draw("the stamp before, the ends compared", &solid, 0, count, stamp, 2);
+    change("clipped", [](CDC& dc) { dc.IntersectClipRect(20, 15, 480, 330); });
+    draw("stamped, clipped", &solid, 0, count, newer, 3);
+    for (int i = 0; i < 24; ++i) {  // more states than are told apart, coming round again
+        change("origins in turn", [i](CDC& dc) { dc.SetViewportOrg(i % 11 - 5, i % 3); });
+        draw("stamped, origins in turn", i % 2 ? &solid : &dots, 0, count, newer, 1);
+    }
+    EXPECT_EQ(ls.differences, 0) << "first at: " << ls.firstDifference;
+}
+
 // More runs than are kept, each drawn three times, interleaved: the least recently drawn go
 // and are kept again.
 TEST(DrawingShortcuts, SegmentsOfMoreRunsThanAreKeptStayRight) {
