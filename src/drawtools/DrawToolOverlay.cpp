@@ -133,16 +133,6 @@ CRecRgnLines* DrawToolOverlay::HitTestTools(int x, int y, int& part) {
 }
 
 void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
-    // Tools in a row that paint in the same pane rectangle are painted under one clip to it,
-    // each leaving the DC as it found it (but for the current position, which none reads):
-    // what saving, clipping and restoring around each would give, without doing it for
-    // every tool.
-    int saved = 0;  // the clip's saved level, if one is set
-    CRect clipped;
-    auto unclip = [&] {
-        if (saved && dc) dc->RestoreDC(saved);
-        saved = 0;
-    };
     // What the figures share of the pane is gone through once per pane index, not per tool.
     std::vector<std::pair<int, uint64_t>> stamps;
     auto stampOf = [&](const CRecRgnLines& tool) {
@@ -151,11 +141,14 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
         stamps.emplace_back(tool.m_nPaneIndex, PaneFigureStamp(m_pChart, tool.m_nPaneIndex, paneName));
         return stamps.back().second;
     };
+    // The figures first: what each tool paints, and so whether the pane's tools paint what
+    // they painted last time.
+    bool inPanes = dc != nullptr;
+    std::vector<LayerTool> marks;
     for (const auto& tool : m_tools) {
         if (tool->m_strChart != paneName) continue;
         if (!dc || !tool->PaintsInItsPane()) {
-            unclip();
-            tool->Paint(dc, 0);
+            inPanes = false;  // (painted whole, figure and all)
             continue;
         }
         // (a tool of another chart, should one be here, goes through its own inputs)
@@ -163,19 +156,84 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
             tool->BuildFigure(stampOf(*tool));
         else
             tool->BuildFigure();
-        const CRect pane = tool->PaneRect();
-        if (!saved || pane != clipped) {
-            unclip();
-            saved = dc->SaveDC();
-            dc->IntersectClipRect(&pane);
-            clipped = pane;
-        }
-        tool->PaintInPane(dc, 0);
+        marks.push_back(LayerTool{tool.get(), tool->FigureBuilds(), tool->PaneRect()});
     }
-    unclip();
+    // Tools in a row that paint in the same pane rectangle are painted under one clip to it,
+    // each leaving the DC as it found it (but for the current position, which none reads):
+    // what saving, clipping and restoring around each would give, without doing it for
+    // every tool.
+    auto paint = [&] {
+        int saved = 0;  // the clip's saved level, if one is set
+        CRect clipped;
+        auto unclip = [&] {
+            if (saved && dc) dc->RestoreDC(saved);
+            saved = 0;
+        };
+        for (const auto& tool : m_tools) {
+            if (tool->m_strChart != paneName) continue;
+            if (!dc || !tool->PaintsInItsPane()) {
+                unclip();
+                tool->Paint(dc, 0);
+                continue;
+            }
+            const CRect pane = tool->PaneRect();
+            if (!saved || pane != clipped) {
+                unclip();
+                saved = dc->SaveDC();
+                dc->IntersectClipRect(&pane);
+                clipped = pane;
+            }
+            tool->PaintInPane(dc, 0);
+        }
+        unclip();
+    };
+    if (inPanes && !marks.empty())
+        PaintAsLayer(dc, paneName, std::move(marks), paint);
+    else
+        paint();
     CRecRgnLines* selected = Selected();
     if (selected && selected->m_strChart == paneName && Contains(selected))
         selected->PaintHandles(dc);
+}
+
+void DrawToolOverlay::PaintAsLayer(CDC* dc, const std::string& paneName, std::vector<LayerTool> marks,
+                                   const std::function<void()>& paint) {
+    // A chart is painted again and again as it stands (the crosshair's labels, a quote
+    // coming in, the window uncovered): its tools are then put down from the layer kept of
+    // them, while every figure is the one it was and the chart under their labels too. A
+    // layer is captured once the tools painted the same twice in a row (not while a tool is
+    // dragged); where the chart under the labels keeps changing, captures grow rarer.
+    PaneLayer& kept = m_layers[paneName];
+    const bool same = marks == kept.tools;
+    if (same && kept.layer) {
+        if (dc->PutLayer(*kept.layer)) {
+            ++m_nLayerPuts;
+            kept.backoff = 1;
+            return;
+        }
+        kept.layer.reset();
+        kept.wait = kept.backoff;
+        kept.backoff = std::min(kept.backoff * 2, kMaxLayerBackoff);
+    }
+    if (!same) {
+        kept = PaneLayer();
+        kept.tools = std::move(marks);
+        paint();
+        return;
+    }
+    if (kept.wait > 0) {
+        --kept.wait;
+        paint();
+        return;
+    }
+    CRect area = kept.tools.front().pane;  // (each tool is clipped to its pane)
+    for (const LayerTool& t : kept.tools) area.UnionRect(area, t.pane);
+    kept.layer = dc->CaptureLayer(paint, area);
+    if (kept.layer && CDC::LayerBytes(*kept.layer) > kMaxLayerBytes) kept.layer.reset();
+    if (!kept.layer) {
+        kept.wait = kept.backoff;
+        kept.backoff = std::min(kept.backoff * 2, kMaxLayerBackoff);
+    }
 }
 
 int DrawToolOverlay::AddTool(const std::shared_ptr<CRecRgnLines>& tool) {

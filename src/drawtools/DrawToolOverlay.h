@@ -6,6 +6,7 @@
 // dragging and deleting tools; the chart asks it to paint the tools of each pane.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "drawtools/ToolFile.h"
 
 class CDC;
+struct CPixelLayer;
 class CWnd;
 class CRecRgnLines;
 class DrawToolAction;
@@ -113,6 +115,8 @@ public:
     CRecRgnLines* HitTestTools(int x, int y, int& part);
     // Paints the tools of one pane in order, then the selected tool's handles.
     void DrawPaneTools(CDC* dc, const std::string& paneName);
+    // How many of the paints of a pane's tools put them down from the layer kept of them.
+    int LayerPuts() const { return m_nLayerPuts; }
     int AddTool(const std::shared_ptr<CRecRgnLines>& tool);
     void RemoveTool(const CRecRgnLines* tool);
     void ClearTools();
@@ -148,6 +152,28 @@ protected:
     std::unique_ptr<IDrawToolHost> m_pDefaultHost;
     std::vector<std::shared_ptr<CRecRgnLines>> m_tools;
     std::vector<std::unique_ptr<DrawToolAction>> m_actions;
+    // A tool as a pane's layer was painted from: its figure (counted by builds) and pane.
+    struct LayerTool {
+        const CRecRgnLines* tool;
+        int figureBuilds;
+        CRect pane;
+        bool operator==(const LayerTool& o) const {
+            return tool == o.tool && figureBuilds == o.figureBuilds && pane == o.pane;
+        }
+    };
+    // The tools of a pane painted as one layer (CDC::CaptureLayer), by pane name.
+    struct PaneLayer {
+        std::vector<LayerTool> tools;  // as they were painted last
+        std::shared_ptr<const CPixelLayer> layer;
+        int wait = 0;     // paints to go before the next capture
+        int backoff = 1;  // the wait after the next layer that cannot be used
+    };
+    static constexpr int kMaxLayerBackoff = 64;
+    static constexpr size_t kMaxLayerBytes = size_t(32) << 20;
+    std::map<std::string, PaneLayer> m_layers;
+    int m_nLayerPuts = 0;
+    void PaintAsLayer(CDC* dc, const std::string& paneName, std::vector<LayerTool> marks,
+                      const std::function<void()>& paint);
     std::string m_strToolDir;
     std::string m_strSavedPath;  // the file last handed to the write-behind
 };

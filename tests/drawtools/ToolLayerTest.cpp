@@ -1,0 +1,153 @@
+// A pane's tools, painted again as they stand, are put down from the layer kept of them.
+// Whatever changes (a tool, the mapping, the chart under the labels, the DC), every paint
+// must show exactly what painting the tools afresh shows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeChart.h"
+#include "drawtools/DrawToolOverlay.h"
+#include "ui/CommonVar.h"
+
+namespace {
+
+constexpr int kWidth = 620, kHeight = 460;
+
+struct Canvas {
+    CDC dc;
+    CBitmap bmp;
+    Canvas() {
+        dc.CreateCompatibleDC(nullptr);
+        bmp.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+        dc.SelectObject(&bmp);
+    }
+    std::vector<COLORREF> Pixels() {
+        std::vector<COLORREF> out;
+        out.reserve(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) out.push_back(bmp.GetPixel(x, y));
+        return out;
+    }
+};
+
+// What the chart paints under its tools: a plain fill, or bands of other colours through
+// the labels and lines.
+void PaintChart(CDC& dc, int look) {
+    const CRect all(0, 0, kWidth, kHeight);
+    dc.FillSolidRect(&all, look == 2 ? RGB(20, 20, 60) : RGB(0, 0, 0));
+    if (look == 1)
+        for (int y = 0; y < kHeight; y += 24) dc.FillSolidRect(0, y, kWidth, 9, RGB(90, 30, 30));
+}
+
+// Whether the tool alone, painted a few times as it stands, comes from a layer: not one that
+// paints outside its pane or draws through the toolkit's painter (arcs too large for the
+// stamps, for one).
+bool LayersAlone(FakeChart& chart, const std::shared_ptr<CRecRgnLines>& tool) {
+    DrawToolOverlay overlay(&chart);
+    overlay.AddTool(tool);
+    Canvas canvas;
+    for (int paint = 0; paint < 8; ++paint) {
+        PaintChart(canvas.dc, 0);
+        overlay.DrawPaneTools(&canvas.dc, chart.GetPaneName(0));
+    }
+    return overlay.LayerPuts() > 0;
+}
+
+// Paints the chart and the tools of the overlay over it, and the same tools afresh (by an
+// overlay with no layer) over the same chart: the pixels that differ, with how many the
+// tools inked.
+struct Compared {
+    int differ = 0, inked = 0;
+};
+Compared PaintBoth(DrawToolOverlay& overlay, FakeChart& chart, Canvas& kept, Canvas& fresh, int look,
+                   CPoint origin) {
+    for (Canvas* c : {&kept, &fresh}) {
+        c->dc.SetViewportOrg(0, 0);
+        PaintChart(c->dc, look);
+        c->dc.SetViewportOrg(origin.x, origin.y);
+    }
+    overlay.DrawPaneTools(&kept.dc, chart.GetPaneName(0));
+    DrawToolOverlay afresh(&chart);
+    for (const auto& t : overlay.Tools()) afresh.AddTool(t);
+    afresh.DrawPaneTools(&fresh.dc, chart.GetPaneName(0));
+    EXPECT_EQ(afresh.LayerPuts(), 0);
+    const std::vector<COLORREF> got = kept.Pixels(), want = fresh.Pixels();
+    Compared out;
+    for (size_t i = 0; i < want.size(); ++i) {
+        out.differ += got[i] != want[i];
+        out.inked += want[i] != RGB(0, 0, 0) && want[i] != RGB(90, 30, 30) && want[i] != RGB(20, 20, 60);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ToolLayer, RepaintsFromTheLayerShowWhatPaintingTheToolsShows) {
+    GetCommonVar()->Init();
+    FakeChart chart;
+    chart.visible = 90;
+    std::vector<std::shared_ptr<CRecRgnLines>> tools;
+    for (auto& t : EveryToolOn(chart))
+        if (t->PaintsInItsPane() && LayersAlone(chart, t)) tools.push_back(t);
+    ASSERT_GT(tools.size(), 40u);
+    DrawToolOverlay overlay(&chart);
+    for (const auto& t : tools) overlay.AddTool(t);
+    auto extra = tools[7]->Clone();
+    int look = 0;
+    CPoint origin(0, 0);
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"as they stand", [] {}},
+        {"the chart under them changed", [&] { look = 1; }},
+        {"another fill under them", [&] { look = 2; }},
+        {"a tool moved", [&] { tools[3]->m_fBottom += 0.7; }},
+        {"a tool's colour", [&] { tools[11]->m_color = RGB(0, 200, 255); }},
+        {"scrolled", [&] { chart.first += 3; }},
+        {"a narrower pane", [&] { chart.panes[0].rect.right = 560; }},
+        {"a tool removed", [&] { overlay.RemoveTool(tools[20].get()); }},
+        {"a tool added", [&] { overlay.AddTool(extra); }},
+        {"the DC's origin", [&] { origin = CPoint(5, -3); }},
+        {"back as they stood", [&] { origin = CPoint(0, 0), look = 0; }},
+    };
+    Canvas kept, fresh;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        const int putsBefore = overlay.LayerPuts();
+        // painted a few times as they stand: the layer is captured and then put down
+        for (int paint = 0; paint < 4; ++paint) {
+            SCOPED_TRACE(paint);
+            const Compared c = PaintBoth(overlay, chart, kept, fresh, look, origin);
+            EXPECT_GT(c.inked, 1500);
+            ASSERT_EQ(c.differ, 0);
+        }
+        EXPECT_GT(overlay.LayerPuts(), putsBefore) << "no paint came from the layer";
+    }
+}
+
+// A pane with a tool that paints outside it (through every pane of the chart) or draws
+// through the toolkit's painter is painted tool by tool, as before.
+TEST(ToolLayer, APaneWithAToolNoLayerKeepsHasNone) {
+    GetCommonVar()->Init();
+    FakeChart chart;
+    chart.visible = 90;
+    auto tools = EveryToolOn(chart);
+    int apart = 0;
+    for (auto& t : tools) apart += !t->PaintsInItsPane() || !LayersAlone(chart, t);
+    ASSERT_GT(apart, 1);
+    DrawToolOverlay overlay(&chart);
+    for (const auto& t : tools) overlay.AddTool(t);
+    Canvas kept, fresh;
+    for (int paint = 0; paint < 4; ++paint) {
+        const Compared c = PaintBoth(overlay, chart, kept, fresh, 1, CPoint(0, 0));
+        EXPECT_GT(c.inked, 1500);
+        EXPECT_EQ(c.differ, 0);
+    }
+    EXPECT_EQ(overlay.LayerPuts(), 0);
+}
