@@ -170,7 +170,8 @@ std::shared_ptr<const CPixelLayer> CDC::CaptureLayer(const std::function<void()>
         paint();
         return nullptr;
     }
-    Surface& sf = *d->surface;
+    const std::shared_ptr<Surface> held = d->surface;  // (kept whatever the drawing selects)
+    Surface& sf = *held;
     const CPixelLayer::State before = StateOf(*d);
     const QSize size = sf.image.size();
     const qsizetype stride = sf.image.bytesPerLine() / 4;
@@ -196,12 +197,19 @@ std::shared_ptr<const CPixelLayer> CDC::CaptureLayer(const std::function<void()>
     const bool opaque = sf.image.format() == QImage::Format_RGB32 ||
                         std::all_of(under.begin(), under.end(), [](quint32 p) { return p >> 24 == 0xff; });
     LayerRecorder first, second;
-    sf.recorder = &first;
-    paint();
-    sf.recorder = nullptr;
-    if (first.broken || !opaque || !Layerable(*d) || sf.image.size() != size ||
-        sf.image.bytesPerLine() / 4 != stride)
-        return nullptr;
+    // Runs the drawing with rec listening (taken off again should the drawing throw); false
+    // where the DC draws on another image afterwards or one of another shape.
+    const auto run = [&](LayerRecorder& rec) {
+        struct Listening {
+            Surface& sf;
+            ~Listening() { sf.recorder = nullptr; }
+        } listening{sf};
+        sf.recorder = &rec;
+        paint();
+        return d->surface == held && Layerable(*d) && sf.image.size() == size &&
+               sf.image.bytesPerLine() / 4 == stride;
+    };
+    if (!run(first) || first.broken || !opaque) return nullptr;
     // The drawing leaves the state as it found it but for the current position; the second
     // run starts from the same.
     const CPixelLayer::State after = StateOf(*d);
@@ -213,13 +221,17 @@ std::shared_ptr<const CPixelLayer> CDC::CaptureLayer(const std::function<void()>
     for (size_t i = 0; i < count; ++i) flipped[i] = under[i] ^ 0x808080u;
     give(flipped);
     d->cur = before.cur;
-    sf.recorder = &second;
-    paint();
-    sf.recorder = nullptr;
-    const bool same = !second.broken && Layerable(*d) && sf.image.size() == size &&
-                      sf.image.bytesPerLine() / 4 == stride && StateOf(*d) == after;
+    bool ran = false;
+    try {
+        ran = run(second);
+    } catch (...) {
+        if (sf.image.size() == size && sf.image.bytesPerLine() / 4 == stride) give(drawn);
+        throw;
+    }
+    const bool same = ran && !second.broken && StateOf(*d) == after;
     if (same) take(flipped);
-    give(drawn);  // the image as the one drawing left it
+    if (sf.image.size() == size && sf.image.bytesPerLine() / 4 == stride && sf.image.isDetached())
+        give(drawn);  // the image as the one drawing left it
     ++sf.version;
     if (!same) return nullptr;
     // The pixels blends touched.
