@@ -161,12 +161,14 @@ bool SameLook(const CDlgValueBar::Line& a, const CDlgValueBar::Line& b) {
 
 }  // namespace
 
-// The bands of rows drawn before, kept as their pixels in strips of memory bitmaps, by what
-// they show: a cursor going back over the bars shows the same figures again, and copying a
-// band costs a small part of filling it and drawing its texts anew. A band's pixels hold
-// while what else draws them stays - the background, the font, the band's size and the
-// row's place in it, the screen's pixel ratio; when any of these changes the cache starts
-// empty.
+// The bands of rows drawn before, kept by what they show as the pixels their texts put on
+// the background, in the smallest rectangle holding them: a cursor going back over the bars
+// shows the same figures again, and putting a row's ink back costs a small part of filling
+// its band and drawing its texts anew. Only the ink is kept and written, over the
+// background of the ink the band showed before, so that a move reads and writes a few
+// hundred bytes a row, not the whole band. A band's pixels hold while what else draws them
+// stays - the background, the font, the band's size and the row's place in it, the
+// screen's pixel ratio; when any of these changes the cache starts empty.
 class CDlgValueBar::RowCache {
 public:
     struct Context {
@@ -217,14 +219,26 @@ public:
         return uint32_t(h);
     }
 
-    // The rows drawn from now on are drawn in context.
-    void Use(const Context& context) {
-        if (context == m_context) return;
-        m_index.assign(kIndexSize, 0);
-        m_keys.clear();
-        m_strips.clear();
-        m_next = 0;
-        m_context = context;
+    // A kept row: where its ink lies in its band (logical; empty for a row without any) and
+    // the device pixels there, rows top first.
+    struct Ink {
+        CRect at;
+        std::unique_ptr<uint32_t[]> pixels;
+    };
+
+    // The rows drawn from now on are drawn in context, in the bands of a rows rectangle whose
+    // top left is rows.
+    void Use(const Context& context, CPoint rows) {
+        if (!(context == m_context)) {
+            m_index.assign(kIndexSize, 0);
+            m_keys.clear();
+            m_ink.clear();
+            m_next = 0;
+            m_context = context;
+            ForgetShown();
+        }
+        if (rows != m_rows) ForgetShown();
+        m_rows = rows;
     }
     // The first place a key of hash is looked for; its kept key is fetched from memory
     // meanwhile, so the rows of one move wait for their keys together, not one after another.
@@ -238,47 +252,98 @@ public:
             }
         }
     }
-    // The band kept for key: the context it is copied from and its top there.
-    bool Find(const Key& key, uint32_t hash, CDC*& from, int& top) const {
+    // The row kept for key, its pixels on their way from memory.
+    const Ink* Find(const Key& key, uint32_t hash) const {
         const int slot = SlotOf(key, hash);
-        if (slot < 0) return false;
-        from = &m_strips[size_t(slot / kStripRows)]->dc;
-        top = slot % kStripRows * m_context.band.cy;
-        return true;
+        if (slot < 0) return nullptr;
+        const Ink& ink = m_ink[size_t(slot)];
+        const size_t bytes = PixelCount(ink.at) * 4;
+        const char* p = reinterpret_cast<const char*>(ink.pixels.get());
+        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
+        return &ink;
     }
-    // Keeps the band of window at band (of the context's size) for key, in place of the
-    // longest kept one when all places are taken.
-    void Keep(const Key& key, uint32_t hash, CDC& window, const CRect& band) {
-        if (m_next == kMostKept) m_next = 0;
-        const int slot = m_next;
-        const size_t strip = size_t(slot / kStripRows);
-        if (strip == m_strips.size()) {
-            auto made = std::make_unique<Strip>();
-            if (!made->dc.CreateCompatibleDC(&window) ||
-                !made->bitmap.CreateCompatibleBitmap(&window, m_context.band.cx, m_context.band.cy * kStripRows))
-                return;
-            made->dc.SelectObject(&made->bitmap);
-            m_strips.push_back(std::move(made));
+    // Keeps the band of window at band (of the context's size, its background the device
+    // pixel back) for key, in place of the longest kept one when all places are taken; what
+    // the band shows is then known. False where its pixels cannot be read.
+    bool Keep(const Key& key, uint32_t hash, CDC& window, const CRect& band, uint32_t back, size_t row) {
+        const int ratio = Ratio();
+        const int w = band.Width() * ratio, h = band.Height() * ratio;
+        m_scratch.resize(size_t(w) * size_t(h));
+        if (!window.ReadPixels(band, m_scratch.data())) return false;
+        // the ink's bounds in device pixels, then in whole logical pixels around them
+        int left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* line = m_scratch.data() + size_t(y) * size_t(w);
+            int x0 = 0;
+            while (x0 < w && line[x0] == back) ++x0;
+            if (x0 == w) continue;
+            int x1 = w - 1;
+            while (line[x1] == back) --x1;
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+            top = std::min(top, y);
+            bottom = y;
         }
-        ++m_next;
+        Ink ink;
+        if (right >= 0) {
+            ink.at = CRect(left / ratio, top / ratio, right / ratio + 1, bottom / ratio + 1);
+            const int iw = ink.at.Width() * ratio;
+            ink.pixels = std::make_unique<uint32_t[]>(PixelCount(ink.at));
+            for (int y = 0; y < ink.at.Height() * ratio; ++y)
+                std::memcpy(ink.pixels.get() + size_t(y) * size_t(iw),
+                            m_scratch.data() + size_t(ink.at.top * ratio + y) * size_t(w) + size_t(ink.at.left * ratio),
+                            size_t(iw) * 4);
+        }
+        m_back = back;
+        SetShown(row, ink.at);
+        if (m_next == kMostKept) m_next = 0;
+        const int slot = m_next++;
         if (size_t(slot) < m_keys.size()) {
             Forget(slot);
             m_keys[size_t(slot)] = key;
+            m_ink[size_t(slot)] = std::move(ink);
         } else {
             m_keys.push_back(key);
+            m_ink.push_back(std::move(ink));
         }
-        const int top = slot % kStripRows * m_context.band.cy;
-        m_strips[strip]->dc.BitBlt(0, top, band.Width(), band.Height(), &window, band.left, band.top, SRCCOPY);
         size_t i = hash & kIndexMask;
         while (m_index[i]) i = (i + 1) & kIndexMask;
         m_index[i] = Entry(slot, hash);
+        return true;
     }
+    // Puts a kept row into the band of window at band (row `row` of the panel): its ink, and
+    // the background over the ink the band showed before. False, with nothing written, where
+    // the pixels cannot be written.
+    bool Put(const Ink& ink, CDC& window, const CRect& band, size_t row) {
+        const int ratio = Ratio();
+        const CRect before = Shown(row);
+        CRect both = ink.at;
+        if (both.IsRectEmpty()) both = before;
+        else if (!before.IsRectEmpty()) both.UnionRect(both, before);
+        if (!both.IsRectEmpty()) {
+            const int w = both.Width() * ratio;
+            m_scratch.assign(PixelCount(both), m_back);
+            const int iw = ink.at.Width() * ratio;
+            for (int y = 0; y < ink.at.Height() * ratio; ++y)
+                std::memcpy(m_scratch.data() + size_t((ink.at.top - both.top) * ratio + y) * size_t(w) +
+                                size_t((ink.at.left - both.left) * ratio),
+                            ink.pixels.get() + size_t(y) * size_t(iw), size_t(iw) * 4);
+            CRect to = both;
+            to.OffsetRect(band.left, band.top);
+            if (!window.WritePixels(to, m_scratch.data())) return false;
+        }
+        SetShown(row, ink.at);
+        return true;
+    }
+    // What the bands show is no longer known: the next row put in each writes all of it.
+    void ForgetShown() { std::fill(std::begin(m_shown), std::end(m_shown), WholeBand()); }
+    void ForgetShown(size_t row) { SetShown(row, WholeBand()); }
 
 private:
     // A sweep across a few hundred bars changes some ten rows a bar, many to figures other
-    // bars show too. A band is some 4 kilobytes, the strips at most some 8 megabytes.
-    static constexpr int kStripRows = 128;
-    static constexpr int kMostKept = 16 * kStripRows;
+    // bars show too; a row's ink is some one to two kilobytes.
+    static constexpr int kMostKept = 2048;
+    static constexpr size_t kMostRows = 32;
     // Open addressing over twice the rows: an entry is the slot plus one (0: free) in its
     // low bits and the hash's low bits above, where its first place is found again.
     static constexpr int kSlotBits = 12;
@@ -289,6 +354,15 @@ private:
     static uint32_t Entry(int slot, uint32_t hash) { return (hash & kTagMask) << kSlotBits | uint32_t(slot + 1); }
     static uint32_t Tag(uint32_t entry) { return entry >> kSlotBits; }
     static size_t Slot(uint32_t entry) { return (entry & ((1u << kSlotBits) - 1)) - 1; }
+    int Ratio() const { return std::max(1, int(m_context.ratio)); }
+    size_t PixelCount(const CRect& r) const {
+        return r.IsRectEmpty() ? 0 : size_t(r.Width() * Ratio()) * size_t(r.Height() * Ratio());
+    }
+    CRect WholeBand() const { return CRect(0, 0, m_context.band.cx, m_context.band.cy); }
+    CRect Shown(size_t row) const { return row < kMostRows ? m_shown[row] : WholeBand(); }
+    void SetShown(size_t row, const CRect& r) {
+        if (row < kMostRows) m_shown[row] = r;
+    }
     int SlotOf(const Key& key, uint32_t hash) const {
         for (size_t i = hash & kIndexMask;; i = (i + 1) & kIndexMask) {
             const uint32_t entry = m_index[i];
@@ -312,15 +386,16 @@ private:
         }
         m_index[i] = 0;
     }
-    struct Strip {
-        CBitmap bitmap;
-        CDC dc;  // goes before its bitmap
-    };
-    std::vector<std::unique_ptr<Strip>> m_strips;
     std::vector<uint32_t> m_index = std::vector<uint32_t>(kIndexSize, 0);
     std::vector<Key> m_keys;  // by slot
+    std::vector<Ink> m_ink;   // by slot
     int m_next = 0;
     Context m_context;
+    CPoint m_rows{-1, -1};
+    uint32_t m_back = 0;  // the background's device pixel
+    // Where the ink of what each row's band shows lies (its whole band where not known).
+    CRect m_shown[kMostRows];
+    std::vector<uint32_t> m_scratch;
 };
 
 CRect CDlgValueBar::RowsRect(size_t lines) const {
@@ -446,6 +521,7 @@ void CDlgValueBar::InvalidateChangedRows() {
     // the labels and the date beside them.
     constexpr size_t kMostRows = 32;  // a panel has at most 20 lines
     if (lines.size() != m_shownLines.size() || lines.size() > kMostRows) {
+        if (m_rowCache) m_rowCache->ForgetShown();
         CRect rows = RowsRect(lines.size());
         rows.UnionRect(rows, RowsRect(m_shownLines.size()));
         InvalidateRect(&rows, FALSE);
@@ -475,7 +551,7 @@ void CDlgValueBar::InvalidateChangedRows() {
                 CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
                 dc.SelectObject(font);
                 dc.SetBkMode(TRANSPARENT);
-                // Whole bands are kept and copied; one cut short by the panel's edge is drawn.
+                // Whole bands are kept and put back; one cut short by the panel's edge is drawn.
                 RowCache* cache = nullptr;
                 if (font) {
                     if (!m_rowCache) m_rowCache = std::make_unique<RowCache>();
@@ -486,14 +562,16 @@ void CDlgValueBar::InvalidateChangedRows() {
                     context.row = RowRect(client, 0, lines.size());
                     context.row.OffsetRect(-rows.left, -rows.top);
                     context.ratio = dc.GetPixelRatio();
-                    m_rowCache->Use(context);
+                    m_rowCache->Use(context, rows.TopLeft());
                     cache = m_rowCache.get();
                 }
                 const CommonColorTable& colors = GetCommonVar()->Colors();
-                // The rows' keys first, all fetched at once, then each row copied or drawn.
+                // The rows' keys first, all fetched at once, then the kept rows' pixels, then
+                // each row put back or drawn.
                 RowCache::Key keys[kMostRows];
                 uint32_t hashes[kMostRows];
                 bool kept[kMostRows];
+                const RowCache::Ink* found[kMostRows];
                 for (int k = 0; k < count; ++k) {
                     const Line& line = lines[which[k]];
                     kept[k] = cache && bands[k].bottom - bands[k].top == kRowPitch &&
@@ -502,21 +580,24 @@ void CDlgValueBar::InvalidateChangedRows() {
                     hashes[k] = RowCache::Hash(keys[k]);
                     cache->Prefetch(hashes[k]);
                 }
+                for (int k = 0; k < count; ++k) found[k] = kept[k] ? cache->Find(keys[k], hashes[k]) : nullptr;
                 for (int k = 0; k < count; ++k) {
                     const CRect band(bands[k]);
-                    CDC* from = nullptr;
-                    int top = 0;
-                    if (kept[k] && cache->Find(keys[k], hashes[k], from, top)) {
-                        dc.BitBlt(band.left, band.top, band.Width(), band.Height(), from, 0, top, SRCCOPY);
-                        continue;
-                    }
+                    if (found[k] && cache->Put(*found[k], dc, band, which[k])) continue;
                     dc.FillSolidRect(&band, m_clrBk);
+                    uint32_t back[16];  // the background's device pixels at the band's corner
+                    const bool read = kept[k] && dc.GetPixelRatio() <= 4 &&
+                                      dc.ReadPixels(CRect(band.left, band.top, band.left + 1, band.top + 1), back);
                     DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()));
-                    if (kept[k]) cache->Keep(keys[k], hashes[k], dc, band);
+                    if (!read || !cache->Keep(keys[k], hashes[k], dc, band, back[0], which[k])) {
+                        if (cache) cache->ForgetShown(which[k]);
+                    }
                 }
             }
             EndDirectDraw();
         } else if (count > 0) {
+            if (m_rowCache)
+                for (int k = 0; k < count; ++k) m_rowCache->ForgetShown(which[k]);
             CRgn changed;
             changed.CreateRectRgnFromRects(bands, count);
             InvalidateRgn(&changed, FALSE);
@@ -532,6 +613,7 @@ void CDlgValueBar::Changed(bool placement, bool tellOwner) {
     // the border stay as they are.
     if (placement || !m_hWnd) {
         if (m_hWnd) Invalidate(FALSE);
+        if (m_rowCache) m_rowCache->ForgetShown();
         m_shownLines = BuildLines();
     } else {
         InvalidateChangedRows();

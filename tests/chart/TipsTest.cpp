@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "ChartTestSupport.h"
 #include "chart/DlgCurPic.h"
@@ -1342,6 +1343,28 @@ TEST_F(TipsTest, RowsShownAgainAreWhatAWholeRepaintShows) {
         for (int k = 3; k < 800; ++k) set(k);
         again(3, 799);
         again(600, 5);
+    }
+    {
+        // Figures that lose digits and gain them again, and a placeholder bar whose rows
+        // show next to nothing, each seen before: only the ink of the rows is put back,
+        // over the background of what the row showed.
+        SCOPED_TRACE("narrower and wider figures");
+        const auto volume = [&](float v, float price) {
+            CFloatDayItem b = SampleDay();
+            b.m_fOpen = b.m_fHigh = b.m_fLow = b.m_fClose = price;
+            b.m_fVolume = v;
+            b.m_fAmount = v * 10;
+            panel->SetBarValues(b, 10.0, 4, &security);
+        };
+        const float wide = 123456789.0f, narrow = 5.0f;
+        volume(wide, 10.25f);
+        volume(narrow, 9.5f);
+        volume(wide, 0.1f);
+        for (const auto& [v, price] : {std::pair{narrow, 9.5f}, {wide, 10.25f}, {wide, 0.1f}, {narrow, 9.5f},
+                                         {wide, 0.1f}, {wide, 10.25f}}) {
+            volume(v, price);
+            EXPECT_EQ(ShownPixels(panel), WholePaint(panel)) << v << " " << price;
+        }
     }
     // Each change below comes with bars 1 and 2 kept as drawn before it.
     again(1, 2);
