@@ -320,7 +320,12 @@ public:
         CRect both = ink.at;
         if (both.IsRectEmpty()) both = before;
         else if (!before.IsRectEmpty()) both.UnionRect(both, before);
-        if (!both.IsRectEmpty()) {
+        if (both == ink.at && !both.IsRectEmpty()) {
+            // the ink covers all the band showed (figures of one width): written as kept
+            CRect to = both;
+            to.OffsetRect(band.left, band.top);
+            if (!window.WritePixels(to, ink.pixels.get())) return false;
+        } else if (!both.IsRectEmpty()) {
             const int w = both.Width() * ratio;
             m_scratch.assign(PixelCount(both), m_back);
             const int iw = ink.at.Width() * ratio;
