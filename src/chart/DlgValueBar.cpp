@@ -252,7 +252,7 @@ public:
             }
         }
     }
-    // The row kept for key, its pixels on their way from memory.
+    // The row kept for key, its pixels on their way from memory. Good until the next Keep.
     const Ink* Find(const Key& key, uint32_t hash) const {
         const int slot = SlotOf(key, hash);
         if (slot < 0) return nullptr;
@@ -586,9 +586,13 @@ void CDlgValueBar::InvalidateChangedRows() {
                     cache->Prefetch(hashes[k]);
                 }
                 for (int k = 0; k < count; ++k) found[k] = kept[k] ? cache->Find(keys[k], hashes[k]) : nullptr;
+                // The rows found are put back before any row is kept: keeping one may move or
+                // reuse the places the others were found in.
+                bool put[kMostRows];
+                for (int k = 0; k < count; ++k) put[k] = found[k] && cache->Put(*found[k], dc, bands[k], which[k]);
                 for (int k = 0; k < count; ++k) {
+                    if (put[k]) continue;
                     const CRect band(bands[k]);
-                    if (found[k] && cache->Put(*found[k], dc, band, which[k])) continue;
                     dc.FillSolidRect(&band, m_clrBk);
                     uint32_t back[16];  // the background's device pixels at the band's corner
                     const bool read = kept[k] && dc.GetPixelRatio() <= 4 &&
