@@ -145,6 +145,10 @@ int CTrainingAssistWnd::OnCreate(LPCREATESTRUCT cs) {
     m_pJournal = std::make_unique<CTradeDetailWnd>();
     m_pJournal->Create(this);
     m_pJournal->SetRecord(m_pRecord);
+    // A wheel the journal or the review has no use for (a journal of a few rows) scrolls the
+    // panel, so that its lower part is in reach wherever the pointer stands.
+    m_pReview->m_pOwner = this;
+    m_pJournal->m_pOwner = this;
     LayoutButtons();
     RepositionControls();
     return 0;

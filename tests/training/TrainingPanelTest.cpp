@@ -554,6 +554,22 @@ TEST_F(TrainingPanel, ALowPanelScrollsToItsTabsByWheelAndBar) {
     panel.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
     EXPECT_EQ(panel.OnElementMouseWheel(0, -120, 10, 10), 1);
     EXPECT_GT(panel.m_nScrollPos, 0);
+    // The wheel as the platform hands it to the journal's and the review's own windows, under
+    // the pointer: neither has rows to scroll, so the panel scrolls and its tabs come in reach.
+    const struct {
+        UINT tab;
+        CElementWnd* window;
+    } unders[] = {{CTrainingAssistWnd::kTabJournal, panel.Journal()}, {CTrainingAssistWnd::kTabReview, panel.Review()}};
+    for (const auto& under : unders) {
+        panel.OnButtonCommand(under.tab);
+        panel.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+        ASSERT_EQ(panel.m_nScrollPos, 0);
+        CRect rc;
+        under.window->GetWindowRect(&rc);
+        under.window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-120))), MAKELPARAM(rc.left + 5, rc.top + 5));
+        EXPECT_GT(panel.m_nScrollPos, 0) << "tab " << under.tab;
+    }
+    panel.OnButtonCommand(CTrainingAssistWnd::kTabJournal);
 }
 
 TEST_F(TrainingPanel, TheReviewTabShowsTheNewestTradeAlsoAfterAStopFired) {
