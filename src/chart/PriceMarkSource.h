@@ -25,6 +25,7 @@ namespace chart {
 struct MarkTipRow {
     int32_t date = 0;  // yyyymmdd
     int32_t time = 0;  // hhmm
+    bool timed = true;  // false: a day's trade, which has no time of day (its date shows)
     double price = 0;
     std::string operation;
     COLORREF operationColor = 0;

@@ -192,7 +192,15 @@ void CTipMulti::Paint(CDC* dc) {
                     const MarkTipRow& t = m_rows[static_cast<size_t>(m_nFirstRow + r)];
                     char buf[48];
                     switch (col) {
-                    case 0: std::snprintf(buf, sizeof buf, "%02d:%02d", t.time / 100, t.time % 100); break;
+                    case 0:
+                        if (t.timed)
+                            std::snprintf(buf, sizeof buf, "%02d:%02d", t.time / 100, t.time % 100);
+                        else if (m_bTableDatesHidden)
+                            std::snprintf(buf, sizeof buf, "%s", kConcealedText);
+                        else
+                            std::snprintf(buf, sizeof buf, "%d.%d.%d", t.date / 10000, t.date % 10000 / 100,
+                                          t.date % 100);
+                        break;
                     case 1: std::snprintf(buf, sizeof buf, "%.02f", t.price); break;
                     case 2:
                         std::snprintf(buf, sizeof buf, "%s", t.operation.c_str());

@@ -1,6 +1,7 @@
 #include "training/RecordJournal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -111,6 +112,11 @@ void CRecordJournal::Truncate() {
         m_nSinceEmptied = 0;
 }
 
+void CRecordJournal::SetWriteFailure(WriteFailure told) {
+    std::lock_guard lock(m_mutex);
+    m_writeFailure = std::move(told);
+}
+
 void CRecordJournal::Hold(bool held) {
     {
         std::lock_guard lock(m_mutex);
@@ -169,14 +175,28 @@ void CRecordJournal::Run() {
         changes.clear();
         older.clear();
         bool written = false;
+        int errorCode = 0;
         if (!m_version.empty()) {
             std::vector<std::string_view> views;
             views.reserve(m_version.size());
             for (const Part& part : m_version)
                 if (part) views.emplace_back(*part);
             std::string error;
-            written = WriteFileAtomic(m_strFile, std::span<const std::string_view>(views), &error);
+            written = WriteFileAtomic(m_strFile, std::span<const std::string_view>(views), &error, &errorCode);
             if (!written) TrainingLog("CRecordJournal: the record file was not rewritten: " + error);
+        }
+        // A journal entry can still fit where the whole file no longer does (the last block
+        // of the journal has room): the order is kept, but the user learns of the full disk
+        // now, not at some later save.
+        const bool tell = written ? m_bFailureTold : !m_version.empty() && !m_bFailureTold;
+        if (tell) {
+            m_bFailureTold = !written;
+            WriteFailure told;
+            {
+                std::lock_guard guard(m_mutex);
+                told = m_writeFailure;
+            }
+            if (told) told(written ? 0 : errorCode != 0 ? errorCode : EIO);
         }
 
         lock.lock();

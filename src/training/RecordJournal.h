@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,13 @@ public:
     void Drain();
     // Empties the journal now (the caller has just written the whole file itself).
     void Truncate();
+    // Told on the writer thread (no lock held) when a version handed over could not be
+    // written, with the system's error number: the entries stay in the journal, so nothing
+    // is lost, but the file lags behind until room returns. Once for a run of failures,
+    // which ends with a version written: that is told too, with 0. Set before the first
+    // Fold.
+    using WriteFailure = std::function<void(int errorCode)>;
+    void SetWriteFailure(WriteFailure told);
     // Tests: while held, the writer leaves versions waiting (as a program killed before it
     // wrote would have left them).
     void Hold(bool held);
@@ -107,5 +115,7 @@ private:
     uint64_t m_nAppended = 0;      // entries appended: the generation a version covers
     uint64_t m_nSinceEmptied = 0;  // entries appended since the journal was last emptied
     uint64_t m_nFolds = 0;
+    WriteFailure m_writeFailure;
+    bool m_bFailureTold = false;  // the writer's: the current run of failures was told
     std::thread m_thread;
 };

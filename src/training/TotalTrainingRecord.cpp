@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <filesystem>
+#include <mutex>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -23,9 +24,25 @@ std::map<uint32_t, int16_t>& TrainedNumCounter() {
 }
 
 namespace {
-CTotalTrainingRecord::FailureHandler& Handler() {
+// Read on the journal's writer thread too.
+std::mutex& HandlerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+CTotalTrainingRecord::FailureHandler& HandlerSlot() {
     static CTotalTrainingRecord::FailureHandler handler;
     return handler;
+}
+
+CTotalTrainingRecord::FailureHandler Handler() {
+    std::lock_guard lock(HandlerMutex());
+    return HandlerSlot();
+}
+
+std::string OrderFailureMessage(const std::string& shownPath, int errorCode) {
+    return "交易记录未能保存：\n" + shownPath + "\n原因：" + FileErrorReason(errorCode) +
+           "\n\n刚才的操作仍保留在程序中，问题解决后，下一次保存（下一笔交易、结束训练或退出程序）会一并写入。";
 }
 
 // Step entries between two whole texts of a session in the journal, each folded into the
@@ -49,7 +66,8 @@ std::string ShownPath(const std::string& path) {
 }  // namespace
 
 void CTotalTrainingRecord::SetFailureHandler(FailureHandler handler) {
-    Handler() = std::move(handler);
+    std::lock_guard lock(HandlerMutex());
+    HandlerSlot() = std::move(handler);
 }
 
 CTotalTrainingRecord::CTotalTrainingRecord(std::string path) : m_strPath(std::move(path)) {}
@@ -217,20 +235,24 @@ void CTotalTrainingRecord::SaveDone(bool saved, int errorCode, bool step, std::s
         return;
     }
     m_bUnsaved = true;
+    if (!told && m_pWriterTold->exchange(false)) {
+        m_bTold = true;  // the journal's writer has just told of this full disk
+        return;
+    }
     if (step && m_bTold) return;  // a run of failed steps is told once
     std::string message;
     if (m_bSaveBlocked) {
         if (m_bTold && !told) return;
         message = "交易记录文件无法读取，也未能另存：\n" + ShownPath(m_strPath) +
                   "\n为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
+    } else if (told) {  // the exit's: there is no later save
+        message = "交易记录未能保存：\n" + ShownPath(m_strPath) + "\n原因：" + FileErrorReason(errorCode) +
+                  "\n\n尚未写入文件的交易和训练进度会在程序退出后丢失。";
+    } else if (step) {
+        message = "训练进度未能保存：\n" + ShownPath(m_strPath) + "\n原因：" + FileErrorReason(errorCode) +
+                  "\n\n已显示的K线仍记在程序中，问题解决后，下一次保存（下一笔交易、结束训练或退出程序）会一并写入。";
     } else {
-        message = std::string(step ? "训练进度未能保存：\n" : "交易记录未能保存：\n") +
-                  ShownPath(m_strPath) + "\n原因：" + FileErrorReason(errorCode) + "\n\n";
-        if (told)  // the exit's: there is no later save
-            message += "尚未写入文件的交易和训练进度会在程序退出后丢失。";
-        else
-            message += std::string(step ? "已显示的K线仍记在程序中，" : "刚才的操作仍保留在程序中，") +
-                       "问题解决后，下一次保存（下一笔交易、结束训练或退出程序）会一并写入。";
+        message = OrderFailureMessage(ShownPath(m_strPath), errorCode);
     }
     if (told) {
         *told = message;
@@ -238,7 +260,7 @@ void CTotalTrainingRecord::SaveDone(bool saved, int errorCode, bool step, std::s
     }
     m_bTold = true;
     TrainingLog("CTotalTrainingRecord: " + message);
-    if (Handler()) Handler()(message);
+    if (FailureHandler handler = Handler()) handler(message);
 }
 
 int64_t CTotalTrainingRecord::TrainedNum(uint32_t today) const {
@@ -305,6 +327,16 @@ const CTotalTrainingRecord::PrintedSession& CTotalTrainingRecord::Printed(
 CRecordJournal& CTotalTrainingRecord::JournalOf() {
     if (!m_pJournal || m_pJournal->JournalPath() != m_strPath + ".journal") {
         m_pJournal = std::make_unique<CRecordJournal>(m_strPath);
+        m_pJournal->SetWriteFailure([path = ShownPath(m_strPath), writerTold = m_pWriterTold](int errorCode) {
+            if (errorCode == 0) {  // the file took a version again
+                writerTold->store(false);
+                return;
+            }
+            const std::string message = OrderFailureMessage(path, errorCode);
+            TrainingLog("CTotalTrainingRecord: " + message);
+            writerTold->store(true);
+            if (FailureHandler handler = Handler()) handler(message);
+        });
         m_folded.clear();  // the new writer has no version yet
     }
     return *m_pJournal;

@@ -19,6 +19,7 @@
 // handler, with the file and the reason; what was done stays in memory, and every later
 // save writes the whole file until one succeeds.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,7 +68,8 @@ public:
     // Waits until the file holds everything SaveSession handed over.
     void Flush();
 
-    // Told of a failed save, on the saving thread, with a message for the user (the file,
+    // Told of a failed save, on the saving thread (the UI thread, or the journal's writer
+    // when the record file could not take a version the journal holds), with a message for the user (the file,
     // the reason, that nothing done is lost yet). Orders and status changes tell each
     // failure; revealed bars tell the first of a run of failures. Process-wide; null: the
     // failure is only logged.
@@ -147,5 +149,8 @@ private:
     std::unordered_map<const CTrainingRecord*, std::string> m_kept;
     // Step entries appended since a session's whole text last went to the journal or file.
     uint32_t m_nSteps = 0;
+    // Set by the journal's writer when it told of a rewrite that failed: a save failing
+    // right after is the same full disk, not news.
+    std::shared_ptr<std::atomic<bool>> m_pWriterTold = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<CRecordJournal> m_pJournal;
 };

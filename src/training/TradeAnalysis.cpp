@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "training/RecordText.h"
 
@@ -145,5 +146,20 @@ std::string FormatUnsignedZero(double value, int decimals) {
     if (!text.empty() && text[0] == '-' &&
         text.find_first_not_of("0.", 1) == std::string::npos)
         text.erase(0, 1);
+    return text;
+}
+
+std::string FormatTradeMoney(double value) {
+    // Below this the thousandths fit 64 bits with room to spare.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) return FormatUnsignedZero(value, 2);
+    const std::string kept = FormatFixed(value, 3);  // as the file writes it
+    const bool negative = !kept.empty() && kept[0] == '-';
+    uint64_t thousandths = 0;
+    for (char c : kept)
+        if (c >= '0' && c <= '9') thousandths = thousandths * 10 + uint64_t(c - '0');
+    const uint64_t fen = (thousandths + 5) / 10;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%llu.%02llu", negative && fen != 0 ? "-" : "",
+                  static_cast<unsigned long long>(fen / 100), static_cast<unsigned long long>(fen % 100));
     return text;
 }

@@ -108,3 +108,9 @@ bool CalcRatioRange(const SamePeriodRatios& ratios, ValueRange& range);
 // printf("%.<decimals>f") in the C locale without a sign on a value that rounds to zero:
 // -0.001 is "0.00", never "-0.00".
 std::string FormatUnsignedZero(double value, int decimals);
+
+// A trade's money (price, cost, amount, gain or loss, fee) to the fen, as every page shows
+// it: rounded from the figure the record file keeps (to the thousandth, see the trade's
+// writer), halves away from zero, without a sign on zero. A trade reads the same on every
+// page, in the session that made it and after the file was read back.
+std::string FormatTradeMoney(double value);

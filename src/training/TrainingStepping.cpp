@@ -36,8 +36,11 @@ namespace {
 void EndPeriod(TrainingPicData& layer, CTrainingRecord* record) {
     if (record) record->TrainStatus = kTrainStatusEnded;
     ITrainingChartOwner* owner = layer.GetTrainingOwner();
-    owner->ShowPrompt("训练周期结束", ITrainingChartOwner::Prompt::Info);
+    // The panel and the chart show the ended session (auto-play stopped, a hidden name, code
+    // and dates revealed) before the box stands over them.
     if (ITrainingPanel* panel = owner->FindTrainingPanel()) panel->OnPeriodEnded();
+    owner->Repaint(true);
+    owner->ShowPrompt("训练周期结束", ITrainingChartOwner::Prompt::Info);
 }
 
 // Settles the ex-rights events between two revealed dates; false stops the step.

@@ -217,13 +217,13 @@ int CBackTraceWnd::ShowCurrentTrade() {
         item(kDirection).m_strText = TradeActionText(*trade);
     item(kDirection).m_clrText = trade->bsdir == 1 ? kRed : kGreen;
     item(kShares).m_strText = Printf("%d", trade->vol);
-    item(kPrice).m_strText = Printf("%.02f", trade->TradePrice);
-    item(kAmount).m_strText = Printf("%.02f", trade->Turnover);
+    item(kPrice).m_strText = FormatTradeMoney(trade->TradePrice);
+    item(kAmount).m_strText = FormatTradeMoney(trade->Turnover);
     if (trade->bsdir == 1) {
         for (int i : {kGainLoss, kGainLossRatio, kVerdict}) item(i).m_strText = "-";
     } else {
         const bool right = trade->praise == 1;
-        item(kGainLoss).m_strText = FormatUnsignedZero(trade->GainLoss, 2);
+        item(kGainLoss).m_strText = FormatTradeMoney(trade->GainLoss);
         item(kGainLossRatio).m_strText = FormatUnsignedZero(trade->GLPercent * 100, 2) + "%";
         item(kVerdict).m_strText = right ? "正确" : "错误";
         for (int i : {kGainLoss, kGainLossRatio, kVerdict}) item(i).m_clrText = right ? kRed : kGreen;

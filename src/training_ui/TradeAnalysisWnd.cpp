@@ -73,8 +73,8 @@ std::string Printf(const char* format, auto... args) {
 
 // "value (percent%)", a positive pair with plus signs; a zero never carries a minus.
 std::string TradeResultText(double value, double percent) {
-    if (value > 0) return FormatUnsignedZero(value, 2) + " (+" + FormatUnsignedZero(percent, 2) + "%)";
-    return FormatUnsignedZero(value, 2) + " (" + FormatUnsignedZero(percent, 2) + "%)";
+    if (value > 0) return FormatTradeMoney(value) + " (+" + FormatUnsignedZero(percent, 2) + "%)";
+    return FormatTradeMoney(value) + " (" + FormatUnsignedZero(percent, 2) + "%)";
 }
 
 void DrawStartButtonCallback(CDC* dc, int, MyButton* button) {

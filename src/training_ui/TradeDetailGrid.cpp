@@ -54,12 +54,12 @@ TradeDetailCell MakeTradeDetailCell(const CTrainingRecord& record, const TradeDe
             c.colour = c.selectedColour = opening ? kRed : kGreen;
             c.timesFont = false;
             break;
-        case 2: c.text = Printf("%.02f", t.TradePrice); break;
-        case 3: c.text = Printf("%.02f", t.cost); break;
+        case 2: c.text = FormatTradeMoney(t.TradePrice); break;
+        case 3: c.text = FormatTradeMoney(t.cost); break;
         case 4: c.text = Printf("%d", t.vol); break;
         case 5:
             if (!opening) {
-                c.text = FormatUnsignedZero(t.GainLoss, 2);  // a break-even close: "0.00"
+                c.text = FormatTradeMoney(t.GainLoss);  // a break-even close: "0.00"
                 c.colour = c.selectedColour = t.GainLoss > 0 ? kRed : kGreen;
             } else {
                 c.text = "-";
@@ -74,8 +74,8 @@ TradeDetailCell MakeTradeDetailCell(const CTrainingRecord& record, const TradeDe
             }
             c.timesFont = false;
             break;
-        case 7: c.text = Printf("%.02f", t.Turnover); break;
-        case 8: c.text = Printf("%.02f", t.commit); break;
+        case 7: c.text = FormatTradeMoney(t.Turnover); break;
+        case 8: c.text = FormatTradeMoney(t.commit); break;
         case 9:
             c.text = t.comment;
             c.colour = kDate;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/CommonColors.h"
+#include "training/TradeAnalysis.h"
 #include "training/TrainingRecord.h"
 #include "ui/CommonVar.h"
 
@@ -119,6 +120,9 @@ void CTradeDetailWnd::SetRecord(CTrainingRecord* record) {
         // The page, the scroll bar and the rows are laid out again at once: the rows of a
         // new trade must not wait for the next resize or scroll.
         m_grid.SetRect(m_grid.m_rcOuter);
+    } else {
+        // The same trades may read differently now: the dates of a session that just ended.
+        FillPage();
     }
     if (m_hWnd) Invalidate(FALSE);
 }
@@ -135,8 +139,7 @@ std::string CTradeDetailWnd::CellText(size_t index, int column) const {
         case 1:
             return TradeActionText(item);
         case 2:
-            std::snprintf(text, sizeof text, "%.02f", item.TradePrice);
-            return text;
+            return FormatTradeMoney(item.TradePrice);
         case 3:
             std::snprintf(text, sizeof text, "%d", item.vol);
             return text;

@@ -145,6 +145,10 @@ int CTrainingAssistWnd::OnCreate(LPCREATESTRUCT cs) {
     m_pJournal = std::make_unique<CTradeDetailWnd>();
     m_pJournal->Create(this);
     m_pJournal->SetRecord(m_pRecord);
+    // A wheel the journal or the review has no use for (a journal of a few rows) scrolls the
+    // panel, so that its lower part is in reach wherever the pointer stands.
+    m_pReview->m_pOwner = this;
+    m_pJournal->m_pOwner = this;
     LayoutButtons();
     RepositionControls();
     return 0;
@@ -262,9 +266,12 @@ void CTrainingAssistWnd::UpdateQuoteBox() {
     if (!r.security) return;
     // Indices are quoted to the tenth of a fen, stocks to the fen.
     const char* price = IsIndexSecurity(r.code) ? "%.03f" : "%.02f";
-    SetItem(0, r.Concealed().name ? kConcealedText : WithoutSpaces(r.security->GetName()));
+    // The name, the code and the dates are hidden while the session runs and show together
+    // the moment it ends.
+    const Concealment concealed = r.Concealed();
+    SetItem(0, concealed.name ? kConcealedText : WithoutSpaces(r.security->GetName()));
     SetItem(1, Fmt(price, r.price));
-    SetItem(2, r.hideName ? kConcealedText : r.code.m_strCode);
+    SetItem(2, concealed.name ? kConcealedText : r.code.m_strCode);
     const double change = r.price - r.preclose;
     const double percent =
         std::fabs(r.preclose) <= 0.00001 ? 0 : (r.price / r.preclose - 1) * 100;
@@ -272,7 +279,7 @@ void CTrainingAssistWnd::UpdateQuoteBox() {
     SetItem(4, change > 0 ? Fmt("+%.02f", change) : FormatUnsignedZero(change, 2));
     SetItem(3, percent > 0 ? Fmt("+%.02f%%", percent) : FormatUnsignedZero(percent, 2) + "%");
     const int64_t date = r.dataType == 4 ? r.quoteTime : r.quoteTime / 10000;
-    SetItem(6, r.hideDate ? kConcealedText
+    SetItem(6, concealed.dates ? kConcealedText
                           : Fmt("%d-%02d-%02d", int(date / 10000), int(date / 100 % 100),
                                 int(date % 100)));
     const double values[3] = {r.open, r.high, r.low};

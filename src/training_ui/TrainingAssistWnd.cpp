@@ -338,7 +338,9 @@ void CTrainingAssistWnd::OnPeriodEnded() {
     StopAutoPlay();
     if (!m_pRecord) return;
     SendResult();
-    UpdateQuoteBox();  // a hidden name shows once the session is over
+    // What a hidden session kept from the screen shows now, all of it at once.
+    UpdateQuoteBox();
+    RefreshJournal();
     UpdateButtons();
     SaveRecords();
     RepaintPanel();
@@ -355,7 +357,9 @@ void CTrainingAssistWnd::EndOrResume() {
             r.TrainStatus = kTrainStatusRunning;
         SetItem(kEndItem, "结束交易");
         UpdateQuoteBox();
+        RefreshJournal();
         RepaintPanel();
+        if (ITrainingChartControl* chart = FindChart()) chart->RepaintChart();
         return;
     }
     StopAutoPlay();
@@ -369,7 +373,9 @@ void CTrainingAssistWnd::EndOrResume() {
         SetItem(kEndItem, r.EndTrainDate != r.EndDate ? "继续交易" : "结束交易");
     }
     UpdateQuoteBox();
+    RefreshJournal();
     RepaintPanel();
+    if (ITrainingChartControl* chart = FindChart()) chart->RepaintChart();  // its time axis's dates
     if (EndedHook()) EndedHook()();
 }
 

@@ -96,8 +96,14 @@ void TrainingChartOverlay::BindDataLayer() {
 
 void TrainingChartOverlay::Draw(CDC* dc, bool fill) {
     // The labels of the time axis are dates: a session that hides them keeps them hidden
-    // until it has ended. Nothing here turns them on again.
-    if (AreTrainingTimeLabelsHidden(RecordOf(m_pLayer))) m_flags.drawLabels = false;
+    // until it has ended, and then they show with its name and code.
+    if (AreTrainingTimeLabelsHidden(RecordOf(m_pLayer))) {
+        m_bLabelsHeld = m_bLabelsHeld || m_flags.drawLabels;
+        m_flags.drawLabels = false;
+    } else if (m_bLabelsHeld) {
+        m_bLabelsHeld = false;
+        m_flags.drawLabels = true;
+    }
     ChartOverlay::Draw(dc, fill);
 }
 

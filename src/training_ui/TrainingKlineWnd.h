@@ -40,6 +40,11 @@ public:
     TrainingPicData* GetTrainingLayer() const;
 
     TrainingReveal m_reveal;
+
+private:
+    // The time axis's labels were on and a running session that hides its dates turned them
+    // off: they come back when it ends.
+    bool m_bLabelsHeld = false;
 };
 
 // Hover tips show dates: off while a session with hidden dates runs.

@@ -144,6 +144,7 @@ bool TrainingPriceMarks::TipRows(const std::string& line, std::vector<chart::Mar
         chart::MarkTipRow row;
         row.date = t.TradeDate;
         row.time = t.TradeTime;
+        row.timed = type != chart::kTypeDay;  // a day order carries no time
         row.price = t.TradePrice;
         row.operation = TradeOperationText(t.bsdir, t.opdir);
         row.operationColor = t.bsdir == 1 ? RGB(255, 77, 77) : RGB(77, 255, 77);

@@ -243,19 +243,21 @@ void TrainingReportWnd::OnElementMouseMove(UINT flags, int x, int y) {
     m_grid.OnMouseMove(flags, x, y);
 }
 
+void TrainingReportWnd::ChooseRecord(int index) {
+    CTotalTrainingRecord* list = Records();
+    if (!list || index < 0) return;
+    list->selected = int16_t(index);
+    if (std::shared_ptr<CTrainingRecord> record = list->GetSelectedRecord()) {
+        std::vector<ITrainingRecordViewer*> viewers;
+        CElementHost* host = GetHost();
+        CollectViewers(host ? host->GetHostWnd() : GetParent(), viewers);
+        for (ITrainingRecordViewer* v : viewers) v->ShowTrainingRecord(record);
+    }
+}
+
 void TrainingReportWnd::OnElementLButtonUp(UINT flags, int x, int y) {
     const int taken = m_grid.OnLButtonUp(flags, x, y);
-    CTotalTrainingRecord* list = Records();
-    const int index = RecordIndexAt(x, y);
-    if (list && index >= 0) {
-        list->selected = int16_t(index);
-        if (std::shared_ptr<CTrainingRecord> record = list->GetSelectedRecord()) {
-            std::vector<ITrainingRecordViewer*> viewers;
-            CElementHost* host = GetHost();
-            CollectViewers(host ? host->GetHostWnd() : GetParent(), viewers);
-            for (ITrainingRecordViewer* v : viewers) v->ShowTrainingRecord(record);
-        }
-    }
+    ChooseRecord(RecordIndexAt(x, y));
     if (taken && m_hWnd) {
         Invalidate(FALSE);
         UpdateWindow();
@@ -300,9 +302,20 @@ int TrainingReportWnd::OnElementKeyDown(UINT key, UINT, UINT) {
     return 1;
 }
 
-int TrainingReportWnd::BuildContextMenu(CMenu* menu, int, int) {
+int TrainingReportWnd::BuildContextMenu(CMenu* menu, int x, int y) {
+    // The menu stops or resumes the session under the pointer: that row is chosen first, as
+    // a click would, so the command cannot reach a session chosen earlier elsewhere in the
+    // list. Away from the rows there is nothing to offer.
     CTotalTrainingRecord* list = Records();
-    if (!list || list->selected < 0 || list->selected >= int(list->records.size())) return 0;
+    const int index = RecordIndexAt(x, y);
+    if (!list || index < 0) return 0;
+    ChooseRecord(index);
+    ShowSelectedRow();
+    if (m_hWnd) {
+        Invalidate(FALSE);
+        UpdateWindow();  // the row stands highlighted under the menu
+    }
+    if (list->selected < 0 || list->selected >= int(list->records.size())) return 0;
     const CTrainingRecord& r = *list->records[size_t(list->selected)];
     const bool resumable = r.TrainStatus == kTrainStatusEnded && r.EndTrainDate != r.EndDate;
     menu->AppendMenu(MF_STRING, kStopResumeCommand, resumable ? "恢复训练" : "停止训练");

@@ -83,6 +83,9 @@ public:
 private:
     CTotalTrainingRecord* Records() const;
     void ScrollTo(int top);
+    // Makes the record at the list's index the chosen one and hands it to the windows beside
+    // the list; nothing for -1.
+    void ChooseRecord(int index);
 };
 
 // Opens the trend-training workspace for a record's security (the application sets it).

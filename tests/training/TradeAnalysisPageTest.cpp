@@ -4,6 +4,7 @@
 // buttons: 查看详细 opens the session, 再来一局 refuses while any session runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,10 @@
 #include "platform/Gdi.h"
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
+#include "training/TradeAnalysis.h"
 #include "training_ui/AnalysisAndTrainingWnd.h"
+#include "training_ui/BackTraceWnd.h"
+#include "training_ui/TradeDetailGrid.h"
 #include "training_ui/TradeAnalysisWnd.h"
 #include "marketdata/Security.h"
 #include "training_ui/TradeAnyalysisData.h"
@@ -167,6 +171,52 @@ TEST_F(AnalysisPageTest, DatesAndNameStayHiddenWhileTheSessionRuns) {
     running->TrainStatus = kTrainStatusEnded;
     page.FillStatistics();
     EXPECT_EQ(Text(TradeAnalysisWnd::kDateRange), "2015.1.5-2015.6.30");
+}
+
+// One trade reads the same money on every page: in the review, in the journal and on this
+// page, in the session that made it and after the record file was read back (which keeps the
+// figures to the thousandth). A loss of -7055.285 as computed lands a hair beyond the half;
+// read back from the file, a hair short of it.
+TEST_F(AnalysisPageTest, OneTradeReadsTheSameMoneyOnEveryPageBeforeAndAfterTheFile) {
+    TradeDetailItem close = Closing(20150210, std::nextafter(-7055.285, -1e9), -0.0705);
+    close.TradePrice = 9.87;
+    close.vol = 10000;
+    close.Turnover = std::nextafter(98700.125, 1e9);
+    close.commit = std::nextafter(29.6105, 0.0);
+    auto live = Session({close});
+    list->records = {live};
+    ASSERT_TRUE(list->Save());
+    CTotalTrainingRecord again(list->GetFilePath());
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.records.size(), 1u);
+    std::shared_ptr<CTrainingRecord> read = again.records[0];
+    ASSERT_NE(read->trades.back().GainLoss, live->trades.back().GainLoss) << "the file kept the thousandth";
+
+    CBackTraceWnd review;
+    ASSERT_TRUE(review.Create(&host));
+    for (const auto& record : {live, read}) {
+        SCOPED_TRACE(record == live ? "as made" : "read back");
+        const TradeDetailItem& t = record->trades.back();
+        Show(record);
+        EXPECT_EQ(Text(TradeAnalysisWnd::kWorst), "-7055.29 (-7.05%)");
+        ASSERT_EQ(review.ShowRecord(record.get()), 1);
+        EXPECT_EQ(review.ItemText(CBackTraceWnd::kGainLoss), "-7055.29");
+        EXPECT_EQ(review.ItemText(CBackTraceWnd::kAmount), "98700.13");
+        EXPECT_EQ(MakeTradeDetailCell(*record, t, 5).text, "-7055.29");
+        EXPECT_EQ(MakeTradeDetailCell(*record, t, 7).text, "98700.13");
+        EXPECT_EQ(MakeTradeDetailCell(*record, t, 8).text, "29.61");
+    }
+    review.DestroyWindow();
+}
+
+TEST(TradeMoney, RoundsToTheFenFromTheKeptThousandth) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0, "0.00"},          {-0.004, "0.00"},        {-0.005, "-0.01"},     {0.005, "0.01"},
+                 {1234.5, "1234.50"}, {-7055.285, "-7055.29"}, {7055.2844, "7055.28"}, {2.675, "2.68"},
+                 {1e16, "10000000000000000.00"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatTradeMoney(c.value), c.text) << c.value;
 }
 
 TEST_F(AnalysisPageTest, AgainIsRefusedWhileAnySessionRuns) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -108,6 +109,7 @@ public:
     ITrainingPanel* FindTrainingPanel() override { return panel; }
     bool ShowPrompt(const std::string& text, Prompt kind) override {
         prompts.push_back(text);
+        if (onPrompt) onPrompt(text);
         if (kind != Prompt::YesNo || answers.empty()) return false;
         const bool yes = answers.front();
         answers.pop_front();
@@ -119,6 +121,8 @@ public:
     std::shared_ptr<TrainingPicData> layer;
     ITrainingPanel* panel = nullptr;
     std::vector<std::string> prompts;
+    // Called while the prompt stands (what the user sees behind the box).
+    std::function<void(const std::string&)> onPrompt;
     std::deque<bool> answers;
     std::vector<int64_t> notified;
     int repaints = 0;

@@ -14,6 +14,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/Input.h"
 #include "platform/Services.h"
+#include "training/TrainingChartRules.h"
 #include "training_ui/BackTraceWnd.h"
 #include "training_ui/DlgTrainingBS.h"
 #include "training_ui/TradeDetailWnd.h"
@@ -153,18 +154,43 @@ TEST_F(TrainingPanel, FiguresThatRoundToNothingCarryNoMinus) {
     }
 }
 
+// The name, the code and the dates show together the moment the session ends: already
+// behind the period's end box, and the journal's dates with them.
 TEST_F(TrainingPanel, HiddenNameAndDateShowDashesUntilTheEnd) {
-    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[61]));
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[62]));
     record.hideName = record.hideDate = 1;
     CTrainingAssistWnd& panel = OpenPanel(record);
     EXPECT_EQ(panel.Item(0).text, "--");
     EXPECT_EQ(panel.Item(2).text, "--");
     EXPECT_EQ(panel.Item(6).text, "--");
     panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    TradeDetailItem bought;
+    bought.TradeDate = int32_t(m_days[61]);
+    bought.opdir = bought.bsdir = 1;
+    bought.TradePrice = 10;
+    bought.vol = 100;
+    record.trades.push_back(bought);
+    panel.Journal()->SetRecord(&record);
+    ASSERT_EQ(panel.Journal()->m_grid.m_rows.size(), 1u);
+    auto journalDate = [&] {
+        return static_cast<CTradeDetailField&>(*panel.Journal()->m_grid.m_rows.at(0)->m_cells.at(0)).m_strText;
+    };
+    EXPECT_EQ(journalDate(), "--");
+    std::vector<std::string> behindTheBox;
+    m_chart.onPrompt = [&](const std::string&) {
+        behindTheBox = {panel.Item(0).text, panel.Item(2).text, panel.Item(6).text, journalDate()};
+    };
+    panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);
     panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);  // the end of the period
+    m_chart.onPrompt = nullptr;
     EXPECT_EQ(record.TrainStatus, kTrainStatusEnded);
-    EXPECT_EQ(panel.Item(0).text, "浦发银行");
-    EXPECT_EQ(panel.Item(2).text, "--");
+    const char y[] = "%d-%02d-%02d";
+    char day[16];
+    std::snprintf(day, sizeof day, y, int(m_days[62] / 10000), int(m_days[62] / 100 % 100), int(m_days[62] % 100));
+    const std::vector<std::string> revealed = {"浦发银行", "600000", day, std::to_string(m_days[61])};
+    EXPECT_EQ(behindTheBox, revealed) << "shown as the box comes up";
+    EXPECT_EQ((std::vector<std::string>{panel.Item(0).text, panel.Item(2).text, panel.Item(6).text, journalDate()}),
+              revealed);
 }
 
 TEST_F(TrainingPanel, AfterThePeriodEndsNothingStepsAndEndingCannotResume) {
@@ -212,6 +238,50 @@ TEST_F(TrainingPanel, AutoPlayRunsTheChartsTimerAndRefusesOrders) {
     panel.ToggleAutoPlay();
     EXPECT_FALSE(panel.IsPlaying());
     EXPECT_FALSE(m_control.timer);
+    EXPECT_TRUE(panel.Button(6)->IsWindowEnabled());
+}
+
+// Auto-play that runs into the period's end stops, and the switch shows the play symbol again
+// as the end's box comes up and after it: no pause bars (the frame's near-black) inside it.
+TEST_F(TrainingPanel, AutoPlayToThePeriodsEndLeavesTheSwitchOnPlay) {
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[64]));
+    CTrainingAssistWnd& panel = OpenPanel(record);
+    m_host.ShowWindow(SW_SHOW);
+    platform::ProcessPendingEvents();
+    auto pauseInk = [&] {
+        panel.UpdateWindow();
+        platform::ProcessPendingEvents();
+        CRect s = panel.SwitchRect();
+        s.OffsetRect(0, -panel.m_nScrollPos);
+        s.DeflateRect(1, 1);
+        CClientDC dc(&panel);
+        int n = 0;
+        for (int y = s.top; y < s.bottom; ++y)
+            for (int x = s.left; x < s.right; ++x) n += dc.GetPixel(x, y) == RGB(5, 5, 5);
+        return n;
+    };
+    EXPECT_EQ(pauseInk(), 0);
+    ASSERT_TRUE(panel.StartAutoPlay());
+    EXPECT_GT(pauseInk(), 0) << "playing: the pause bars";
+    struct {
+        bool playing = true;
+        bool timer = true;
+        int ink = -1;
+    } behindTheBox;
+    m_chart.onPrompt = [&](const std::string&) {
+        behindTheBox = {panel.IsPlaying(), m_control.timer, pauseInk()};
+    };
+    // The chart's timer ticks until a step fails.
+    for (int i = 0; i < 10 && m_control.timer; ++i) OnAutoPlayTick(*m_chart.layer);
+    m_chart.onPrompt = nullptr;
+    EXPECT_EQ(m_chart.prompts, std::vector<std::string>{"训练周期结束"});
+    EXPECT_EQ(record.TrainStatus, kTrainStatusEnded);
+    EXPECT_FALSE(behindTheBox.playing);
+    EXPECT_FALSE(behindTheBox.timer);
+    EXPECT_EQ(behindTheBox.ink, 0) << "the box stands over the play symbol";
+    EXPECT_FALSE(panel.IsPlaying());
+    EXPECT_FALSE(m_control.timer);
+    EXPECT_EQ(pauseInk(), 0);
     EXPECT_TRUE(panel.Button(6)->IsWindowEnabled());
 }
 
@@ -484,6 +554,22 @@ TEST_F(TrainingPanel, ALowPanelScrollsToItsTabsByWheelAndBar) {
     panel.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
     EXPECT_EQ(panel.OnElementMouseWheel(0, -120, 10, 10), 1);
     EXPECT_GT(panel.m_nScrollPos, 0);
+    // The wheel as the platform hands it to the journal's and the review's own windows, under
+    // the pointer: neither has rows to scroll, so the panel scrolls and its tabs come in reach.
+    const struct {
+        UINT tab;
+        CElementWnd* window;
+    } unders[] = {{CTrainingAssistWnd::kTabJournal, panel.Journal()}, {CTrainingAssistWnd::kTabReview, panel.Review()}};
+    for (const auto& under : unders) {
+        panel.OnButtonCommand(under.tab);
+        panel.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+        ASSERT_EQ(panel.m_nScrollPos, 0);
+        CRect rc;
+        under.window->GetWindowRect(&rc);
+        under.window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-120))), MAKELPARAM(rc.left + 5, rc.top + 5));
+        EXPECT_GT(panel.m_nScrollPos, 0) << "tab " << under.tab;
+    }
+    panel.OnButtonCommand(CTrainingAssistWnd::kTabJournal);
 }
 
 TEST_F(TrainingPanel, TheReviewTabShowsTheNewestTradeAlsoAfterAStopFired) {

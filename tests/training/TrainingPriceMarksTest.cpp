@@ -18,6 +18,7 @@
 #include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Graphics.h"
+#include "platform/Services.h"
 #include "training/TrainingChartHost.h"
 #include "training/TrainingPicData.h"
 #include "training/TrainingRecord.h"
@@ -193,6 +194,19 @@ TEST_F(TradeMarkTips, ATradeMarkOffersTheTradeRecordLineWithItsKey) {
     EXPECT_TRUE(tip->m_bTable);
     ASSERT_EQ(tip->m_rows.size(), 1u);
     EXPECT_EQ(tip->m_rows[0].operation, "多平");
+    // A day order carries no time of day: its row shows the day, never "00:00".
+    std::vector<std::string> drawn;
+    platform::SetShownTextWatch([&](const std::string& text) { drawn.push_back(text); });
+    tip->PlaceAt(CPoint(300, 300), CSize(1600, 1000));
+    ASSERT_TRUE(tip->IsTradeTable());
+    tip->RedrawWindow();
+    platform::ProcessPendingEvents();
+    platform::SetShownTextWatch({});
+    const std::string day = std::to_string(date / 10000) + "." + std::to_string(date % 10000 / 100) + "." +
+                            std::to_string(date % 100);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), day), 2) << "the header and the trade's row";
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "00:00"), 0);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "时间"), 1);
     tip->HideUnlessHovered(CPoint(-100, -100));
     // The rows the table shows: time, price, the operation in its colour, the quantity.
     ASSERT_TRUE(c.GetPriceMarks());
@@ -224,6 +238,10 @@ TEST_F(TradeMarkTips, ATradeMarkOffersTheTradeRecordLineWithItsKey) {
               1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "买卖记录-3-" + std::to_string(b.m_nTime) + "-1");
+    EXPECT_TRUE(c.GetPriceMarks()->TipRows(lines[0].text, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].timed) << "a minute order keeps its time";
+    EXPECT_EQ(rows[0].time, int32_t(b.m_nTime % 10000));
     // A layer without a session has no marks.
     c.SetDataLayer(&wnd.Layer());
     EXPECT_EQ(c.GetPriceMarks(), nullptr);

@@ -109,10 +109,11 @@ struct ReportListTest : ::testing::Test {
         const GridLine& l = *report.m_grid.m_rows.at(row);
         return CPoint((l.left + l.right) / 2, (l.top + l.bottom) / 2);
     }
-    std::vector<std::string> Menu() {
+    // The context menu of a right-click at the point.
+    std::vector<std::string> MenuAt(CPoint p) {
         CMenu menu;
         menu.CreatePopupMenu();
-        report.BuildContextMenu(&menu, 0, 0);
+        report.BuildContextMenu(&menu, p.x, p.y);
         std::vector<std::string> items;
         for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
             std::string text;
@@ -120,6 +121,11 @@ struct ReportListTest : ::testing::Test {
             items.push_back(text);
         }
         return items;
+    }
+    // The context menu of a right-click on the row of the list's selected record.
+    std::vector<std::string> Menu() {
+        if (list->selected < 0 || list->selected >= int(list->records.size())) return MenuAt(CPoint(5, 5));
+        return MenuAt(RowCentre(list->records.size() - 1 - size_t(list->selected)));
     }
 };
 
@@ -242,6 +248,57 @@ TEST_F(ReportListTest, EveryCellOfTheChosenRowReads) {
             EXPECT_TRUE(cell.m_rcMark.IsRectEmpty());
         }
     }
+}
+
+// A right-click chooses the row under the pointer, as a click does, and the menu acts on that
+// row's session only, whichever row was chosen before; away from the rows there is no menu.
+TEST_F(ReportListTest, TheMenuActsOnTheRowRightClicked) {
+    list->records.push_back(Record(0, kTrainStatusEnded));    // row 1: ended, resumable
+    list->records.push_back(Record(1, kTrainStatusRunning));  // row 0: running
+    report.AttachData();
+    report.RecalcLayout();
+    auto highlighted = [this] {
+        std::vector<int> rows;
+        for (size_t i = 0; i < report.m_grid.m_rows.size(); ++i)
+            if (report.m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) rows.push_back(int(i));
+        return rows;
+    };
+    list->selected = 1;  // the running session was chosen before
+    EXPECT_EQ(MenuAt(RowCentre(1)), (std::vector<std::string>{"恢复训练"}));
+    EXPECT_EQ(list->selected, 0);
+    EXPECT_EQ(highlighted(), std::vector<int>{1});
+    ASSERT_EQ(viewer.shown.size(), 1u);
+    EXPECT_EQ(viewer.shown[0], list->records[0]) << "the windows beside the list show it too";
+    // Another session still runs: nothing is resumed, and the running one is not stopped.
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
+    EXPECT_EQ(list->records[0]->TrainStatus, kTrainStatusEnded);
+    EXPECT_EQ(list->records[1]->TrainStatus, kTrainStatusRunning);
+    EXPECT_EQ(boxes.size(), 1u);
+
+    EXPECT_EQ(MenuAt(RowCentre(0)), (std::vector<std::string>{"停止训练"}));
+    EXPECT_EQ(list->selected, 1);
+    EXPECT_EQ(highlighted(), std::vector<int>{0});
+    report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
+    EXPECT_EQ(list->records[1]->TrainStatus, kTrainStatusEnded);
+    EXPECT_EQ(list->records[0]->TrainStatus, kTrainStatusEnded);
+
+    EXPECT_EQ(MenuAt(RowCentre(1)), (std::vector<std::string>{"恢复训练"}));
+    report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(list->records[0]->TrainStatus, kTrainStatusRunning);
+    EXPECT_EQ(list->records[1]->TrainStatus, kTrainStatusEnded);
+    EXPECT_EQ(boxes.size(), 1u);
+
+    // The title band and the empty space below the rows offer nothing and choose nothing.
+    const int chosen = list->selected;
+    EXPECT_TRUE(MenuAt(CPoint(5, 5)).empty());
+    EXPECT_TRUE(MenuAt(CPoint(5, 35 * 6 - 3)).empty());
+    EXPECT_EQ(list->selected, chosen);
 }
 
 TEST_F(ReportListTest, StopAndResumeFromTheMenuAreSaved) {

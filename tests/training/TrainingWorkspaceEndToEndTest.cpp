@@ -615,47 +615,72 @@ TEST_F(TrainingWorkspaceEndToEnd, BarsRevealedByStepsAndAutoPlayAreThereAfterAKi
 
 // An order the disk cannot take (full) is shown as done and told at once, over the window,
 // with the file and the reason; once there is room again the next order's save writes both.
+// Told at the order also when the journal still takes the entry (the last block of the
+// journal has room) and only the record file's rewrite, on the writer thread, fails; and
+// told once, not again at the next bar.
+int FullDiskForTheRecordFile(const std::string& path) {
+    return path.find("totalRecord.xml") != std::string::npos ? ENOSPC : 0;
+}
+int FullDiskButTheJournalFits(const std::string& path) {
+    return path.find("totalRecord.xml") != std::string::npos && path.find(".journal") == std::string::npos
+               ? ENOSPC
+               : 0;
+}
+
 TEST_F(TrainingWorkspaceEndToEnd, AnOrderOnAFullDiskIsToldAndSavedWhenRoomReturns) {
     const CIndSecuCode code(1, "600036");
     CSecurity* security = GetDataCenter()->FindSecurity(code);
     ASSERT_NE(security, nullptr);
     InstallRecordSaveMessages();
-    {
-        std::shared_ptr<CTotalTrainingRecord> list;
-        auto record = NewSession(list, security, code, 20240102, 20240329);
-        Workspace workspace;
-        ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
-        ASSERT_TRUE(WaitForSession(workspace, *record));
-        CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
-        ASSERT_NE(panel, nullptr);
-        panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
-        // The record file's folder is full (its file and journal refused).
-        atomic_file_testing::SetWriteFailureHook([](const std::string& path) {
-            return path.find("totalRecord.xml") != std::string::npos ? ENOSPC : 0;
-        });
-        EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder, 2), "买入");
-        ASSERT_EQ(record->trades.size(), 1u) << "the order is done";
-        ASSERT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, 5000));
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find("交易记录未能保存"), std::string::npos) << boxes[0];
-        EXPECT_NE(boxes[0].find(fs::path(file).filename().string()), std::string::npos) << boxes[0];
-        EXPECT_NE(boxes[0].find("磁盘空间已满"), std::string::npos) << boxes[0];
-        atomic_file_testing::SetWriteFailureHook(nullptr);
-        panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
-        EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder + 1, 3), "卖出");
-        list->Flush();
-        workspace.root->DetachAll();
-        GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+    const struct {
+        const char* disk;
+        int (*hook)(const std::string&);
+    } disks[] = {{"the file and its journal refused", FullDiskForTheRecordFile},
+                 {"the journal takes the entry, the file does not", FullDiskButTheJournalFits}};
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.disk);
+        boxes.clear();
+        fs::remove(file);
+        fs::remove(file + ".journal");
+        {
+            std::shared_ptr<CTotalTrainingRecord> list;
+            auto record = NewSession(list, security, code, 20240102, 20240329);
+            Workspace workspace;
+            ASSERT_TRUE(workspace.OpenTrendTraining(record.get()));
+            ASSERT_TRUE(WaitForSession(workspace, *record));
+            CTrainingAssistWnd* panel = FindTrainingAssist(workspace.root.get());
+            ASSERT_NE(panel, nullptr);
+            panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+            list->Flush();
+            atomic_file_testing::SetWriteFailureHook(disk.hook);
+            EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder, 2), "买入");
+            ASSERT_EQ(record->trades.size(), 1u) << "the order is done";
+            ASSERT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, 5000)) << "told at the order";
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find("交易记录未能保存"), std::string::npos) << boxes[0];
+            EXPECT_NE(boxes[0].find(fs::path(file).filename().string()), std::string::npos) << boxes[0];
+            EXPECT_NE(boxes[0].find("磁盘空间已满"), std::string::npos) << boxes[0];
+            panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);  // the same full disk
+            list->Flush();
+            platform::ProcessPendingEvents();
+            EXPECT_EQ(boxes.size(), 1u) << "told once";
+            atomic_file_testing::SetWriteFailureHook(nullptr);
+            panel->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+            EXPECT_EQ(Order(*panel, CTrainingAssistWnd::kFirstOrder + 1, 3), "卖出");
+            list->Flush();
+            workspace.root->DetachAll();
+            GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+        }
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(boxes.size(), 1u);
+        CTotalTrainingRecord again(file);
+        ASSERT_TRUE(again.Load());
+        ASSERT_EQ(again.records.size(), 1u);
+        ASSERT_EQ(again.records[0]->trades.size(), 2u) << "the purchase the full disk refused is there";
+        EXPECT_EQ(again.records[0]->trades[0].bsdir, 1);
+        EXPECT_EQ(again.records[0]->trades[1].bsdir, -1);
     }
     CTotalTrainingRecord::SetFailureHandler(nullptr);
-    platform::ProcessPendingEvents();
-    EXPECT_EQ(boxes.size(), 1u);
-    CTotalTrainingRecord again(file);
-    ASSERT_TRUE(again.Load());
-    ASSERT_EQ(again.records.size(), 1u);
-    ASSERT_EQ(again.records[0]->trades.size(), 2u) << "the purchase the full disk refused is there";
-    EXPECT_EQ(again.records[0]->trades[0].bsdir, 1);
-    EXPECT_EQ(again.records[0]->trades[1].bsdir, -1);
 }
 
 TEST_F(TrainingWorkspaceEndToEnd, ARightsIssueSubscribedThenStoppedAtIsSettledOnce) {
