@@ -922,6 +922,47 @@ TEST(AppLayouts, AReopenedTrendWorkspacesListSelectsTheSecurityOfItsChart) {
     EXPECT_LT(row, list->m_grid.m_nTopRow + list->m_grid.m_nPageRows);
 }
 
+// A security chosen by its code (the status bar's input and the quote list hand it to the
+// workspace alike) changes what the layout file keeps: the layout is marked changed and
+// written a moment later, so that a program killed then shows that security when it starts
+// again. Showing the security the file already has changes nothing.
+TEST(AppLayouts, ASecurityChosenByItsCodeIsKeptByTheLayoutThroughAKill) {
+    std::string left;  // the layout file as a kill leaves it
+    {
+        RunningApp t;
+        ASSERT_TRUE(t.app.InitInstance());
+        for (const char* code : {"600519", "600000"}) {
+            auto security = std::make_unique<CSecurity>();
+            security->SetCode(CIndSecuCode(1, code));
+            GetDataCenter()->AddSecurity(security);
+        }
+        const CIndSecuCode first(1, "600000");
+        C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+        ASSERT_NE(trend, nullptr);
+        trend->m_nAutoSaveDelayMs = 1;
+        ASSERT_TRUE(platform::PumpUntil([&] { return trend->IsLayoutModified() == 0; }, 5000));
+        // The same security again: nothing to keep.
+        trend->OnViewNotify(3, "0001600000");
+        EXPECT_EQ(trend->IsLayoutModified(), 0);
+
+        trend->OnViewNotify(3, "0001600519");
+        ASSERT_EQ(t.app.FindViewByTitle("分析走势"), trend);
+        ASSERT_EQ(TrendChart(trend)->m_code, CIndSecuCode(1, "600519"));
+        EXPECT_EQ(trend->IsLayoutModified(), 1);
+        ASSERT_TRUE(platform::PumpUntil([&] { return trend->IsLayoutModified() == 0; }, 5000))
+            << "the changed layout is written without the workspace closing";
+        left = ReadText(t.Layout("trend.xlay"));
+        EXPECT_NE(left.find("NameCode=\"600519\""), std::string::npos) << left;
+    }
+    RunningApp again;
+    std::ofstream(again.Layout("trend.xlay"), std::ios::trunc) << left;
+    ASSERT_TRUE(again.app.InitInstance());
+    CKlineChartWnd* chart = TrendChart(again.app.OpenLayoutFrame(again.Layout("trend.xlay")));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->m_code, CIndSecuCode(1, "600519"));
+    EXPECT_EQ(chart->GetDataLayer()->GetCode(), CIndSecuCode(1, "600519"));
+}
+
 // The print commands of the main frame reach the active workspace, which prints itself.
 TEST(AppLayouts, PrintCommandsPrintTheActiveWorkspace) {
     RunningApp t;
