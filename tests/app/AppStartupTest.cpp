@@ -963,6 +963,55 @@ TEST(AppLayouts, ASecurityChosenByItsCodeIsKeptByTheLayoutThroughAKill) {
     EXPECT_EQ(chart->GetDataLayer()->GetCode(), CIndSecuCode(1, "600519"));
 }
 
+// Every window under `wnd`, itself included.
+void CollectWindows(CWnd* wnd, std::vector<HWND>& out) {
+    if (!wnd) return;
+    out.push_back(wnd->m_hWnd);
+    for (CWnd* child = wnd->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        CollectWindows(child, out);
+}
+
+size_t CountTopLevelWindows(CWnd* any) {
+    size_t n = 0;
+    for (CWnd* w = any->GetWindow(GW_HWNDFIRST); w; w = w->GetWindow(GW_HWNDNEXT)) ++n;
+    return n;
+}
+
+// A workspace opened and closed again and again, each time with another security: the
+// program keeps nothing of it, neither its windows (in the window registry or among the
+// top-level windows) nor its document or tab.
+TEST(AppLayouts, OpeningAndClosingAWorkspaceManyTimesKeepsNothingOfIt) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    for (const char* code : {"600519", "600000"}) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(1, code));
+        GetDataCenter()->AddSecurity(security);
+    }
+    Pump();
+    const size_t documents = t.app.GetDocTemplate()->GetDocuments().size();
+    const size_t topLevel = CountTopLevelWindows(t.Frame());
+    const int tabs = t.Frame()->GetMenuBar().GetTabCount();
+    std::vector<HWND> made;
+    for (int i = 0; i < 60; ++i) {
+        const CIndSecuCode code(1, i % 2 ? "600519" : "600000");
+        C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &code);
+        ASSERT_NE(trend, nullptr);
+        Pump();
+        CollectWindows(trend->GetParentFrame(), made);
+        trend->GetParentFrame()->SendMessage(WM_CLOSE);
+        Pump();
+        platform::DeleteDestroyedWindows();  // what the program's loop does once a message is handled
+        ASSERT_EQ(t.app.GetDocTemplate()->GetDocuments().size(), documents) << i;
+        ASSERT_EQ(CountTopLevelWindows(t.Frame()), topLevel) << i;
+        ASSERT_EQ(t.Frame()->GetMenuBar().GetTabCount(), tabs) << i;
+    }
+    ASSERT_GT(made.size(), 60u * 5u) << "the workspace was built with its windows";
+    size_t kept = 0;
+    for (HWND h : made) kept += ::IsWindow(h) ? 1 : 0;
+    EXPECT_EQ(kept, 0u) << "of " << made.size() << " windows made";
+}
+
 // The print commands of the main frame reach the active workspace, which prints itself.
 TEST(AppLayouts, PrintCommandsPrintTheActiveWorkspace) {
     RunningApp t;
