@@ -127,6 +127,13 @@ void C_Tarrow_View::OnDestroy() {
 
 void C_Tarrow_View::SetLayoutModified() {
     m_bLayoutModified = 1;
+    // The analysis chart changes its security by itself (PgDn, PgUp): the analysis
+    // workspace's security is the one its active element shows, so that the workspace comes
+    // back with it (its quote list selecting that row). Training workspaces keep theirs: a
+    // session may hide its security, which no layout file is to hold.
+    if (m_pRoot && m_strLayoutKey == "trend" && !m_pRoot->m_pContext && m_pActiveElement &&
+        !m_pActiveElement->m_code.m_strCode.empty())
+        m_pRoot->m_code = m_pActiveElement->m_code;
     if (m_hWnd && !m_strLayoutPath.empty()) SetTimer(kAutoSaveTimer, m_nAutoSaveDelayMs);
 }
 

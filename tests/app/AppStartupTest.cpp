@@ -774,6 +774,43 @@ TEST(AppLayouts, PageKeysStepTheAnalysisChartThroughTheQuoteList) {
     EXPECT_EQ(trend->IsLayoutModified(), 1);  // the workspace keeps the security it shows
 }
 
+// The security PgDn steps the analysis chart to is the workspace's: written with the layout
+// without the workspace closing, and the workspace opened again from its file shows it in
+// the chart and selects it in the quote list.
+TEST(AppLayouts, TheSecurityPageKeysStepToIsTheWorkspacesWhenItComesBack) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    for (int i = 0; i < 3; ++i) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(2, std::to_string(300900 + i)));
+        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    }
+    const CIndSecuCode first(2, "300900");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+    ASSERT_TRUE(TrendChart(trend) && TrendQuoteList(trend));
+    trend->m_nAutoSaveDelayMs = 1;
+    platform::InjectKey(VK_NEXT, "", 0, false, trend);
+    Pump();
+    const CIndSecuCode next = TrendChart(trend)->GetDataLayer()->GetCode();
+    ASSERT_NE(next, first);
+    ASSERT_TRUE(platform::PumpUntil([&] { return trend->IsLayoutModified() == 0; }, 5000));
+    EXPECT_EQ(trend->GetRoot()->m_code, next);
+    const std::string left = ReadText(t.Layout("trend.xlay"));
+    EXPECT_NE(left.find("NameCode=\"" + next.m_strCode + "\""), std::string::npos) << left;
+
+    // What a kill leaves is what the next start opens.
+    trend->m_bLayoutModified = 0;
+    trend->GetParentFrame()->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(ReadText(t.Layout("trend.xlay")), left);
+    trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"));
+    Pump();
+    ASSERT_TRUE(TrendChart(trend) && TrendQuoteList(trend));
+    EXPECT_EQ(TrendChart(trend)->m_code, next);
+    ASSERT_NE(TrendQuoteList(trend)->GetSelectedSecurity(), nullptr);
+    EXPECT_EQ(TrendQuoteList(trend)->GetSelectedSecurity()->GetCode(), next);
+}
+
 // Once the quote list has been clicked, the paging keys the window system hands over reach
 // it (not the chart beside it): they page the list's selection and rows, and the chart keeps
 // its security.
