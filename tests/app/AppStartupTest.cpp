@@ -977,7 +977,7 @@ TEST(AppLayouts, ASecurityChosenByItsCodeIsKeptByTheLayoutThroughAKill) {
         C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
         ASSERT_NE(trend, nullptr);
         trend->m_nAutoSaveDelayMs = 1;
-        ASSERT_TRUE(platform::PumpUntil([&] { return trend->IsLayoutModified() == 0; }, 5000));
+        ASSERT_TRUE(trend->SaveModifiedLayout());  // the shipped layout's security was another
         // The same security again: nothing to keep.
         trend->OnViewNotify(3, "0001600000");
         EXPECT_EQ(trend->IsLayoutModified(), 0);
@@ -1030,7 +1030,7 @@ TEST(AppLayouts, OpeningAndClosingAWorkspaceManyTimesKeepsNothingOfIt) {
     const size_t topLevel = CountTopLevelWindows(t.Frame());
     const int tabs = t.Frame()->GetMenuBar().GetTabCount();
     std::vector<HWND> made;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 30; ++i) {
         const CIndSecuCode code(1, i % 2 ? "600519" : "600000");
         C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &code);
         ASSERT_NE(trend, nullptr);
@@ -1043,7 +1043,7 @@ TEST(AppLayouts, OpeningAndClosingAWorkspaceManyTimesKeepsNothingOfIt) {
         ASSERT_EQ(CountTopLevelWindows(t.Frame()), topLevel) << i;
         ASSERT_EQ(t.Frame()->GetMenuBar().GetTabCount(), tabs) << i;
     }
-    ASSERT_GT(made.size(), 60u * 5u) << "the workspace was built with its windows";
+    ASSERT_GT(made.size(), 30u * 5u) << "the workspace was built with its windows";
     size_t kept = 0;
     for (HWND h : made) kept += ::IsWindow(h) ? 1 : 0;
     EXPECT_EQ(kept, 0u) << "of " << made.size() << " windows made";

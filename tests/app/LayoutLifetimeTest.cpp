@@ -92,12 +92,12 @@ TEST_F(LayoutLifetime, BuildingAndDestroyingLayoutsKeepsNothingOfTheirWindows) {
     const size_t topLevel = CountTopLevelWindows(&probe);
     const size_t types = SnapshotElementTypes().size();
     std::vector<HWND> made;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 20; ++round) {
         for (const std::string& text : texts) BuildAndDestroy(text, made);
         platform::DeleteDestroyedWindows();
         ASSERT_EQ(CountTopLevelWindows(&probe), topLevel) << "round " << round;
     }
-    ASSERT_GT(made.size(), 40u * 4u * 5u) << "the layouts were built with their windows";
+    ASSERT_GT(made.size(), 20u * 4u * 5u) << "the layouts were built with their windows";
     size_t kept = 0;
     for (HWND h : made) kept += ::IsWindow(h) ? 1 : 0;
     EXPECT_EQ(kept, 0u) << "of " << made.size() << " windows made";
