@@ -81,7 +81,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     hooks.giveSecurity = [](HWND frameHandle, const CIndSecuCode& security) {
         auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(frameHandle));
         auto* view = frame ? dynamic_cast<C_Tarrow_View*>(frame->GetActiveView()) : nullptr;
-        if (view && view->GetRoot()) view->GetRoot()->SetSecurityAll(security, nullptr);
+        if (view) view->SetSecurity(security, nullptr);
     };
     hooks.shareDialog = [this](const std::string& link) { WinlessUI::ShowShareLinkDialog(this, link); };
     if (!m_wndMenuBar.Create(this, 0x50002014, 59418)) return -1;

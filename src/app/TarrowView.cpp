@@ -125,6 +125,31 @@ void C_Tarrow_View::OnDestroy() {
     m_pRoot.reset();
 }
 
+void C_Tarrow_View::SetLayoutModified() {
+    m_bLayoutModified = 1;
+    // The analysis chart changes its security by itself (PgDn, PgUp): the analysis
+    // workspace's security is the one its active element shows, so that the workspace comes
+    // back with it (its quote list selecting that row). Training workspaces keep theirs: a
+    // session may hide its security, which no layout file is to hold.
+    if (m_pRoot && m_strLayoutKey == "trend" && !m_pRoot->m_pContext && m_pActiveElement &&
+        !m_pActiveElement->m_code.m_strCode.empty())
+        m_pRoot->m_code = m_pActiveElement->m_code;
+    if (m_hWnd && !m_strLayoutPath.empty()) SetTimer(kAutoSaveTimer, m_nAutoSaveDelayMs);
+}
+
+void C_Tarrow_View::OnTimer(UINT_PTR id) {
+    if (id != kAutoSaveTimer) {
+        CSplitView::OnTimer(id);
+        return;
+    }
+    KillTimer(kAutoSaveTimer);
+    if (!m_bLayoutModified || m_strLayoutPath.empty() || !m_pRoot) return;
+    if (SaveLayout(m_strLayoutPath))
+        m_bLayoutModified = 0;
+    else
+        GetAppLog().WriteLog("C_Tarrow_View: layout %s not saved yet", m_strLayoutPath.c_str());
+}
+
 void C_Tarrow_View::OnSize(UINT type, int cx, int cy) {
     CSplitView::OnSize(type, cx, cy);
     RecalcLayout();
@@ -207,6 +232,7 @@ int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuC
     if (!m_pRoot) return 0;
     SaveModifiedLayout();
     m_bLayoutModified = 0;
+    if (m_hWnd) KillTimer(kAutoSaveTimer);
     CRect rc;
     GetClientRect(&rc);
     if (path.empty()) {
@@ -242,11 +268,18 @@ void C_Tarrow_View::ApplyLoadedLayout(int kind, const CIndSecuCode* code, const 
     m_pActiveNode = nullptr;
     m_pActiveElement = nullptr;
     if (context) m_pRoot->SetContextAll(context);
-    if (kind == 1 && code) m_pRoot->SetSecurityAll(*code, group);
+    if (kind == 1 && code) SetSecurity(*code, group);
     RecalcLayout();
     m_pRoot->AttachAll();
     CLayoutManager* first = m_pRoot->FirstLeaf();
     if (first && first->m_pWnd) SetActiveElement(first->m_pWnd);
+}
+
+void C_Tarrow_View::SetSecurity(const CIndSecuCode& code, const CGroup* group) {
+    if (!m_pRoot) return;
+    const std::string before = LayoutText();
+    m_pRoot->SetSecurityAll(code, group);
+    if (LayoutText() != before) SetLayoutModified();
 }
 
 bool C_Tarrow_View::SaveModifiedLayout() {
@@ -273,15 +306,33 @@ bool C_Tarrow_View::SaveLayout(const std::string& path) {
         if (!dir.empty()) std::filesystem::create_directories(dir, ec);
         tinyxml2::XMLDocument doc;
         AddXmlDeclaration(doc);
-        tinyxml2::XMLElement* view = doc.NewElement("view");
-        doc.InsertEndChild(view);
         m_pRoot->m_bThinSplitter = m_bThinSplitter;
-        m_pRoot->WriteViewProp(view->InsertNewChildElement("ViewProp"));
-        m_pRoot->Save(view);
+        WriteLayout(doc);
         return SaveXmlFile(doc, path);
     } catch (...) {
         LogCaughtException("layout not saved: " + path);
         return false;
+    }
+}
+
+void C_Tarrow_View::WriteLayout(tinyxml2::XMLDocument& doc) const {
+    tinyxml2::XMLElement* view = doc.NewElement("view");
+    doc.InsertEndChild(view);
+    m_pRoot->WriteViewProp(view->InsertNewChildElement("ViewProp"));
+    m_pRoot->Save(view);
+}
+
+std::string C_Tarrow_View::LayoutText() const {
+    if (!m_pRoot) return {};
+    try {
+        tinyxml2::XMLDocument doc;
+        WriteLayout(doc);
+        tinyxml2::XMLPrinter printer(nullptr, true);
+        doc.Print(&printer);
+        return printer.CStr();
+    } catch (...) {
+        LogCaughtException("layout not written");
+        return {};
     }
 }
 

@@ -12,6 +12,10 @@
 #include "ui/element/ElementHost.h"
 #include "ui/layout/LayoutManager.h"
 
+namespace tinyxml2 {
+class XMLDocument;
+}
+
 class C_Tarrow_Doc : public CDocument {};
 
 class CChildFrame : public CSkinMDIChildWnd {
@@ -52,6 +56,12 @@ public:
     // why) and may be tried again. False when the user gives the changes up.
     bool SaveModifiedLayout();
     void ResetLayout();
+    // Shows the security in every window of the layout; the layout is marked changed when
+    // what its file keeps changed by it.
+    void SetSecurity(const CIndSecuCode& code, const CGroup* group);
+    // How long after a change the layout is saved; tests shorten it.
+    UINT m_nAutoSaveDelayMs = 2000;
+    static constexpr UINT_PTR kAutoSaveTimer = 0x7A01;
     void RecalcLayout() override;
     void OnViewNotify(int kind, const std::string& text) override;
 
@@ -69,7 +79,10 @@ public:
     void SetActiveElement(CElementWnd* element) override;
     CElementWnd* GetSoloWindow() const override { return m_pSoloWnd; }
     void SetSoloWindow(CElementWnd* element) override { m_pSoloWnd = element; }
-    void SetLayoutModified() override { m_bLayoutModified = 1; }
+    // Marks the layout changed and saves it a moment later, quietly: a program that is
+    // killed afterwards still shows the workspace as it was left. A save that fails keeps
+    // the mark; closing the workspace or the program tells it and offers to try again.
+    void SetLayoutModified() override;
     std::string GetWorkspaceKey() const override { return m_strLayoutKey; }
     int IsThinSplitter() const override { return m_bThinSplitter; }
 
@@ -92,6 +105,7 @@ public:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnDestroy() override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnTimer(UINT_PTR id) override;
     // Keys are acted on as they come; repeats of a held key that arrive together (the
     // chart was busy drawing) are gathered into one dispatch with their count.
     void OnKeyDown(UINT vk, UINT repeat, UINT flags) override;
@@ -114,6 +128,9 @@ private:
     int RecoverDamagedLayout(const std::string& path, const std::string& reason, int kind,
                              const CIndSecuCode* code, const CGroup* group, void* context);
     bool m_bRecovering = false;
+    // The layout as its file would hold it.
+    std::string LayoutText() const;
+    void WriteLayout(tinyxml2::XMLDocument& doc) const;
     void ShowEditMenu(CPoint screenPt);
 
     std::unique_ptr<CLayoutManager> m_pRoot;

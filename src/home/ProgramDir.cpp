@@ -64,6 +64,13 @@ std::string ResolveProgramDir() {
         std::string user = Env("HOME");
         home = (user.empty() ? std::string("/tmp") : user) + "/.local/share/tarrow";
     }
+    // A relative setting names a folder under the working directory the program started in:
+    // once the home is made current, the same name would lead into the home itself.
+    if (home.front() != '/') {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(home, ec);
+        if (!ec) home = absolute.lexically_normal().string();
+    }
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     return home;
 }

@@ -14,7 +14,8 @@
 namespace platform {
 
 // The configured home, not touched on disk: $TARROW_HOME when set and not empty, else
-// $HOME/.local/share/tarrow (/tmp/.local/share/tarrow without $HOME). No trailing '/'.
+// $HOME/.local/share/tarrow (/tmp/.local/share/tarrow without $HOME). A relative name is
+// taken from the current directory and made absolute. No trailing '/'.
 std::string ResolveProgramDir();
 
 // The installed resources the home is seeded from, first of:

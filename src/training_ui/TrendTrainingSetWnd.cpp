@@ -538,7 +538,7 @@ void TrendTrainingSetWnd::EnableStart(bool enable) {
     if (start && start->m_hWnd) start->EnableWindow(enable ? TRUE : FALSE);
 }
 
-void TrendTrainingSetWnd::ApplyRange(const TrendSupportRange& range, bool emptyDays) {
+void TrendTrainingSetWnd::ApplyRange(const TrendSupportRange& range) {
     m_range = range;
     RepaintLabel(12);
     // Dates the user chose stay chosen (after a start, when the page comes back with the
@@ -562,9 +562,10 @@ void TrendTrainingSetWnd::ApplyRange(const TrendSupportRange& range, bool emptyD
     m_dates[1]->m_value = ToCalDate(shownEnd);
     m_nShownBegin = range.begin;
     m_nShownEnd = range.end;
+    // The days the user typed stay too, whatever the next security supports: the start
+    // tells when it is more than that.
     if (m_nPeriodMode == 1) {
         m_pDays->EnableWindow(TRUE);
-        if (emptyDays) m_pDays->SetWindowText("");
     } else {
         for (auto& f : m_dates) f->Enable(true);
     }
@@ -630,7 +631,7 @@ void TrendTrainingSetWnd::RequestSupportRange() {
     for (int round = 0; m_pSecurity; ++round) {
         const TrendSupportRange local = LocalSupportRange(m_pSecurity);
         if (local.Complete()) {
-            ApplyRange(local, true);
+            ApplyRange(local);
             return;
         }
         RepaintLabel(12);
@@ -660,7 +661,7 @@ void TrendTrainingSetWnd::OnSupportRangeReply(const wire::SupportRangeReply& rep
     const TrendSupportRange range{reply.begin, reply.end, reply.maxDays};
     if (range.Complete()) {
         m_nRangeRounds = 0;
-        ApplyRange(range, true);
+        ApplyRange(range);
         return;
     }
     m_range = range;
@@ -692,7 +693,7 @@ void TrendTrainingSetWnd::OnDataRangeReply(const wire::DataRangeReply& reply) {
         SetCurrentSecurity(security);
     }
     const TrendSupportRange range{reply.begin, reply.end, reply.maxDays};
-    if (range.Complete()) ApplyRange(range, false);
+    if (range.Complete()) ApplyRange(range);
 }
 
 // ---------------------------------------------------------------- attaching

@@ -130,7 +130,7 @@ private:
     void MoveControls();
     void RepaintLabel(int index);
     // The range is known for the current security: dates, edits and the start button follow.
-    void ApplyRange(const TrendSupportRange& range, bool emptyDays);
+    void ApplyRange(const TrendSupportRange& range);
     void PickRandomSecurity(int tries);
     void EnableStart(bool enable);
     void Tell(const std::string& text);

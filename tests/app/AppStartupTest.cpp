@@ -774,6 +774,43 @@ TEST(AppLayouts, PageKeysStepTheAnalysisChartThroughTheQuoteList) {
     EXPECT_EQ(trend->IsLayoutModified(), 1);  // the workspace keeps the security it shows
 }
 
+// The security PgDn steps the analysis chart to is the workspace's: written with the layout
+// without the workspace closing, and the workspace opened again from its file shows it in
+// the chart and selects it in the quote list.
+TEST(AppLayouts, TheSecurityPageKeysStepToIsTheWorkspacesWhenItComesBack) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    for (int i = 0; i < 3; ++i) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(2, std::to_string(300900 + i)));
+        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    }
+    const CIndSecuCode first(2, "300900");
+    C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+    ASSERT_TRUE(TrendChart(trend) && TrendQuoteList(trend));
+    trend->m_nAutoSaveDelayMs = 1;
+    platform::InjectKey(VK_NEXT, "", 0, false, trend);
+    Pump();
+    const CIndSecuCode next = TrendChart(trend)->GetDataLayer()->GetCode();
+    ASSERT_NE(next, first);
+    ASSERT_TRUE(platform::PumpUntil([&] { return trend->IsLayoutModified() == 0; }, 5000));
+    EXPECT_EQ(trend->GetRoot()->m_code, next);
+    const std::string left = ReadText(t.Layout("trend.xlay"));
+    EXPECT_NE(left.find("NameCode=\"" + next.m_strCode + "\""), std::string::npos) << left;
+
+    // What a kill leaves is what the next start opens.
+    trend->m_bLayoutModified = 0;
+    trend->GetParentFrame()->SendMessage(WM_CLOSE);
+    Pump();
+    ASSERT_EQ(ReadText(t.Layout("trend.xlay")), left);
+    trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"));
+    Pump();
+    ASSERT_TRUE(TrendChart(trend) && TrendQuoteList(trend));
+    EXPECT_EQ(TrendChart(trend)->m_code, next);
+    ASSERT_NE(TrendQuoteList(trend)->GetSelectedSecurity(), nullptr);
+    EXPECT_EQ(TrendQuoteList(trend)->GetSelectedSecurity()->GetCode(), next);
+}
+
 // Once the quote list has been clicked, the paging keys the window system hands over reach
 // it (not the chart beside it): they page the list's selection and rows, and the chart keeps
 // its security.
@@ -920,6 +957,96 @@ TEST(AppLayouts, AReopenedTrendWorkspacesListSelectsTheSecurityOfItsChart) {
     const int row = list->m_grid.m_nSelectedRow;
     EXPECT_GE(row, list->m_grid.m_nTopRow);
     EXPECT_LT(row, list->m_grid.m_nTopRow + list->m_grid.m_nPageRows);
+}
+
+// A security chosen by its code (the status bar's input and the quote list hand it to the
+// workspace alike) changes what the layout file keeps: the layout is marked changed and
+// written a moment later, so that a program killed then shows that security when it starts
+// again. Showing the security the file already has changes nothing.
+TEST(AppLayouts, ASecurityChosenByItsCodeIsKeptByTheLayoutThroughAKill) {
+    std::string left;  // the layout file as a kill leaves it
+    {
+        RunningApp t;
+        ASSERT_TRUE(t.app.InitInstance());
+        for (const char* code : {"600519", "600000"}) {
+            auto security = std::make_unique<CSecurity>();
+            security->SetCode(CIndSecuCode(1, code));
+            GetDataCenter()->AddSecurity(security);
+        }
+        const CIndSecuCode first(1, "600000");
+        C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
+        ASSERT_NE(trend, nullptr);
+        trend->m_nAutoSaveDelayMs = 1;
+        ASSERT_TRUE(trend->SaveModifiedLayout());  // the shipped layout's security was another
+        // The same security again: nothing to keep.
+        trend->OnViewNotify(3, "0001600000");
+        EXPECT_EQ(trend->IsLayoutModified(), 0);
+
+        trend->OnViewNotify(3, "0001600519");
+        ASSERT_EQ(t.app.FindViewByTitle("分析走势"), trend);
+        ASSERT_EQ(TrendChart(trend)->m_code, CIndSecuCode(1, "600519"));
+        EXPECT_EQ(trend->IsLayoutModified(), 1);
+        ASSERT_TRUE(platform::PumpUntil([&] { return trend->IsLayoutModified() == 0; }, 5000))
+            << "the changed layout is written without the workspace closing";
+        left = ReadText(t.Layout("trend.xlay"));
+        EXPECT_NE(left.find("NameCode=\"600519\""), std::string::npos) << left;
+    }
+    RunningApp again;
+    std::ofstream(again.Layout("trend.xlay"), std::ios::trunc) << left;
+    ASSERT_TRUE(again.app.InitInstance());
+    CKlineChartWnd* chart = TrendChart(again.app.OpenLayoutFrame(again.Layout("trend.xlay")));
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->m_code, CIndSecuCode(1, "600519"));
+    EXPECT_EQ(chart->GetDataLayer()->GetCode(), CIndSecuCode(1, "600519"));
+}
+
+// Every window under `wnd`, itself included.
+void CollectWindows(CWnd* wnd, std::vector<HWND>& out) {
+    if (!wnd) return;
+    out.push_back(wnd->m_hWnd);
+    for (CWnd* child = wnd->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        CollectWindows(child, out);
+}
+
+size_t CountTopLevelWindows(CWnd* any) {
+    size_t n = 0;
+    for (CWnd* w = any->GetWindow(GW_HWNDFIRST); w; w = w->GetWindow(GW_HWNDNEXT)) ++n;
+    return n;
+}
+
+// A workspace opened and closed again and again, each time with another security: the
+// program keeps nothing of it, neither its windows (in the window registry or among the
+// top-level windows) nor its document or tab.
+TEST(AppLayouts, OpeningAndClosingAWorkspaceManyTimesKeepsNothingOfIt) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    for (const char* code : {"600519", "600000"}) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(1, code));
+        GetDataCenter()->AddSecurity(security);
+    }
+    Pump();
+    const size_t documents = t.app.GetDocTemplate()->GetDocuments().size();
+    const size_t topLevel = CountTopLevelWindows(t.Frame());
+    const int tabs = t.Frame()->GetMenuBar().GetTabCount();
+    std::vector<HWND> made;
+    for (int i = 0; i < 30; ++i) {
+        const CIndSecuCode code(1, i % 2 ? "600519" : "600000");
+        C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &code);
+        ASSERT_NE(trend, nullptr);
+        Pump();
+        CollectWindows(trend->GetParentFrame(), made);
+        trend->GetParentFrame()->SendMessage(WM_CLOSE);
+        Pump();
+        platform::DeleteDestroyedWindows();  // what the program's loop does once a message is handled
+        ASSERT_EQ(t.app.GetDocTemplate()->GetDocuments().size(), documents) << i;
+        ASSERT_EQ(CountTopLevelWindows(t.Frame()), topLevel) << i;
+        ASSERT_EQ(t.Frame()->GetMenuBar().GetTabCount(), tabs) << i;
+    }
+    ASSERT_GT(made.size(), 30u * 5u) << "the workspace was built with its windows";
+    size_t kept = 0;
+    for (HWND h : made) kept += ::IsWindow(h) ? 1 : 0;
+    EXPECT_EQ(kept, 0u) << "of " << made.size() << " windows made";
 }
 
 // The print commands of the main frame reach the active workspace, which prints itself.

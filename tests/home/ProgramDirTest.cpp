@@ -63,6 +63,30 @@ TEST(ProgramDir, ResolvesTheHomeFromTheEnvironment) {
     }
 }
 
+// A relative home names a folder under the directory the program starts in; the program
+// then works inside it, so it is resolved once, before it becomes the current directory
+// (a relative name kept as it was led into "home/home/..." and left every file missing).
+TEST(ProgramDir, ARelativeHomeIsTheFolderUnderTheStartingDirectory) {
+    ScratchDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    EnvVar r("TARROW_RESOURCES", nullptr);
+    {
+        EnvVar home("TARROW_HOME", "home/");
+        EXPECT_EQ(platform::ResolveProgramDir(), (dir.Path() / "home").string());
+        ASSERT_TRUE(platform::PrepareProgramDir());
+        EXPECT_EQ(fs::current_path(), fs::canonical(dir.Path() / "home"));
+        EXPECT_EQ(platform::GetProgramDir(), (dir.Path() / "home" / "").string());
+    }
+    {
+        EnvVar home("TARROW_HOME", nullptr);
+        EnvVar user("HOME", ".");
+        fs::current_path(dir.Path());
+        EXPECT_EQ(platform::ResolveProgramDir(), (dir.Path() / ".local/share/tarrow").string());
+    }
+    fs::current_path(before);
+}
+
 TEST(ProgramDir, SeedingCopiesOnlyWhatIsMissingAndNeverOverwrites) {
     ScratchDir dir;
     const fs::path res = dir.Path() / "resources", home = dir.Path() / "home";

@@ -537,6 +537,31 @@ TEST_F(TrendPageTest, ChosenDatesStayAfterAStart) {
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front());
 }
 
+// The days a user typed stay like the dates when the page comes back after a start, from
+// the network's range or the stored bars'; a next security that supports fewer days is
+// told at the next start, with the days still there.
+TEST_F(TrendPageTest, TrainingDaysStayAfterAStart) {
+    page->AttachData();
+    AnswerRange({20050104, 20241231, 4000});
+    page->m_pDays->SetWindowText("120");
+    page->Start();
+    ASSERT_EQ(opened.size(), 1u);
+    m_records->EndSession(*opened[0]);
+
+    for (const TrendSupportRange& range : {TrendSupportRange{20080102, 20241231, 3000},
+                                           TrendSupportRange{20240102, 20240531, 100}}) {
+        page->DetachData();
+        page->AttachData();
+        AnswerRange(range);
+        EXPECT_EQ(page->m_nPeriodMode, 1);
+        EXPECT_TRUE(page->m_pDays->IsWindowEnabled());
+        EXPECT_EQ(page->m_pDays->GetWindowText(), "120") << range.maxDays;
+    }
+    page->Start();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"提示:训练天数最多100天"}));
+    ASSERT_EQ(opened.size(), 1u);
+}
+
 // The code list opens beside the code input: none of the page's fields lies under it.
 TEST_F(TrendPageTest, TheCodeListCoversNoneOfThePagesFields) {
     page->AttachData();
