@@ -113,6 +113,8 @@ public:
     void ResetSeries() override;
     void RefreshTipAtCursor() override;
     void Repaint(bool updateNow) override;
+    // Closes the intraday popup when this chart opened it; true when it did.
+    bool CloseIntradayPicture();
     void ShowIntradayPicture(const CIndSecuCode& code, uint32_t date, const CFloatDayItem& bar,
                              double referencePrice) override;
 
