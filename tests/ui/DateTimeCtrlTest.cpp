@@ -308,6 +308,13 @@ TEST(DateFieldTest, AnOpenCalendarIsAPopupForKeysAndPresses) {
     EXPECT_FALSE(cal->IsWindowVisible());
     EXPECT_EQ(to.m_value, (CalDate{2024, 6, 10}));
     EXPECT_EQ(CWnd::GetFocus(), &to);
+    // F4 on the field opens its calendar, as on the system date picker.
+    ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+    ASSERT_TRUE(platform::InjectSystemKey(VK_F4));
+    EXPECT_TRUE(openFor(to));
+    ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+    ASSERT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
+    EXPECT_FALSE(cal->IsWindowVisible());
     // Every press on a field opens it; a press on the field whose calendar is open closes it.
     for (int k = 0; k < 2; ++k) {
         press(to, 20, 10);
