@@ -522,7 +522,15 @@ void CKlineChartWnd::SetPeriod(int16_t dataType, int16_t period) {
     chart->CalcRects();
     if (auto tools = GetDrawToolOverlay()) tools->LoadTools();
     m_pDataLayer->RequestData();
+    RelayoutTitleBar();
     Repaint(false);
+}
+
+void CKlineChartWnd::RelayoutTitleBar() {
+    if (!m_bShowTitleBar || !m_elementBar.m_hWnd) return;
+    for (int i = 0; auto item = m_elementBar.GetItem(i); ++i)
+        if (!item->IsSeparator()) m_elementBar.SyncItemState(*item);
+    m_elementBar.Relayout();
 }
 
 void CKlineChartWnd::FitVisibleCountToDataType() {
@@ -585,7 +593,7 @@ void CKlineChartWnd::RecreateElementBar() {
     CElementWnd::RecreateElementBar();
     m_bShowTitleBar = 1;
     chart::FillChartTitleBar(m_elementBar, GetDataCenter()->GetFreqPeriods());
-    m_elementBar.Relayout();
+    RelayoutTitleBar();
 }
 
 int CKlineChartWnd::LoadFromXml(const tinyxml2::XMLElement* element) {

@@ -532,6 +532,14 @@ TEST(ChartTitleBar, TheLastButtonFollowsTheChartsPeriod) {
     repaint();
     ASSERT_EQ(bar.GetItem(3)->m_strText, "月线");
     ASSERT_EQ(wnd.OnTypedText(1, "9/"), 1);
+    {
+        // Laid out for the text it reads now, before any paint: the arrow keeps clear of it.
+        auto button = bar.GetItem(3);
+        EXPECT_EQ(button->m_strText, "多分钟");
+        CClientDC dc(&bar);
+        CElementMenuItem probe(0, 0, "多分钟", 0);
+        EXPECT_EQ(button->m_nWidth, probe.Measure(&dc, bar.GetBarFont(), 26));
+    }
     repaint();
     EXPECT_EQ(wnd.GetDataLayer()->GetDataType(), 3);
     EXPECT_EQ(wnd.GetDataLayer()->GetPeriod(), minutes) << "bars of the configured count of minutes";
@@ -541,8 +549,13 @@ TEST(ChartTitleBar, TheLastButtonFollowsTheChartsPeriod) {
     EXPECT_EQ(last->m_bPressed, 1);
     ASSERT_EQ(wnd.SetSecurity(CIndSecuCode(1, "600036"), nullptr), 1);
     platform::ProcessPendingEvents();
-    repaint();
     last = bar.GetItem(3);
+    {
+        CClientDC dc(&bar);
+        CElementMenuItem probe(0, 0, "多分钟", 0);
+        EXPECT_EQ(last->m_nWidth, probe.Measure(&dc, bar.GetBarFont(), 26)) << "the rebuilt bar too";
+    }
+    repaint();
     EXPECT_EQ(wnd.GetDataLayer()->GetPeriod(), minutes);
     EXPECT_EQ(last->m_strText, "多分钟");
     EXPECT_EQ(last->m_bPressed, 1);
