@@ -107,7 +107,7 @@ ChartPic* PaneAt(ChartOverlay& c, CPoint pt, bool (*want)(const ChartPicProp&, C
 
 void SetChartDialogObserver(ChartDialogObserver observer) { DialogObserver() = std::move(observer); }
 
-bool TypedCodeToPeriod(const std::string& text, int16_t dataType, int16_t period,
+bool TypedCodeToPeriod(const std::string& text, int16_t dataType, int16_t period, int16_t minuteCount,
                        int16_t& t, int16_t& p) {
     if (text == "05") {
         if (dataType == kTypeDay)
@@ -140,6 +140,8 @@ bool TypedCodeToPeriod(const std::string& text, int16_t dataType, int16_t period
     const TypedPeriodCode* code = FindTypedPeriodCode(text);
     if (!code) return false;
     t = code->dataType, p = code->period;
+    // A chart's minute period is always a count of minutes; only the n-day period stays -1.
+    if (t == kTypeMinute && p == -1) p = minuteCount;
     return true;
 }
 
@@ -453,7 +455,8 @@ int ChartOverlayAction1::OnText(ChartOverlay& c, OverlayMsgArgs& args) {
     }
     if (args.value == 1) {
         int16_t t = 0, period = 0;
-        if (!TypedCodeToPeriod(text, c.GetDataType(), c.GetPeriod(), t, period)) return 0;
+        if (!TypedCodeToPeriod(text, c.GetDataType(), c.GetPeriod(), GetCommonVar()->m_nMinuteCount, t, period))
+            return 0;
         if (wnd) wnd->SetPeriod(t, period);
         args.result = 1;
         return 1;

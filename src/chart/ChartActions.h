@@ -50,8 +50,9 @@ inline constexpr const char* kPaneMenuMostUsed = "常用指标";
 using ChartDialogObserver = std::function<void(CDlgTemplate& dialog)>;
 void SetChartDialogObserver(ChartDialogObserver observer);
 
-// The period a typed code selects; false for texts that are no period code.
-bool TypedCodeToPeriod(const std::string& text, int16_t dataType, int16_t period,
+// The period a typed code selects; false for texts that are no period code. The n-minute
+// code gives minuteCount minutes, as the n-minute entry of the period menu does.
+bool TypedCodeToPeriod(const std::string& text, int16_t dataType, int16_t period, int16_t minuteCount,
                        int16_t& newType, int16_t& newPeriod);
 // Visible count after zoom steps (in: two thirds while at least 26; out: half again, up
 // to 110 % of the bars and never below the start).

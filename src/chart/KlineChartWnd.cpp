@@ -325,6 +325,9 @@ int CKlineChartWnd::OnTypedText(int kind, const std::string& text) {
 }
 
 int CKlineChartWnd::OnElementKeyDown(UINT key, UINT count, UINT flags) {
+    // The intraday popup shows without the keyboard: Escape on the chart that opened it is
+    // its Escape, before the cursor's.
+    if (key == VK_ESCAPE && CloseIntradayPicture()) return 1;
     SavedStateWatch watch(*this);
     OverlayMsgArgs a;
     a.key = static_cast<int>(key);
@@ -431,6 +434,13 @@ void CKlineChartWnd::RefreshTipAtCursor() {
     tip->UpdateTip(true, CPoint(pt));
 }
 
+bool CKlineChartWnd::CloseIntradayPicture() {
+    CDlgCurPic* popup = GetIntradayPopup(false);
+    if (!popup || popup->m_pSource != this || !popup->IsWindowVisible()) return false;
+    popup->DestroyWindow();
+    return true;
+}
+
 void CKlineChartWnd::ShowIntradayPicture(const CIndSecuCode& code, uint32_t date, const CFloatDayItem& bar,
                                          double referencePrice) {
     // The popup is one named, dated day: a chart that keeps either hidden opens none.
@@ -495,6 +505,8 @@ void CKlineChartWnd::SetPeriod(int16_t dataType, int16_t period) {
     if (m_aOverlays.size() < 3 || !m_aOverlays[0] || !m_aOverlays[1] || !m_pDataLayer) return;
     if (m_pDataLayer->GetDataType() == dataType && m_pDataLayer->GetPeriod() == period) return;
     auto chart = GetChartOverlayPtr();
+    // The popup is a day of the bars going away.
+    CloseIntradayPicture();
     m_pDataLayer->SetPeriod(dataType, period);
     m_pDataLayer->SetDataType(dataType, period);
     FitVisibleCountToDataType();
@@ -510,7 +522,15 @@ void CKlineChartWnd::SetPeriod(int16_t dataType, int16_t period) {
     chart->CalcRects();
     if (auto tools = GetDrawToolOverlay()) tools->LoadTools();
     m_pDataLayer->RequestData();
+    RelayoutTitleBar();
     Repaint(false);
+}
+
+void CKlineChartWnd::RelayoutTitleBar() {
+    if (!m_bShowTitleBar || !m_elementBar.m_hWnd) return;
+    for (int i = 0; auto item = m_elementBar.GetItem(i); ++i)
+        if (!item->IsSeparator()) m_elementBar.SyncItemState(*item);
+    m_elementBar.Relayout();
 }
 
 void CKlineChartWnd::FitVisibleCountToDataType() {
@@ -545,6 +565,7 @@ int CKlineChartWnd::SetSecurity(const CIndSecuCode& code, const CGroup* group) {
         CompareSecuCode(code, m_pDataLayer->GetCode()) == 0)
         return 0;
     CElementWnd::SetSecurity(code, group);
+    CloseIntradayPicture();
     if (m_pDataLayer) m_pDataLayer->SetCode(code);
     RecreateElementBar();
     if (m_aOverlays.size() < 3) return 1;
@@ -572,7 +593,7 @@ void CKlineChartWnd::RecreateElementBar() {
     CElementWnd::RecreateElementBar();
     m_bShowTitleBar = 1;
     chart::FillChartTitleBar(m_elementBar, GetDataCenter()->GetFreqPeriods());
-    m_elementBar.Relayout();
+    RelayoutTitleBar();
 }
 
 int CKlineChartWnd::LoadFromXml(const tinyxml2::XMLElement* element) {

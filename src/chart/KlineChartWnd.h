@@ -104,6 +104,10 @@ public:
     // Also the data layer's notification slot (WPARAM and LPARAM are its 64-bit pair).
     void OnDataNotify(WPARAM wParam, LPARAM lParam) override;
     void RecreateElementBar() override;
+    // Lays the title bar out for the entries its buttons show now: a drop-down button takes
+    // the text of the period the chart draws, which may be wider than the one it was laid
+    // out for.
+    void RelayoutTitleBar();
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // --- IPicDataOwner ---
@@ -113,6 +117,8 @@ public:
     void ResetSeries() override;
     void RefreshTipAtCursor() override;
     void Repaint(bool updateNow) override;
+    // Closes the intraday popup when this chart opened it; true when it did.
+    bool CloseIntradayPicture();
     void ShowIntradayPicture(const CIndSecuCode& code, uint32_t date, const CFloatDayItem& bar,
                              double referencePrice) override;
 

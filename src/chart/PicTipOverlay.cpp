@@ -491,30 +491,11 @@ void PicTipOverlay::CollectTips(CPoint pt) {
 
 int GetPaneTipText(const ChartOverlay& chart, int paneIndex, CTipArray& tips, CPoint pt) {
     if (paneIndex < 0 || paneIndex >= chart.GetPaneCount()) return 0;
-    const ChartPicProp& p = chart.m_aPanes[static_cast<size_t>(paneIndex)]->Prop();
-    const int32_t bar = chart.XToIndex(pt.x);
-    // Flag texts near the point.
-    bool any = false;
-    for (const CFlagText& f : p.m_texts.hoverTips) {
-        if (f.bar != bar) continue;
-        for (const CPosText& t : f.items) {
-            if (t.y < pt.y - 8 || t.y > pt.y + 8) continue;
-            if (!any) tips.AddTipLine("提示文字");
-            tips.AddTipLine(t.text);
-            any = true;
-        }
-    }
-    if (any) return 1;
-    // Marks of other modules over the price pane.
-    PriceMarkSource* marks = chart.GetPriceMarks();
-    const IBarSource* bars = chart.GetBars();
-    if (!marks || !bars || !p.m_bPricePane) return 0;
-    const ChartPic& pane = *chart.m_aPanes[static_cast<size_t>(paneIndex)];
-    const TimeToX timeToX = [&chart](int64_t key, int32_t& index) { return chart.TimeToX(key, index); };
-    std::string line = marks->TipLineAt(*bars, pane.Mapping(false), timeToX, pt);
-    if (line.empty()) return 0;
-    tips.AddTipLine(line);
-    return 1;
+    // The pane says what lies under the point: flag texts, ex-rights marks, trade marks.
+    std::vector<std::string> lines;
+    const int added = chart.m_aPanes[static_cast<size_t>(paneIndex)]->Prop().GetTipText(lines, pt);
+    for (const std::string& line : lines) tips.AddTipLine(line);
+    return added;
 }
 
 }  // namespace chart

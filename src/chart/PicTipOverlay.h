@@ -182,9 +182,9 @@ private:
     LOGFONT m_measuredFont;
 };
 
-// The lines a pane offers the hover tip at pt: the flag texts within 8 rows of the point,
-// else, in the price pane, the tip line of the mark the data layer's PriceMarkSource drew
-// under the point as the single line. 1 when it added lines.
+// The lines a pane offers the hover tip at pt (ChartPicProp::GetTipText): the flag texts
+// within 8 rows of the point, the ex-rights mark under it, else, in the price pane, the tip
+// line of the mark the data layer's PriceMarkSource drew under the point. 1 when it added lines.
 int GetPaneTipText(const ChartOverlay& chart, int paneIndex, CTipArray& tips, CPoint pt);
 
 }  // namespace chart

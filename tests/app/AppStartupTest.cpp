@@ -42,6 +42,7 @@
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Print.h"
+#include "ui/CommonVar.h"
 #include "ui/dialog/DlgTemplate.h"
 #include "ui/grid/ReportWnd.h"
 #include "ui/input/InputCodeWnd.h"
@@ -869,6 +870,8 @@ TEST(AppLayouts, PeriodCodesTypedOverTheChartSetItsPeriod) {
     CKlineChartWnd* chart = TrendChart(trend);
     ASSERT_NE(chart, nullptr);
     InputCodeWnd& input = t.Frame()->GetCodeInput();
+    // "9/" opens the n-minute bars of the configured count, as the period menu's entry does.
+    const int16_t minutes = GetCommonVar()->m_nMinuteCount;
     struct Case {
         const char* name;
         std::vector<std::pair<UINT, const char*>> keys;
@@ -876,10 +879,10 @@ TEST(AppLayouts, PeriodCodesTypedOverTheChartSetItsPeriod) {
         int16_t type, period;
     } cases[] = {
         {"9. on the main keyboard", {{'9', "9"}, {VK_OEM_PERIOD, "."}}, "9.", 3, 1},
-        {"9/ on the main keyboard", {{'9', "9"}, {VK_OEM_2, "/"}}, "9/", 3, -1},
+        {"9/ on the main keyboard", {{'9', "9"}, {VK_OEM_2, "/"}}, "9/", 3, minutes},
         {"92 on the main keyboard", {{'9', "9"}, {'2', "2"}}, "92", 4, 2},
         {"9. on the keypad", {{VK_NUMPAD0 + 9, "9"}, {VK_DECIMAL, "."}}, "9.", 3, 1},
-        {"9/ on the keypad", {{VK_NUMPAD0 + 9, "9"}, {VK_DIVIDE, "/"}}, "9/", 3, -1},
+        {"9/ on the keypad", {{VK_NUMPAD0 + 9, "9"}, {VK_DIVIDE, "/"}}, "9/", 3, minutes},
         {"96 on the keypad", {{VK_NUMPAD0 + 9, "9"}, {VK_NUMPAD0 + 6, "6"}}, "96", 3, 5},
     };
     for (const Case& c : cases) {

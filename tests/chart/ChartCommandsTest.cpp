@@ -12,6 +12,8 @@
 
 #include "ChartTestSupport.h"
 #include "chart/ChartActions.h"
+#include "chart/PicTipOverlay.h"
+#include "chart/TipPopups.h"
 #include "common/MenuSteps.h"
 #include "common/TestPlatform.h"
 #include "formula_ui/DlgFormula.h"
@@ -456,6 +458,21 @@ TEST_P(ExRightsTest, MarkAndTipAtTheEventsFirstBar) {
     lines.clear();
     EXPECT_EQ(main.GetTipText(lines, CPoint(x + 20, main.m_rcPane.bottom - 3)), 0);
     EXPECT_TRUE(lines.empty());
+    // The hover over the mark asks the pane: the multi-line tip gets its lines.
+    chart::CTipMulti* multi = chart::GetTipMulti(true);
+    ASSERT_TRUE(multi && multi->m_hWnd);
+    auto tip = std::dynamic_pointer_cast<chart::PicTipOverlay>(wnd.GetTipOverlay());
+    ASSERT_TRUE(tip);
+    multi->m_pending.clear();
+    tip->CollectTips(CPoint(x, main.m_rcPane.bottom - 3));
+    ASSERT_EQ(multi->m_pending.size(), 2u);
+    EXPECT_EQ(multi->m_pending[0].text, "下除权");
+    EXPECT_EQ(multi->m_pending[1].text, event.GetDescription());
+    EXPECT_EQ(multi->m_pOwner, &wnd);
+    tip->CollectTips(CPoint(x + 20, main.m_rcPane.bottom - 3));
+    EXPECT_TRUE(multi->m_pending.empty());
+    multi->ShowTip(nullptr, false, false);
+
     wnd.Layer().SetAdjustMode(1);
     EXPECT_EQ(main.GetTipText(lines, CPoint(x, main.m_rcPane.bottom - 3)), 1);
     EXPECT_EQ(lines.at(0), "上除权");

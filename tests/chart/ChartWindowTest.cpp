@@ -99,17 +99,18 @@ TEST(ChartActions, TypedCodesAndZoomSteps) {
         {"05", 4, 1, 2, 0},  {"05", 3, 5, 4, 1},  {"08", 4, 5, 4, 6},  {"08", 4, 6, 3, 1},
         {"08", 3, 1, 3, 5},  {"08", 3, 5, 3, 15}, {"08", 3, 15, 3, 30}, {"08", 3, 30, 3, 60},
         {"08", 3, 60, 4, 1}, {"08", 2, 0, 4, 1},  {"95", 4, 1, 4, 6},  {"92", 4, 1, 4, 2},
-        {"96", 4, 1, 3, 5},  {"90", 4, 1, 4, -1}, {"9.", 4, 1, 3, 1},  {"9/", 4, 1, 3, -1},
+        {"96", 4, 1, 3, 5},  {"90", 4, 1, 4, -1}, {"9.", 4, 1, 3, 1},
+        {"9/", 4, 1, 3, 7},  // the n-minute code opens n-minute bars, as the menu's entry does
     };
     for (const Case& c : cases) {
         int16_t t = 0, p = 0;
-        ASSERT_TRUE(chart::TypedCodeToPeriod(c.text, c.type, c.period, t, p)) << c.text;
+        ASSERT_TRUE(chart::TypedCodeToPeriod(c.text, c.type, c.period, 7, t, p)) << c.text;
         EXPECT_EQ(t, c.wantType) << c.text << " from " << c.type << "/" << c.period;
         EXPECT_EQ(p, c.wantPeriod) << c.text << " from " << c.type << "/" << c.period;
     }
     int16_t t, p;
-    EXPECT_FALSE(chart::TypedCodeToPeriod("9", 4, 1, t, p));
-    EXPECT_FALSE(chart::TypedCodeToPeriod("600000", 4, 1, t, p));
+    EXPECT_FALSE(chart::TypedCodeToPeriod("9", 4, 1, 7, t, p));
+    EXPECT_FALSE(chart::TypedCodeToPeriod("600000", 4, 1, 7, t, p));
 
     EXPECT_EQ(chart::ZoomedCount(100, true, 1, 1000), 66);
     EXPECT_EQ(chart::ZoomedCount(26, true, 1, 1000), 17);

@@ -12,6 +12,7 @@
 #include "chart/ChartElementBar.h"
 #include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
+#include "ui/CommonVar.h"
 #include "ui/element/ElementBar.h"
 #include "ui/element/ElementWnd.h"
 
@@ -496,6 +497,68 @@ TEST(ChartTitleBar, APeriodFromTheDropDownStaysOnItsButtonAfterANewSecurity) {
         EXPECT_EQ(last->m_bPressed, 1) << code;
         EXPECT_EQ(bar.GetItem(1)->m_bPressed, 0) << "日线 is not pressed: " << code;
     }
+    wnd.DestroyWindow();
+    host.DestroyWindow();
+}
+
+// "9/" typed on the chart gives the n-minute bars the drop-down's "多分钟" opens, and the last
+// button names them, before and after a new security rebuilds the bar.
+TEST(ChartTitleBar, TheLastButtonFollowsTheChartsPeriod) {
+    EnsureChartEnvironment();
+    HostWnd host;
+    host.Create(900, 600);
+    TestChartWnd wnd;
+    ASSERT_TRUE(wnd.Create(&host));
+    // The common periods of a new home: 日线, 60分, 30分 and 周线, the rest in the drop-down.
+    GetDataCenter()->GetFreqPeriods() = {(1u << 16) | 4, (60u << 16) | 3, (30u << 16) | 3, (2u << 16) | 4};
+    struct Restore {
+        ~Restore() { GetDataCenter()->GetFreqPeriods().clear(); }
+    } restore;
+    wnd.m_bShowPicMenuBar = 1;
+    wnd.Layer().FillBars(DayBars(200));
+    wnd.OnDataChanged();
+    host.ShowWindow(SW_SHOW);
+    wnd.MoveWindow(0, 0, 800, 500);
+    platform::ProcessPendingEvents();
+    CElementBarMenu& bar = wnd.m_elementBar;
+    auto repaint = [&] {
+        bar.Layout(800);
+        Snapshot shot(800, 26);
+        bar.DrawBar(&shot.dc);
+    };
+    const int16_t minutes = GetCommonVar()->m_nMinuteCount;
+    ASSERT_GT(minutes, 0);
+    wnd.SendMessage(WM_COMMAND, 39990, 0);  // 月线
+    repaint();
+    ASSERT_EQ(bar.GetItem(3)->m_strText, "月线");
+    ASSERT_EQ(wnd.OnTypedText(1, "9/"), 1);
+    {
+        // Laid out for the text it reads now, before any paint: the arrow keeps clear of it.
+        auto button = bar.GetItem(3);
+        EXPECT_EQ(button->m_strText, "多分钟");
+        CClientDC dc(&bar);
+        CElementMenuItem probe(0, 0, "多分钟", 0);
+        EXPECT_EQ(button->m_nWidth, probe.Measure(&dc, bar.GetBarFont(), 26));
+    }
+    repaint();
+    EXPECT_EQ(wnd.GetDataLayer()->GetDataType(), 3);
+    EXPECT_EQ(wnd.GetDataLayer()->GetPeriod(), minutes) << "bars of the configured count of minutes";
+    auto last = bar.GetItem(3);
+    EXPECT_EQ(last->m_nCommandId, 39994u);
+    EXPECT_EQ(last->m_strText, "多分钟");
+    EXPECT_EQ(last->m_bPressed, 1);
+    ASSERT_EQ(wnd.SetSecurity(CIndSecuCode(1, "600036"), nullptr), 1);
+    platform::ProcessPendingEvents();
+    last = bar.GetItem(3);
+    {
+        CClientDC dc(&bar);
+        CElementMenuItem probe(0, 0, "多分钟", 0);
+        EXPECT_EQ(last->m_nWidth, probe.Measure(&dc, bar.GetBarFont(), 26)) << "the rebuilt bar too";
+    }
+    repaint();
+    EXPECT_EQ(wnd.GetDataLayer()->GetPeriod(), minutes);
+    EXPECT_EQ(last->m_strText, "多分钟");
+    EXPECT_EQ(last->m_bPressed, 1);
     wnd.DestroyWindow();
     host.DestroyWindow();
 }

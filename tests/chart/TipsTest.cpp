@@ -917,6 +917,48 @@ TEST_F(TipsTest, PopupsNeverTakeTheKeyboardFromTheChart) {
     popup->DestroyWindow();
 }
 
+// The intraday popup shows without the keyboard: Escape on its chart closes it before it
+// leaves the cursor, and a new period or security (the bars it is a day of going away)
+// closes it too.
+TEST_F(TipsTest, EscapeAndASwitchCloseTheIntradayPopup) {
+    ChartOverlay& c = wnd.Chart();
+    auto open = [&] {
+        CDlgCurPic* popup = GetIntradayPopup(true);
+        CFloatDayItem day{};
+        day.m_nTime = 20131205;
+        popup->ShowDay(&wnd, 5, 20131205, 10.0, CIndSecuCode{1, "600000"}, day);
+        platform::ProcessPendingEvents();
+        return popup->IsWindowVisible() != FALSE;
+    };
+    ASSERT_TRUE(open());
+    c.m_bCursorMode = 1;
+    c.MoveCursor(c.GetStartIndex() + 3, OverBar(c.GetStartIndex() + 3).y, nullptr);
+    // (the workspace's view hands the active chart its keys)
+    EXPECT_EQ(wnd.OnElementKeyDown(VK_ESCAPE, 1, 0), 1);
+    platform::ProcessPendingEvents();
+    EXPECT_EQ(GetIntradayPopup(false), nullptr) << "Escape closes the popup";
+    EXPECT_TRUE(c.m_bCursorMode) << "the same Escape does not leave the cursor";
+    wnd.OnElementKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_FALSE(c.m_bCursorMode);
+
+    ASSERT_TRUE(open());
+    wnd.SetPeriod(3, 5);
+    EXPECT_EQ(GetIntradayPopup(false), nullptr) << "a new period closes it";
+    wnd.SetPeriod(4, 1);
+    ASSERT_TRUE(open());
+    wnd.SetSecurity(CIndSecuCode{1, "600036"}, nullptr);
+    EXPECT_EQ(GetIntradayPopup(false), nullptr) << "a new security closes it";
+
+    // Another chart's popup is not this chart's to close.
+    ASSERT_TRUE(open());
+    GetIntradayPopup(false)->m_pSource = nullptr;
+    wnd.OnElementKeyDown(VK_ESCAPE, 1, 0);
+    wnd.SetPeriod(3, 5);
+    ASSERT_NE(GetIntradayPopup(false), nullptr);
+    EXPECT_TRUE(GetIntradayPopup(false)->IsWindowVisible());
+    GetIntradayPopup(false)->DestroyWindow();
+}
+
 // ---- the status-bar bubble ----
 
 TEST(TipBubble, SameTextOnlyMovesAndTheShapePointsAtTheAnchor) {

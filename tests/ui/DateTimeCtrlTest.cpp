@@ -8,6 +8,9 @@
 
 #include "GridTestSupport.h"
 #include "common/TestPlatform.h"
+#include "platform/App.h"
+#include "platform/Controls.h"
+#include "platform/Input.h"
 #include "ui/dialog/DateTimeCtrl.h"
 
 
@@ -219,5 +222,136 @@ TEST(DateFieldTest, DropDownChooseAndClose) {
     EXPECT_TRUE(field.IsWindowEnabled());
     EXPECT_TRUE(field.m_bClosed);
     EXPECT_EQ(field.m_value, (CalDate{2024, 3, 20}));
+    parent.DestroyWindow();
+}
+
+// The calendar is a popup while open: the keys typed then reach neither the edit that had the
+// keyboard nor what the window pre-translates (the code input takes the characters typed over
+// a window that is no edit), Escape closes it, a press elsewhere closes it and goes on, a
+// press on another field opens that field's calendar at once. With the calendar closed the
+// field keeps the keys typed on it.
+TEST(DateFieldTest, AnOpenCalendarIsAPopupForKeysAndPresses) {
+    struct Page : HostWnd {
+        std::string diverted;  // what a code input watching the window's characters would get
+        BOOL PreTranslateMessage(MSG* m) override {
+            if (m->message == WM_CHAR) {
+                diverted += char(m->wParam);
+                return TRUE;
+            }
+            return FALSE;
+        }
+    } page;
+    ASSERT_TRUE(page.Create(400, 300, WS_VISIBLE));
+    CEdit stock;
+    ASSERT_TRUE(stock.Create(WS_CHILD | WS_VISIBLE, CRect(10, 200, 150, 224), &page, 60));
+    stock.SetWindowText("600036");
+    CPBQOwnerDrawDateTimeCtrl from, to;
+    ASSERT_TRUE(from.Create(WS_VISIBLE, CRect(10, 10, 110, 30), &page, 61));
+    ASSERT_TRUE(to.Create(WS_VISIBLE, CRect(130, 10, 230, 30), &page, 62));
+    from.m_value = {2024, 3, 5};
+    to.m_value = {2024, 6, 5};
+    page.SetForegroundWindow();
+    ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+    stock.SetFocus();
+    CPBQOwnerDrawMonthCalCtrl* cal = GetSharedCalendar();
+    auto press = [](CWnd& w, int x, int y) {
+        platform::InjectMouse(&w, WM_LBUTTONDOWN, x, y);
+        platform::InjectMouse(&w, WM_LBUTTONUP, x, y);
+        platform::ProcessPendingEvents();
+    };
+    // Keys go where the system sends them: the active window's focused widget (the calendar
+    // may or may not have been made the active window).
+    auto type = [](const std::string& digits) {
+        ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+        for (char ch : digits) EXPECT_TRUE(platform::InjectSystemKey(UINT(ch), std::string(1, ch)));
+        platform::ProcessPendingEvents();
+    };
+    auto openFor = [&](const CPBQOwnerDrawDateTimeCtrl& f) {
+        return cal->m_hWnd && cal->IsWindowVisible() && cal->m_hOwner == f.m_hWnd && !f.IsWindowEnabled();
+    };
+
+    press(from, 20, 10);
+    ASSERT_TRUE(openFor(from));
+    type("20");
+    EXPECT_EQ(stock.GetWindowText(), "600036");
+    EXPECT_EQ(page.diverted, "");
+    ASSERT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
+    platform::ProcessPendingEvents();
+    EXPECT_FALSE(cal->IsWindowVisible()) << "Escape closes the calendar";
+    EXPECT_TRUE(from.IsWindowEnabled());
+    EXPECT_TRUE(from.m_bClosed);
+    EXPECT_EQ(from.m_value, (CalDate{2024, 3, 5}));
+    EXPECT_EQ(CWnd::GetFocus(), &from);
+    type("24");  // on the closed field: its own
+    ASSERT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
+    EXPECT_EQ(stock.GetWindowText(), "600036");
+    EXPECT_EQ(page.diverted, "");
+
+    // A press elsewhere closes it and goes on to where it was aimed.
+    press(from, 20, 10);
+    ASSERT_TRUE(openFor(from));
+    press(stock, 5, 5);
+    EXPECT_FALSE(cal->IsWindowVisible()) << "a press elsewhere closes the calendar";
+    EXPECT_TRUE(from.IsWindowEnabled());
+    EXPECT_EQ(CWnd::GetFocus(), &stock);
+
+    // From one field's calendar to the other field: one press opens the other's.
+    press(from, 20, 10);
+    ASSERT_TRUE(openFor(from));
+    press(to, 20, 10);
+    EXPECT_TRUE(from.IsWindowEnabled());
+    EXPECT_TRUE(from.m_bClosed);
+    EXPECT_TRUE(openFor(to));
+    // A day chosen: closed, the field has the date and the keyboard.
+    CPoint day = cal->m_model.m_rcDays[size_t(cal->m_model.Leading() + 9)].CenterPoint();  // the 10th
+    press(*cal, day.x, day.y);
+    EXPECT_FALSE(cal->IsWindowVisible());
+    EXPECT_EQ(to.m_value, (CalDate{2024, 6, 10}));
+    EXPECT_EQ(CWnd::GetFocus(), &to);
+    // F4 on the field opens its calendar, as on the system date picker.
+    ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+    ASSERT_TRUE(platform::InjectSystemKey(VK_F4));
+    EXPECT_TRUE(openFor(to));
+    ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+    ASSERT_TRUE(platform::InjectSystemKey(VK_ESCAPE, "\x1b"));
+    EXPECT_FALSE(cal->IsWindowVisible());
+    // Every press on a field opens it; a press on the field whose calendar is open closes it.
+    for (int k = 0; k < 2; ++k) {
+        press(to, 20, 10);
+        EXPECT_TRUE(openFor(to)) << k;
+        press(to, 20, 10);
+        EXPECT_FALSE(cal->IsWindowVisible()) << k;
+        EXPECT_TRUE(to.IsWindowEnabled()) << k;
+    }
+    EXPECT_EQ(stock.GetWindowText(), "600036");
+    EXPECT_EQ(page.diverted, "");
+    page.DestroyWindow();
+}
+
+// A month cell chosen in the month view shows that month's days: the hover of the month
+// cell is not drawn over them.
+TEST(DateFieldTest, NoMonthCellHoverOnTheDayGrid) {
+    HostWnd parent;
+    parent.Create(300, 100, WS_VISIBLE);
+    CPBQOwnerDrawDateTimeCtrl field;
+    ASSERT_TRUE(field.Create(WS_VISIBLE, CRect(10, 10, 130, 34), &parent, 57));
+    field.m_value = {2024, 3, 5};
+    field.DropDown();
+    CPBQOwnerDrawMonthCalCtrl* cal = GetSharedCalendar();
+    const CPoint title = cal->m_model.m_rcTitle.CenterPoint();
+    cal->OnLButtonDown(0, title);
+    cal->OnLButtonUp(0, title);
+    ASSERT_EQ(cal->m_model.m_nView, CalendarModel::kMonths);
+    const CRect cell = cal->m_model.m_rcCells[7];  // 八月
+    cal->OnMouseMove(0, cell.CenterPoint());
+    ASSERT_EQ(cal->m_hover.first, CalendarModel::kMonth);
+    cal->OnLButtonDown(0, cell.CenterPoint());
+    cal->OnLButtonUp(0, cell.CenterPoint());
+    ASSERT_EQ(cal->m_model.m_nView, CalendarModel::kDays);
+    EXPECT_NE(cal->m_hover.first, CalendarModel::kMonth);
+    // What is drawn: no hover fill where the month cell was, beyond the day cells' own.
+    const auto [hit, index] = cal->m_model.HitTest(cell.CenterPoint());
+    EXPECT_EQ(cal->m_hover, (std::pair<int, int>{cal->m_model.IsUsable(hit, index) ? hit : 0, cal->m_model.IsUsable(hit, index) ? index : -1}));
+    cal->Close(false);
     parent.DestroyWindow();
 }

@@ -287,6 +287,7 @@ CPBQOwnerDrawDateTimeCtrl::~CPBQOwnerDrawDateTimeCtrl() {
     CPBQOwnerDrawMonthCalCtrl* cal = GetSharedCalendar();
     if (cal->m_hOwner == m_hWnd && m_hWnd) {
         cal->m_hOwner = nullptr;
+        cal->StopPopupInput();
         if (cal->m_hWnd) cal->ShowWindow(SW_HIDE);
     }
     if (m_hWnd) DestroyWindow();
@@ -343,8 +344,27 @@ void CPBQOwnerDrawDateTimeCtrl::OnLButtonDown(UINT flags, CPoint pt) {
     CWnd::OnLButtonDown(flags, pt);
 }
 
+BOOL CPBQOwnerDrawDateTimeCtrl::PreTranslateMessage(MSG* msg) {
+    switch (msg->message) {
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            return TRUE;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (msg->wParam == VK_F4 || (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_DOWN)) {
+                if (IsWindowEnabled()) DropDown();
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
 void CPBQOwnerDrawDateTimeCtrl::DropDown() {
     CPBQOwnerDrawMonthCalCtrl* cal = GetSharedCalendar();
+    // Open for another field: that one hears of its closing first (it is disabled until then).
+    if (cal->m_hOwner) cal->Close(false);
     if (cal->m_hWnd) cal->DestroyWindow();
     if (!cal->Create(CPBQOwnerDrawMonthCalCtrl::kTemplateId, AfxGetMainWnd())) return;
     cal->m_hOwner = m_hWnd;
@@ -362,8 +382,12 @@ void CPBQOwnerDrawDateTimeCtrl::DropDown() {
     GetWindowRect(&cal->m_rcOwner);
     cal->SetWindowPos(nullptr, cal->m_rcOwner.left, cal->m_rcOwner.bottom, CPBQOwnerDrawMonthCalCtrl::kWidth,
                       CPBQOwnerDrawMonthCalCtrl::kHeight, SWP_NOZORDER);
-    cal->ShowWindow(SW_SHOW);
+    // Shown as a popup menu is: the window under it stays the active one (the system would
+    // otherwise hand the keys to whichever window it makes active meanwhile); the calendar
+    // has the focus and, through its filters, every key.
+    cal->ShowWindow(SW_SHOWNOACTIVATE);
     cal->SetFocus();
+    cal->StartPopupInput();
 }
 
 bool CPBQOwnerDrawDateTimeCtrl::GetTime(int64_t& out) const {
@@ -555,9 +579,13 @@ void CPBQOwnerDrawMonthCalCtrl::OnLButtonUp(UINT flags, CPoint pt) {
         auto r = m_model.Click(m_pressed.first, m_pressed.second);
         m_rcPressed = CRect(0, 0, 0, 0);
         if (r == CalendarModel::kChosen || r == CalendarModel::kCleared) {
-            Close(true);
+            Close(true, true);
             return;
         }
+        // Another view or month: what lies under the pointer now is another item (the hover
+        // of a month cell is no day's).
+        m_hover = m_model.HitTest(pt);
+        if (!m_model.IsUsable(m_hover.first, m_hover.second)) m_hover = {CalendarModel::kNone, -1};
         Invalidate(FALSE);
     }
     CDialog::OnLButtonUp(flags, pt);
@@ -580,23 +608,77 @@ void CPBQOwnerDrawMonthCalCtrl::OnMouseLeave() {
     Invalidate(FALSE);
 }
 
-void CPBQOwnerDrawMonthCalCtrl::Close(bool chosen) {
+void CPBQOwnerDrawMonthCalCtrl::Close(bool chosen, bool giveBackFocus) {
+    StopPopupInput();
     m_model.m_nView = CalendarModel::kDays;
     m_hover = {CalendarModel::kNone, -1};
+    m_rcPressed = CRect(0, 0, 0, 0);
     HWND owner = m_hOwner;
     m_hOwner = nullptr;
+    const bool wasActive = m_hWnd && CWnd::GetActiveWindow() == this;
     if (m_hWnd && IsWindowVisible()) ShowWindow(SW_HIDE);
-    if (owner && ::IsWindow(owner)) ::SendMessage(owner, CPBQOwnerDrawDateTimeCtrl::UM_CALENDAR_CLOSED, 0, chosen ? 1 : 0);
+    if (!owner || !::IsWindow(owner)) return;
+    ::SendMessage(owner, CPBQOwnerDrawDateTimeCtrl::UM_CALENDAR_CLOSED, 0, chosen ? 1 : 0);
+    if (!giveBackFocus || !::IsWindow(owner)) return;
+    CWnd* field = CWnd::FromHandle(owner);
+    // Hiding the active window leaves none active unless a window manager steps in: the
+    // field's window is active again, as a popup's owner becomes. (Not after a press
+    // elsewhere: that press decides which window is active.)
+    if (CWnd* top = field->GetTopLevelParent(); wasActive && top && top->IsWindowVisible()) top->SetForegroundWindow();
+    field->SetFocus();
+}
+
+void CPBQOwnerDrawMonthCalCtrl::StartPopupInput() {
+    if (!m_nKeyFilter) m_nKeyFilter = platform::AddKeyFilter([this](MSG& msg) { return FilterKey(msg); });
+    if (!m_nMouseFilter) m_nMouseFilter = platform::AddMouseFilter([this](MSG& msg) { return FilterPress(msg); });
+}
+
+void CPBQOwnerDrawMonthCalCtrl::StopPopupInput() {
+    if (m_nKeyFilter) platform::RemoveKeyFilter(m_nKeyFilter);
+    if (m_nMouseFilter) platform::RemoveMouseFilter(m_nMouseFilter);
+    m_nKeyFilter = m_nMouseFilter = 0;
+}
+
+bool CPBQOwnerDrawMonthCalCtrl::FilterKey(const MSG& msg) {
+    if (!m_hOwner || !m_hWnd || !IsWindowVisible()) return false;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) Close(false, true);
+    return true;
+}
+
+bool CPBQOwnerDrawMonthCalCtrl::FilterPress(const MSG& msg) {
+    if (!m_hOwner || !m_hWnd || !IsWindowVisible()) return false;
+    if (msg.hwnd == m_hWnd) return false;
+    // On its own field the press only closes the calendar (it was disabled meanwhile); the
+    // field has the keyboard.
+    if (msg.hwnd == m_hOwner) {
+        Close(false, true);
+        return true;
+    }
+    const bool wasActive = CWnd::GetActiveWindow() == this;
+    Close(false);
+    // The press goes on to its window, whose window is active as the press would make it.
+    if (CWnd* target = CWnd::FromHandle(msg.hwnd); wasActive && target)
+        if (CWnd* top = target->GetTopLevelParent(); top && top != this && top->IsWindowVisible()) top->SetForegroundWindow();
+    return false;
 }
 
 void CPBQOwnerDrawMonthCalCtrl::OnKillFocus(CWnd* newWnd) {
     CDialog::OnKillFocus(newWnd);
-    if (m_hOwner) Close(false);
+    if (!m_hOwner) return;
+    // The window of the field taking the focus back is the window system making it active
+    // again (after another calendar closed, say), not the user going there: a press there
+    // has closed the calendar already and its keys are the calendar's until then.
+    CWnd* field = CWnd::FromHandle(m_hOwner);
+    if (newWnd && field && newWnd->GetTopLevelParent() == field->GetTopLevelParent()) return;
+    Close(false);
 }
 
 void CPBQOwnerDrawMonthCalCtrl::OnActivate(UINT state, CWnd* other, BOOL minimized) {
     CDialog::OnActivate(state, other, minimized);
-    if (state == 0 && m_hOwner) Close(false);
+    // Another program took the keyboard. A window of this one made active is not a reason:
+    // a press there has closed the calendar already, and the activation the closing of one
+    // field's calendar hands back may arrive after the next field's has opened.
+    if (state == 0 && m_hOwner && !CWnd::GetActiveWindow()) Close(false);
 }
 
 CPBQOwnerDrawMonthCalCtrl* GetSharedCalendar() {

@@ -109,6 +109,9 @@ public:
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnLButtonDown(UINT flags, CPoint pt) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The field types nothing: the characters typed on it are its own, never the code
+    // input's. F4 and Alt+Down open the calendar, as on the system date picker.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     std::unique_ptr<CBitmap> m_pIcon;
     CalDate m_value;
@@ -143,8 +146,17 @@ public:
     void OnKillFocus(CWnd* newWnd) override;
     void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
     void Paint(CDC* dc);
-    // Hides and tells the owner (lParam 1 after a choice or "清除").
-    void Close(bool chosen);
+    // Hides and tells the owner (lParam 1 after a choice or "清除"). giveBackFocus: the
+    // keyboard goes back to the owner field (a choice, Escape), not when the user went
+    // elsewhere.
+    void Close(bool chosen, bool giveBackFocus = false);
+    // While open, the calendar is a popup: it has every key (Escape closes it, the others
+    // reach no other window), and a press anywhere else closes it. A press on its own field
+    // only closes it; one on another window goes on there.
+    void StartPopupInput();
+    void StopPopupInput();
+    bool FilterKey(const MSG& msg);
+    bool FilterPress(const MSG& msg);
 
     CalendarModel m_model;
     HWND m_hOwner = nullptr;
@@ -153,6 +165,7 @@ public:
     std::pair<int, int> m_pressed{0, -1};
     CRect m_rcPressed;
     CFont m_font, m_fontBold;
+    int m_nKeyFilter = 0, m_nMouseFilter = 0;
 };
 
 // The calendar every date field shares; created on first use.
