@@ -173,6 +173,28 @@ TEST(ServerReplyPath, EncodeOnceSendsTheBytesOfTheCopyingPath) {
     }
 }
 
+TEST(ServerReplyPath, MinuteSeriesRepliesShareOneListOfBars) {
+    // Every reply of a minute series references the bars: many clients asking, or one
+    // asking again, cost no copy of them each.
+    CMarketService service(Demo(), ServerFaults{});
+    for (int16_t period : {1, 5, 60}) {
+        SCOPED_TRACE(period);
+        wire::UpdateRequest request = AllDayBars(1, "600036");
+        request.dataType = 3;
+        request.period = uint16_t(period);
+        BarReply replies[2];
+        for (BarReply& reply : replies) {
+            CBuffer body;
+            request.Encode(body);
+            std::string log;
+            ASSERT_TRUE(service.AnswerBars(wire::kUpdate, body, reply, log));
+            ASSERT_EQ(reply.m_runs.size(), 1u);
+            EXPECT_GT(reply.BarCount(), 1000u);
+        }
+        EXPECT_EQ(replies[0].m_runs[0].m_list.get(), replies[1].m_runs[0].m_list.get());
+    }
+}
+
 TEST(ServerReplyPath, AClientThatDoesNotReadIsNotReadEitherUntilItDrains) {
     constexpr int kRequests = 300;  // about 160 kB of bars each
     struct Case {

@@ -21,12 +21,14 @@ CDataServer::CDataServer(CMarketSource& source, const ServerFaults& faults,
     EnableEventThreads();
     m_pBase = event_base_new();
     m_pAcceptPause = evtimer_new(m_pBase, OnAcceptPauseOver, this);
+    m_pRoom = evtimer_new(m_pBase, OnRoom, this);
 }
 
 CDataServer::~CDataServer() {
     m_sessions.clear();
     if (m_pListener) evconnlistener_free(m_pListener);
     event_free(m_pAcceptPause);
+    event_free(m_pRoom);
     event_base_free(m_pBase);
 }
 
@@ -63,6 +65,91 @@ void CDataServer::Log(const std::string& line) {
 
 void CDataServer::Remove(CServerSession* session) {
     m_sessions.erase(session);
+}
+
+void CDataServer::AddUnsent(size_t added, size_t removed) {
+    const size_t before = m_nUnsentTotal;
+    m_nUnsentTotal = m_nUnsentTotal + added - removed;
+    const size_t bound = m_limits.m_nMaxUnsentTotal;
+    // Sessions wait for the total to fall under the bound (or twice it): when it does,
+    // they are resumed from the loop, never from inside another session's callback.
+    if (removed > added && !m_waiting.empty() && bound &&
+        ((before > bound && m_nUnsentTotal <= bound) ||
+         (before > 2 * bound && m_nUnsentTotal <= 2 * bound)))
+        ScheduleRoom(std::chrono::milliseconds(0));
+}
+
+bool CDataServer::MustWaitForRoom(size_t sessionUnsent) const {
+    const size_t bound = m_limits.m_nMaxUnsentTotal;
+    if (bound == 0 || m_nUnsentTotal <= bound) return false;
+    return sessionUnsent > 0 || m_nUnsentTotal > 2 * bound;
+}
+
+void CDataServer::WaitForRoom(CServerSession* session) {
+    if (std::find(m_waiting.begin(), m_waiting.end(), session) == m_waiting.end())
+        m_waiting.push_back(session);
+    ScheduleRoom(std::chrono::milliseconds(0));
+}
+
+void CDataServer::Forget(CServerSession* session, size_t unsent) {
+    std::erase(m_waiting, session);
+    m_nUnsentTotal -= std::min(unsent, m_nUnsentTotal);
+}
+
+void CDataServer::ScheduleRoom(std::chrono::milliseconds after) {
+    timeval tv{time_t(after.count() / 1000), suseconds_t(after.count() % 1000 * 1000)};
+    evtimer_add(m_pRoom, &tv);
+}
+
+std::chrono::milliseconds CDataServer::MakeRoom() {
+    using namespace std::chrono;
+    const size_t bound = m_limits.m_nMaxUnsentTotal;
+    if (bound == 0 || m_nUnsentTotal <= bound) return milliseconds(0);
+    const auto now = steady_clock::now();
+    const auto grace = std::min<steady_clock::duration>(
+        kStallBeforeDrop, duration_cast<steady_clock::duration>(
+                              duration<double>(m_limits.m_fNoReadTimeout)));
+    std::vector<std::pair<steady_clock::duration, CServerSession*>> stalled;
+    auto nextDue = steady_clock::duration::max();
+    for (const auto& [key, session] : m_sessions) {
+        const steady_clock::duration d = session->StalledFor(now);
+        if (d <= steady_clock::duration::zero()) continue;
+        if (d >= grace)
+            stalled.emplace_back(d, key);
+        else
+            nextDue = std::min(nextDue, grace - d);
+    }
+    std::sort(stalled.begin(), stalled.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [d, session] : stalled) {
+        if (m_nUnsentTotal <= bound) break;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", duration<double>(d).count());
+        Log(session->Peer() + ": took nothing of " + std::to_string(session->Unsent()) +
+            " unsent bytes for " + seconds + " s while the unsent output of all clients (" +
+            std::to_string(m_nUnsentTotal >> 20) + " MB) is over its bound, connection dropped");
+        session->Drop();  // deletes it
+    }
+    if (m_nUnsentTotal <= bound || nextDue == steady_clock::duration::max())
+        return milliseconds(0);
+    return duration_cast<milliseconds>(nextDue) + milliseconds(1);
+}
+
+void CDataServer::OnRoom(int, short, void* arg) {
+    auto* self = static_cast<CDataServer*>(arg);
+    const std::chrono::milliseconds next = self->MakeRoom();
+    // In the order they began to wait; a session resumed may wait again, or close.
+    const std::vector<CServerSession*> waiting(self->m_waiting.begin(), self->m_waiting.end());
+    for (CServerSession* session : waiting) {
+        auto at = std::find(self->m_waiting.begin(), self->m_waiting.end(), session);
+        if (at == self->m_waiting.end() || self->MustWaitForRoom(session->Unsent())) continue;
+        self->m_waiting.erase(at);
+        session->ResumeAfterWait();
+    }
+    // Still waiting: try again when the next client has stalled long enough, or after a
+    // while (the total also falls as readers take their output, which wakes them).
+    if (!self->m_waiting.empty())
+        self->ScheduleRoom(next.count() > 0 ? next : kStallBeforeDrop);
 }
 
 void CDataServer::OnAcceptError(evconnlistener* listener, void* arg) {

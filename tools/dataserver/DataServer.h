@@ -5,6 +5,8 @@
 // HTTP request line is served as HTTP). Single-threaded: everything runs on the thread
 // that calls Run.
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,12 +61,36 @@ public:
     void Log(const std::string& line);
     void Remove(CServerSession* session);
 
+    // Output of all connections not yet handed to their sockets (output buffers and
+    // delayed queues); each session reports its changes.
+    size_t GetUnsentTotal() const { return m_nUnsentTotal; }
+    void AddUnsent(size_t added, size_t removed);
+    // Whether a session must wait before it answers another request: the total is over
+    // its bound and the session still has output unsent, or over twice the bound.
+    bool MustWaitForRoom(size_t sessionUnsent) const;
+    // Queues a session that must wait; it is resumed (CServerSession::ResumeAfterWait)
+    // once there is room, made if need be by dropping clients that take nothing.
+    void WaitForRoom(CServerSession* session);
+    // A session going away (the destructor): out of the queue, its output out of the total.
+    void Forget(CServerSession* session, size_t unsent);
+
+    // How long a client must have taken nothing while its output waits before it may be
+    // dropped to make room (never longer than the no-read timeout). Readers take bytes
+    // every few milliseconds; clients that stopped are dropped, the longest stalled first.
+    static constexpr std::chrono::milliseconds kStallBeforeDrop{250};
+
 private:
     static void OnAccept(evconnlistener*, int fd, struct sockaddr*, int, void* arg);
     // accept failed for good (no descriptor, no memory): the listener pauses, for longer
     // each time it fails again, and one line is logged per run of failures.
     static void OnAcceptError(evconnlistener*, void* arg);
     static void OnAcceptPauseOver(int, short, void* arg);
+    // Makes room when sessions wait for it and resumes the ones that may go on.
+    static void OnRoom(int, short, void* arg);
+    // Drops stalled sessions, the longest stalled first, until the total is under its
+    // bound; returns how long until the next session may be dropped (0: none is stalled).
+    std::chrono::milliseconds MakeRoom();
+    void ScheduleRoom(std::chrono::milliseconds after);
 
     CMarketSource& m_source;
     ServerFaults m_faults;
@@ -77,4 +103,7 @@ private:
     int m_nAcceptPauseMs = 0;   // the current pause; 0 while accepts succeed
     int m_nAcceptFailures = 0;  // in the current run of failures
     std::map<CServerSession*, std::unique_ptr<CServerSession>> m_sessions;
+    size_t m_nUnsentTotal = 0;
+    std::deque<CServerSession*> m_waiting;  // in the order they began to wait
+    struct event* m_pRoom = nullptr;
 };

@@ -332,14 +332,34 @@ std::vector<ReplyMessage> CMarketService::ExRights(CBuffer& body, std::string& l
 BarList CMarketService::StoreBars(const ServedSecurity& security, uint16_t type,
                                   int16_t period) {
     if (type == 4) return m_source.DayBars(security);
+    const int granularity = Granularity(period);
+    auto same = [&](const MinuteSeries& m) {
+        return m.m_nMarket == security.m_nMarket && m.m_nGranularity == granularity &&
+               m.m_strCode == security.m_strCode;
+    };
+    {
+        std::lock_guard lock(m_minuteSeriesMutex);
+        auto found = std::find_if(m_minuteSeries.begin(), m_minuteSeries.end(), same);
+        if (found != m_minuteSeries.end()) {
+            std::rotate(found, found + 1, m_minuteSeries.end());
+            return m_minuteSeries.back().m_bars;
+        }
+    }
     auto all = std::make_shared<std::vector<CDayItem>>();
     BarList days = m_source.DayBars(security);
-    if (days->empty()) return all;
-    int lastYear = int(DateOf(days->back().m_nTime) / 10000);
-    for (int year = lastYear - 30; year <= lastYear; ++year) {
-        BarList bars = m_source.MinuteBars(security, Granularity(period), year);
-        all->insert(all->end(), bars->begin(), bars->end());
+    if (!days->empty()) {
+        int lastYear = int(DateOf(days->back().m_nTime) / 10000);
+        for (int year = lastYear - 30; year <= lastYear; ++year) {
+            BarList bars = m_source.MinuteBars(security, granularity, year);
+            all->insert(all->end(), bars->begin(), bars->end());
+        }
     }
+    std::lock_guard lock(m_minuteSeriesMutex);
+    // Another thread may have made it meanwhile (tests ask from several): keep one.
+    auto found = std::find_if(m_minuteSeries.begin(), m_minuteSeries.end(), same);
+    if (found != m_minuteSeries.end()) return found->m_bars;
+    if (m_minuteSeries.size() >= kMinuteSeriesKept) m_minuteSeries.erase(m_minuteSeries.begin());
+    m_minuteSeries.push_back({security.m_nMarket, security.m_strCode, granularity, all});
     return all;
 }
 

@@ -77,7 +77,8 @@ private:
     std::vector<ReplyMessage> Candidates(CBuffer& body);
 
     // Bars of the store the client keeps for (data type, period): day bars, or 1- or
-    // 5-minute bars of every year that has them.
+    // 5-minute bars of every year that has them. Shared: the replies that carry them
+    // reference this list, so a client asking again (or many asking) costs no copy.
     BarList StoreBars(const ServedSecurity& security, uint16_t type, int16_t period);
     wire::QuoteBlock QuoteBlock(const std::vector<CDayItem>& bars);
     // Splits a compressed stream into chunk messages. A security opens every message of
@@ -96,6 +97,17 @@ private:
     // server runs.
     std::vector<std::pair<std::vector<uint8_t>, std::vector<ReplyMessage>>> m_historyCache;
     std::string m_strHistoryLog;
+    // The minute series of the last securities asked for, by (market, code, granularity),
+    // newest use last. The data does not change while the server runs.
+    static constexpr size_t kMinuteSeriesKept = 16;
+    struct MinuteSeries {
+        uint32_t m_nMarket = 0;
+        std::string m_strCode;
+        int m_nGranularity = 0;
+        BarList m_bars;
+    };
+    std::vector<MinuteSeries> m_minuteSeries;
+    std::mutex m_minuteSeriesMutex;
     uint64_t m_nRandomState = 0x5DEECE66Dull;
     std::mutex m_randomMutex;
 };
