@@ -106,8 +106,9 @@ std::vector<std::string> Drops(const CServerProcess& server) {
 }
 
 TEST(ServerOutputBound, ClientsThatReadNothingAreDroppedLongestStalledFirst) {
-    // Room for about two minute series; every silent client asks for three.
-    CServerProcess server({"--max-unsent-total", "8"});
+    // Room for about one minute series; every silent client asks for two, so each
+    // newcomer's second reply waits for room, made by dropping the one before it.
+    CServerProcess server({"--max-unsent-total", "4"});
     ASSERT_TRUE(server.Running());
     Client reader(server.Port());
     ASSERT_TRUE(LogIn(reader.fd, 1));
@@ -119,19 +120,20 @@ TEST(ServerOutputBound, ClientsThatReadNothingAreDroppedLongestStalledFirst) {
         silent.push_back(std::make_unique<Client>(server.Port()));
         Client& c = *silent.back();
         ASSERT_TRUE(LogIn(c.fd, serial++));
-        Bytes asks;
-        for (int k = 0; k < 3; ++k) {
-            Bytes m = MinuteSeries(serial++);
-            asks.insert(asks.end(), m.begin(), m.end());
-        }
+        Bytes asks = MinuteSeries(serial++);
+        Bytes again = MinuteSeries(serial++);
+        asks.insert(asks.end(), again.begin(), again.end());
         ASSERT_TRUE(WriteAll(c.fd, asks));
-        // Its second reply is made once there is room: the one before it dropped.
-        ASSERT_EQ(server.WaitForCount(": 10901 ", size_t(2 * (i + 1))), size_t(2 * (i + 1)))
-            << "client " << i;
+        if (i > 0) {
+            ASSERT_EQ(server.WaitForCount("connection dropped", size_t(i)), size_t(i))
+                << "client " << i;
+        }
+        // A client with nothing unsent is answered meanwhile.
         EXPECT_TRUE(Answered(reader.fd, serial++)) << "the reader after silent client " << i;
     }
-    // Each newcomer made the one before it the longest stalled; the last one stays, as
-    // the output it holds is within the bound.
+    // The last one stays: no one waits for room, so no one is dropped to make it.
+    ASSERT_EQ(server.WaitForCount(": 10901 ", size_t(2 * kSilent)), size_t(2 * kSilent));
+    EXPECT_TRUE(Answered(reader.fd, serial++));
     const std::vector<std::string> drops = Drops(server);
     ASSERT_EQ(drops.size(), size_t(kSilent - 1));
     for (int i = 0; i + 1 < kSilent; ++i) {
@@ -139,7 +141,6 @@ TEST(ServerOutputBound, ClientsThatReadNothingAreDroppedLongestStalledFirst) {
         EXPECT_NE(drops[size_t(i)].find("over its bound"), std::string::npos) << drops[size_t(i)];
         EXPECT_TRUE(WaitForClose(silent[size_t(i)]->fd)) << "client " << i;
     }
-    EXPECT_TRUE(Answered(reader.fd, serial++));
 }
 
 TEST(ServerOutputBound, AClientThatTakesNothingIsDroppedAfterTheNoReadTimeout) {

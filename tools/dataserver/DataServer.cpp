@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "ServerSession.h"
+#include "foundation/Buffer.h"
+#include "foundation/ParseError.h"
 #include "net/EventLoopThread.h"
 
 namespace {
@@ -22,13 +24,16 @@ CDataServer::CDataServer(CMarketSource& source, const ServerFaults& faults,
     m_pBase = event_base_new();
     m_pAcceptPause = evtimer_new(m_pBase, OnAcceptPauseOver, this);
     m_pRoom = evtimer_new(m_pBase, OnRoom, this);
+    m_pAsideDone = event_new(m_pBase, -1, 0, OnAsideDone, this);
 }
 
 CDataServer::~CDataServer() {
+    StopWorker();
     m_sessions.clear();
     if (m_pListener) evconnlistener_free(m_pListener);
     event_free(m_pAcceptPause);
     event_free(m_pRoom);
+    event_free(m_pAsideDone);
     event_base_free(m_pBase);
 }
 
@@ -93,6 +98,7 @@ void CDataServer::WaitForRoom(CServerSession* session) {
 
 void CDataServer::Forget(CServerSession* session, size_t unsent) {
     std::erase(m_waiting, session);
+    m_sessionsById.erase(session->Id());
     m_nUnsentTotal -= std::min(unsent, m_nUnsentTotal);
 }
 
@@ -152,6 +158,76 @@ void CDataServer::OnRoom(int, short, void* arg) {
         self->ScheduleRoom(next.count() > 0 ? next : kStallBeforeDrop);
 }
 
+void CDataServer::AnswerAside(const CServerSession& session, uint16_t command, int64_t serial,
+                              const CBuffer& body) {
+    AsideWork work;
+    work.m_nSession = session.Id();
+    work.m_wCommand = command;
+    work.m_nSerial = serial;
+    work.m_body.assign(body.GetData(), body.GetData() + body.GetLength());
+    {
+        std::lock_guard lock(m_asideMutex);
+        m_asideToDo.push_back(std::move(work));
+    }
+    m_asideWaiting.notify_one();
+    if (!m_worker.joinable()) m_worker = std::thread([this] { WorkAside(); });
+}
+
+void CDataServer::WorkAside() {
+    for (;;) {
+        AsideWork work;
+        {
+            std::unique_lock lock(m_asideMutex);
+            m_asideWaiting.wait(lock, [this] { return m_bStopWorker || !m_asideToDo.empty(); });
+            if (m_bStopWorker) return;
+            work = std::move(m_asideToDo.front());
+            m_asideToDo.pop_front();
+        }
+        CBuffer body;
+        body.Write(work.m_body.data(), uint32_t(work.m_body.size()));
+        try {
+            work.m_bBars = m_service.AnswerBars(work.m_wCommand, body, work.m_bars, work.m_strLog);
+            if (!work.m_bBars)
+                work.m_replies = m_service.Answer(work.m_wCommand, body, work.m_strLog);
+        } catch (const CParseError& e) {
+            work.m_strError = std::string("malformed request, not answered: ") + e.what();
+        } catch (const std::exception& e) {
+            work.m_strError =
+                "request " + std::to_string(work.m_wCommand) + " failed: " + e.what();
+        }
+        {
+            std::lock_guard lock(m_asideMutex);
+            m_asideDone.push_back(std::move(work));
+        }
+        event_active(m_pAsideDone, 0, 0);
+    }
+}
+
+void CDataServer::OnAsideDone(int, short, void* arg) {
+    auto* self = static_cast<CDataServer*>(arg);
+    std::vector<AsideWork> done;
+    {
+        std::lock_guard lock(self->m_asideMutex);
+        done.swap(self->m_asideDone);
+    }
+    for (AsideWork& work : done) {
+        auto session = self->m_sessionsById.find(work.m_nSession);
+        if (session == self->m_sessionsById.end()) continue;  // the client has gone
+        session->second->FinishAside(work.m_wCommand, work.m_nSerial, work.m_replies,
+                                     work.m_bBars ? &work.m_bars : nullptr, work.m_strLog,
+                                     work.m_strError);
+    }
+}
+
+void CDataServer::StopWorker() {
+    {
+        std::lock_guard lock(m_asideMutex);
+        m_bStopWorker = true;
+    }
+    m_asideWaiting.notify_all();
+    if (m_worker.joinable()) m_worker.join();
+}
+
 void CDataServer::OnAcceptError(evconnlistener* listener, void* arg) {
     auto* self = static_cast<CDataServer*>(arg);
     const int error = EVUTIL_SOCKET_ERROR();
@@ -183,7 +259,8 @@ void CDataServer::OnAccept(evconnlistener*, int fd, sockaddr*, int, void* arg) {
         self->m_nAcceptFailures = 0;
         self->m_nAcceptPauseMs = 0;
     }
-    auto session = std::make_unique<CServerSession>(*self, fd);
+    auto session = std::make_unique<CServerSession>(*self, fd, ++self->m_nLastSessionId);
     CServerSession* key = session.get();
+    self->m_sessionsById[key->Id()] = key;
     self->m_sessions[key] = std::move(session);
 }

@@ -56,6 +56,10 @@ public:
     // its bars uncopied; false, with nothing read, for any other command. Throws as
     // Answer does.
     bool AnswerBars(uint16_t command, CBuffer& body, BarReply& reply, std::string& log);
+    // Whether a request takes long to answer: a minute history (10801, 10701) that has
+    // not been packed before, or bars of a minute series (10901, 11001) not put together
+    // yet. The server answers those on a worker thread.
+    bool TakesLong(uint16_t command, const CBuffer& body);
 
     // The compressed tables as served, and their versions.
     const std::vector<uint8_t>& GetCodeTable() const { return m_codeTable; }
@@ -94,9 +98,16 @@ private:
     std::vector<uint8_t> m_exRightsTable;
     // The last compressed history replies by request: the same request (several clients,
     // a benchmark) is answered without packing again. The data does not change while the
-    // server runs.
-    std::vector<std::pair<std::vector<uint8_t>, std::vector<ReplyMessage>>> m_historyCache;
-    std::string m_strHistoryLog;
+    // server runs. Asked from the server's loop and its worker.
+    struct PackedHistory {
+        std::vector<uint8_t> m_request;
+        std::vector<ReplyMessage> m_replies;
+        std::string m_strLog;
+    };
+    bool FindPackedHistory(const CBuffer& body, std::vector<ReplyMessage>* replies,
+                           std::string* log);
+    std::vector<PackedHistory> m_historyCache;
+    std::mutex m_historyMutex;
     // The minute series of the last securities asked for, by (market, code, granularity),
     // newest use last. The data does not change while the server runs.
     static constexpr size_t kMinuteSeriesKept = 16;

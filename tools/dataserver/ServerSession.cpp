@@ -30,7 +30,8 @@ timeval TimevalOf(std::chrono::steady_clock::duration d) {
 }
 }  // namespace
 
-CServerSession::CServerSession(CDataServer& server, int fd) : m_server(server) {
+CServerSession::CServerSession(CDataServer& server, int fd, uint64_t id)
+    : m_server(server), m_nId(id) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length);
@@ -153,7 +154,7 @@ void CServerSession::ResumeAfterWait() {
 }
 
 void CServerSession::UpdateReading() {
-    if (!m_bClosing && !m_bPaused && !m_bWaitingRoom)
+    if (!m_bClosing && !m_bPaused && !m_bWaitingRoom && !m_bAwaitingAside)
         bufferevent_enable(m_pEvent, EV_READ);
     else
         bufferevent_disable(m_pEvent, EV_READ);
@@ -215,7 +216,7 @@ void CServerSession::ReadWire() {
     CDataHead head;
     const auto start = std::chrono::steady_clock::now();
     while (!m_bClosing) {
-        if (m_bWaitingRoom || m_bPaused || PauseWhenFull()) return;
+        if (m_bAwaitingAside || m_bWaitingRoom || m_bPaused || PauseWhenFull()) return;
         if (evbuffer_get_length(input) > 0 && m_server.MustWaitForRoom(Unsent())) {
             // The server holds all the unsent output it may: this client's request stays
             // unread until there is room.
@@ -242,13 +243,7 @@ void CServerSession::ReadWire() {
         ++m_nReceived;
         ArmDeadline(true);
         Handle(head.m_wCommand, head.m_nSerial, m_body);
-        const int closeAfter = m_server.GetFaults().m_nCloseAfter;
-        if (closeAfter > 0 && m_nReceived >= closeAfter) {
-            m_server.Log(m_strPeer + ": closing after " + std::to_string(m_nReceived) +
-                         " messages (fault)");
-            CloseWhenFlushed();
-            return;
-        }
+        if (m_bAwaitingAside || ClosesAfterFault()) return;
         if (std::chrono::steady_clock::now() - start >= kReadSlice &&
             evbuffer_get_length(input) > 0) {
             // The other clients first; the rest of these requests after them.
@@ -257,6 +252,33 @@ void CServerSession::ReadWire() {
             return;
         }
     }
+}
+
+bool CServerSession::ClosesAfterFault() {
+    const int closeAfter = m_server.GetFaults().m_nCloseAfter;
+    if (closeAfter <= 0 || m_nReceived < closeAfter) return false;
+    m_server.Log(m_strPeer + ": closing after " + std::to_string(m_nReceived) +
+                 " messages (fault)");
+    CloseWhenFlushed();
+    return true;
+}
+
+void CServerSession::FinishAside(uint16_t command, int64_t serial,
+                                 std::vector<ReplyMessage>& replies, const BarReply* bars,
+                                 const std::string& log, const std::string& error) {
+    m_bAwaitingAside = false;
+    if (!error.empty()) {
+        m_server.Log(m_strPeer + ": " + error);
+    } else {
+        if (!log.empty()) m_server.Log(m_strPeer + ": " + log);
+        if (bars)
+            SendBars(command, serial, *bars);
+        else
+            SendReplies(command, serial, replies);
+    }
+    if (m_bClosing || ClosesAfterFault()) return;
+    UpdateReading();
+    ReadWire();  // the requests that arrived meanwhile
 }
 
 bool CServerSession::WritesDirectly() const {
@@ -292,6 +314,13 @@ bool CServerSession::WriteBars(uint16_t command, int64_t serial, const BarReply&
 }
 
 void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
+    if (m_server.GetService().TakesLong(command, body)) {
+        // Made on the worker; this client's next request waits for it.
+        m_bAwaitingAside = true;
+        UpdateReading();
+        m_server.AnswerAside(*this, command, serial, body);
+        return;
+    }
     std::vector<ReplyMessage> replies;
     BarReply bars;
     bool direct = false;
@@ -307,23 +336,35 @@ void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
         return;
     }
     if (!log.empty()) m_server.Log(m_strPeer + ": " + log);
-    if (direct) {
-        if (!WriteBars(command, serial, bars)) {
-            // A part of a message went out: the stream has lost its place. What is
-            // buffered is dropped and the connection closes from the loop (the caller
-            // still runs on this session).
-            m_server.Log(m_strPeer + ": reply " + std::to_string(command) +
-                         " could not be buffered, connection closed");
-            evbuffer* out = bufferevent_get_output(m_pEvent);
-            evbuffer_drain(out, evbuffer_get_length(out));
-            m_bClosing = true;
-            bufferevent_disable(m_pEvent, EV_READ);
-            timeval now{0, 0};
-            evtimer_add(m_pTimer, &now);
-            m_bTimerArmed = true;
-        }
+    if (direct)
+        SendBars(command, serial, bars);
+    else
+        SendReplies(command, serial, replies);
+}
+
+void CServerSession::SendBars(uint16_t command, int64_t serial, const BarReply& bars) {
+    if (!WritesDirectly()) {
+        std::vector<ReplyMessage> replies{ReplyMessage{bars.Body(), false}};
+        SendReplies(command, serial, replies);
         return;
     }
+    if (WriteBars(command, serial, bars)) return;
+    // A part of a message went out: the stream has lost its place. What is buffered is
+    // dropped and the connection closes from the loop (the caller still runs on this
+    // session).
+    m_server.Log(m_strPeer + ": reply " + std::to_string(command) +
+                 " could not be buffered, connection closed");
+    evbuffer* out = bufferevent_get_output(m_pEvent);
+    evbuffer_drain(out, evbuffer_get_length(out));
+    m_bClosing = true;
+    bufferevent_disable(m_pEvent, EV_READ);
+    timeval now{0, 0};
+    evtimer_add(m_pTimer, &now);
+    m_bTimerArmed = true;
+}
+
+void CServerSession::SendReplies(uint16_t command, int64_t serial,
+                                 std::vector<ReplyMessage>& replies) {
     const bool login = command == wire::kLogin || command == wire::kGuestLogin;
     if (login && !replies.empty() && !replies[0].m_body.empty()) {
         m_bLoggedIn = replies[0].m_body[0] == 1;

@@ -2,6 +2,7 @@
 """Loads a running tarrow-dataserver with clients that never read, and times another one.
 
     never_readers.py PORT PID [--clients N] [--requests K] [--seconds S] [--spread]
+                     [--history]
 
 N logged-in clients (guest login) each ask K times for the whole 1-minute series of a
 stock (request 10901, nothing held, all bars wanted) and never read a byte. From before
@@ -35,6 +36,14 @@ def security(market, code):
 def minute_series(serial, market, code):
     body = security(market, code) + struct.pack("<HHHI", 3, 1, 0, 0) + struct.pack("<IIIB", 0, 0, 0, 0)
     return message(10901, serial, body)
+
+
+def minute_history(serial, market, code, years):
+    """10801: every 1-minute bar of the given years, packed and in chunks."""
+    body = security(market, code) + struct.pack("<HHII", 3, 1, 0, 0) + struct.pack("<H", len(years))
+    for year in years:
+        body += struct.pack("<IIqqB", year, 0, 0, 0, 0)
+    return message(10801, serial, body)
 
 
 def rss_mb(pid, field):
@@ -79,6 +88,8 @@ def main():
     p.add_argument("--seconds", type=float, default=20)
     p.add_argument("--spread", action="store_true",
                    help="each silent client asks for another stock (else all for 600000)")
+    p.add_argument("--history", action="store_true",
+                   help="ask for the packed minute history (10801) of the last three years")
     a = p.parse_args()
     stocks = [(1, "600000"), (1, "600036"), (1, "600519"), (2, "000001"), (2, "000002"),
               (2, "000858"), (2, "002415"), (2, "300750")]
@@ -116,8 +127,10 @@ def main():
         s.setblocking(False)
         market, code = stocks[i % len(stocks)] if a.spread else stocks[0]
         out = message(13401, 1, text(""))
+        year = time.gmtime().tm_year
         for k in range(a.requests):
-            out += minute_series(2 + k, market, code)
+            out += (minute_history(2 + k, market, code, [year - 2, year - 1, year]) if a.history
+                    else minute_series(2 + k, market, code))
         try:
             s.send(out)  # a few hundred bytes: the socket takes them at once
         except OSError:
