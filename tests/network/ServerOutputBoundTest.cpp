@@ -107,8 +107,10 @@ std::vector<std::string> Drops(const CServerProcess& server) {
 
 TEST(ServerOutputBound, ClientsThatReadNothingAreDroppedLongestStalledFirst) {
     // Room for about one minute series; every silent client asks for two, so each
-    // newcomer's second reply waits for room, made by dropping the one before it.
-    CServerProcess server({"--max-unsent-total", "4"});
+    // newcomer's second reply waits for room, made by dropping the one before it, which
+    // has taken nothing for longer. A client that never speaks is closed after the
+    // message timeout: the server's own clock puts that long between the silent ones.
+    CServerProcess server({"--max-unsent-total", "4", "--message-timeout", "1"});
     ASSERT_TRUE(server.Running());
     Client reader(server.Port());
     ASSERT_TRUE(LogIn(reader.fd, 1));
@@ -128,11 +130,14 @@ TEST(ServerOutputBound, ClientsThatReadNothingAreDroppedLongestStalledFirst) {
             ASSERT_EQ(server.WaitForCount("connection dropped", size_t(i)), size_t(i))
                 << "client " << i;
         }
+        ASSERT_EQ(server.WaitForCount(": 10901 ", size_t(2 * (i + 1))), size_t(2 * (i + 1)))
+            << "client " << i;
         // A client with nothing unsent is answered meanwhile.
         EXPECT_TRUE(Answered(reader.fd, serial++)) << "the reader after silent client " << i;
+        Client mute(server.Port());
+        ASSERT_EQ(server.WaitForCount("silent for", size_t(i + 1)), size_t(i + 1));
     }
     // The last one stays: no one waits for room, so no one is dropped to make it.
-    ASSERT_EQ(server.WaitForCount(": 10901 ", size_t(2 * kSilent)), size_t(2 * kSilent));
     EXPECT_TRUE(Answered(reader.fd, serial++));
     const std::vector<std::string> drops = Drops(server);
     ASSERT_EQ(drops.size(), size_t(kSilent - 1));
