@@ -15,6 +15,7 @@
 
 namespace {
 constexpr int kFirstAcceptPauseMs = 10;
+constexpr int kListenBacklog = 1024;  // the kernel caps it at net.core.somaxconn
 }  // namespace
 
 CDataServer::CDataServer(CMarketSource& source, const ServerFaults& faults,
@@ -42,9 +43,12 @@ bool CDataServer::Listen(uint16_t port, std::string& error) {
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A burst of connects (hundreds of clients starting at once) waits in the kernel's
+    // queue while the loop is busy, rather than in the clients' SYN retries a second later.
     m_pListener =
         evconnlistener_new_bind(m_pBase, OnAccept, this, LEV_OPT_REUSEABLE | LEV_OPT_CLOSE_ON_FREE,
-                                64, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                                kListenBacklog, reinterpret_cast<sockaddr*>(&address),
+                                sizeof address);
     if (!m_pListener) {
         error = "cannot listen on 127.0.0.1:" + std::to_string(port);
         return false;
@@ -76,18 +80,18 @@ void CDataServer::AddUnsent(size_t added, size_t removed) {
     const size_t before = m_nUnsentTotal;
     m_nUnsentTotal = m_nUnsentTotal + added - removed;
     const size_t bound = m_limits.m_nMaxUnsentTotal;
-    // Sessions wait for the total to fall under the bound (or twice it): when it does,
+    // Sessions wait for the total to fall under the bound (or the ceiling): when it does,
     // they are resumed from the loop, never from inside another session's callback.
     if (removed > added && !m_waiting.empty() && bound &&
         ((before > bound && m_nUnsentTotal <= bound) ||
-         (before > 2 * bound && m_nUnsentTotal <= 2 * bound)))
+         (before > kCeiling * bound && m_nUnsentTotal <= kCeiling * bound)))
         ScheduleRoom(std::chrono::milliseconds(0));
 }
 
 bool CDataServer::MustWaitForRoom(size_t sessionUnsent) const {
     const size_t bound = m_limits.m_nMaxUnsentTotal;
     if (bound == 0 || m_nUnsentTotal <= bound) return false;
-    return sessionUnsent > 0 || m_nUnsentTotal > 2 * bound;
+    return sessionUnsent > 0 || m_nUnsentTotal > kCeiling * bound;
 }
 
 void CDataServer::WaitForRoom(CServerSession* session) {

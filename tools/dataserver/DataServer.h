@@ -71,7 +71,11 @@ public:
     size_t GetUnsentTotal() const { return m_nUnsentTotal; }
     void AddUnsent(size_t added, size_t removed);
     // Whether a session must wait before it answers another request: the total is over
-    // its bound and the session still has output unsent, or over twice the bound.
+    // its bound and the session still has output unsent, or over kCeiling times the
+    // bound. A client that has taken all it was sent is answered up to the ceiling, so
+    // that a burst of clients that never read (each with one reply, none stalled long
+    // enough yet to be dropped) does not hold up the clients that do read.
+    static constexpr size_t kCeiling = 4;
     bool MustWaitForRoom(size_t sessionUnsent) const;
     // Queues a session that must wait; it is resumed (CServerSession::ResumeAfterWait)
     // once there is room, made if need be by dropping clients that take nothing.
