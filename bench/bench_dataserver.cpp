@@ -19,7 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,18 +50,21 @@ struct ServerChild {
     pid_t pid = -1;
     uint16_t port = 0;
 
-    ServerChild(bool encodeOnce) {
+    // minuteDays: how far back the demo's minute bars go (731: two years, as served).
+    ServerChild(bool encodeOnce, int minuteDays = 1) {
         int pipes[2];
         if (pipe(pipes) != 0) return;
         pid = fork();
         if (pid == 0) {
             close(pipes[0]);
-            CDemoMarket market(kLastDay, 1);
+            CDemoMarket market(kLastDay, minuteDays);
             // The clients never log in, and after their requests they only read: the
             // server's bound on a silent connection before its login (30 s for a real
             // client) would cut them off while a long round is still being answered.
             ServerLimits limits;
             limits.m_fMessageTimeout = kRoundSeconds;
+            // The baseline holds its output without any bound, as it did before.
+            if (!encodeOnce) limits.m_nMaxUnsentTotal = 0;
             CDataServer server(market, ServerFaults{}, limits);
             server.m_replyPath.m_bEncodeOnce = encodeOnce;
             server.m_replyPath.m_nMaxUnsent = encodeOnce ? CDataServer::kMaxUnsentOutput : 0;
@@ -253,6 +258,126 @@ void Download(benchmark::State& state, bool encodeOnce, int clientCount) {
     state.counters["rss_over_100MB"] = rss / 100.0;
 }
 
+// Sends a whole buffer on a blocking socket.
+bool SendAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, 0);
+        if (n <= 0) return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+template <class Request>
+std::vector<uint8_t> Message(uint16_t command, int64_t serial, const Request& request) {
+    CBuffer message;
+    CDataHead::ReservePlaceholder(message);
+    request.Encode(message);
+    CDataHead head;
+    head.m_nSerial = serial;
+    head.WriteToBuffer(message, command);
+    return std::vector<uint8_t>(message.GetData(), message.GetData() + message.GetLength());
+}
+
+int ConnectTo(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    timeval limit{20, 0};  // a hang bound for the reader's answers
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    return fd;
+}
+
+// Reads one whole reply; false on a close or after the hang bound.
+bool ReadReply(int fd) {
+    uint8_t head[CDataHead::kSize];
+    size_t have = 0;
+    while (have < sizeof head) {
+        ssize_t n = recv(fd, head + have, sizeof head - have, 0);
+        if (n <= 0) return false;
+        have += size_t(n);
+    }
+    size_t left = CDataHead::Decode(head).m_nBodyLength;
+    std::vector<uint8_t> body(std::min<size_t>(left, 1 << 16));
+    while (left > 0) {
+        ssize_t n = recv(fd, body.data(), std::min(left, body.size()), 0);
+        if (n <= 0) return false;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// 200 logged-in clients ask four times each for a stock's whole 1-minute series (a few
+// megabytes a reply) and never read, while one more client asks for a data range again
+// and again and reads every answer. The time is the reader's slowest answer; counters:
+// the server's peak resident memory over 300 MB and the slowest answer over 1 s.
+void NeverReaders(benchmark::State& state) {
+    constexpr int kSilent = 200;
+    constexpr int kAsks = 150;  // the reader's requests, a few milliseconds apart
+    ServerChild server(true, 731);
+    if (server.port == 0) {
+        state.SkipWithError("the server did not start");
+        return;
+    }
+    wire::LoginRequest guest;
+    const std::vector<uint8_t> login = Message(wire::kGuestLogin, 1, guest);
+    std::vector<uint8_t> silentAsks = login;
+    for (int k = 0; k < 4; ++k) {
+        wire::UpdateRequest series;
+        series.security = {1, "600000"};
+        series.dataType = 3;
+        series.period = 1;
+        const std::vector<uint8_t> m = Message(wire::kUpdate, 2 + k, series);
+        silentAsks.insert(silentAsks.end(), m.begin(), m.end());
+    }
+    wire::SupportRangeRequest range;
+    range.security = {1, "600000"};
+    const std::vector<uint8_t> ask = Message(wire::kSupportRange, 100, range);
+    double slowest = 0;
+    for (auto _ : state) {
+        const int reader = ConnectTo(server.port);
+        if (reader < 0 || !SendAll(reader, login) || !ReadReply(reader)) {
+            state.SkipWithError("the reader could not log in");
+            break;
+        }
+        std::vector<int> silent;
+        double worst = 0;
+        bool failed = false;
+        for (int i = 0; i < kAsks && !failed; ++i) {
+            // The silent clients arrive while the reader asks.
+            for (int k = 0; k < 2 && int(silent.size()) < kSilent; ++k) {
+                const int fd = ConnectTo(server.port);
+                if (fd >= 0 && SendAll(fd, silentAsks)) silent.push_back(fd);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            failed = !SendAll(reader, ask) || !ReadReply(reader);
+            worst = std::max(worst, std::chrono::duration<double>(
+                                        std::chrono::steady_clock::now() - start).count());
+            usleep(10000);
+        }
+        for (int fd : silent) close(fd);
+        close(reader);
+        if (failed) {
+            static std::string why;
+            why = server.Death();
+            state.SkipWithError(why.empty() ? "the reader got no answer" : why.c_str());
+            break;
+        }
+        slowest = std::max(slowest, worst);
+        state.SetIterationTime(std::max(worst, 1e-6));
+    }
+    state.counters["slowest_answer_over_1s"] = slowest;
+    state.counters["rss_MB"] = server.PeakRssMb();
+    state.counters["rss_over_300MB"] = server.PeakRssMb() / 300.0;
+}
+
 void Register() {
     for (int clients : {1, 10, 50, 100}) {
         for (bool encodeOnce : {false, true}) {
@@ -267,6 +392,10 @@ void Register() {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_NeverReaders_200", NeverReaders)
+        ->UseManualTime()
+        ->Iterations(BenchIterations(2))
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -282,5 +411,11 @@ int main(int argc, char** argv) {
     // The server's peak resident memory with 100 such clients, over 100 MB.
     reporter.AddCounterRatio("dataserver.rss_at_100_clients_over_100MB", "BM_EncodeOnce_100",
                              "rss_over_100MB", 1.0);
+    // 200 clients that never read their minute series: the server's peak resident memory
+    // over 300 MB, and the slowest answer another client got meanwhile over 1 s.
+    reporter.AddCounterRatio("dataserver.rss_at_200_never_readers_over_300MB",
+                             "BM_NeverReaders_200", "rss_over_300MB", 1.0);
+    reporter.AddCounterRatio("dataserver.slowest_answer_beside_200_never_readers_over_1s",
+                             "BM_NeverReaders_200", "slowest_answer_over_1s", 1.0);
     return RunBenchmarks(argc, argv, reporter);
 }

@@ -73,6 +73,8 @@ TEST(ServerCommandLine, HelpPrintsTheUsageWithTheExitCodes) {
         EXPECT_EQ(run.exitCode, 0) << flag;
         EXPECT_NE(run.output.find("usage: tarrow-dataserver"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("exit: 0"), std::string::npos) << run.output;
+        for (const char* limit : {"--max-unsent-total MB", "--no-read-timeout S"})
+            EXPECT_NE(run.output.find(limit), std::string::npos) << limit;
         EXPECT_EQ(run.output.find("listening"), std::string::npos) << "help does not serve";
     }
 }
@@ -80,7 +82,9 @@ TEST(ServerCommandLine, HelpPrintsTheUsageWithTheExitCodes) {
 TEST(ServerCommandLine, ABadCommandLineExitsWithTwoAndTheUsage) {
     for (std::vector<std::string> args :
          {std::vector<std::string>{"--port", "seventy"}, {"--port", "70000"}, {"--fault", "fly"},
-          {"--verbose"}, {"--data"}}) {
+          {"--verbose"}, {"--data"}, {"--max-unsent-total", "0"},
+          {"--max-unsent-total", "lots"}, {"--no-read-timeout", "0"},
+          {"--no-read-timeout"}}) {
         ServerRun run = RunServer(args);
         EXPECT_EQ(run.exitCode, 2) << args[0] << ": " << run.output;
         EXPECT_NE(run.output.find("usage:"), std::string::npos) << run.output;

@@ -173,6 +173,63 @@ TEST(ServerReplyPath, EncodeOnceSendsTheBytesOfTheCopyingPath) {
     }
 }
 
+TEST(ServerReplyPath, MinuteSeriesRepliesShareOneListOfBars) {
+    // Every reply of a minute series references the bars: many clients asking, or one
+    // asking again, cost no copy of them each.
+    CMarketService service(Demo(), ServerFaults{});
+    for (int16_t period : {1, 5, 60}) {
+        SCOPED_TRACE(period);
+        wire::UpdateRequest request = AllDayBars(1, "600036");
+        request.dataType = 3;
+        request.period = uint16_t(period);
+        BarReply replies[2];
+        for (BarReply& reply : replies) {
+            CBuffer body;
+            request.Encode(body);
+            std::string log;
+            ASSERT_TRUE(service.AnswerBars(wire::kUpdate, body, reply, log));
+            ASSERT_EQ(reply.m_runs.size(), 1u);
+            EXPECT_GT(reply.BarCount(), 1000u);
+        }
+        EXPECT_EQ(replies[0].m_runs[0].m_list.get(), replies[1].m_runs[0].m_list.get());
+    }
+}
+
+TEST(ServerReplyPath, RepliesKeepTheOrderOfRequestsWhenAHistoryIsPackedAside) {
+    // A minute history not packed before is made on the server's worker; what the client
+    // asked after it, of every kind (a plain bar reply, the same history again, now
+    // packed, a small answer, a history of another period), still comes after it.
+    InProcessServer running({true, CDataServer::kMaxUnsentOutput});
+    int fd = Connect(running.server.GetPort());
+    ASSERT_GE(fd, 0);
+    wire::HistoryRequest history;
+    history.security = {1, "601318"};
+    history.dataType = 3;
+    history.period = 1;
+    history.years = {{2023}, {2024}};
+    wire::UpdateRequest days = AllDayBars(1, "601318");
+    days.barsWanted = 5;
+    wire::SupportRangeRequest range;
+    range.security = {1, "601318"};
+    wire::HistoryRequest fives = history;
+    fives.period = 5;
+    std::vector<uint8_t> all;
+    for (const auto& m : {Message(wire::kHistory, 1, history), Message(wire::kUpdate, 2, days),
+                          Message(wire::kHistory, 3, history), Message(wire::kSupportRange, 4, range),
+                          Message(wire::kHistoryPlain, 5, fives), Message(wire::kSupportRange, 6, range)})
+        all.insert(all.end(), m.begin(), m.end());
+    ASSERT_TRUE(WriteAll(fd, all));
+    std::vector<int64_t> serials;
+    while (serials.empty() || serials.back() != 6) {
+        std::vector<uint8_t> reply = ReadReply(fd);
+        ASSERT_FALSE(reply.empty()) << "after serial " << (serials.empty() ? 0 : serials.back());
+        const int64_t serial = CDataHead::Decode(reply.data()).m_nSerial;
+        if (serials.empty() || serials.back() != serial) serials.push_back(serial);
+    }
+    EXPECT_EQ(serials, (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+    CloseSocket(fd);
+}
+
 TEST(ServerReplyPath, AClientThatDoesNotReadIsNotReadEitherUntilItDrains) {
     constexpr int kRequests = 300;  // about 160 kB of bars each
     struct Case {

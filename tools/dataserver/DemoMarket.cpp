@@ -340,6 +340,10 @@ BarList CDemoMarket::MinuteBars(const ServedSecurity& security, int granularity,
     size_t index = IndexOf(security);
     if (index == m_securities.size() || (granularity != 1 && granularity != 5))
         return std::make_shared<std::vector<CDayItem>>();
+    // Years without minute bars are not kept: there are many of them.
+    static const BarList none = std::make_shared<const std::vector<CDayItem>>();
+    if (uint32_t(year) * 10000 + 1231 < m_nFirstMinuteDay || uint32_t(year) > m_nLastDay / 10000)
+        return none;
     auto key = std::make_tuple(index, granularity, year);
     {
         std::lock_guard lock(m_cacheMutex);

@@ -235,6 +235,56 @@ bool CMarketService::AnswerBars(uint16_t command, CBuffer& body, BarReply& reply
     }
 }
 
+bool CMarketService::FindPackedHistory(const CBuffer& body, std::vector<ReplyMessage>* replies,
+                                       std::string* log) {
+    std::lock_guard lock(m_historyMutex);
+    for (const PackedHistory& packed : m_historyCache)
+        if (packed.m_request.size() == body.GetLength() &&
+            std::equal(packed.m_request.begin(), packed.m_request.end(), body.GetData())) {
+            if (replies) *replies = packed.m_replies;
+            if (log) *log = packed.m_strLog + " (again)";
+            return true;
+        }
+    return false;
+}
+
+bool CMarketService::TakesLong(uint16_t command, const CBuffer& body) {
+    if (command == wire::kHistoryPlain) return true;
+    if (command == wire::kHistory) return !FindPackedHistory(body, nullptr, nullptr);
+    if (command != wire::kUpdate && command != wire::kTrainingBars) return false;
+    // A minute series not put together yet (its bars may not even be made yet).
+    CBuffer copy;
+    copy.Write(body.GetData(), body.GetLength());
+    wire::SecurityRef asked;
+    uint16_t type = 0;
+    int16_t period = 0;
+    try {
+        if (command == wire::kUpdate) {
+            wire::UpdateRequest request;
+            request.Decode(copy);
+            asked = request.security;
+            type = request.dataType;
+            period = int16_t(request.period);
+        } else {
+            wire::TrainingBarsRequest request;
+            request.Decode(copy);
+            asked = request.security;
+            type = request.dataType;
+            period = int16_t(request.period);
+        }
+    } catch (const CParseError&) {
+        return false;  // refused at once, where it is answered
+    }
+    const ServedSecurity* security = m_source.Find(asked.market, asked.code);
+    if (!security || type != 3) return false;
+    std::lock_guard lock(m_minuteSeriesMutex);
+    const int granularity = Granularity(period);
+    return std::none_of(m_minuteSeries.begin(), m_minuteSeries.end(), [&](const MinuteSeries& m) {
+        return m.m_nMarket == security->m_nMarket && m.m_nGranularity == granularity &&
+               m.m_strCode == security->m_strCode;
+    });
+}
+
 std::vector<ReplyMessage> CMarketService::Login(uint16_t command, CBuffer& body, std::string& log) {
     wire::LoginRequest request;
     request.Decode(body);
@@ -332,14 +382,34 @@ std::vector<ReplyMessage> CMarketService::ExRights(CBuffer& body, std::string& l
 BarList CMarketService::StoreBars(const ServedSecurity& security, uint16_t type,
                                   int16_t period) {
     if (type == 4) return m_source.DayBars(security);
+    const int granularity = Granularity(period);
+    auto same = [&](const MinuteSeries& m) {
+        return m.m_nMarket == security.m_nMarket && m.m_nGranularity == granularity &&
+               m.m_strCode == security.m_strCode;
+    };
+    {
+        std::lock_guard lock(m_minuteSeriesMutex);
+        auto found = std::find_if(m_minuteSeries.begin(), m_minuteSeries.end(), same);
+        if (found != m_minuteSeries.end()) {
+            std::rotate(found, found + 1, m_minuteSeries.end());
+            return m_minuteSeries.back().m_bars;
+        }
+    }
     auto all = std::make_shared<std::vector<CDayItem>>();
     BarList days = m_source.DayBars(security);
-    if (days->empty()) return all;
-    int lastYear = int(DateOf(days->back().m_nTime) / 10000);
-    for (int year = lastYear - 30; year <= lastYear; ++year) {
-        BarList bars = m_source.MinuteBars(security, Granularity(period), year);
-        all->insert(all->end(), bars->begin(), bars->end());
+    if (!days->empty()) {
+        int lastYear = int(DateOf(days->back().m_nTime) / 10000);
+        for (int year = lastYear - 30; year <= lastYear; ++year) {
+            BarList bars = m_source.MinuteBars(security, granularity, year);
+            all->insert(all->end(), bars->begin(), bars->end());
+        }
     }
+    std::lock_guard lock(m_minuteSeriesMutex);
+    // Another thread may have made it meanwhile (tests ask from several): keep one.
+    auto found = std::find_if(m_minuteSeries.begin(), m_minuteSeries.end(), same);
+    if (found != m_minuteSeries.end()) return found->m_bars;
+    if (m_minuteSeries.size() >= kMinuteSeriesKept) m_minuteSeries.erase(m_minuteSeries.begin());
+    m_minuteSeries.push_back({security.m_nMarket, security.m_strCode, granularity, all});
     return all;
 }
 
@@ -354,11 +424,8 @@ wire::QuoteBlock CMarketService::QuoteBlock(const std::vector<CDayItem>& bars) {
 std::vector<ReplyMessage> CMarketService::History(CBuffer& body, bool chunked, std::string& log) {
     std::vector<uint8_t> request(body.GetData(), body.GetData() + body.GetLength());
     if (chunked) {
-        for (const auto& [key, replies] : m_historyCache)
-            if (key == request) {
-                log = m_strHistoryLog + " (again)";
-                return replies;
-            }
+        std::vector<ReplyMessage> replies;
+        if (FindPackedHistory(body, &replies, &log)) return replies;
     }
     const size_t cap = chunked ? kMaxBarsPerHistory : kMaxBarsPerReply;
     wire::HistoryRequest req;
@@ -412,9 +479,9 @@ std::vector<ReplyMessage> CMarketService::History(CBuffer& body, bool chunked, s
         }
         auto replies = Chunk(&req.security, PackTable(Encoded(content)), wire::kHistoryChunks);
         if (sent > 0) {
+            std::lock_guard lock(m_historyMutex);
             if (m_historyCache.size() >= 4) m_historyCache.erase(m_historyCache.begin());
-            m_historyCache.emplace_back(std::move(request), replies);
-            m_strHistoryLog = log;
+            m_historyCache.push_back({std::move(request), replies, log});
         }
         return replies;
     }

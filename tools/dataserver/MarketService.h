@@ -56,6 +56,10 @@ public:
     // its bars uncopied; false, with nothing read, for any other command. Throws as
     // Answer does.
     bool AnswerBars(uint16_t command, CBuffer& body, BarReply& reply, std::string& log);
+    // Whether a request takes long to answer: a minute history (10801, 10701) that has
+    // not been packed before, or bars of a minute series (10901, 11001) not put together
+    // yet. The server answers those on a worker thread.
+    bool TakesLong(uint16_t command, const CBuffer& body);
 
     // The compressed tables as served, and their versions.
     const std::vector<uint8_t>& GetCodeTable() const { return m_codeTable; }
@@ -77,7 +81,8 @@ private:
     std::vector<ReplyMessage> Candidates(CBuffer& body);
 
     // Bars of the store the client keeps for (data type, period): day bars, or 1- or
-    // 5-minute bars of every year that has them.
+    // 5-minute bars of every year that has them. Shared: the replies that carry them
+    // reference this list, so a client asking again (or many asking) costs no copy.
     BarList StoreBars(const ServedSecurity& security, uint16_t type, int16_t period);
     wire::QuoteBlock QuoteBlock(const std::vector<CDayItem>& bars);
     // Splits a compressed stream into chunk messages. A security opens every message of
@@ -93,9 +98,27 @@ private:
     std::vector<uint8_t> m_exRightsTable;
     // The last compressed history replies by request: the same request (several clients,
     // a benchmark) is answered without packing again. The data does not change while the
-    // server runs.
-    std::vector<std::pair<std::vector<uint8_t>, std::vector<ReplyMessage>>> m_historyCache;
-    std::string m_strHistoryLog;
+    // server runs. Asked from the server's loop and its worker.
+    struct PackedHistory {
+        std::vector<uint8_t> m_request;
+        std::vector<ReplyMessage> m_replies;
+        std::string m_strLog;
+    };
+    bool FindPackedHistory(const CBuffer& body, std::vector<ReplyMessage>* replies,
+                           std::string* log);
+    std::vector<PackedHistory> m_historyCache;
+    std::mutex m_historyMutex;
+    // The minute series of the last securities asked for, by (market, code, granularity),
+    // newest use last. The data does not change while the server runs.
+    static constexpr size_t kMinuteSeriesKept = 16;
+    struct MinuteSeries {
+        uint32_t m_nMarket = 0;
+        std::string m_strCode;
+        int m_nGranularity = 0;
+        BarList m_bars;
+    };
+    std::vector<MinuteSeries> m_minuteSeries;
+    std::mutex m_minuteSeriesMutex;
     uint64_t m_nRandomState = 0x5DEECE66Dull;
     std::mutex m_randomMutex;
 };

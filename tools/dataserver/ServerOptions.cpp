@@ -31,6 +31,11 @@ const char* ServerUsage() {
            "  --idle-timeout S      seconds a logged-in client may stay silent (3900)\n"
            "  --accept-pause-max MS longest pause of accepts while out of descriptors (2000)\n"
            "  --max-files N         open-file limit of the server process\n"
+           "  --max-unsent-total MB output all clients together may hold unsent; above it\n"
+           "                        clients that take nothing are dropped, the longest\n"
+           "                        stalled first (256)\n"
+           "  --no-read-timeout S   seconds a client may take nothing while output for it\n"
+           "                        waits (60)\n"
            "  --exit-with-parent    end when the process that started it ends\n"
            "exit: 0 stopped by a signal, or --help; 1 cannot serve (data, port);\n"
            "      2 bad command line\n";
@@ -85,10 +90,12 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& opt
                 return false;
             }
             options.m_nPort = uint16_t(port);
-        } else if (a == "--message-timeout" || a == "--idle-timeout") {
+        } else if (a == "--message-timeout" || a == "--idle-timeout" ||
+                   a == "--no-read-timeout") {
             if (!value(v)) return false;
             double& out = a == "--message-timeout" ? options.m_limits.m_fMessageTimeout
-                                                   : options.m_limits.m_fIdleTimeout;
+                          : a == "--idle-timeout"  ? options.m_limits.m_fIdleTimeout
+                                                   : options.m_limits.m_fNoReadTimeout;
             if (!ParseSeconds(v, out)) {
                 error = "bad " + a.substr(2) + " (seconds above 0): " + v;
                 return false;
@@ -107,6 +114,14 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& opt
                 error = "bad max-files (16 or more): " + v;
                 return false;
             }
+        } else if (a == "--max-unsent-total") {
+            int megabytes = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, 1 << 20, megabytes)) {
+                error = "bad max-unsent-total (megabytes, 1 or more): " + v;
+                return false;
+            }
+            options.m_limits.m_nMaxUnsentTotal = size_t(megabytes) << 20;
         } else if (a == "--data") {
             if (!value(options.m_strDataDir)) return false;
         } else if (a == "--fault") {

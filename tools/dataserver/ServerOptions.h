@@ -1,6 +1,7 @@
 #pragma once
 // tarrow-dataserver [--port N] [--data DIR] [--fault NAME ...] [limits]
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ struct ServerLimits {
     int m_nAcceptPauseMaxMs = 2000;
     // Open-file limit of the server process (0: as inherited).
     int m_nMaxFiles = 0;
+    // Bytes of output all connections together may hold unsent (0: no bound). Above it a
+    // client whose earlier replies are still unsent gets no new one, a client with none
+    // unsent is answered until four times the bound, and clients that have taken nothing
+    // for a moment are dropped to make room, the longest stalled first.
+    size_t m_nMaxUnsentTotal = size_t(256) << 20;
+    // Seconds a client may take nothing while output for it waits before it is dropped,
+    // whatever the total.
+    double m_fNoReadTimeout = 60;
 };
 
 struct ServerOptions {

@@ -21,9 +21,17 @@ constexpr size_t kMaxHttpHead = 16 * 1024;
 constexpr size_t kMaxHttpBody = 1 << 20;
 constexpr int kSlowChunkMs = 20;
 constexpr int kSplitPieceMs = 2;
+// The longest the loop answers one client's requests before it serves the others.
+constexpr std::chrono::milliseconds kReadSlice{2};
+
+timeval TimevalOf(std::chrono::steady_clock::duration d) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    return {time_t(micros / 1000000), suseconds_t(micros % 1000000)};
+}
 }  // namespace
 
-CServerSession::CServerSession(CDataServer& server, int fd) : m_server(server) {
+CServerSession::CServerSession(CDataServer& server, int fd, uint64_t id)
+    : m_server(server), m_nId(id) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length);
@@ -34,12 +42,20 @@ CServerSession::CServerSession(CDataServer& server, int fd) : m_server(server) {
     m_pEvent = bufferevent_socket_new(server.GetBase(), fd, BEV_OPT_CLOSE_ON_FREE);
     m_pTimer = evtimer_new(server.GetBase(), OnTimer, this);
     m_pDeadline = evtimer_new(server.GetBase(), OnDeadline, this);
+    m_pContinue = evtimer_new(server.GetBase(), OnContinue, this);
+    m_pNoRead = evtimer_new(server.GetBase(), OnNoRead, this);
+    m_lastTaken = std::chrono::steady_clock::now();
+    m_pOutputCb = evbuffer_add_cb(bufferevent_get_output(m_pEvent), OnOutputChanged, this);
     bufferevent_setcb(m_pEvent, OnRead, OnWrite, OnEvent, this);
     bufferevent_enable(m_pEvent, EV_READ | EV_WRITE);
     ArmDeadline(true);
 }
 
 CServerSession::~CServerSession() {
+    evbuffer_remove_cb_entry(bufferevent_get_output(m_pEvent), m_pOutputCb);
+    m_server.Forget(this, Unsent());
+    event_free(m_pNoRead);
+    event_free(m_pContinue);
     event_free(m_pDeadline);
     event_free(m_pTimer);
     bufferevent_free(m_pEvent);
@@ -77,9 +93,71 @@ void CServerSession::OnWrite(bufferevent*, void* arg) {
     if (self->m_bPaused && self->Unsent() <= bound / 2) {
         self->m_bPaused = false;
         bufferevent_setwatermark(self->m_pEvent, EV_WRITE, 0, 0);
-        bufferevent_enable(self->m_pEvent, EV_READ);
+        self->UpdateReading();
         self->ReadWire();  // the requests that arrived meanwhile
     }
+}
+
+void CServerSession::OnOutputChanged(evbuffer*, const evbuffer_cb_info* info, void* arg) {
+    auto* self = static_cast<CServerSession*>(arg);
+    self->m_server.AddUnsent(info->n_added, info->n_deleted);
+    const bool began = info->orig_size == 0 && info->n_added > 0;
+    if (info->n_deleted > 0 || began) self->m_lastTaken = std::chrono::steady_clock::now();
+    if (began && !evtimer_pending(self->m_pNoRead, nullptr)) {
+        const timeval limit = TimevalOf(self->NoReadLimit());
+        evtimer_add(self->m_pNoRead, &limit);
+    }
+}
+
+std::chrono::steady_clock::duration CServerSession::NoReadLimit() const {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(m_server.GetLimits().m_fNoReadTimeout));
+}
+
+void CServerSession::OnNoRead(int, short, void* arg) {
+    auto* self = static_cast<CServerSession*>(arg);
+    const size_t waiting = evbuffer_get_length(bufferevent_get_output(self->m_pEvent));
+    if (waiting == 0) return;  // armed again when output is added
+    const auto limit = self->NoReadLimit();
+    const auto stalled = self->StalledFor(std::chrono::steady_clock::now());
+    if (stalled < limit) {
+        const timeval rest = TimevalOf(limit - stalled);
+        evtimer_add(self->m_pNoRead, &rest);
+        return;
+    }
+    self->m_server.Log(self->m_strPeer + ": took nothing of " + std::to_string(self->Unsent()) +
+                       " unsent bytes for " +
+                       std::to_string(self->m_server.GetLimits().m_fNoReadTimeout) +
+                       " s, connection dropped");
+    self->Drop();  // deletes self
+}
+
+void CServerSession::OnContinue(int, short, void* arg) {
+    static_cast<CServerSession*>(arg)->ReadWire();
+}
+
+std::chrono::steady_clock::duration CServerSession::StalledFor(
+    std::chrono::steady_clock::time_point now) const {
+    if (evbuffer_get_length(bufferevent_get_output(m_pEvent)) == 0)
+        return std::chrono::steady_clock::duration::zero();
+    return now - m_lastTaken;
+}
+
+void CServerSession::Drop() {
+    Close();
+}
+
+void CServerSession::ResumeAfterWait() {
+    m_bWaitingRoom = false;
+    UpdateReading();
+    ReadWire();
+}
+
+void CServerSession::UpdateReading() {
+    if (!m_bClosing && !m_bPaused && !m_bWaitingRoom && !m_bAwaitingAside)
+        bufferevent_enable(m_pEvent, EV_READ);
+    else
+        bufferevent_disable(m_pEvent, EV_READ);
 }
 
 size_t CServerSession::Unsent() const {
@@ -92,7 +170,7 @@ bool CServerSession::PauseWhenFull() {
     // The client reads slower than it asks: leave its requests in the socket until half
     // the output has gone; OnWrite is called at that mark.
     m_bPaused = true;
-    bufferevent_disable(m_pEvent, EV_READ);
+    UpdateReading();
     bufferevent_setwatermark(m_pEvent, EV_WRITE, bound / 2, 0);
     return true;
 }
@@ -136,8 +214,17 @@ void CServerSession::OnTimer(int, short, void* arg) {
 void CServerSession::ReadWire() {
     evbuffer* input = bufferevent_get_input(m_pEvent);
     CDataHead head;
+    const auto start = std::chrono::steady_clock::now();
     while (!m_bClosing) {
-        if (m_bPaused || PauseWhenFull()) return;
+        if (m_bAwaitingAside || m_bWaitingRoom || m_bPaused || PauseWhenFull()) return;
+        if (evbuffer_get_length(input) > 0 && m_server.MustWaitForRoom(Unsent())) {
+            // The server holds all the unsent output it may: this client's request stays
+            // unread until there is room.
+            m_bWaitingRoom = true;
+            UpdateReading();
+            m_server.WaitForRoom(this);
+            return;
+        }
         wire::FrameResult result =
             wire::TakeMessage(input, head, m_body, CDataServer::kMaxRequestBody);
         if (result == wire::FrameResult::kNeedMore) {
@@ -156,14 +243,42 @@ void CServerSession::ReadWire() {
         ++m_nReceived;
         ArmDeadline(true);
         Handle(head.m_wCommand, head.m_nSerial, m_body);
-        const int closeAfter = m_server.GetFaults().m_nCloseAfter;
-        if (closeAfter > 0 && m_nReceived >= closeAfter) {
-            m_server.Log(m_strPeer + ": closing after " + std::to_string(m_nReceived) +
-                         " messages (fault)");
-            CloseWhenFlushed();
+        if (m_bAwaitingAside || ClosesAfterFault()) return;
+        if (std::chrono::steady_clock::now() - start >= kReadSlice &&
+            evbuffer_get_length(input) > 0) {
+            // The other clients first; the rest of these requests after them.
+            const timeval now{0, 0};
+            evtimer_add(m_pContinue, &now);
             return;
         }
     }
+}
+
+bool CServerSession::ClosesAfterFault() {
+    const int closeAfter = m_server.GetFaults().m_nCloseAfter;
+    if (closeAfter <= 0 || m_nReceived < closeAfter) return false;
+    m_server.Log(m_strPeer + ": closing after " + std::to_string(m_nReceived) +
+                 " messages (fault)");
+    CloseWhenFlushed();
+    return true;
+}
+
+void CServerSession::FinishAside(uint16_t command, int64_t serial,
+                                 std::vector<ReplyMessage>& replies, const BarReply* bars,
+                                 const std::string& log, const std::string& error) {
+    m_bAwaitingAside = false;
+    if (!error.empty()) {
+        m_server.Log(m_strPeer + ": " + error);
+    } else {
+        if (!log.empty()) m_server.Log(m_strPeer + ": " + log);
+        if (bars)
+            SendBars(command, serial, *bars);
+        else
+            SendReplies(command, serial, replies);
+    }
+    if (m_bClosing || ClosesAfterFault()) return;
+    UpdateReading();
+    ReadWire();  // the requests that arrived meanwhile
 }
 
 bool CServerSession::WritesDirectly() const {
@@ -199,6 +314,13 @@ bool CServerSession::WriteBars(uint16_t command, int64_t serial, const BarReply&
 }
 
 void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
+    if (m_server.GetService().TakesLong(command, body)) {
+        // Made on the worker; this client's next request waits for it.
+        m_bAwaitingAside = true;
+        UpdateReading();
+        m_server.AnswerAside(*this, command, serial, body);
+        return;
+    }
     std::vector<ReplyMessage> replies;
     BarReply bars;
     bool direct = false;
@@ -214,23 +336,35 @@ void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
         return;
     }
     if (!log.empty()) m_server.Log(m_strPeer + ": " + log);
-    if (direct) {
-        if (!WriteBars(command, serial, bars)) {
-            // A part of a message went out: the stream has lost its place. What is
-            // buffered is dropped and the connection closes from the loop (the caller
-            // still runs on this session).
-            m_server.Log(m_strPeer + ": reply " + std::to_string(command) +
-                         " could not be buffered, connection closed");
-            evbuffer* out = bufferevent_get_output(m_pEvent);
-            evbuffer_drain(out, evbuffer_get_length(out));
-            m_bClosing = true;
-            bufferevent_disable(m_pEvent, EV_READ);
-            timeval now{0, 0};
-            evtimer_add(m_pTimer, &now);
-            m_bTimerArmed = true;
-        }
+    if (direct)
+        SendBars(command, serial, bars);
+    else
+        SendReplies(command, serial, replies);
+}
+
+void CServerSession::SendBars(uint16_t command, int64_t serial, const BarReply& bars) {
+    if (!WritesDirectly()) {
+        std::vector<ReplyMessage> replies{ReplyMessage{bars.Body(), false}};
+        SendReplies(command, serial, replies);
         return;
     }
+    if (WriteBars(command, serial, bars)) return;
+    // A part of a message went out: the stream has lost its place. What is buffered is
+    // dropped and the connection closes from the loop (the caller still runs on this
+    // session).
+    m_server.Log(m_strPeer + ": reply " + std::to_string(command) +
+                 " could not be buffered, connection closed");
+    evbuffer* out = bufferevent_get_output(m_pEvent);
+    evbuffer_drain(out, evbuffer_get_length(out));
+    m_bClosing = true;
+    bufferevent_disable(m_pEvent, EV_READ);
+    timeval now{0, 0};
+    evtimer_add(m_pTimer, &now);
+    m_bTimerArmed = true;
+}
+
+void CServerSession::SendReplies(uint16_t command, int64_t serial,
+                                 std::vector<ReplyMessage>& replies) {
     const bool login = command == wire::kLogin || command == wire::kGuestLogin;
     if (login && !replies.empty() && !replies[0].m_body.empty()) {
         m_bLoggedIn = replies[0].m_body[0] == 1;
@@ -277,6 +411,7 @@ void CServerSession::Handle(uint16_t command, int64_t serial, CBuffer& body) {
 
 void CServerSession::Queue(std::vector<uint8_t> bytes, int delayMs) {
     m_nQueuedBytes += bytes.size();
+    m_server.AddUnsent(bytes.size(), 0);
     m_queue.push_back({std::move(bytes), delayMs});
     Pump();
 }
@@ -294,6 +429,7 @@ void CServerSession::Pump() {
         }
         bufferevent_write(m_pEvent, front.m_bytes.data(), front.m_bytes.size());
         m_nQueuedBytes -= front.m_bytes.size();
+        m_server.AddUnsent(0, front.m_bytes.size());
         m_queue.pop_front();
     }
     if (m_bClosing && evbuffer_get_length(bufferevent_get_output(m_pEvent)) == 0) Close();
