@@ -208,7 +208,8 @@ private:
     // Reads the store's chain and lays it under the bars held (replies merged meanwhile win).
     void ReadStore();
     // One attempt of SaveLocal (m_saveLock held).
-    bool SaveChanges();
+    enum class SaveResult { kSaved, kRefused, kFailed };
+    SaveResult SaveChanges(int& errorCode);
     // A request made while the store's bars are still on their way: the owner is subscribed
     // (it hears when they are in) and send goes out after them. False when not loading.
     bool DeferWhileLoading(OwnerTag owner, const Callback& callback, std::function<void()> send);
@@ -303,7 +304,8 @@ private:
     static constexpr size_t kClean = SIZE_MAX;
     size_t m_nDirtyFrom = 0;
     size_t m_nSavedCount = 0;
-    uint64_t m_nChainVersion = 0;
+    // Atomic besides: MatchesStore reads it while a save on the store's worker may set it.
+    std::atomic<uint64_t> m_nChainVersion{0};
     std::mutex m_saveLock;  // one save of the series at a time
     std::atomic<bool> m_bSaveQueued{false};
     // A load behind in progress, and the requests waiting for it.
