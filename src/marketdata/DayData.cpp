@@ -225,7 +225,9 @@ void CDayData::LoadBehind() {
         CDayData& series = *held.series;
         try {
             if (series.m_pSecurity) series.ReadStore();
-            // The window that borrowed it builds no chart bars of its own.
+            // The window that borrowed it builds no chart bars of its own, in the window's
+            // adjustment.
+            series.TakeAskedAdjustMode();
             series.PrepareChartBars(true);
         } catch (...) {
             LogCaughtException("series: reading the store failed");
@@ -242,6 +244,22 @@ void CDayData::LoadBehind() {
         series.Notify();
         for (const std::function<void()>& send : sends) send();
     });
+}
+
+bool CDayData::AskAdjustModeWhileLoading(uint8_t mode) {
+    std::lock_guard lock(m_loadLock);
+    if (!m_bLoading) return false;
+    m_nAskedAdjustMode = mode;
+    return true;
+}
+
+void CDayData::TakeAskedAdjustMode() {
+    int mode;
+    {
+        std::lock_guard lock(m_loadLock);
+        mode = std::exchange(m_nAskedAdjustMode, -1);
+    }
+    if (mode >= 0) Write().SetAdjustMode(uint8_t(mode));
 }
 
 bool CDayData::IsLoading() const {

@@ -116,6 +116,10 @@ public:
     bool IsLoading() const;
     // Waits for a load behind (a borrower that reads at once).
     void WaitLoaded();
+    // A window's adjustment for a series still being read: the load builds its chart bars in
+    // it, and the window takes no lock of the series the load holds while it works. False
+    // (nothing done) when the series is not loading: the caller sets it through a view.
+    bool AskAdjustModeWhileLoading(uint8_t mode);
     // Has the series saved on the store's worker; asks made while one is queued are one save.
     void SaveBehind();
     // Builds the chart bars as its charts will (their adjustment, the years a chart of the
@@ -313,6 +317,9 @@ private:
     std::condition_variable m_loadDone;
     bool m_bLoading = false;
     std::vector<std::function<void()>> m_waitingSends;
+    int m_nAskedAdjustMode = -1;  // asked while loading; -1: none (m_loadLock)
+    // The adjustment asked while loading, into the series (the load's own thread).
+    void TakeAskedAdjustMode();
     bool m_bPrivate = false;
     bool m_bStoreBarsStandIn = false;  // guarded by the series' lock
     // Minute slot look-ups while building chart bars.

@@ -81,10 +81,28 @@ TEST_F(StoreRaceTest, ABorrowDuringASave) {
         // store after the save: every bar either way.
         EXPECT_EQ(series->Read().RawBars().size(), 20001u + unsigned(round));
     }
+    // Given back for good: saved, with every change.
+    CDayData* last = series.get();
+    series.reset();
+    pool.Release(OwnerTag(), key);
     GetDataCenter()->GetStoreWorker().Drain();
     std::vector<CDayItem> stored;
     GetDataCenter()->GetStore(CDataCenter::kMin1File).ReadDayItems(1, "600519", stored);
     EXPECT_EQ(stored.size(), 20050u);
+    series = BorrowDayData(3, m_sec->GetCode(), 1);
+    EXPECT_EQ(series.get(), last) << "kept aside, and it matches the store";
+
+    // Asked all the while, as every borrow asks, while saves write the chain.
+    std::atomic<bool> stop{false};
+    std::thread asker([&] {
+        while (!stop) series->MatchesStore();
+    });
+    for (int round = 0; round < 200; ++round) {
+        series->Write().Upsert(MakeBar(202412311100 + round, 3, 3, 3, 3));
+        EXPECT_TRUE(series->SaveLocal());
+    }
+    stop = true;
+    asker.join();
     EXPECT_TRUE(series->MatchesStore());
     series.reset();
     pool.Release(OwnerTag(), key);
