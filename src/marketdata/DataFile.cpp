@@ -83,6 +83,7 @@ CDataFile::~CDataFile() {
 }
 
 void CDataFile::Close() {
+    if (m_walker.joinable()) m_walker.join();
     std::lock_guard lock(m_lock);
     if (m_fd >= 0) {
         ::close(m_fd);  // releases the flock as well
@@ -124,7 +125,26 @@ void CDataFile::PutEntry(uint32_t slot, const Entry& e) {
     StoreU32(p + 144, e.flag);
 }
 
+std::unique_lock<std::mutex> CDataFile::Hold() {
+    std::unique_lock lock(m_lock);
+    m_walked.wait(lock, [&] { return !m_bWalking; });
+    return lock;
+}
+
+void CDataFile::Walk() {
+    std::unique_lock lock(m_lock);
+    CheckChains(m_nWalkEntries);
+    if (memcmp(m_countersAtOpen, m_header.get(), kCounterSize) != 0) {
+        ++m_nRepairs;
+        WriteCounters();
+    }
+    m_bWalking = false;
+    lock.unlock();
+    m_walked.notify_all();
+}
+
 bool CDataFile::Open(const std::string& path) {
+    if (m_walker.joinable()) m_walker.join();
     std::unique_lock lock(m_lock);
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -150,7 +170,13 @@ bool CDataFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    if (LoadIndex()) return true;
+    if (LoadIndex()) {
+        // The walk of the chains goes on behind the caller's back; the store's other
+        // operations wait for it (its first read or write comes from the store's worker).
+        m_bWalking = true;
+        m_walker = std::thread([this] { Walk(); });
+        return true;
+    }
 
     // Not a store of this kind, or its header is cut short: keep the bytes for whoever
     // wants to look at them and start afresh.
@@ -200,8 +226,7 @@ bool CDataFile::LoadIndex() {
     if (!ReadFully(m_fd, m_header.get(), kCounterSize, 0)) return false;
     if (memcmp(m_header.get(), kName, 8) != 0 || Counter(kOffBlockSize) != m_nBlockSize)
         return false;
-    uint8_t countersOnDisk[kCounterSize];
-    memcpy(countersOnDisk, m_header.get(), kCounterSize);
+    memcpy(m_countersAtOpen, m_header.get(), kCounterSize);
     const uint32_t used = std::min(Counter(kOffEntries), kMaxEntries);
     if (used > 0 && !ReadFully(m_fd, m_header.get() + kCounterSize, size_t(used) * kEntrySize, kCounterSize))
         return false;
@@ -236,11 +261,7 @@ bool CDataFile::LoadIndex() {
         item.m_nSlot = slot;
         index.push_back(item);
     }
-    CheckChains(entries);
-    if (memcmp(countersOnDisk, m_header.get(), kCounterSize) != 0) {
-        ++m_nRepairs;
-        WriteCounters();
-    }
+    m_nWalkEntries = entries;
 
     // Entries arrive in slot order; sort once instead of inserting one by one. A repeated
     // key keeps its first slot, as an ordered insert would.
@@ -365,8 +386,13 @@ void CDataFile::ReturnBlocks(const std::vector<uint32_t>& blocks) {
     std::sort(m_reusable.begin(), m_reusable.end(), std::greater<>());
 }
 
+uint32_t CDataFile::GetRepairsAtOpen() {
+    auto lock = Hold();
+    return m_nRepairs;
+}
+
 uint32_t CDataFile::GetReusableBlocks() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     return uint32_t(m_reusable.size());
 }
 
@@ -498,7 +524,7 @@ uint32_t CDataFile::ReadableRecords(const Entry& e) const {
 }
 
 uint32_t CDataFile::ReadItems(uint32_t market, const std::string& code, std::vector<uint8_t>& out) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     out.clear();
     int slot = FindSlot(market, code);
     if (m_fd < 0 || slot < 0) return 0;
@@ -542,7 +568,7 @@ uint64_t CDataFile::GetChainVersion(uint32_t market, const std::string& code) {
 
 uint32_t CDataFile::ReadDayItems(uint32_t market, const std::string& code,
                                  std::vector<CDayItem>& out, uint64_t* version) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     out.clear();
     int slot = FindSlot(market, code);
     if (version) *version = VersionLocked(slot, market, code);
@@ -557,27 +583,27 @@ uint32_t CDataFile::ReadDayItems(uint32_t market, const std::string& code,
 }
 
 uint32_t CDataFile::GetItemCount(uint32_t market, const std::string& code) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     int slot = FindSlot(market, code);
     return slot < 0 ? 0 : GetEntry(uint32_t(slot)).total;
 }
 
 uint32_t CDataFile::GetEntriesInUse() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     return Counter(kOffEntries);
 }
 uint32_t CDataFile::GetBlocksInFile() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     return Counter(kOffBlocksInFile);
 }
 uint32_t CDataFile::GetNextFreeBlock() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     return Counter(kOffNextFree);
 }
 
 bool CDataFile::AppendItems(uint32_t count, uint32_t market, const std::string& code,
                             const void* records) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     const bool done = AppendLocked(count, market, code, records);
     NewVersionLocked(FindSlot(market, code), market, code);
     return done;
@@ -585,7 +611,7 @@ bool CDataFile::AppendItems(uint32_t count, uint32_t market, const std::string& 
 
 bool CDataFile::ReplaceItems(uint32_t count, uint32_t market, const std::string& code,
                              const void* records, uint64_t* version) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     const bool done = ClearLocked(market, code) && AppendLocked(count, market, code, records);
     const int slot = FindSlot(market, code);
     NewVersionLocked(slot, market, code);
@@ -596,7 +622,7 @@ bool CDataFile::ReplaceItems(uint32_t count, uint32_t market, const std::string&
 bool CDataFile::ReplaceItemsFrom(uint32_t keep, uint32_t count, uint32_t market,
                                  const std::string& code, const void* records, uint64_t& version,
                                  int* errorCode) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     if (errorCode) *errorCode = 0;
     int slot = FindSlot(market, code);
     if (m_fd < 0) return false;
@@ -615,7 +641,7 @@ bool CDataFile::ReplaceItemsFrom(uint32_t keep, uint32_t count, uint32_t market,
 }
 
 bool CDataFile::ClearItems(uint32_t market, const std::string& code) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     const bool done = ClearLocked(market, code);
     NewVersionLocked(FindSlot(market, code), market, code);
     return done;

@@ -22,7 +22,8 @@
 // written before any link to a newly taken block, and the entry, which makes the records
 // count, last. Open walks every chain to its end and moves the free counter past every
 // block a chain reaches; a link into another chain's blocks, back into its own chain or
-// out of the data area is cut there.
+// out of the data area is cut there. The walk runs on a thread of its own after the open
+// has read the index: the start-up does not wait for it, the first read or write does.
 //
 // Blocks below the free counter that no chain reaches (a save that failed part way, a kill
 // between taking a block and linking it) are found by that walk, which reads block headers
@@ -34,7 +35,9 @@
 #include <memory>
 #include <cstdlib>
 #include <map>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -124,7 +127,7 @@ public:
     uint32_t GetBlocksInFile();
     uint32_t GetNextFreeBlock();
     // What the last Open had to mend: links cut, entries corrected, counters rewritten.
-    uint32_t GetRepairsAtOpen() const { return m_nRepairs; }
+    uint32_t GetRepairsAtOpen();
     // Blocks below the free counter on no chain, waiting to be handed out again.
     uint32_t GetReusableBlocks();
     // Path the last Open renamed a damaged file to; empty when none.
@@ -141,6 +144,10 @@ private:
     };
 
     bool CreateNew();
+    // m_lock, once the walk of the chains after the open is done.
+    std::unique_lock<std::mutex> Hold();
+    // The walk of the chains after an open, on a thread of its own.
+    void Walk();
     bool LoadIndex();
     Entry GetEntry(uint32_t slot) const;
     void PutEntry(uint32_t slot, const Entry& e);
@@ -197,6 +204,12 @@ private:
     std::vector<uint32_t> m_taken;
     int m_nWriteError = 0;  // of the last failed write
     std::mutex m_lock;
+    // The walk after the open: while it runs, every operation but the chain versions waits.
+    std::thread m_walker;
+    std::condition_variable m_walked;
+    bool m_bWalking = false;
+    uint32_t m_nWalkEntries = 0;
+    uint8_t m_countersAtOpen[kCounterSize] = {};
     // Chain versions by security, under a lock of their own that is never held across a
     // read or write of the file; taken inside m_lock, never the other way round.
     std::map<std::pair<uint32_t, std::string>, uint64_t> m_versions;
