@@ -499,16 +499,24 @@ void CDataFile::CheckChains(uint32_t entries) {
             if (end.next != 0) {
                 uint8_t h[kBlockHeaderSize] = {};
                 StoreU32(h + 4, end.count);
-                WriteAt(uint64_t(end.block) * m_nBlockSize, h, sizeof h);
+                // A link that could not be cut still leads on: what it reaches is not
+                // handed out again, or the next append would follow it into new owners.
+                if (!WriteAt(uint64_t(end.block) * m_nBlockSize, h, sizeof h))
+                    for (size_t i = kept; i < chain.size(); ++i)
+                        onChain[chain[i].block - m_nHeaderBlocks] = 1;
                 ++m_nRepairs;
             }
         }
+        bool entryOnDisk = true;
         if (memcmp(&e, &was, sizeof e) != 0) {
             PutEntry(slot, e);
-            WriteEntry(slot);
+            entryOnDisk = WriteEntry(slot);
             ++m_nRepairs;
         }
-        for (size_t i = 0; i < kept; ++i) onChain[chain[i].block - m_nHeaderBlocks] = 1;
+        // An entry the disk would not take still names its old chain there: none of it is
+        // handed out again, or the next open would find it under two owners.
+        const size_t held = entryOnDisk ? kept : chain.size();
+        for (size_t i = 0; i < held; ++i) onChain[chain[i].block - m_nHeaderBlocks] = 1;
     }
 
     // What no chain keeps below the free counter is free to take again.
