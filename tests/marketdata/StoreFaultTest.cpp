@@ -314,3 +314,47 @@ TEST_F(SeriesSaveFailureTest, AFailedSaveIsToldOnceKeptWholeAndSavedLater) {
     mk1.ReadDayItems(1, "600519", stored);
     EXPECT_EQ(KeysOf(stored), last);
 }
+
+// The open's repairs need the disk too: when it refuses them, nothing the file still names
+// is handed out again (a chain taken by two entries: both let go of it).
+TEST(StoreFault, RepairsTheDiskRefusesHandNothingNamedOut) {
+    ScratchDir dir;
+    const std::string base = dir.File("two.dat"), work = dir.File("work.dat");
+    const uint32_t h = (kBlock + CDataFile::kHeaderSize - 1) / kBlock;
+    {
+        CDataFile f(32, kRecords, kBlock);
+        ASSERT_TRUE(f.Open(base));
+        const auto a = Records(1, 6), b = Records(100, 3);  // A: blocks h, h+1; B: h+2
+        ASSERT_TRUE(f.AppendItems(6, 1, "A", a.data()));
+        ASSERT_TRUE(f.AppendItems(3, 1, "B", b.data()));
+    }
+    {
+        // B's entry names A's first block.
+        std::fstream io(base, std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(CDataFile::kCounterSize + CDataFile::kEntrySize + 136);
+        io.write(reinterpret_cast<const char*>(&h), 4);
+    }
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "disk full at the open" : "room at the open");
+        std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing);
+        CDataFile f(32, kRecords, kBlock);
+        {
+            FaultScope scope(full ? 1 : 0);
+            ASSERT_TRUE(f.Open(work));
+            // Only block h+2, which no entry names any more, when the entries stay as they
+            // were on disk; all three when they were written.
+            EXPECT_EQ(f.GetReusableBlocks(), full ? 1u : 3u);
+        }
+        const auto c = Records(500, 15);
+        ASSERT_TRUE(f.AppendItems(15, 1, "C", c.data()));
+        EXPECT_EQ(Stored(f, "C"), KeysOf(c));
+        for (const std::string& fault : CheckFile(work).faults)
+            EXPECT_EQ(fault.find('C'), std::string::npos) << fault;
+        // With room, the next open mends what this one could not, and C keeps its records.
+        f.Close();
+        CDataFile again(32, kRecords, kBlock);
+        ASSERT_TRUE(again.Open(work));
+        EXPECT_EQ(Stored(again, "C"), KeysOf(c));
+        EXPECT_EQ(CheckFile(work).faults, std::vector<std::string>{});
+    }
+}
