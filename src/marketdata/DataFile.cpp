@@ -83,8 +83,7 @@ CDataFile::~CDataFile() {
 }
 
 void CDataFile::Close() {
-    if (m_walker.joinable()) m_walker.join();
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     if (m_fd >= 0) {
         ::close(m_fd);  // releases the flock as well
         m_fd = -1;
@@ -128,6 +127,9 @@ void CDataFile::PutEntry(uint32_t slot, const Entry& e) {
 std::unique_lock<std::mutex> CDataFile::Hold() {
     std::unique_lock lock(m_lock);
     m_walked.wait(lock, [&] { return !m_bWalking; });
+    // The walk is over, its thread ends at once (it needs no lock any more): joined here, so
+    // that no thread outlives the walk whatever becomes of the store.
+    if (m_walker.joinable()) m_walker.join();
     return lock;
 }
 
@@ -144,8 +146,7 @@ void CDataFile::Walk() {
 }
 
 bool CDataFile::Open(const std::string& path) {
-    if (m_walker.joinable()) m_walker.join();
-    std::unique_lock lock(m_lock);
+    auto lock = Hold();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
