@@ -1,6 +1,7 @@
 // Market-data core: loading a long minute series from its block file, and building chart
 // bars of another period, each against a plain copy of the same bytes in the same run;
-// loading a full-size security list against a plain sort of its entries.
+// loading a full-size security list against a plain sort of its entries; opening a 1 GB
+// block file (its index and the walk of its chains) against reading the same headers.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -319,6 +320,94 @@ BENCHMARK(BM_BuildWeeklyBarsByTurnsWithCopy)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->MinTime(BenchMinTime(2));
+// A day.dat of 1 GB: 20,000 securities of four full blocks each, their blocks interleaved
+// as securities appended by turns leave them. Only the counters, the entries and the block
+// headers are written; the records are the file's holes (the walk never reads them).
+struct BigStore {
+    static constexpr uint32_t kSecurities = 20000, kChainBlocks = 4, kBlockSize = 12800,
+                              kRecords = 399;
+    std::filesystem::path dir, path;
+    uint32_t headerBlocks = (kBlockSize + CDataFile::kHeaderSize - 1) / kBlockSize;
+    uint32_t blocks = headerBlocks + kSecurities * kChainBlocks;
+
+    BigStore() {
+        dir = std::filesystem::temp_directory_path() /
+              ("tarrow_bench_bigstore_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        path = dir / "day.dat";
+        std::vector<uint8_t> header(CDataFile::kCounterSize + size_t(kSecurities) * CDataFile::kEntrySize);
+        auto put = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
+        std::memcpy(header.data(), "DataFile", 8);
+        put(&header[32], kBlockSize);
+        put(&header[36], blocks);
+        put(&header[40], blocks);
+        put(&header[44], kSecurities);
+        auto blockOf = [&](uint32_t security, uint32_t k) {
+            return headerBlocks + k * kSecurities + security;
+        };
+        for (uint32_t i = 0; i < kSecurities; ++i) {
+            uint8_t* e = &header[CDataFile::kCounterSize + size_t(i) * CDataFile::kEntrySize];
+            put(e, 1);
+            std::snprintf(reinterpret_cast<char*>(e + 4), 128, "%06u", i);
+            put(e + 132, kChainBlocks * kRecords);
+            put(e + 136, blockOf(i, 0));
+            put(e + 140, blockOf(i, kChainBlocks - 1));
+        }
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0 && ftruncate(fd, off_t(uint64_t(blocks) * kBlockSize + 1)) == 0 &&
+                  pwrite(fd, header.data(), header.size(), 0) == ssize_t(header.size());
+        for (uint32_t i = 0; ok && i < kSecurities; ++i)
+            for (uint32_t k = 0; ok && k < kChainBlocks; ++k) {
+                uint32_t h[3] = {k + 1 < kChainBlocks ? blockOf(i, k + 1) : 0, kRecords, 0};
+                ok = pwrite(fd, h, sizeof h, off_t(uint64_t(blockOf(i, k)) * kBlockSize)) == sizeof h;
+            }
+        if (fd >= 0) close(fd);
+        if (!ok) std::fprintf(stderr, "bench: the 1 GB store could not be written\n");
+    }
+    ~BigStore() { std::filesystem::remove_all(dir); }
+};
+
+BigStore& Big() {
+    static BigStore store;
+    return store;
+}
+
+// The open of the store, its walk of every chain included (waited for).
+void BM_OpenBigStore(benchmark::State& state) {
+    BigStore& big = Big();
+    for (auto _ : state) {
+        CDataFile store(32, BigStore::kRecords, BigStore::kBlockSize);
+        if (!store.Open(big.path.string())) state.SkipWithError("not opened");
+        if (store.GetRepairsAtOpen() != 0 || store.GetReusableBlocks() != 0)
+            state.SkipWithError("the store was not sound");
+        benchmark::DoNotOptimize(store.GetEntriesInUse());
+    }
+}
+
+// The same bytes read bare: the counters and entries in one read, then the 12-byte header of
+// every block in file order.
+void BM_ReadBigStoreHeaders(benchmark::State& state) {
+    BigStore& big = Big();
+    std::vector<uint8_t> index(CDataFile::kCounterSize +
+                               size_t(BigStore::kSecurities) * CDataFile::kEntrySize);
+    for (auto _ : state) {
+        int fd = open(big.path.c_str(), O_RDONLY);
+        uint64_t sum = 0;
+        if (pread(fd, index.data(), index.size(), 0) != ssize_t(index.size()))
+            state.SkipWithError("short read");
+        for (uint32_t b = big.headerBlocks; b < big.blocks; ++b) {
+            uint32_t h[3];
+            if (pread(fd, h, sizeof h, off_t(uint64_t(b) * BigStore::kBlockSize)) != sizeof h)
+                state.SkipWithError("short read");
+            sum += h[0];
+        }
+        close(fd);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_OpenBigStore)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_ReadBigStoreHeaders)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_LoadCodeTable)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_SortCodeEntries)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 
@@ -340,5 +429,9 @@ int main(int argc, char** argv) {
     // entries.
     reporter.AddRatio("marketdata.load_code_table_over_sort", "BM_LoadCodeTable",
                       "BM_SortCodeEntries", 3);
+    // Opening a 1 GB day.dat, the walk of its 20,000 chains included, against a bare read
+    // of its index and of every block header.
+    reporter.AddRatio("marketdata.open_1gb_store_over_read_headers", "BM_OpenBigStore",
+                      "BM_ReadBigStoreHeaders", 1.5);
     return RunBenchmarks(argc, argv, reporter);
 }

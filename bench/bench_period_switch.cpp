@@ -17,8 +17,16 @@
 // measuring the step the benchmark names. The manual time of an iteration is its longest
 // block; counters: longest_ms (wall), longest_cpu_ms, and over_16ms (the wall figure over a
 // frame of 16 ms: the goal is at most 1).
+//
+// The _Busy variant makes the first day -> 1 minute switch on a loaded machine: every thread
+// of the benchmark, and two loops that only spin, share two cores. The store's worker is then
+// often off its core in the middle of its work, and anything of the UI thread that waits for
+// a lock the worker holds waits that much longer.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -137,6 +145,48 @@ private:
     double m_longest = 0, m_longestCpu = 0, m_lastCpu = -1;
 };
 
+// Every thread of the process on the first two cores it may use, with two loops spinning
+// there, for the life of the object; the threads' own cores again afterwards.
+class BusyCores {
+public:
+    BusyCores() {
+        CPU_ZERO(&m_all);
+        sched_getaffinity(0, sizeof m_all, &m_all);
+        CPU_ZERO(&m_two);
+        for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu)
+            if (CPU_ISSET(cpu, &m_all)) {
+                CPU_SET(cpu, &m_two);
+                ++n;
+            }
+        PinAll(m_two);
+        for (int i = 0; i < 2; ++i)
+            m_loops.emplace_back([this] {
+                sched_setaffinity(0, sizeof m_two, &m_two);
+                uint64_t spin = 0;
+                while (!m_stop.load(std::memory_order_relaxed)) benchmark::DoNotOptimize(++spin);
+            });
+    }
+    ~BusyCores() {
+        m_stop = true;
+        for (std::thread& t : m_loops) t.join();
+        PinAll(m_all);
+    }
+
+private:
+    static void PinAll(const cpu_set_t& set) {
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return;
+        while (dirent* d = readdir(tasks)) {
+            const int tid = atoi(d->d_name);
+            if (tid > 0) sched_setaffinity(tid, sizeof set, &set);
+        }
+        closedir(tasks);
+    }
+    cpu_set_t m_all, m_two;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_loops;
+};
+
 struct SwitchWorld {
     std::filesystem::path dir;
     std::vector<CDayItem> days = DayBars();
@@ -231,8 +281,9 @@ const Step kWalk[] = {{PicDataLayer::kMinute, 60}, {PicDataLayer::kDay, 1},
                       {PicDataLayer::kMinute, 1},  {PicDataLayer::kDay, 1},
                       {PicDataLayer::kMinute, 1}};
 
-// Runs the walk on a fresh security and measures its step `measured`.
-void PeriodSwitch(benchmark::State& state, int measured) {
+// Runs the walk on a fresh security and measures its step `measured` (with two cores kept
+// busy when `busy`).
+void PeriodSwitch(benchmark::State& state, int measured, bool busy = false) {
     SwitchWorld& w = World();
     double longest = 0, longestCpu = 0;
     for (auto _ : state) {
@@ -242,6 +293,8 @@ void PeriodSwitch(benchmark::State& state, int measured) {
         }
         Prober prober;
         for (int i = 0; i <= measured; ++i) {
+            std::unique_ptr<BusyCores> load;
+            if (busy && i == measured) load = std::make_unique<BusyCores>();
             if (!w.Switch(kWalk[i].type, kWalk[i].period, i == measured ? &prober : nullptr)) {
                 state.SkipWithError("the new period did not show");
                 return;
@@ -274,6 +327,11 @@ void Register() {
             ->Iterations(BenchIterations(3))
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_PeriodSwitch_DayTo1_First_Busy",
+                                 [](benchmark::State& state) { PeriodSwitch(state, 4, true); })
+        ->UseManualTime()
+        ->Iterations(BenchIterations(5))
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -294,6 +352,10 @@ int main(int argc, char** argv) {
                              "BM_PeriodSwitch_1ToDay", "over_16ms", 1.0);
     reporter.AddCounterRatio("chart.period_switch_day_to_1_again_longest_block_over_16ms",
                              "BM_PeriodSwitch_DayTo1_Again", "over_16ms", 1.0);
+    // The same first switch with two cores kept busy: the UI thread never waits for the
+    // store's worker.
+    reporter.AddCounterRatio("chart.period_switch_day_to_1_first_busy_longest_block_over_16ms",
+                             "BM_PeriodSwitch_DayTo1_First_Busy", "over_16ms", 1.0);
     const int result = RunBenchmarks(argc, argv, reporter);
     std::error_code ec;
     std::filesystem::remove_all(World().dir, ec);

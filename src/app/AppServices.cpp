@@ -221,17 +221,23 @@ void CDefaultAppServices::SaveFailed(const char* what, const std::string& path) 
 }
 
 void CDefaultAppServices::RetryFailedSaves() {
+    // The series whose block-file save failed are still held whole, each logged already.
+    CSeriesSaveFailures& series = GetDataCenter()->GetSaveFailures();
     for (;;) {
         std::vector<FailedSave> failed;
         {
             std::lock_guard<std::mutex> hold(m_failedLock);
             failed.swap(m_failedSaves);
         }
-        if (failed.empty() || !m_askRetry) return;
+        const std::vector<CSeriesSaveFailures::Failure> files = series.Files();
+        if ((failed.empty() && files.empty()) || !m_askRetry) return;
         std::string message = "以下文件未能保存，本次运行对它们的改动将会丢失：";
         for (const FailedSave& f : failed)
             message += "\n" + f.what + "：" + f.path + "\n原因：" + f.reason;
+        for (const CSeriesSaveFailures::Failure& f : files)
+            message += "\nK线数据（" + std::to_string(f.series) + "组）：" + f.file + "\n原因：" + f.reason;
         if (!m_askRetry(message)) return;
+        series.RetryAll();
         for (const FailedSave& f : failed) {
             if (f.path == ProgramPath("Sys.xml"))
                 WriteIndicators();

@@ -20,6 +20,7 @@
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
 #include "drawtools/KlineDrawTools.h"
+#include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Services.h"
 #include "training/TotalTrainingRecord.h"
@@ -105,6 +106,14 @@ BOOL C_Tarrow_App::InitInstance() {
     InitApp();
     // A save of the record file that fails is told at once; at exit the user may try again.
     InstallRecordSaveMessages();
+    // So is a series' save to its block file, once for a run of failures.
+    GetDataCenter()->GetSaveFailures().SetHandler([](const std::string& message) {
+        platform::PostTask([message] {
+            CWnd* active = CWnd::GetActiveWindow();
+            ::MessageBox(active ? active->m_hWnd : nullptr, message.c_str(), "提示",
+                         MB_OK | MB_ICONWARNING);
+        });
+    });
     if (!m_options.Unattended()) {
         m_pDefaultServices->SetExitRetry([](const std::string& message) {
             const std::string text =
@@ -245,6 +254,7 @@ int C_Tarrow_App::ExitInstance() {
         SetTrainingEndedHook(nullptr);
         RunShutdown(Services());
         CTotalTrainingRecord::SetFailureHandler(nullptr);
+        GetDataCenter()->GetSaveFailures().SetHandler(nullptr);
         m_pDefaultServices->SetExitRetry(nullptr);
         // What this run installed for its windows goes with it: the next run, or whatever
         // else the process does, starts from the factory as it was.

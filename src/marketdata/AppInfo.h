@@ -42,13 +42,16 @@ public:
     const std::string& GetProgramDir() const { return m_strProgramDir; }
     const std::string& GetDataPath() const { return m_strDataPath; }
 
-    // China time, whatever the machine's zone.
+    // China time, whatever the machine's zone. The main frame's timer ticks it on the UI
+    // thread while the store's worker and the network thread read it: each value is read
+    // and written whole (atomically), and a reader that needs two of them together takes
+    // them once and passes them on.
     void UpdateClock();
     // Sets the clock to a given China date (yyyymmdd) and time (hhmmss): tests, replays.
     void SetClock(uint32_t date, uint32_t time);
-    uint32_t GetToday() const { return m_nToday; }
-    uint32_t GetNow() const { return m_nNow; }
-    uint32_t GetSecondsOfDay() const { return m_nSecondsOfDay; }
+    uint32_t GetToday() const { return m_nToday.load(std::memory_order_relaxed); }
+    uint32_t GetNow() const { return m_nNow.load(std::memory_order_relaxed); }
+    uint32_t GetSecondsOfDay() const { return m_nSecondsOfDay.load(std::memory_order_relaxed); }
 
     // The held compressed code table.
     std::vector<uint8_t> GetCodeTable() const;
@@ -98,9 +101,9 @@ public:
 private:
     std::string m_strProgramDir;
     std::string m_strDataPath;
-    uint32_t m_nToday = 0;
-    uint32_t m_nNow = 0;
-    uint32_t m_nSecondsOfDay = 0;
+    std::atomic<uint32_t> m_nToday{0};
+    std::atomic<uint32_t> m_nNow{0};
+    std::atomic<uint32_t> m_nSecondsOfDay{0};
 
     mutable std::mutex m_codeLock;  // the network thread fills, the worker reads
     std::vector<uint8_t> m_codeTable;

@@ -53,6 +53,7 @@ CDataCenter::CDataCenter() {
 CDataCenter::~CDataCenter() {
     DeleteSecurities();
     m_pool.Clear();
+    m_saveFailures.Clear();
 }
 
 bool CDataCenter::Init() {

@@ -20,6 +20,7 @@
 #include "marketdata/DataFile.h"
 #include "marketdata/DayDataPool.h"
 #include "marketdata/Security.h"
+#include "marketdata/SeriesSaveFailures.h"
 #include "marketdata/StoreWorker.h"
 #include "foundation/SortArray.h"
 
@@ -45,6 +46,8 @@ public:
     // Opens (or reopens) the five stores under dataPath + "Data/".
     bool OpenStores(const std::string& dataPath);
     CDataFile& GetStore(Store which) { return *m_stores[which]; }
+    // The series whose last save to a store failed.
+    CSeriesSaveFailures& GetSaveFailures() { return m_saveFailures; }
 
     // Takes the record when no security with the same market and code (letter case
     // ignored) is held, and returns its index; -1 and the record stays with the caller.
@@ -108,6 +111,7 @@ private:
     std::unique_ptr<CDataFile> m_stores[kStoreCount];
     CWRGuard m_guard;
     std::vector<std::unique_ptr<CSecurity>> m_securities;  // sorted by market, then code (no case)
+    CSeriesSaveFailures m_saveFailures;
     CDayDataPool m_pool;
     // After the pool and the stores: it goes first, running the saves still queued while
     // both are there.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "foundation/AtomicFile.h"
 
@@ -82,7 +83,7 @@ CDataFile::~CDataFile() {
 }
 
 void CDataFile::Close() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     if (m_fd >= 0) {
         ::close(m_fd);  // releases the flock as well
         m_fd = -1;
@@ -123,8 +124,29 @@ void CDataFile::PutEntry(uint32_t slot, const Entry& e) {
     StoreU32(p + 144, e.flag);
 }
 
-bool CDataFile::Open(const std::string& path) {
+std::unique_lock<std::mutex> CDataFile::Hold() {
     std::unique_lock lock(m_lock);
+    m_walked.wait(lock, [&] { return !m_bWalking; });
+    // The walk is over, its thread ends at once (it needs no lock any more): joined here, so
+    // that no thread outlives the walk whatever becomes of the store.
+    if (m_walker.joinable()) m_walker.join();
+    return lock;
+}
+
+void CDataFile::Walk() {
+    std::unique_lock lock(m_lock);
+    CheckChains(m_nWalkEntries);
+    if (memcmp(m_countersAtOpen, m_header.get(), kCounterSize) != 0) {
+        ++m_nRepairs;
+        WriteCounters();
+    }
+    m_bWalking = false;
+    lock.unlock();
+    m_walked.notify_all();
+}
+
+bool CDataFile::Open(const std::string& path) {
+    auto lock = Hold();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -133,7 +155,11 @@ bool CDataFile::Open(const std::string& path) {
     m_strKeptAside.clear();
     m_nRepairs = 0;
     m_index.clear();
-    m_versions.clear();
+    m_reusable.clear();
+    {
+        std::lock_guard versions(m_versionLock);
+        m_versions.clear();
+    }
 
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -145,7 +171,13 @@ bool CDataFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
-    if (LoadIndex()) return true;
+    if (LoadIndex()) {
+        // The walk of the chains goes on behind the caller's back; the store's other
+        // operations wait for it (its first read or write comes from the store's worker).
+        m_bWalking = true;
+        m_walker = std::thread([this] { Walk(); });
+        return true;
+    }
 
     // Not a store of this kind, or its header is cut short: keep the bytes for whoever
     // wants to look at them and start afresh.
@@ -195,8 +227,7 @@ bool CDataFile::LoadIndex() {
     if (!ReadFully(m_fd, m_header.get(), kCounterSize, 0)) return false;
     if (memcmp(m_header.get(), kName, 8) != 0 || Counter(kOffBlockSize) != m_nBlockSize)
         return false;
-    uint8_t countersOnDisk[kCounterSize];
-    memcpy(countersOnDisk, m_header.get(), kCounterSize);
+    memcpy(m_countersAtOpen, m_header.get(), kCounterSize);
     const uint32_t used = std::min(Counter(kOffEntries), kMaxEntries);
     if (used > 0 && !ReadFully(m_fd, m_header.get() + kCounterSize, size_t(used) * kEntrySize, kCounterSize))
         return false;
@@ -231,11 +262,7 @@ bool CDataFile::LoadIndex() {
         item.m_nSlot = slot;
         index.push_back(item);
     }
-    CheckChains(entries);
-    if (memcmp(countersOnDisk, m_header.get(), kCounterSize) != 0) {
-        ++m_nRepairs;
-        WriteCounters();
-    }
+    m_nWalkEntries = entries;
 
     // Entries arrive in slot order; sort once instead of inserting one by one. A repeated
     // key keeps its first slot, as an ordered insert would.
@@ -248,6 +275,9 @@ bool CDataFile::LoadIndex() {
                             }),
                 index.end());
     m_index.assign(index.begin(), index.end());
+    std::lock_guard versions(m_versionLock);
+    for (const CSecusIndex& item : index)
+        m_versions.emplace(std::make_pair(item.m_nMarket, std::string(item.m_szCode)), 0);
     return true;
 }
 
@@ -277,11 +307,14 @@ int CDataFile::FindOrAddEntry(uint32_t market, const std::string& code) {
     memcpy(item.m_szCode, code.data(), code.size());
     item.m_nSlot = entries;
     m_index.Insert(item);
+    std::lock_guard versions(m_versionLock);
+    m_versions.emplace(std::make_pair(market, code), 0);
     return int(entries);
 }
 
 namespace {
 std::atomic<void (*)()> g_writeHook{nullptr};
+std::atomic<int (*)()> g_writeFault{nullptr};
 }
 
 void data_file_testing::SetWriteHook(void (*hook)()) {
@@ -292,11 +325,26 @@ void data_file_testing::SetReadHook(void (*hook)()) {
     g_readHook = hook;
 }
 
+void data_file_testing::SetWriteFault(int (*fault)()) {
+    g_writeFault = fault;
+}
+
 bool CDataFile::WriteAt(uint64_t offset, const void* data, size_t n) {
     if (auto hook = g_writeHook.load(std::memory_order_relaxed)) hook();
-    return TransferFully(
-        static_cast<const uint8_t*>(data), n, offset,
-        [fd = m_fd](const uint8_t* p, size_t len, off_t at) { return pwrite(fd, p, len, at); });
+    auto write = [fd = m_fd](const uint8_t* p, size_t len, off_t at) { return pwrite(fd, p, len, at); };
+    if (auto fault = g_writeFault.load(std::memory_order_relaxed)) {
+        if (const int err = fault()) {
+            TransferFully(static_cast<const uint8_t*>(data), n / 2, offset, write);
+            errno = err;
+            return Written(false);
+        }
+    }
+    return Written(TransferFully(static_cast<const uint8_t*>(data), n, offset, write));
+}
+
+bool CDataFile::Written(bool ok) {
+    if (!ok) m_nWriteError = errno ? errno : EIO;
+    return ok;
 }
 
 bool CDataFile::WriteCounters() {
@@ -309,6 +357,13 @@ bool CDataFile::WriteEntry(uint32_t slot) {
 }
 
 bool CDataFile::AllocateBlock(uint32_t& block) {
+    if (!m_reusable.empty()) {
+        // Below the free counter already: the counters stay as they are.
+        block = m_reusable.back();
+        m_reusable.pop_back();
+        m_taken.push_back(block);
+        return true;
+    }
     uint32_t nextFree = Counter(kOffNextFree);
     uint32_t blocksInFile = Counter(kOffBlocksInFile);
     if (nextFree == UINT32_MAX) return false;
@@ -323,7 +378,23 @@ bool CDataFile::AllocateBlock(uint32_t& block) {
     }
     block = nextFree;
     SetCounter(kOffNextFree, nextFree + 1);
+    m_taken.push_back(block);
     return true;
+}
+
+void CDataFile::ReturnBlocks(const std::vector<uint32_t>& blocks) {
+    m_reusable.insert(m_reusable.end(), blocks.begin(), blocks.end());
+    std::sort(m_reusable.begin(), m_reusable.end(), std::greater<>());
+}
+
+uint32_t CDataFile::GetRepairsAtOpen() {
+    auto lock = Hold();
+    return m_nRepairs;
+}
+
+uint32_t CDataFile::GetReusableBlocks() {
+    auto lock = Hold();
+    return uint32_t(m_reusable.size());
 }
 
 bool CDataFile::ReadBlockHeader(uint32_t block, uint32_t& next, uint32_t& count) {
@@ -372,6 +443,7 @@ void CDataFile::CheckChains(uint32_t entries) {
     std::vector<uint32_t> walkedBy(dataBlocks, 0);  // slot + 1 of the chain walking it now
     // Chains that reach a block among their counted blocks, and after them (at most 2).
     std::vector<uint8_t> counted(dataBlocks, 0), tail(dataBlocks, 0);
+    std::vector<uint8_t> onChain(dataBlocks, 0);  // kept by a chain after the repairs
     for (uint32_t slot = 0; slot < entries; ++slot) {
         const Entry e = GetEntry(slot);
         std::vector<Link>& chain = chains[slot];
@@ -428,16 +500,30 @@ void CDataFile::CheckChains(uint32_t entries) {
             if (end.next != 0) {
                 uint8_t h[kBlockHeaderSize] = {};
                 StoreU32(h + 4, end.count);
-                WriteAt(uint64_t(end.block) * m_nBlockSize, h, sizeof h);
+                // A link that could not be cut still leads on: what it reaches is not
+                // handed out again, or the next append would follow it into new owners.
+                if (!WriteAt(uint64_t(end.block) * m_nBlockSize, h, sizeof h))
+                    for (size_t i = kept; i < chain.size(); ++i)
+                        onChain[chain[i].block - m_nHeaderBlocks] = 1;
                 ++m_nRepairs;
             }
         }
+        bool entryOnDisk = true;
         if (memcmp(&e, &was, sizeof e) != 0) {
             PutEntry(slot, e);
-            WriteEntry(slot);
+            entryOnDisk = WriteEntry(slot);
             ++m_nRepairs;
         }
+        // An entry the disk would not take still names its old chain there: none of it is
+        // handed out again, or the next open would find it under two owners.
+        const size_t held = entryOnDisk ? kept : chain.size();
+        for (size_t i = 0; i < held; ++i) onChain[chain[i].block - m_nHeaderBlocks] = 1;
     }
+
+    // What no chain keeps below the free counter is free to take again.
+    m_reusable.clear();
+    for (uint32_t b = nextFree; b-- > m_nHeaderBlocks;)
+        if (!onChain[b - m_nHeaderBlocks]) m_reusable.push_back(b);
 }
 
 uint32_t CDataFile::ReadableRecords(const Entry& e) const {
@@ -447,7 +533,7 @@ uint32_t CDataFile::ReadableRecords(const Entry& e) const {
 }
 
 uint32_t CDataFile::ReadItems(uint32_t market, const std::string& code, std::vector<uint8_t>& out) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     out.clear();
     int slot = FindSlot(market, code);
     if (m_fd < 0 || slot < 0) return 0;
@@ -465,31 +551,36 @@ namespace {
 std::atomic<uint64_t> g_nextChainVersion{1};
 }  // namespace
 
-uint64_t CDataFile::VersionLocked(int slot) {
+uint64_t CDataFile::VersionLocked(int slot, uint32_t market, const std::string& code) {
     if (slot < 0) return 0;
-    if (size_t(slot) >= m_versions.size()) m_versions.resize(size_t(slot) + 1, 0);
-    uint64_t& v = m_versions[size_t(slot)];
+    std::lock_guard versions(m_versionLock);
+    uint64_t& v = m_versions[{market, code}];
     if (v == 0) v = g_nextChainVersion++;
     return v;
 }
 
-void CDataFile::NewVersionLocked(int slot) {
+void CDataFile::NewVersionLocked(int slot, uint32_t market, const std::string& code) {
     if (slot < 0) return;
-    if (size_t(slot) >= m_versions.size()) m_versions.resize(size_t(slot) + 1, 0);
-    m_versions[size_t(slot)] = g_nextChainVersion++;
+    std::lock_guard versions(m_versionLock);
+    m_versions[{market, code}] = g_nextChainVersion++;
 }
 
 uint64_t CDataFile::GetChainVersion(uint32_t market, const std::string& code) {
-    std::lock_guard lock(m_lock);
-    return VersionLocked(FindSlot(market, code));
+    // Not m_lock: a save or read of a long chain holds it across the disk. Every entry has
+    // its place in m_versions, so a chain is told from none without the index.
+    std::lock_guard versions(m_versionLock);
+    auto it = m_versions.find({market, code});
+    if (it == m_versions.end()) return 0;
+    if (it->second == 0) it->second = g_nextChainVersion++;
+    return it->second;
 }
 
 uint32_t CDataFile::ReadDayItems(uint32_t market, const std::string& code,
                                  std::vector<CDayItem>& out, uint64_t* version) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     out.clear();
     int slot = FindSlot(market, code);
-    if (version) *version = VersionLocked(slot);
+    if (version) *version = VersionLocked(slot, market, code);
     if (m_fd < 0 || slot < 0 || m_nRecordSize != sizeof(CDayItem)) return 0;
     Entry e = GetEntry(uint32_t(slot));
     uint32_t n = ReadableRecords(e);
@@ -501,63 +592,67 @@ uint32_t CDataFile::ReadDayItems(uint32_t market, const std::string& code,
 }
 
 uint32_t CDataFile::GetItemCount(uint32_t market, const std::string& code) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     int slot = FindSlot(market, code);
     return slot < 0 ? 0 : GetEntry(uint32_t(slot)).total;
 }
 
 uint32_t CDataFile::GetEntriesInUse() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     return Counter(kOffEntries);
 }
 uint32_t CDataFile::GetBlocksInFile() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     return Counter(kOffBlocksInFile);
 }
 uint32_t CDataFile::GetNextFreeBlock() {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     return Counter(kOffNextFree);
 }
 
 bool CDataFile::AppendItems(uint32_t count, uint32_t market, const std::string& code,
                             const void* records) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     const bool done = AppendLocked(count, market, code, records);
-    NewVersionLocked(FindSlot(market, code));
+    NewVersionLocked(FindSlot(market, code), market, code);
     return done;
 }
 
 bool CDataFile::ReplaceItems(uint32_t count, uint32_t market, const std::string& code,
                              const void* records, uint64_t* version) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     const bool done = ClearLocked(market, code) && AppendLocked(count, market, code, records);
     const int slot = FindSlot(market, code);
-    NewVersionLocked(slot);
-    if (version) *version = VersionLocked(slot);
+    NewVersionLocked(slot, market, code);
+    if (version) *version = VersionLocked(slot, market, code);
     return done;
 }
 
 bool CDataFile::ReplaceItemsFrom(uint32_t keep, uint32_t count, uint32_t market,
-                                 const std::string& code, const void* records, uint64_t& version) {
-    std::lock_guard lock(m_lock);
+                                 const std::string& code, const void* records, uint64_t& version,
+                                 int* errorCode) {
+    auto lock = Hold();
+    if (errorCode) *errorCode = 0;
     int slot = FindSlot(market, code);
     if (m_fd < 0) return false;
-    if (keep > 0 && (slot < 0 || VersionLocked(slot) != version ||
+    if (keep > 0 && (slot < 0 || VersionLocked(slot, market, code) != version ||
                      GetEntry(uint32_t(slot)).total < keep))
         return false;  // the chain is not the one the saver knows
+    m_nWriteError = 0;
     bool done = true;
     if (slot >= 0) done = keep == 0 ? ClearLocked(market, code) : TruncateLocked(uint32_t(slot), keep);
     done = done && AppendLocked(count, market, code, records);
+    if (!done && errorCode) *errorCode = m_nWriteError ? m_nWriteError : EIO;
     slot = FindSlot(market, code);
-    NewVersionLocked(slot);
-    version = VersionLocked(slot);
+    NewVersionLocked(slot, market, code);
+    version = VersionLocked(slot, market, code);
     return done;
 }
 
 bool CDataFile::ClearItems(uint32_t market, const std::string& code) {
-    std::lock_guard lock(m_lock);
+    auto lock = Hold();
     const bool done = ClearLocked(market, code);
-    NewVersionLocked(FindSlot(market, code));
+    NewVersionLocked(FindSlot(market, code), market, code);
     return done;
 }
 
@@ -588,6 +683,19 @@ bool CDataFile::AppendLocked(uint32_t count, uint32_t market, const std::string&
                              const void* records) {
     if (!records || count == 0) return true;
     if (m_fd < 0) return false;
+    m_taken.clear();
+    bool linked = false;  // a write that may make the blocks taken reachable was tried
+    const bool done = AppendPlanned(count, market, code, records, linked);
+    // Blocks nothing on disk reaches yet go back to be taken again; once a link to them may
+    // have been written they are the chain's own tail (the next append goes on through
+    // them), or, when the link did not make it, found by the next open's walk.
+    if (!done && !linked) ReturnBlocks(m_taken);
+    m_taken.clear();
+    return done;
+}
+
+bool CDataFile::AppendPlanned(uint32_t count, uint32_t market, const std::string& code,
+                              const void* records, bool& linked) {
     uint32_t entriesBefore = Counter(kOffEntries);
     int slot = FindOrAddEntry(market, code);
     if (slot < 0) return false;
@@ -658,12 +766,14 @@ bool CDataFile::AppendLocked(uint32_t count, uint32_t market, const std::string&
             !WriteAt(base + kBlockHeaderSize + uint64_t(it->from) * m_nRecordSize,
                      static_cast<const uint8_t*>(records) + offset, size_t(it->n) * m_nRecordSize))
             return false;
+        if (std::find(m_taken.begin(), m_taken.end(), it->block) == m_taken.end()) linked = true;
         if (!WriteAt(base, h, sizeof h)) return false;
     }
     e.last = pieces.back().block;
     e.total += count;
     e.flag = 0;
     PutEntry(uint32_t(slot), e);
+    linked = true;
     return WriteEntry(uint32_t(slot));
 }
 

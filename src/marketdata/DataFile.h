@@ -22,12 +22,22 @@
 // written before any link to a newly taken block, and the entry, which makes the records
 // count, last. Open walks every chain to its end and moves the free counter past every
 // block a chain reaches; a link into another chain's blocks, back into its own chain or
-// out of the data area is cut there.
+// out of the data area is cut there. The walk runs on a thread of its own after the open
+// has read the index: the start-up does not wait for it, the first read or write does.
+//
+// Blocks below the free counter that no chain reaches (a save that failed part way, a kill
+// between taking a block and linking it) are found by that walk, which reads block headers
+// only, and are handed out again before the file grows. The list is kept in memory: the
+// counter on disk still covers them, so every other reader of the file sees the layout it
+// knows, and a process that dies before reusing them leaves them for the next walk.
 
 #include <cstdint>
 #include <memory>
 #include <cstdlib>
+#include <map>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -62,6 +72,8 @@ public:
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const;
+    // The path of the last Open (set before the stores are shared between threads).
+    const std::string& GetPath() const { return m_strPath; }
 
     // The security's records, oldest first, appended to nothing: out is replaced. Returns
     // the number of records read (a damaged chain gives the sound ones before the damage).
@@ -73,7 +85,9 @@ public:
 
     // Every write to a chain gives it a new version, held in memory only (never the same
     // twice in a process): a saver that knows the version its records came with can tell
-    // that nobody else wrote the chain since, and write only what it changed.
+    // that nobody else wrote the chain since, and write only what it changed. 0 for a chain
+    // not read or written in this process. Never waits for a read or write of the file in
+    // progress: the window's thread asks it.
     uint64_t GetChainVersion(uint32_t market, const std::string& code);
 
     // Appends records to the security's chain. True when they were stored (also for a
@@ -92,8 +106,10 @@ public:
     // entry is cut to `keep` before the new records are written, so a kill in between
     // leaves the kept records and nothing of the old ones after them. On success version
     // is the chain's new version.
+    // errorCode (when given) is the system's error number of a write that failed, 0 when
+    // the chain was refused or written.
     bool ReplaceItemsFrom(uint32_t keep, uint32_t count, uint32_t market, const std::string& code,
-                          const void* records, uint64_t& version);
+                          const void* records, uint64_t& version, int* errorCode = nullptr);
 
     // Empties the security's chain; its blocks stay linked and the next append reuses
     // them. True when there was nothing to clear or the entry was written.
@@ -111,7 +127,9 @@ public:
     uint32_t GetBlocksInFile();
     uint32_t GetNextFreeBlock();
     // What the last Open had to mend: links cut, entries corrected, counters rewritten.
-    uint32_t GetRepairsAtOpen() const { return m_nRepairs; }
+    uint32_t GetRepairsAtOpen();
+    // Blocks below the free counter on no chain, waiting to be handed out again.
+    uint32_t GetReusableBlocks();
     // Path the last Open renamed a damaged file to; empty when none.
     const std::string& GetKeptAsidePath() const { return m_strKeptAside; }
 
@@ -126,6 +144,10 @@ private:
     };
 
     bool CreateNew();
+    // m_lock, once the walk of the chains after the open is done.
+    std::unique_lock<std::mutex> Hold();
+    // The walk of the chains after an open, on a thread of its own.
+    void Walk();
     bool LoadIndex();
     Entry GetEntry(uint32_t slot) const;
     void PutEntry(uint32_t slot, const Entry& e);
@@ -134,22 +156,31 @@ private:
     int FindSlot(uint32_t market, const std::string& code) const;
     int FindOrAddEntry(uint32_t market, const std::string& code);
     bool AllocateBlock(uint32_t& block);
+    // Gives back blocks taken by an append that failed before anything reached them.
+    void ReturnBlocks(const std::vector<uint32_t>& blocks);
     bool IsDataBlock(uint32_t block) const;
     bool ReadBlockHeader(uint32_t block, uint32_t& next, uint32_t& count);
     uint32_t ReadableRecords(const Entry& e) const;
     void CheckChains(uint32_t entries);
+    // Notes the error number of a failed write (m_lock held).
+    bool Written(bool ok);
     uint32_t ReadChain(const Entry& e, uint8_t* out, uint32_t records);
     bool WriteAt(uint64_t offset, const void* data, size_t n);
     bool WriteCounters();
     bool WriteEntry(uint32_t slot);
     bool AppendLocked(uint32_t count, uint32_t market, const std::string& code,
                       const void* records);
+    // The plan and the writes of AppendLocked; linked: a write that may link the blocks it
+    // took into the file was tried.
+    bool AppendPlanned(uint32_t count, uint32_t market, const std::string& code,
+                       const void* records, bool& linked);
     bool ClearLocked(uint32_t market, const std::string& code);
     // Cuts the slot's chain to its first `keep` records (no more than it holds).
     bool TruncateLocked(uint32_t slot, uint32_t keep);
-    // The chain's version, a fresh one when it has none yet in this process.
-    uint64_t VersionLocked(int slot);
-    void NewVersionLocked(int slot);
+    // The chain's version, a fresh one when it has none yet in this process (0 without an
+    // entry).
+    uint64_t VersionLocked(int slot, uint32_t market, const std::string& code);
+    void NewVersionLocked(int slot, uint32_t market, const std::string& code);
 
     const uint16_t m_nRecordSize;
     const uint16_t m_nRecordsPerBlock;
@@ -167,10 +198,22 @@ private:
     std::unique_ptr<uint8_t, FreeBytes> m_header;
     void ResetHeader();
     CSortArray<CSecusIndex> m_index;
-    // Chain versions by slot; 0: none given yet. The chain of a security without an entry
-    // has version 0.
-    std::vector<uint64_t> m_versions;
+    // Blocks on no chain, highest first (the lowest is handed out first).
+    std::vector<uint32_t> m_reusable;
+    // Blocks taken by the append running now (a failed one gives them back).
+    std::vector<uint32_t> m_taken;
+    int m_nWriteError = 0;  // of the last failed write
     std::mutex m_lock;
+    // The walk after the open: while it runs, every operation but the chain versions waits.
+    std::thread m_walker;
+    std::condition_variable m_walked;
+    bool m_bWalking = false;
+    uint32_t m_nWalkEntries = 0;
+    uint8_t m_countersAtOpen[kCounterSize] = {};
+    // Chain versions by security, under a lock of their own that is never held across a
+    // read or write of the file; taken inside m_lock, never the other way round.
+    std::map<std::pair<uint32_t, std::string>, uint64_t> m_versions;
+    std::mutex m_versionLock;
 };
 
 namespace data_file_testing {
@@ -180,4 +223,8 @@ void SetWriteHook(void (*hook)());
 // Called before every read any store makes from its file, on the reading thread; null for
 // none. Tests see there which thread waits for the disk.
 void SetReadHook(void (*hook)());
+// Asked before every write any store makes to its file: a non-zero error number fails the
+// write as the system would (the first half of its bytes written, then the error, as a disk
+// that fills up does). Null for none. Tests make the disk fill at any write they like.
+void SetWriteFault(int (*fault)());
 }  // namespace data_file_testing

@@ -225,7 +225,9 @@ void CDayData::LoadBehind() {
         CDayData& series = *held.series;
         try {
             if (series.m_pSecurity) series.ReadStore();
-            // The window that borrowed it builds no chart bars of its own.
+            // The window that borrowed it builds no chart bars of its own, in the window's
+            // adjustment.
+            series.TakeAskedAdjustMode();
             series.PrepareChartBars(true);
         } catch (...) {
             LogCaughtException("series: reading the store failed");
@@ -242,6 +244,22 @@ void CDayData::LoadBehind() {
         series.Notify();
         for (const std::function<void()>& send : sends) send();
     });
+}
+
+bool CDayData::AskAdjustModeWhileLoading(uint8_t mode) {
+    std::lock_guard lock(m_loadLock);
+    if (!m_bLoading) return false;
+    m_nAskedAdjustMode = mode;
+    return true;
+}
+
+void CDayData::TakeAskedAdjustMode() {
+    int mode;
+    {
+        std::lock_guard lock(m_loadLock);
+        mode = std::exchange(m_nAskedAdjustMode, -1);
+    }
+    if (mode >= 0) Write().SetAdjustMode(uint8_t(mode));
 }
 
 bool CDayData::IsLoading() const {
@@ -276,12 +294,26 @@ bool CDayData::SaveLocal() {
     if (!m_pSecurity || (m_nDataType != kDayType && m_nDataType != kMinuteType)) return true;
     std::lock_guard saving(m_saveLock);
     // A save refused because another series wrote the chain just now is made again, whole.
-    return SaveChanges() || SaveChanges();
+    int errorCode = 0;
+    SaveResult result = SaveChanges(errorCode);
+    if (result == SaveResult::kRefused) result = SaveChanges(errorCode);
+    CSeriesSaveFailures& failures = GetDataCenter()->GetSaveFailures();
+    if (result == SaveResult::kSaved) {
+        failures.Saved(this);
+        return true;
+    }
+    // The bars stay in memory, whole, and the next save (the next change, the exit) writes
+    // them all; the user hears of it once.
+    if (result == SaveResult::kFailed)
+        failures.Failed(std::static_pointer_cast<CDayData>(weak_from_this().lock()),
+                        ChooseStore()->GetPath(), errorCode);
+    return false;
 }
 
-bool CDayData::SaveChanges() {
+CDayData::SaveResult CDayData::SaveChanges(int& errorCode) {
+    errorCode = 0;
     CDataFile* store = ChooseStore();
-    if (!store) return false;
+    if (!store) return SaveResult::kRefused;
     const CIndSecuCode& code = m_pSecurity->GetCode();
     // What changed is copied under the read lock and written with no lock of the series
     // held: a chart rebuilding its bars meanwhile does not wait for the disk.
@@ -298,12 +330,12 @@ bool CDayData::SaveChanges() {
         // No bars: the stored chain stays as it was. Nothing changed since the chain was
         // read or written: nothing to write, whoever wrote the chain since (a week chart's
         // series of the same day bars) wrote bars no older than these.
-        if (n == 0 || (m_nDirtyFrom == kClean && m_nSavedCount == n)) return true;
+        if (n == 0 || (m_nDirtyFrom == kClean && m_nSavedCount == n)) return SaveResult::kSaved;
         keep = std::min({m_nDirtyFrom, m_nSavedCount, n});
         // A chain another series wrote since (a minute period sharing the store) is not
         // the one these bars were saved to: written whole.
         if (keep > 0 && chainNow != m_nChainVersion) keep = 0;
-        if (keep == n && m_nSavedCount == n) return true;  // the store holds them already
+        if (keep == n && m_nSavedCount == n) return SaveResult::kSaved;  // the store holds them already
         tail.assign(m_rawBars.begin() + long(keep), m_rawBars.begin() + long(n));
         version = m_nChainVersion;
         // Taken as saved now: changes made while the write runs count against it.
@@ -312,27 +344,27 @@ bool CDayData::SaveChanges() {
     }
     const bool saved = store->ReplaceItemsFrom(uint32_t(keep), uint32_t(tail.size()),
                                                uint32_t(code.m_nMarket), code.m_strCode,
-                                               tail.data(), version);
+                                               tail.data(), version, &errorCode);
     CReadGuard lock(m_guard);
     if (saved) {
         m_nChainVersion = version;
-        return true;
+        return SaveResult::kSaved;
     }
     // Refused (another series wrote the chain meanwhile) or failed part way: nothing of the
     // chain is known any more, and the next save writes the whole series.
     m_nChainVersion = 0;
     m_nSavedCount = 0;
     m_nDirtyFrom = 0;
-    return false;
+    return errorCode != 0 ? SaveResult::kFailed : SaveResult::kRefused;
 }
 
 bool CDayData::MatchesStore() const {
     CDataFile* store = m_pSecurity ? ChooseStore() : nullptr;
     if (!store) return true;
     const CIndSecuCode& code = m_pSecurity->GetCode();
+    // No lock of the series: a save of it may be running on the store's worker.
     const uint64_t version = store->GetChainVersion(uint32_t(code.m_nMarket), code.m_strCode);
-    CReadGuard lock(m_guard);
-    return version == m_nChainVersion;
+    return version == m_nChainVersion.load();
 }
 
 void CDayData::SaveBehind() {

@@ -116,6 +116,10 @@ public:
     bool IsLoading() const;
     // Waits for a load behind (a borrower that reads at once).
     void WaitLoaded();
+    // A window's adjustment for a series still being read: the load builds its chart bars in
+    // it, and the window takes no lock of the series the load holds while it works. False
+    // (nothing done) when the series is not loading: the caller sets it through a view.
+    bool AskAdjustModeWhileLoading(uint8_t mode);
     // Has the series saved on the store's worker; asks made while one is queued are one save.
     void SaveBehind();
     // Builds the chart bars as its charts will (their adjustment, the years a chart of the
@@ -208,7 +212,8 @@ private:
     // Reads the store's chain and lays it under the bars held (replies merged meanwhile win).
     void ReadStore();
     // One attempt of SaveLocal (m_saveLock held).
-    bool SaveChanges();
+    enum class SaveResult { kSaved, kRefused, kFailed };
+    SaveResult SaveChanges(int& errorCode);
     // A request made while the store's bars are still on their way: the owner is subscribed
     // (it hears when they are in) and send goes out after them. False when not loading.
     bool DeferWhileLoading(OwnerTag owner, const Callback& callback, std::function<void()> send);
@@ -303,7 +308,8 @@ private:
     static constexpr size_t kClean = SIZE_MAX;
     size_t m_nDirtyFrom = 0;
     size_t m_nSavedCount = 0;
-    uint64_t m_nChainVersion = 0;
+    // Atomic besides: MatchesStore reads it while a save on the store's worker may set it.
+    std::atomic<uint64_t> m_nChainVersion{0};
     std::mutex m_saveLock;  // one save of the series at a time
     std::atomic<bool> m_bSaveQueued{false};
     // A load behind in progress, and the requests waiting for it.
@@ -311,6 +317,9 @@ private:
     std::condition_variable m_loadDone;
     bool m_bLoading = false;
     std::vector<std::function<void()>> m_waitingSends;
+    int m_nAskedAdjustMode = -1;  // asked while loading; -1: none (m_loadLock)
+    // The adjustment asked while loading, into the series (the load's own thread).
+    void TakeAskedAdjustMode();
     bool m_bPrivate = false;
     bool m_bStoreBarsStandIn = false;  // guarded by the series' lock
     // Minute slot look-ups while building chart bars.

@@ -40,11 +40,27 @@ std::shared_ptr<CDayData> CDayDataPool::Find(const std::string& key, int16_t dat
         if (it->series->GetName() != key) continue;
         std::shared_ptr<CDayData> series = std::move(it->series);
         m_kept.erase(it);
+        m_entries[key] = series;
+        // Its last save failed: its bars are all there is of them. What the store holds
+        // (another series' save of the same chain) is read under them again.
+        if (GetDataCenter()->GetSaveFailures().HasFailed(series.get())) {
+            made = true;
+            return series;
+        }
         // Another series wrote the chain since (a week chart's of the same day bars): the
         // store holds what this one lacks, and a new series reads it.
-        if (!series->MatchesStore()) break;
-        m_entries[key] = series;
+        if (!series->MatchesStore()) {
+            m_entries.erase(key);
+            break;
+        }
         return series;
+    }
+    // A series whose save failed and that the pool let go of meanwhile: still the only
+    // holder of its bars.
+    if (std::shared_ptr<CDayData> unsaved = GetDataCenter()->GetSaveFailures().Find(key)) {
+        m_entries[key] = unsaved;
+        made = true;
+        return unsaved;
     }
     CSecurity* security = GetDataCenter()->FindSecurity(code);
     if (!security) return nullptr;
@@ -159,12 +175,23 @@ void CDayDataPool::Retire(std::shared_ptr<CDayData> series) {
     std::list<Kept> gone;  // destroyed outside the pool's lock
     {
         std::lock_guard lock(m_lock);
-        if (bars <= kKeptBars) m_kept.push_back({std::move(series), bars});
-        size_t total = 0;
-        for (const Kept& k : m_kept) total += k.bars;
-        while (!m_kept.empty() && (m_kept.size() > kKeptSeries || total > kKeptBars)) {
-            total -= m_kept.front().bars;
-            gone.splice(gone.end(), m_kept, m_kept.begin());
+        if (bars <= kKeptBars || GetDataCenter()->GetSaveFailures().HasFailed(series.get()))
+            m_kept.push_back({std::move(series), bars});
+        // A series whose save failed stays, whatever its size, until a save of it succeeds:
+        // its bars are nowhere else. It does not count against the others.
+        CSeriesSaveFailures& failures = GetDataCenter()->GetSaveFailures();
+        size_t total = 0, count = 0;
+        for (const Kept& k : m_kept) {
+            if (failures.HasFailed(k.series.get())) continue;
+            total += k.bars;
+            ++count;
+        }
+        for (auto it = m_kept.begin(); it != m_kept.end() && (count > kKeptSeries || total > kKeptBars);) {
+            auto at = it++;
+            if (failures.HasFailed(at->series.get())) continue;
+            total -= at->bars;
+            --count;
+            gone.splice(gone.end(), m_kept, at);
         }
     }
 }

@@ -99,7 +99,8 @@ void PicDataLayer::RequestData() {
     if (series == m_pSeries) {
         // The same series asked for as another data type (the intraday line's 1-minute
         // series, now charted as 1-minute bars) is asked for the chart's own years.
-        if (series->Read().AdjustMode() == m_nAdjustMode && m_nSentType == m_nDataType) {
+        if (!series->IsLoading() && series->Read().AdjustMode() == m_nAdjustMode &&
+            m_nSentType == m_nDataType) {
             // Attached again after a new login: what was asked before went unanswered.
             if (!AskedOnThisLink()) SendRequests();
             return;
@@ -107,15 +108,20 @@ void PicDataLayer::RequestData() {
     } else {
         AttachSeries(series);
     }
-    series->Write().SetAdjustMode(m_nAdjustMode);
-
-    if (m_nDataType == kDay) {
-        m_nItemCount = series->GetTotalCount();
-    } else if (m_nDataType == kMinute) {
-        const uint32_t year = GetAppInfo()->GetToday() / 10000;
-        auto view = series->Read();
-        m_nItemCount = int32_t(m_nPeriod == 1 ? view.CountItemsOfDate(year)
-                                              : view.CountItemsInDates(year - 1, year));
+    // A series still being read is not touched: its load holds its lock while it builds
+    // the chart bars (in this adjustment), and its notification brings the count.
+    if (series->AskAdjustModeWhileLoading(m_nAdjustMode)) {
+        m_nItemCount = 0;
+    } else {
+        series->Write().SetAdjustMode(m_nAdjustMode);
+        if (m_nDataType == kDay) {
+            m_nItemCount = series->GetTotalCount();
+        } else if (m_nDataType == kMinute) {
+            const uint32_t year = GetAppInfo()->GetToday() / 10000;
+            auto view = series->Read();
+            m_nItemCount = int32_t(m_nPeriod == 1 ? view.CountItemsOfDate(year)
+                                                  : view.CountItemsInDates(year - 1, year));
+        }
     }
     SendRequests();
 }

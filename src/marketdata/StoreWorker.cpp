@@ -1,6 +1,14 @@
 #include "marketdata/StoreWorker.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "foundation/MyLog.h"
+
+namespace {
+constexpr int kNiceness = 5;
+}  // namespace
 
 CStoreWorker::~CStoreWorker() {
     {
@@ -70,6 +78,9 @@ void CStoreWorker::RunJob(const std::function<void()>& job) {
 }
 
 void CStoreWorker::Run() {
+    // Below the windows' thread: on a busy machine a load or save behind waits for the CPU,
+    // not the window that shows its result.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), kNiceness);
     std::unique_lock lock(m_mutex);
     m_workerId = std::this_thread::get_id();
     for (;;) {
