@@ -105,18 +105,23 @@ std::string ReadText(const fs::path& p) {
 }
 
 // A started application in a scratch home with the shipped layouts and a recording table.
+// The home is the scratch folder itself, or a folder of the given name inside it.
 struct RunningApp {
-    ScratchDir home{ScratchDir::Enter};
-    CRecordingServices services{home.Path().string()};
+    ScratchDir scratch{ScratchDir::Enter};
+    fs::path home;
+    CRecordingServices services;
     C_Tarrow_App app;
     std::vector<std::string> messages;
 
-    explicit RunningApp(bool withLayouts = true) {
+    explicit RunningApp(bool withLayouts = true, const std::string& folder = {})
+        : home(folder.empty() ? scratch.Path() : scratch.Path() / folder), services(home.string()) {
+        fs::create_directories(home);
+        fs::current_path(home);  // as the program does with its home
         app.m_options.loginAuto = true;  // no login dialog to answer
         if (withLayouts) {
-            fs::create_directories(home.Path() / "layout");
+            fs::create_directories(home / "layout");
             for (const char* f : {"training.xlay", "trend.xlay"})
-                fs::copy_file(fs::path(TARROW_RESOURCES) / "layout" / f, home.Path() / "layout" / f);
+                fs::copy_file(fs::path(TARROW_RESOURCES) / "layout" / f, home / "layout" / f);
         }
         SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
             messages.push_back(text);
@@ -132,7 +137,7 @@ struct RunningApp {
         SetMessageBoxHook(nullptr);
     }
     CMainFrame* Frame() { return app.GetMainFrame(); }
-    std::string Layout(const char* name) { return (home.Path() / "layout" / name).string(); }
+    std::string Layout(const char* name) { return (home / "layout" / name).string(); }
     // Closes the main window and runs what the message loop's end runs.
     void Exit() {
         if (CWnd* main = app.m_pMainWnd) {
@@ -180,7 +185,7 @@ TEST(AppStartup, StartRemovesTheTemporaryFilesOfSavesAKillInterrupted) {
 
 TEST(AppStartup, WithoutSettingsTheFrameComesUpAndAsksToLogIn) {
     RunningApp t;
-    ASSERT_FALSE(fs::exists(t.home.Path() / "appconfig.xml"));
+    ASSERT_FALSE(fs::exists(t.home / "appconfig.xml"));
     ASSERT_TRUE(t.app.InitInstance());
     CMainFrame* frame = t.Frame();
     ASSERT_NE(frame, nullptr);
@@ -1121,7 +1126,7 @@ TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
             EXPECT_NE(t.messages[0].find(name), std::string::npos) << t.messages[0];
             // The damaged file is out of the way, under another name, with its bytes.
             std::string aside;
-            for (const auto& e : fs::directory_iterator(t.home.Path() / "layout")) {
+            for (const auto& e : fs::directory_iterator(t.home / "layout")) {
                 if (e.path().filename().string().rfind(std::string(name) + ".bad", 0) == 0) {
                     EXPECT_TRUE(aside.empty()) << "one file set aside";
                     aside = e.path().string();
@@ -1149,6 +1154,51 @@ TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
             EXPECT_EQ(ReadText(aside), text);
             if (!ships) {
                 EXPECT_FALSE(fs::exists(t.Layout(name)));
+            }
+        }
+    }
+}
+
+// A workspace is named by its layout file alone. A home in a folder whose own name has
+// ".xlay" in it ("home-layout_trend.xlay", as a tester names a home after the file under
+// test) opens 特训场 and 分析走势 under their own tabs, by the tab or by a typed code, and a
+// damaged trend layout set aside and restored there comes back in the tab it has.
+TEST(AppLayouts, WorkspacesKeepTheirTabsWhateverTheHomeFolderIsCalled) {
+    const std::string shipped = ReadText(fs::path(TARROW_RESOURCES) / "layout" / "trend.xlay");
+    for (const bool damaged : {false, true}) {
+        for (const bool byTab : {true, false}) {
+            SCOPED_TRACE(std::string(damaged ? "damaged" : "whole") + (byTab ? ", by its tab" : ", by a code"));
+            RunningApp t(true, "home-layout_trend.xlay");
+            if (damaged) std::ofstream(t.Layout("trend.xlay"), std::ios::trunc) << "<view><Split Type=\"1\"><Split";
+            ASSERT_TRUE(t.app.InitInstance());
+            CStockMenuBar& bar = t.Frame()->GetMenuBar();
+            ASSERT_EQ(bar.GetTabCount(), 2);
+            EXPECT_EQ(bar.GetTabText(0), "特训场");
+            EXPECT_EQ(bar.GetTabText(1), "分析走势");
+            C_Tarrow_View* training = t.app.FindViewByTitle("特训场");
+            ASSERT_NE(training, nullptr);
+            EXPECT_EQ(training->GetLayoutKey(), "training");
+            for (int round = 0; round < 2; ++round) {  // the second time finds the same workspace
+                if (byTab) {
+                    bar.SelectTabByIndex(0);
+                    bar.SelectTabByIndex(1);
+                } else {
+                    // what a code typed into any workspace opens
+                    t.app.OpenLayoutFrame(GetAppInfo()->GetProgramDir() + "layout/trend.xlay", 0);
+                }
+                EXPECT_EQ(bar.GetTabCount(), 2) << round;
+                C_Tarrow_View* trend = t.app.FindViewByTitle("分析走势");
+                ASSERT_NE(trend, nullptr) << round;
+                EXPECT_EQ(trend->GetLayoutKey(), "trend");
+                EXPECT_EQ(bar.GetTabFrame(1), trend->GetParentFrame()->m_hWnd);
+                EXPECT_EQ(t.Frame()->GetActiveFrame()->GetActiveView(), trend);
+                EXPECT_FALSE(trend->GetRoot()->IsLeaf()) << "the shipped layout shows";
+                EXPECT_EQ(t.app.FindViewByTitle("特训场"), training) << "training keeps its own";
+            }
+            EXPECT_EQ(t.app.GetDocTemplate()->GetDocuments().size(), 2u);
+            EXPECT_EQ(t.messages.size(), damaged ? 1u : 0u);
+            if (damaged) {
+                EXPECT_EQ(ReadText(t.Layout("trend.xlay")), shipped);
             }
         }
     }
