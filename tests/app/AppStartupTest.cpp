@@ -1159,6 +1159,33 @@ TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
     }
 }
 
+// The program closed while a damaged layout's notice is up (a signal's close runs in the
+// box's loop) takes the workspace and its document with it: opening the layout, first or
+// again, gives no workspace back and touches none after the box.
+TEST(AppLayouts, ClosingWhileADamagedLayoutIsToldLeavesNoWorkspaceBehind) {
+    for (const bool alreadyOpen : {false, true}) {
+        SCOPED_TRACE(alreadyOpen ? "reloaded" : "opened");
+        RunningApp t;
+        ASSERT_TRUE(t.app.InitInstance());
+        if (alreadyOpen) {
+            ASSERT_NE(t.app.OpenLayoutFrame(t.Layout("trend.xlay")), nullptr);
+        }
+        std::ofstream(t.Layout("trend.xlay"), std::ios::trunc) << "<view><Split Type=\"1\"><Split";
+        const HWND main = t.Frame()->m_hWnd;
+        SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+            t.messages.push_back(text);
+            if (t.messages.size() == 1) ::SendMessage(main, WM_CLOSE, 0, 0);
+            return IDOK;
+        });
+        EXPECT_EQ(t.app.OpenLayoutFrame(t.Layout("trend.xlay")), nullptr);
+        ASSERT_FALSE(t.messages.empty());
+        EXPECT_NE(t.messages[0].find("trend.xlay"), std::string::npos) << t.messages[0];
+        EXPECT_FALSE(::IsWindow(main));
+        EXPECT_TRUE(t.app.GetDocTemplate() == nullptr || t.app.GetDocTemplate()->GetDocuments().empty());
+        t.app.Run();
+    }
+}
+
 // A workspace is named by its layout file alone. A home in a folder whose own name has
 // ".xlay" in it ("home-layout_trend.xlay", as a tester names a home after the file under
 // test) opens 特训场 and 分析走势 under their own tabs, by the tab or by a typed code, and a
