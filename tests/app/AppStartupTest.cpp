@@ -1159,6 +1159,35 @@ TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
     }
 }
 
+// A layout name that is there but cannot be read (here a folder of that name) is not set
+// aside or written over: the workspace shows one plain pane, the user is told why, and
+// opening it again comes back to the same workspace.
+TEST(AppLayouts, ALayoutThatCannotBeReadIsToldAndLeavesAPlainPane) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    fs::remove(t.Layout("trend.xlay"));
+    fs::create_directory(t.Layout("trend.xlay"));
+    std::ofstream(fs::path(t.Layout("trend.xlay")) / "mine.txt") << "kept";
+    C_Tarrow_View* first = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        C_Tarrow_View* view = t.app.OpenLayoutFrame(t.Layout("trend.xlay"));
+        ASSERT_NE(view, nullptr) << round;
+        if (round == 0) first = view;
+        EXPECT_EQ(view, first) << round;
+        EXPECT_EQ(view, t.app.FindViewByTitle("分析走势"));
+        ASSERT_TRUE(view->GetRoot()->IsLeaf());
+        ASSERT_NE(view->GetRoot()->m_pWnd, nullptr);
+        EXPECT_EQ(view->GetRoot()->m_pWnd->GetTypeName(), "CElementWnd");
+        ASSERT_EQ(t.messages.size(), size_t(round + 1));
+        EXPECT_NE(t.messages[round].find(t.Layout("trend.xlay")), std::string::npos) << t.messages[round];
+        EXPECT_NE(t.messages[round].find("文件夹"), std::string::npos) << t.messages[round];
+    }
+    EXPECT_EQ(t.app.GetDocTemplate()->GetDocuments().size(), 2u);
+    EXPECT_EQ(t.Frame()->GetMenuBar().GetTabCount(), 2);
+    t.Exit();
+    EXPECT_EQ(ReadText(fs::path(t.Layout("trend.xlay")) / "mine.txt"), "kept");
+}
+
 // The program closed while a damaged layout's notice is up (a signal's close runs in the
 // box's loop) takes the workspace and its document with it: opening the layout, first or
 // again, gives no workspace back and touches none after the box.
