@@ -297,17 +297,24 @@ C_Tarrow_View* C_Tarrow_App::OpenLayoutFrame(const std::string& path, int kind,
                 if (auto* frame = dynamic_cast<CChildFrame*>(view->GetParentFrame()))
                     frame->ActivateFrame(-1);
             }
-            view->LoadLayout(path, kind, code, group, context);
             doc->SetTitle(title);
-            return view;
+            return LoadInto(view, path, kind, code, group, context);
         }
     }
     if (!CreateLayoutFrame(title)) return nullptr;
     CFrameWnd* active = main->GetActiveFrame();
     auto* view = active ? dynamic_cast<C_Tarrow_View*>(active->GetActiveView()) : nullptr;
     if (!view) return nullptr;
+    return LoadInto(view, path, kind, code, group, context);
+}
+
+C_Tarrow_View* C_Tarrow_App::LoadInto(C_Tarrow_View* view, const std::string& path, int kind,
+                                      const CIndSecuCode* code, const CGroup* group, void* context) {
+    // A damaged layout is told in a message box, whose loop also runs a close of the program
+    // (a signal's): the workspace and its document may be gone when the load returns.
+    const HWND hwnd = view->m_hWnd;
     view->LoadLayout(path, kind, code, group, context);
-    return view;
+    return ::IsWindow(hwnd) ? view : nullptr;
 }
 
 C_Tarrow_Doc* C_Tarrow_App::CreateLayoutFrame(const std::string& title) {

@@ -55,7 +55,8 @@ public:
     bool InitApp();
     void OnFileNew();
     // Opens the layout file in a child frame, or reloads it into the frame that shows its
-    // key and brings that frame forward. Null when there is no main frame.
+    // key and brings that frame forward. Null when there is no main frame, or when the
+    // program was closed while the load waited on the user (a damaged file's notice).
     C_Tarrow_View* OpenLayoutFrame(const std::string& path, int kind = 0,
                                    const CIndSecuCode* code = nullptr, const CGroup* group = nullptr,
                                    void* context = nullptr);
@@ -91,6 +92,8 @@ public:
     std::thread::id m_mainThreadId;
 
 private:
+    C_Tarrow_View* LoadInto(C_Tarrow_View* view, const std::string& path, int kind,
+                            const CIndSecuCode* code, const CGroup* group, void* context);
     void RaiseMainWindow();
 
     CSingleInstance m_instance;

@@ -218,13 +218,33 @@ int C_Tarrow_View::RecoverDamagedLayout(const std::string& path, const std::stri
     }
     GetAppLog().WriteLog("C_Tarrow_View::LoadLayout %s: %s", path.c_str(), reason.c_str());
     if (m_bRecovering) return 0;
-    const std::string text = RepairNotice("布局文件", path, repaired, "已恢复为默认布局。");
+    // Still the workspace of its file: opening the file again comes back to this frame.
+    if (!repaired.restored) m_strLayoutKey = LayoutKeyOfPath(path);
+    TellLayoutProblem(RepairNotice("布局文件", path, repaired, "已恢复为默认布局。"));
+    return 0;
+}
+
+int C_Tarrow_View::RefuseUnreadableLayout(const std::string& path, const std::string& reason) {
+    // Nothing there is set aside or written over: the name may be the user's folder.
+    ResetLayout();
+    RecalcLayout();
+    m_strLayoutKey = LayoutKeyOfPath(path);
+    GetAppLog().WriteLog("C_Tarrow_View::LoadLayout %s: %s", path.c_str(), reason.c_str());
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+    const bool folder = std::filesystem::is_directory(path, ec);
+    TellLayoutProblem("布局文件无法读取：\n" + (full.empty() ? path : full.string()) + "\n原因：" +
+                      (folder ? "同名的是一个文件夹，不是文件" : "没有读取权限，或磁盘读取出错") +
+                      "\n已换用空白布局。");
+    return 0;
+}
+
+void C_Tarrow_View::TellLayoutProblem(const std::string& text) {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->IsWindowVisible())
         AddStartupNotice(text);  // the start's layouts: told with the rest over the window
     else
         ::MessageBox(main->m_hWnd, text.c_str(), "提示", MB_OK | MB_ICONINFORMATION);
-    return 0;
 }
 
 int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuCode* code,
@@ -245,6 +265,9 @@ int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuC
     XmlLoadResult result = LoadXmlFile(doc, path, &error);
     if (result == XmlLoadResult::Damaged)
         return RecoverDamagedLayout(path, error, kind, code, group, context);
+    std::error_code ec;
+    if (result == XmlLoadResult::Missing && std::filesystem::exists(path, ec))
+        return RefuseUnreadableLayout(path, error);
     if (result != XmlLoadResult::Ok || !doc.RootElement()) return 0;
     const tinyxml2::XMLElement* root = doc.RootElement();
     m_strLayoutPath = path;

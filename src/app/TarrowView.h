@@ -128,6 +128,11 @@ private:
     int RecoverDamagedLayout(const std::string& path, const std::string& reason, int kind,
                              const CIndSecuCode* code, const CGroup* group, void* context);
     bool m_bRecovering = false;
+    // A layout name that is there but cannot be read (a folder, no permission): an empty
+    // pane, and the user told.
+    int RefuseUnreadableLayout(const std::string& path, const std::string& reason);
+    // Over the window once it is drawn when the start is still on; at once otherwise.
+    void TellLayoutProblem(const std::string& text);
     // The layout as its file would hold it.
     std::string LayoutText() const;
     void WriteLayout(tinyxml2::XMLDocument& doc) const;

@@ -106,18 +106,23 @@ std::string ReadText(const fs::path& p) {
 }
 
 // A started application in a scratch home with the shipped layouts and a recording table.
+// The home is the scratch folder itself, or a folder of the given name inside it.
 struct RunningApp {
-    ScratchDir home{ScratchDir::Enter};
-    CRecordingServices services{home.Path().string()};
+    ScratchDir scratch{ScratchDir::Enter};
+    fs::path home;
+    CRecordingServices services;
     C_Tarrow_App app;
     std::vector<std::string> messages;
 
-    explicit RunningApp(bool withLayouts = true) {
+    explicit RunningApp(bool withLayouts = true, const std::string& folder = {})
+        : home(folder.empty() ? scratch.Path() : scratch.Path() / folder), services(home.string()) {
+        fs::create_directories(home);
+        fs::current_path(home);  // as the program does with its home
         app.m_options.loginAuto = true;  // no login dialog to answer
         if (withLayouts) {
-            fs::create_directories(home.Path() / "layout");
+            fs::create_directories(home / "layout");
             for (const char* f : {"training.xlay", "trend.xlay"})
-                fs::copy_file(fs::path(TARROW_RESOURCES) / "layout" / f, home.Path() / "layout" / f);
+                fs::copy_file(fs::path(TARROW_RESOURCES) / "layout" / f, home / "layout" / f);
         }
         SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
             messages.push_back(text);
@@ -133,7 +138,7 @@ struct RunningApp {
         SetMessageBoxHook(nullptr);
     }
     CMainFrame* Frame() { return app.GetMainFrame(); }
-    std::string Layout(const char* name) { return (home.Path() / "layout" / name).string(); }
+    std::string Layout(const char* name) { return (home / "layout" / name).string(); }
     // Closes the main window and runs what the message loop's end runs.
     void Exit() {
         if (CWnd* main = app.m_pMainWnd) {
@@ -181,7 +186,7 @@ TEST(AppStartup, StartRemovesTheTemporaryFilesOfSavesAKillInterrupted) {
 
 TEST(AppStartup, WithoutSettingsTheFrameComesUpAndAsksToLogIn) {
     RunningApp t;
-    ASSERT_FALSE(fs::exists(t.home.Path() / "appconfig.xml"));
+    ASSERT_FALSE(fs::exists(t.home / "appconfig.xml"));
     ASSERT_TRUE(t.app.InitInstance());
     CMainFrame* frame = t.Frame();
     ASSERT_NE(frame, nullptr);
@@ -1124,7 +1129,7 @@ TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
             EXPECT_NE(t.messages[0].find(name), std::string::npos) << t.messages[0];
             // The damaged file is out of the way, under another name, with its bytes.
             std::string aside;
-            for (const auto& e : fs::directory_iterator(t.home.Path() / "layout")) {
+            for (const auto& e : fs::directory_iterator(t.home / "layout")) {
                 if (e.path().filename().string().rfind(std::string(name) + ".bad", 0) == 0) {
                     EXPECT_TRUE(aside.empty()) << "one file set aside";
                     aside = e.path().string();
@@ -1152,6 +1157,107 @@ TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
             EXPECT_EQ(ReadText(aside), text);
             if (!ships) {
                 EXPECT_FALSE(fs::exists(t.Layout(name)));
+            }
+        }
+    }
+}
+
+// A layout name that is there but cannot be read (here a folder of that name) is not set
+// aside or written over: the workspace shows one plain pane, the user is told why, and
+// opening it again comes back to the same workspace.
+TEST(AppLayouts, ALayoutThatCannotBeReadIsToldAndLeavesAPlainPane) {
+    RunningApp t;
+    ASSERT_TRUE(t.app.InitInstance());
+    fs::remove(t.Layout("trend.xlay"));
+    fs::create_directory(t.Layout("trend.xlay"));
+    std::ofstream(fs::path(t.Layout("trend.xlay")) / "mine.txt") << "kept";
+    C_Tarrow_View* first = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        C_Tarrow_View* view = t.app.OpenLayoutFrame(t.Layout("trend.xlay"));
+        ASSERT_NE(view, nullptr) << round;
+        if (round == 0) first = view;
+        EXPECT_EQ(view, first) << round;
+        EXPECT_EQ(view, t.app.FindViewByTitle("分析走势"));
+        ASSERT_TRUE(view->GetRoot()->IsLeaf());
+        ASSERT_NE(view->GetRoot()->m_pWnd, nullptr);
+        EXPECT_EQ(view->GetRoot()->m_pWnd->GetTypeName(), "CElementWnd");
+        ASSERT_EQ(t.messages.size(), size_t(round + 1));
+        EXPECT_NE(t.messages[round].find(t.Layout("trend.xlay")), std::string::npos) << t.messages[round];
+        EXPECT_NE(t.messages[round].find("文件夹"), std::string::npos) << t.messages[round];
+    }
+    EXPECT_EQ(t.app.GetDocTemplate()->GetDocuments().size(), 2u);
+    EXPECT_EQ(t.Frame()->GetMenuBar().GetTabCount(), 2);
+    t.Exit();
+    EXPECT_EQ(ReadText(fs::path(t.Layout("trend.xlay")) / "mine.txt"), "kept");
+}
+
+// The program closed while a damaged layout's notice is up (a signal's close runs in the
+// box's loop) takes the workspace and its document with it: opening the layout, first or
+// again, gives no workspace back and touches none after the box.
+TEST(AppLayouts, ClosingWhileADamagedLayoutIsToldLeavesNoWorkspaceBehind) {
+    for (const bool alreadyOpen : {false, true}) {
+        SCOPED_TRACE(alreadyOpen ? "reloaded" : "opened");
+        RunningApp t;
+        ASSERT_TRUE(t.app.InitInstance());
+        if (alreadyOpen) {
+            ASSERT_NE(t.app.OpenLayoutFrame(t.Layout("trend.xlay")), nullptr);
+        }
+        std::ofstream(t.Layout("trend.xlay"), std::ios::trunc) << "<view><Split Type=\"1\"><Split";
+        const HWND main = t.Frame()->m_hWnd;
+        SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+            t.messages.push_back(text);
+            if (t.messages.size() == 1) ::SendMessage(main, WM_CLOSE, 0, 0);
+            return IDOK;
+        });
+        EXPECT_EQ(t.app.OpenLayoutFrame(t.Layout("trend.xlay")), nullptr);
+        ASSERT_FALSE(t.messages.empty());
+        EXPECT_NE(t.messages[0].find("trend.xlay"), std::string::npos) << t.messages[0];
+        EXPECT_FALSE(::IsWindow(main));
+        EXPECT_TRUE(t.app.GetDocTemplate() == nullptr || t.app.GetDocTemplate()->GetDocuments().empty());
+        t.app.Run();
+    }
+}
+
+// A workspace is named by its layout file alone. A home in a folder whose own name has
+// ".xlay" in it ("home-layout_trend.xlay", as a tester names a home after the file under
+// test) opens 特训场 and 分析走势 under their own tabs, by the tab or by a typed code, and a
+// damaged trend layout set aside and restored there comes back in the tab it has.
+TEST(AppLayouts, WorkspacesKeepTheirTabsWhateverTheHomeFolderIsCalled) {
+    const std::string shipped = ReadText(fs::path(TARROW_RESOURCES) / "layout" / "trend.xlay");
+    for (const bool damaged : {false, true}) {
+        for (const bool byTab : {true, false}) {
+            SCOPED_TRACE(std::string(damaged ? "damaged" : "whole") + (byTab ? ", by its tab" : ", by a code"));
+            RunningApp t(true, "home-layout_trend.xlay");
+            if (damaged) std::ofstream(t.Layout("trend.xlay"), std::ios::trunc) << "<view><Split Type=\"1\"><Split";
+            ASSERT_TRUE(t.app.InitInstance());
+            CStockMenuBar& bar = t.Frame()->GetMenuBar();
+            ASSERT_EQ(bar.GetTabCount(), 2);
+            EXPECT_EQ(bar.GetTabText(0), "特训场");
+            EXPECT_EQ(bar.GetTabText(1), "分析走势");
+            C_Tarrow_View* training = t.app.FindViewByTitle("特训场");
+            ASSERT_NE(training, nullptr);
+            EXPECT_EQ(training->GetLayoutKey(), "training");
+            for (int round = 0; round < 2; ++round) {  // the second time finds the same workspace
+                if (byTab) {
+                    bar.SelectTabByIndex(0);
+                    bar.SelectTabByIndex(1);
+                } else {
+                    // what a code typed into any workspace opens
+                    t.app.OpenLayoutFrame(GetAppInfo()->GetProgramDir() + "layout/trend.xlay", 0);
+                }
+                EXPECT_EQ(bar.GetTabCount(), 2) << round;
+                C_Tarrow_View* trend = t.app.FindViewByTitle("分析走势");
+                ASSERT_NE(trend, nullptr) << round;
+                EXPECT_EQ(trend->GetLayoutKey(), "trend");
+                EXPECT_EQ(bar.GetTabFrame(1), trend->GetParentFrame()->m_hWnd);
+                EXPECT_EQ(t.Frame()->GetActiveFrame()->GetActiveView(), trend);
+                EXPECT_FALSE(trend->GetRoot()->IsLeaf()) << "the shipped layout shows";
+                EXPECT_EQ(t.app.FindViewByTitle("特训场"), training) << "training keeps its own";
+            }
+            EXPECT_EQ(t.app.GetDocTemplate()->GetDocuments().size(), 2u);
+            EXPECT_EQ(t.messages.size(), damaged ? 1u : 0u);
+            if (damaged) {
+                EXPECT_EQ(ReadText(t.Layout("trend.xlay")), shipped);
             }
         }
     }

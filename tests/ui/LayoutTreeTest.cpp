@@ -167,6 +167,12 @@ TEST(LayoutTree, LayoutKeyOfPath) {
         {"layout/trend.xlay.bak", "trend"},
         {"layout/Trend.xlay", "Trend"},
         {"layout/trend.xml", ""},
+        // the folders above the file are the user's to name
+        {"/tmp/walk/home-layout_trend.xlay/layout/trend.xlay", "trend"},
+        {"/tmp/a.xlay/layout/trend.xlay.bak", "trend"},
+        {"/tmp/a.xlay/layout/trend.xml", ""},
+        {"D:\\my.xlay\\layout\\training.xlay", "training"},
+        {"home.xlay/", ""},
         {"", ""},
     };
     for (const auto& [path, key] : cases) EXPECT_EQ(LayoutKeyOfPath(path), key) << path;

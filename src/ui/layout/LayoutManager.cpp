@@ -13,11 +13,12 @@
 #include "ui/layout/LayoutCutter.h"
 
 std::string LayoutKeyOfPath(const std::string& path) {
-    size_t ext = path.find(".xlay");
-    if (ext == std::string::npos) return {};
-    std::string head = path.substr(0, ext);
-    size_t slash = head.find_last_of("/\\");
-    return slash == std::string::npos ? head : head.substr(slash + 1);
+    // Only the file's own name counts: the folders above it (the home among them) are the
+    // user's to name, and one called "x.xlay" must not turn every workspace into "x".
+    const size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t ext = name.find(".xlay");
+    return ext == std::string::npos ? std::string() : name.substr(0, ext);
 }
 
 CLayoutManager::CLayoutManager(CElementHost* holder, CLayoutManager* parent)

@@ -132,6 +132,6 @@ private:
     static int CutterWidth(int gap) { return gap >= 8 ? gap : 7; }
 };
 
-// The layout key of a path: the text between the last '/' (or '\') and the first ".xlay";
-// the whole text before ".xlay" without a separator; empty when there is no ".xlay".
+// The layout key of a path: the file name (after the last '/' or '\') up to its first
+// ".xlay"; empty when the file name has no ".xlay", whatever the folders are called.
 std::string LayoutKeyOfPath(const std::string& path);
