@@ -502,7 +502,8 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
         {"a bar appended, the range moved along with it",
          [&] {
              CFloatDayItem b = bars.back();
-             b.m_nTime += 5;
+             // the first bar of a new year: the time axis marks its date, whatever the room
+             b.m_nTime = (b.m_nTime / 100000000 + 1) * 100000000 + 1020935;
              b.m_fOpen = b.m_fClose;
              b.m_fLow = b.m_fClose * 0.7;
              b.m_fHigh = b.m_fClose;
@@ -542,9 +543,14 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
         ASSERT_LT(c.GetBarWidth(), 1.0) << change.first;
         Snapshot every(width, height), columns(width, height);
         chart.wnd.DrawClient(&columns.dc);
+        const std::vector<chart::CAxeGrid> grid = c.m_aGrid;
+        // the reference is drawn without shortcuts: every bar, and the time axis's marks
+        // found over all the bars (a layer set again keeps none of them)
+        c.SetDataLayer(c.GetDataLayer());
         c.m_flags.everyBar = true;
         chart.wnd.DrawClient(&every.dc);
         c.m_flags.everyBar = false;
+        EXPECT_EQ(grid, c.m_aGrid) << change.first;
         EXPECT_EQ(Differing(every.Pixels(), columns.Pixels(), width), "") << change.first;
         // the lines as a calculation over every bar gives them, bit for bit
         for (const auto& pane : c.m_aPanes) {
