@@ -290,6 +290,16 @@ TEST(Lines, CalcReportsWhetherTheShownRangeMoved) {
     EXPECT_NE(ind.Calc(0, 6), 0);
     bars[5].m_fClose = 99;  // off screen
     EXPECT_EQ(ind.Calc(0, 6), 0);
+    // A calculation whose caller measures the lines itself computes them all the same, and
+    // the next one measured is told as a move whatever the range did meanwhile.
+    bars[3].m_fClose = 4;
+    ind.SkipRange();
+    EXPECT_EQ(ind.Calc(0, 6), 1);
+    double v = 0;
+    ASSERT_TRUE(ind.m_aExps[0].GetValue(3, v));
+    EXPECT_EQ(v, 4);
+    EXPECT_NE(ind.Calc(0, 6), 0);
+    EXPECT_EQ(ind.Calc(0, 6), 0);
 }
 
 TEST(Lines, MaxMinOverBarsAndUnderConditions) {
