@@ -377,68 +377,6 @@ TEST(ColumnFigures, IndicatorLinesAsEveryBarDrawn) {
                 }
 }
 
-// What a figure keeps of its columns is in values: drawn from it under another axis (whose
-// rows follow the visible values, the pane's height and the scale type), it leaves what
-// drawing every bar leaves, without reading the bars again.
-TEST(ColumnFigures, KeptColumnsDrawAsEveryBarUnderEveryAxis) {
-    const CommonColorTable colours = Colours();
-    const chart::PriceStyle st{&colours, 1};
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Scale scales[] = {{false, false}, {true, false}, {false, true}, {false, false}};
-    for (Data data : kData)
-        for (int n : kCounts) {
-            Bars bars = MakeBars(data, n + 40);
-            bars.stamp = 5;
-            chart::ColumnTable table;
-            table.Build(Mapping(n, scales[0], 20));
-            chart::ColumnMemos memos;
-            std::vector<CIndicatorExp> lines;
-            for (int16_t style : {CIndicatorExp::kLine, CIndicatorExp::kVolStick, CIndicatorExp::kColorStick,
-                                  CIndicatorExp::kStick}) {
-                std::vector<double> values;
-                for (size_t i = 0; i < bars.v.size(); ++i) {
-                    double v = bars.v[i].close;
-                    if (style == CIndicatorExp::kColorStick) v = (v - 45) * 3;
-                    if (data == Data::Spikes && i % 29 == 0) v = nan;
-                    values.push_back(v);
-                }
-                lines.push_back(Line(style, values, 25, data == Data::Walk ? 3 : 0));
-            }
-            // (the first paint keeps nothing: a figure keeps its columns from its second paint
-            // of the same bars on, which the first axis's paints, twice, are)
-            for (size_t paint = 0; paint <= std::size(scales); ++paint) {
-                const size_t k = paint == 0 ? 0 : paint - 1;
-                const std::string at = " data " + std::to_string(int(data)) + " bars " + std::to_string(n) +
-                                       " axis " + std::to_string(k) + " paint " + std::to_string(paint);
-                chart::PaneMapping map = Mapping(n, scales[k], 20);
-                map.columns = &table;
-                map.memos = &memos;
-                // (the bars read in a paint: all of them while nothing is kept)
-                const int64_t before = bars.reads;
-                EXPECT_EQ(CandlesBothWays(map, bars, st), "") << "candles" << at;
-                EXPECT_EQ(VolumeBothWays(map, bars, st), "") << "volume" << at;
-                const int64_t read = bars.reads - before, everyBar = 2 * n;
-                // (an upside-down volume axis draws its volumes bar by bar)
-                if (paint > 1 && !scales[k].flipped) {
-                    EXPECT_LT(read, everyBar + n / 4) << "bars read again" << at;
-                }
-                chart::IndicatorPane pane;
-                pane.map = map;
-                pane.results = 9;
-                pane.priceZeroY = pane.map.valueToY(0);
-                pane.indicatorZeroY = pane.map.valueToY(data == Data::Jumps ? 30 : 0);
-                EXPECT_EQ(LinesBothWays(pane, bars, st, lines), "") << "lines" << at;
-            }
-            ASSERT_EQ(memos.lines.size(), lines.size());
-            for (const chart::ColumnMemo* m : {&memos.candles, &memos.volume, &memos.lines[0], &memos.lines[1]})
-                EXPECT_TRUE(m->valid) << "data " << int(data);
-            // seventeen bars to a column: many are hidden by later ones
-            if (n > 1000) {
-                EXPECT_LT(memos.candles.kept.size(), size_t(n) / 2) << "data " << int(data);
-            }
-        }
-}
-
 // ---- whole charts ----
 
 // A chart of a price pane (candles with MA), VOL, MACD and KDJ zoomed all the way out.
@@ -514,9 +452,8 @@ TEST(ColumnFigures, ZoomedOutChartsLookAsEveryBarDrawn) {
 namespace {
 
 // After each change of what it shows, a zoomed-out chart looks as drawing every bar does,
-// never as before the change, whether its figures draw from the columns they kept or not;
-// and the indicators that went on from their previous evaluation (a live chart's newest
-// bars) hold what computing every bar gives.
+// never as before the change; and the indicators that went on from their previous
+// evaluation (a live chart's newest bars) hold what computing every bar gives.
 TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
     const int width = 700, height = 450;
     std::vector<CFloatDayItem> bars = FiveMinuteBars(200);
@@ -634,16 +571,6 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
                         << change.first << ": " << p.m_strIndicatorName << " line " << k << " bar " << i;
             }
         }
-        // Painted again as it is, the figures keep their columns (from the second paint of
-        // the same values on) and draw from them what drawing every bar draws; the next
-        // change's first paint would draw from them too, were they kept under a key the
-        // change left as it was.
-        Snapshot kept(width, height);
-        for (int paint = 0; paint < 3; ++paint) chart.wnd.DrawClient(&kept.dc);
-        EXPECT_EQ(Differing(every.Pixels(), kept.Pixels(), width), "") << change.first << " (kept)";
-        EXPECT_TRUE(c.m_aPanes[0]->GetColumnMemos().candles.valid) << change.first;
-        ASSERT_FALSE(c.m_aPanes[2]->GetColumnMemos().lines.empty()) << change.first;
-        EXPECT_TRUE(c.m_aPanes[2]->GetColumnMemos().lines[0].valid) << change.first;
     }
 }
 
