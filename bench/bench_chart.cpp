@@ -9,7 +9,13 @@
 //  - a zoom step on a 1,000,000-bar minute chart (relayout, indicators, repaint) against the
 //    full repaint above;
 //  - a repaint zoomed all the way out on 54,960 minute bars against the same on 5,333 day
-//    bars, by turns in one loop.
+//    bars, by turns in one loop;
+//  - a live chart: the same two full-zoom repaints each after its newest bar changed, and a
+//    new bar (the newest revised, then one appended, each taken as a notification and
+//    painted) on a chart of the default panes with 1,000,000 bars against 1,000, with 250
+//    bars shown and zoomed all the way out.
+// Benchmarks named _revisit repeat the same input at every iteration (what a chart finds
+// again there may be kept from the last); the others never see the same bars twice.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -125,7 +131,7 @@ Fixture& Data() {
     return fixture;
 }
 
-void BM_LayerNotify(benchmark::State& state) {
+void BM_LayerNotify_revisit(benchmark::State& state) {
     Fixture& f = Data();
     Owner owner;
     WholeSeriesLayer layer(&owner, f.series);
@@ -139,7 +145,7 @@ void BM_LayerNotify(benchmark::State& state) {
 }
 
 // The same bars as the layer's records: prices divided, one vector of records.
-void BM_BarsToRecords(benchmark::State& state) {
+void BM_BarsToRecords_revisit(benchmark::State& state) {
     Fixture& f = Data();
     for (auto _ : state) {
         std::vector<CFloatDayItem> records(f.minutes.size());
@@ -163,13 +169,36 @@ void BM_BarsToRecords(benchmark::State& state) {
 class BenchLayer : public PicDataLayer {
 public:
     using PicDataLayer::PicDataLayer;
-    void FillBars(const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period) {
+    // spare: records of room after the bars, for bars appended later.
+    void FillBars(const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period, int32_t spare = 0) {
         SetDataType(type, period);
-        m_nItemCount = static_cast<int32_t>(bars.size());
+        m_nItemCount = static_cast<int32_t>(bars.size()) + spare;
         Reserve();
+        m_nItemCount = static_cast<int32_t>(bars.size());
         m_nBegin = 0;
         m_nEnd = m_nItemCount;
         std::memcpy(m_items.data(), bars.data(), bars.size() * sizeof(CFloatDayItem));
+    }
+    // As a quote leaves the records: the newest bar written again, or one written after it
+    // (false: no room left), or the bars from `count` on dropped.
+    const CFloatDayItem& Newest() const {
+        return *reinterpret_cast<const CFloatDayItem*>(m_items.data() + size_t(m_nEnd - 1) * kBarRecord);
+    }
+    void ReviseNewest(const CFloatDayItem& bar) {
+        std::memcpy(m_items.data() + size_t(m_nEnd - 1) * kBarRecord, &bar, sizeof bar);
+        ItemsChanged(m_nEnd - 1);
+    }
+    bool Append(const CFloatDayItem& bar) {
+        if (m_nEnd >= m_nCapacity) return false;
+        std::memcpy(m_items.data() + size_t(m_nEnd) * kBarRecord, &bar, sizeof bar);
+        ItemsChanged(m_nEnd);
+        m_nItemCount = ++m_nEnd;
+        return true;
+    }
+    void Truncate(int32_t count) {
+        std::memset(m_items.data() + size_t(count) * kBarRecord, 0, size_t(m_nEnd - count) * kBarRecord);
+        ItemsChanged(count);
+        m_nItemCount = m_nEnd = count;
     }
     void RequestData() override {}
     void Detach() override {}
@@ -237,17 +266,17 @@ struct PaintedChart {
     BenchChartWnd wnd;
     CBitmap bmp;
     CDC dc;
+    // kdj: a KDJ pane after the default ones; spare: room for bars appended later.
     PaintedChart(const std::vector<CFloatDayItem>& bars, int16_t type, int16_t period,
-                 int32_t visible = kVisible) {
+                 int32_t visible = kVisible, bool kdj = true, int32_t spare = 0) {
         EnsureChartEnvironment();
         host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, kWidth, kHeight), nullptr, 0);
         wnd.Create(&host);
         host.ShowWindow(SW_SHOW);
-        wnd.Layer().FillBars(bars, type, period);
+        wnd.Layer().FillBars(bars, type, period, spare);
         wnd.OnDataChanged();
         chart::ChartOverlay& c = wnd.Chart();
-        chart::ChartPic* kdj = c.AddPane();
-        kdj->Prop().BindIndicatorByName("KDJ");
+        if (kdj) c.AddPane()->Prop().BindIndicatorByName("KDJ");
         for (const auto& pane : c.m_aPanes) {
             pane->Prop().ResetSecurity();
             pane->Prop().SetIndicatorPeriod(type, period);
@@ -323,17 +352,17 @@ void FullZoomRepaint(benchmark::State& state, int32_t count) {
     if (!ShowsEveryBar(p, count)) state.SkipWithError("not every bar shown");
     for (auto _ : state) Repaint(p);
 }
-void BM_FullZoomDays(benchmark::State& state) { FullZoomRepaint(state, 5333); }
-void BM_FullZoomMinutes(benchmark::State& state) { FullZoomRepaint(state, 54960); }
+void BM_FullZoomDays_revisit(benchmark::State& state) { FullZoomRepaint(state, 5333); }
+void BM_FullZoomMinutes_revisit(benchmark::State& state) { FullZoomRepaint(state, 54960); }
 
 // Both full-zoom repaints by turns in one loop (see ByTurns.h): the counter "over_days" is
 // the minute chart's repaint time over the day chart's in the repetition. They are the
-// charts of BM_FullZoomMinutes and BM_FullZoomDays, each painting on its own bitmap and
+// charts of BM_FullZoomMinutes_revisit and BM_FullZoomDays_revisit, each painting on its own bitmap and
 // keeping what it found in its columns for its next repaint. Each timed repaint follows an
 // untimed one of the same chart, as it follows one in the separate benchmarks: straight
 // after the other chart's, a repaint finds less of its own in the caches (in three runs the
 // day chart's took 7 to 35% longer, the minute chart's 5 to 18%), which read the ratio low.
-void BM_FullZoomMinutesOverDays(benchmark::State& state) {
+void BM_FullZoomMinutesOverDays_revisit(benchmark::State& state) {
     PaintedChart& days = FullZoomChart(5333);
     PaintedChart& minutes = FullZoomChart(54960);
     if (!ShowsEveryBar(days, 5333) || !ShowsEveryBar(minutes, 54960)) {
@@ -344,7 +373,145 @@ void BM_FullZoomMinutesOverDays(benchmark::State& state) {
                [&] { return SecondsAfterOne(1, [&] { Repaint(days); }); });
 }
 
-void BM_ChartFullRepaint(benchmark::State& state) {
+// ---- a quote on a live chart ----
+// What the chart does with a notification whose bars it already holds but the newest ones:
+// the range moved along when it ended at the newest bar, the indicators brought up to date
+// and the window painted.
+void TakeNotification(PaintedChart& p, int32_t oldCount) {
+    chart::ChartOverlay& c = p.wnd.Chart();
+    BenchLayer& layer = p.wnd.Layer();
+    if (c.GetEndIndex() == oldCount && layer.GetEnd() != oldCount) {
+        c.SetEndIndex(layer.GetEnd());
+        c.RelayoutKeepCursor();
+    }
+    c.CalcIndicators(layer.GetBegin(), layer.GetEnd());
+    Repaint(p);
+}
+
+// Quotes for a chart's newest bars, never the same twice: each moves the close of the
+// newest bar a little (widening its range and adding volume), or opens a bar after it at
+// the last close, a minute or a day on.
+class Quotes {
+public:
+    explicit Quotes(uint32_t seed) : m_rng(seed) {}
+    CFloatDayItem Revised(const CFloatDayItem& newest) {
+        CFloatDayItem b = newest;
+        b.m_fClose = std::max(1.0, b.m_fClose * (1 + m_move(m_rng)));
+        b.m_fHigh = std::max(b.m_fHigh, b.m_fClose);
+        b.m_fLow = std::min(b.m_fLow, b.m_fClose);
+        b.m_fVolume += 500 + 1000 * std::fabs(m_move(m_rng)) * 100;
+        b.m_fAmount = b.m_fVolume * b.m_fClose;
+        return b;
+    }
+    CFloatDayItem After(const CFloatDayItem& newest, int16_t type) {
+        CFloatDayItem b = newest;
+        b.m_fOpen = b.m_fHigh = b.m_fLow = b.m_fClose = newest.m_fClose;
+        b.m_fVolume = 1000;
+        b.m_fAmount = b.m_fVolume * b.m_fClose;
+        // Later keys are all the chart reads of them.
+        if (type == PicDataLayer::kDay)
+            b.m_nTime = NextWeekday(static_cast<uint32_t>(newest.m_nTime));
+        else
+            b.m_nTime = newest.m_nTime + 1;
+        return b;
+    }
+
+private:
+    std::mt19937 m_rng;
+    std::normal_distribution<double> m_move{0.0, 0.002};
+};
+
+// The newest bar revised, then one appended, each taken as a notification; the seconds it
+// took, or -1 when there was no room. The chart's bars grow by one a turn: past `keep` more
+// than it was made with, it is put back to its count (untimed), the bars after it to come
+// again with other values.
+double NewBar(PaintedChart& p, Quotes& quotes, int32_t count) {
+    BenchLayer& layer = p.wnd.Layer();
+    const int16_t type = layer.GetDataType();
+    if (layer.GetEnd() >= count + 256) {
+        const int32_t old = layer.GetEnd();
+        layer.Truncate(count);
+        chart::ChartOverlay& c = p.wnd.Chart();
+        if (c.GetEndIndex() == old) {
+            c.SetEndIndex(count);
+            c.RelayoutKeepCursor();
+        }
+        c.CalcIndicators(layer.GetBegin(), layer.GetEnd());
+        Repaint(p);
+    }
+    bool appended = false;
+    const double seconds = Seconds([&] {
+        int32_t old = layer.GetEnd();
+        layer.ReviseNewest(quotes.Revised(layer.Newest()));
+        TakeNotification(p, old);
+        appended = layer.Append(quotes.After(layer.Newest(), type));
+        TakeNotification(p, old);
+    });
+    return appended ? seconds : -1;
+}
+
+// Full zoom, the newest bar revised before each repaint (a live chart's repaints): both
+// charts of BM_FullZoomMinutesOverDays_revisit, by turns.
+void BM_FullZoomNewestBarMinutesOverDays(benchmark::State& state) {
+    PaintedChart& days = FullZoomChart(5333);
+    PaintedChart& minutes = FullZoomChart(54960);
+    if (!ShowsEveryBar(days, 5333) || !ShowsEveryBar(minutes, 54960)) {
+        state.SkipWithError("not every bar shown");
+        return;
+    }
+    static Quotes quotes(7);
+    auto turn = [&](PaintedChart& p) {
+        return Seconds([&] {
+            BenchLayer& layer = p.wnd.Layer();
+            layer.ReviseNewest(quotes.Revised(layer.Newest()));
+            TakeNotification(p, layer.GetEnd());
+        });
+    };
+    RunByTurns(state, "over_days", [&] { return turn(minutes); }, [&] { return turn(days); });
+}
+
+// Charts of the catalogue's default panes (price with MA, VOL, MACD) for a new bar: 1,000
+// and 1,000,000 one-minute bars, with room for more.
+PaintedChart& LiveChart(int32_t count) {
+    auto make = [](int32_t n) {
+        const std::vector<CDayItem>& minutes = Data().minutes;
+        std::vector<int64_t> keys(static_cast<size_t>(n));
+        for (size_t i = 0; i < keys.size(); ++i) keys[i] = minutes[i].m_nTime;
+        return new PaintedChart(RandomWalkBars(keys), PicDataLayer::kMinute, 1, kVisible, false, 512);
+    };
+    static PaintedChart* small = make(1000);
+    static PaintedChart* large = make(kBars);
+    return count == 1000 ? *small : *large;
+}
+
+// Both charts shown `visible` bars (0: zoomed all the way out) ending at their newest.
+bool ShowNewest(PaintedChart& p, int32_t visible) {
+    chart::ChartOverlay& c = p.wnd.Chart();
+    const int32_t count = p.wnd.Layer().GetEnd();
+    c.SetVisibleCount(visible ? visible : PicDataLayer::ZoomOutLimit(count));
+    c.SetEndIndex(count);
+    c.Layout();
+    c.RecalcPanes();
+    Repaint(p);
+    return c.GetEndIndex() == count && (visible || c.GetStartIndex() <= 0);
+}
+
+// One new bar on a chart of 1,000,000 bars against the same on one of 1,000, by turns.
+void NewBarMillionOverThousand(benchmark::State& state, int32_t visible) {
+    PaintedChart& small = LiveChart(1000);
+    PaintedChart& large = LiveChart(kBars);
+    if (!ShowNewest(small, visible) || !ShowNewest(large, visible)) {
+        state.SkipWithError("not showing the newest bars");
+        return;
+    }
+    static Quotes quotes(11);
+    RunByTurns(state, "over_1k", [&] { return NewBar(large, quotes, kBars); },
+               [&] { return NewBar(small, quotes, 1000); }, TurnTime::Both, "no room for a new bar");
+}
+void BM_NewBarMillionOverThousand(benchmark::State& state) { NewBarMillionOverThousand(state, kVisible); }
+void BM_NewBarMillionOverThousandFullZoom(benchmark::State& state) { NewBarMillionOverThousand(state, 0); }
+
+void BM_ChartFullRepaint_revisit(benchmark::State& state) {
     PaintedChart& p = DailyChart();
     if (p.wnd.Chart().GetEndIndex() - p.wnd.Chart().GetStartIndex() < kVisible - 20)
         state.SkipWithError("fewer bars shown than asked");
@@ -435,7 +602,7 @@ BareScene& Scene() {
     return s;
 }
 
-void BM_BareCdcRepaint(benchmark::State& state) {
+void BM_BareCdcRepaint_revisit(benchmark::State& state) {
     PaintedChart& p = DailyChart();
     BareScene& s = Scene();
     CDC& dc = p.dc;
@@ -488,7 +655,7 @@ void BM_BareCdcRepaint(benchmark::State& state) {
 }
 
 // One bar right, then one bar back: each iteration erases the crosshair and draws it anew.
-void BM_CrosshairOneBar(benchmark::State& state) {
+void BM_CrosshairOneBar_revisit(benchmark::State& state) {
     PaintedChart& p = DailyChart();
     chart::ChartOverlay& c = p.wnd.Chart();
     p.wnd.DrawClient(&p.dc);
@@ -503,7 +670,7 @@ void BM_CrosshairOneBar(benchmark::State& state) {
     c.MoveCursor(-1, -1, &p.dc);
 }
 
-void BM_BitBltChartArea(benchmark::State& state) {
+void BM_BitBltChartArea_revisit(benchmark::State& state) {
     PaintedChart& p = DailyChart();
     const CRect& area = p.wnd.Chart().m_rcChart;
     CDC screen;
@@ -520,7 +687,7 @@ void BM_BitBltChartArea(benchmark::State& state) {
 // Up then Down on a million-bar minute chart: each step lays the range out again, brings
 // the panes' ranges and indicators up to date and paints the window (the zoom repaints it
 // at once).
-void BM_ZoomStepMillionBars(benchmark::State& state) {
+void BM_ZoomStepMillionBars_revisit(benchmark::State& state) {
     PaintedChart& p = MillionMinuteChart();
     chart::ChartOverlay& c = p.wnd.Chart();
     for (auto _ : state) {
@@ -531,32 +698,50 @@ void BM_ZoomStepMillionBars(benchmark::State& state) {
     if (c.GetVisibleCount() < 100 || c.GetVisibleCount() > 400) state.SkipWithError("zoom left the range");
 }
 
-BENCHMARK(BM_LayerNotify)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_BarsToRecords)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_ChartFullRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_FullZoomDays)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_FullZoomMinutes)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_FullZoomMinutesOverDays)
+BENCHMARK(BM_LayerNotify_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_BarsToRecords_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_ChartFullRepaint_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_FullZoomDays_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_FullZoomMinutes_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_FullZoomMinutesOverDays_revisit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(BenchMinTime(2));
-BENCHMARK(BM_BareCdcRepaint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_CrosshairOneBar)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_BitBltChartArea)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_ZoomStepMillionBars)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_BareCdcRepaint_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_CrosshairOneBar_revisit)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_BitBltChartArea_revisit)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_ZoomStepMillionBars_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_FullZoomNewestBarMinutesOverDays)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(2));
+BENCHMARK(BM_NewBarMillionOverThousand)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(1));
+BENCHMARK(BM_NewBarMillionOverThousandFullZoom)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(BenchMinTime(1));
 
 }  // namespace
 
 int main(int argc, char** argv) {
     RatioReporter reporter;
-    reporter.AddRatio("chart.layer_notify_over_records", "BM_LayerNotify", "BM_BarsToRecords", 2);
-    reporter.AddRatio("chart.full_repaint_over_bare_cdc", "BM_ChartFullRepaint", "BM_BareCdcRepaint", 1.5);
+    reporter.AddRatio("chart.layer_notify_over_records", "BM_LayerNotify_revisit", "BM_BarsToRecords_revisit", 2);
+    reporter.AddRatio("chart.full_repaint_over_bare_cdc", "BM_ChartFullRepaint_revisit", "BM_BareCdcRepaint_revisit", 1.5);
     // Both repaints by turns in one loop.
-    reporter.AddCounterRatio("chart.full_zoom_55k_minutes_over_5k_days", "BM_FullZoomMinutesOverDays",
+    reporter.AddCounterRatio("chart.full_zoom_55k_minutes_over_5k_days_revisit", "BM_FullZoomMinutesOverDays_revisit",
                              "over_days", 1.5);
-    reporter.AddRatio("chart.crosshair_step_over_bitblt", "BM_CrosshairOneBar", "BM_BitBltChartArea", 2);
-    reporter.AddRatio("chart.zoom_million_bars_over_full_repaint", "BM_ZoomStepMillionBars",
-                      "BM_ChartFullRepaint", 3);
+    // A live chart: the newest bar changed before each repaint, and a new bar.
+    reporter.AddCounterRatio("chart.full_zoom_newest_bar_55k_minutes_over_5k_days",
+                             "BM_FullZoomNewestBarMinutesOverDays", "over_days", 1.5);
+    reporter.AddCounterRatio("chart.new_bar_1m_over_1k_bars", "BM_NewBarMillionOverThousand", "over_1k", 1.2);
+    reporter.AddCounterRatio("chart.new_bar_full_zoom_1m_over_1k_bars", "BM_NewBarMillionOverThousandFullZoom",
+                             "over_1k", 1.5);
+    reporter.AddRatio("chart.crosshair_step_over_bitblt", "BM_CrosshairOneBar_revisit", "BM_BitBltChartArea_revisit", 2);
+    reporter.AddRatio("chart.zoom_million_bars_over_full_repaint", "BM_ZoomStepMillionBars_revisit",
+                      "BM_ChartFullRepaint_revisit", 3);
     // Repetitions are interleaved in a random order: the bare drawing cases may come first
     // and need the platform as much as the chart does.
     EnsureChartEnvironment();

@@ -43,6 +43,10 @@ ChartOverlay::~ChartOverlay() = default;
 
 void ChartOverlay::SetDataLayer(PicDataLayer* layer) {
     m_pLayer = layer;
+    // The marks are found again over all the bars: the revisions they were found at are
+    // another layer's.
+    m_minuteMarksKey = {};
+    m_nMinuteMarksRevision = 0;
     m_layerBars.SetLayer(layer);
     m_pPriceMarks = MakePriceMarkSource(layer);
     ++m_nDataStamp;
@@ -588,8 +592,19 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
                                               static_cast<uint64_t>(src.dataType),
                                               static_cast<uint64_t>(static_cast<uint16_t>(src.period))};
             if (key != m_minuteMarksKey) {
-                m_minuteMarks = FindMinuteMarks(src);
+                // A live chart writes its newest bars: the marks of the bars the layer vouches
+                // nobody wrote since the last scan stay (a bar's mark reads it and the one
+                // before), the rest are found again.
+                int32_t from = src.first;
+                const bool layerBars = m_pLayer && !m_pBarsOverride;
+                if (layerBars && m_nMinuteMarksRevision != 0 && m_minuteMarksKey[1] == key[1] &&
+                    m_minuteMarksKey[3] == key[3] && m_minuteMarksKey[4] == key[4])
+                    from = std::max(src.first,
+                                    std::min({m_pLayer->UnchangedItemsSince(m_nMinuteMarksRevision),
+                                              static_cast<int32_t>(m_minuteMarksKey[2]), src.count}));
+                FindMinuteMarksFrom(src, from, m_minuteMarks);
                 m_minuteMarksKey = key;
+                m_nMinuteMarksRevision = layerBars ? m_pLayer->GetItemsRevision() : 0;
             }
             src.minuteMarks = &m_minuteMarks;
         }

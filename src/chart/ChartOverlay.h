@@ -86,6 +86,8 @@ public:
     // Bars read from another source (tests, benchmarks); null returns to the layer's.
     void SetBarSource(const IBarSource* bars) {
         m_pBarsOverride = bars;
+        m_minuteMarksKey = {};
+        m_nMinuteMarksRevision = 0;
         ++m_nDataStamp;
     }
     int16_t GetDataType() const;
@@ -248,6 +250,9 @@ protected:
     // The minute marks of the bars (FindMinuteMarks) and the bars they were found for.
     std::vector<int32_t> m_minuteMarks;
     std::array<uint64_t, 5> m_minuteMarksKey{};
+    // The layer's items revision the marks were found at (0: not the layer's bars), so that
+    // only the bars written since are scanned again.
+    uint64_t m_nMinuteMarksRevision = 0;
     mutable ColumnTable m_columns;
     mutable std::vector<int64_t> m_columnsKey;  // what m_columns were found for
     std::shared_ptr<ChartPic> NewPane(bool mainPane);

@@ -161,10 +161,7 @@ PaneMapping ChartPic::Mapping(bool indicatorAxis) const {
     m.end = m_pOverlay->GetEndIndex();
     m.barWidth = m_pOverlay->GetBarWidth();
     m.everyBar = m_pOverlay->m_flags.everyBar;
-    if (DrawsByColumn(m)) {
-        m.columns = &m_pOverlay->Columns();
-        m.memos = &m_columnMemos;
-    }
+    if (DrawsByColumn(m)) m.columns = &m_pOverlay->Columns();
     const ChartOverlay* overlay = m_pOverlay;
     m.indexToX = [overlay](int32_t i) { return overlay->IndexToX(i); };
     const CAxeY* axis = indicatorAxis ? &m_prop->m_axeInd : &m_prop->m_axeMain;
@@ -287,7 +284,6 @@ void ChartPic::DrawIndicator(CDC* dc) {
         pane.indicatorZeroY = p.m_axeInd.ValueToPixel(0, true);
         pane.mainPane = IsMainPane();
         pane.drawMA = !IsMainPane() || m_pOverlay->m_flags.drawMA;
-        pane.results = p.GetResultsGeneration();
         PriceStyle st{&colors, std::max(1, GetCommonVar()->m_nLineWidth)};
         const int next = DrawIndicatorLines(*dc, *bars, pane, st, ind.m_aExps);
         DrawIndicatorFunctions(*dc, *bars, pane, ind.m_aDrawFuncs, ind.m_aDrawExps, next,

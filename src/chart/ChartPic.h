@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "chart/ChartPicProp.h"
-#include "chart/ColumnFigures.h"
 #include "chart/GapBoxes.h"
 #include "platform/Gdi.h"
 
@@ -68,7 +67,6 @@ public:
     // Where the pane puts bars and values of its main axis (or its indicator axis).
     PaneMapping Mapping(bool indicatorAxis) const;
     // What the figures found in the columns of a zoomed-out chart, kept between paints.
-    const ColumnMemos& GetColumnMemos() const { return m_columnMemos; }
 
     // The icons of the indicators' icon functions: square, black and white, in one row.
     static constexpr UINT kIconStripId = 223;
@@ -92,7 +90,6 @@ private:
     ChartOverlay* m_pOverlay;
     std::shared_ptr<ChartPicProp> m_prop;
     GapMemo m_gaps;
-    mutable ColumnMemos m_columnMemos;  // (the mapping carries it to the figures)
 };
 
 }  // namespace chart

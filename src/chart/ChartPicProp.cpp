@@ -238,6 +238,8 @@ int ChartPicProp::CalcIndicator(int32_t first, int32_t last) {
             if (m_stamp.valid && m_stamp.layer == layer && m_stamp.records == ind.m_pBars &&
                 m_stamp.begin == layer->GetBegin())
                 ind.KeepBars(std::min(layer->UnchangedItemsSince(m_stamp.revision), m_stamp.end));
+            // The range is the pane's to measure (CalcRange, below), over what it draws.
+            ind.SkipRange();
             ind.Calc(first, last);
             m_stamp = CurrentStamp();
             m_stamp.valid = true;
@@ -274,6 +276,8 @@ void ChartPicProp::CalcRange() {
     const int32_t to = std::min(overlay->GetEndIndex(), bars->GetLast());
     bool any = false;
     if (overPrice) {
+        // (the bars' records read where they are: a zoomed-out chart measures every bar)
+        const BarReader read(*bars);
         double volume = 0;
         int counted = 0;
         for (int32_t i = from; i < to; ++i) {
@@ -292,7 +296,7 @@ void ChartPicProp::CalcRange() {
                     if (v < m_fMin) m_fMin = v, m_nMinIndex = i;
                 }
             } else {
-                const double hi = bars->GetHigh(i), lo = bars->GetLow(i);
+                const double hi = read.High(i), lo = read.Low(i);
                 if (!any) {
                     m_fFirstPrice = bars->GetOpen(i);
                     m_fMax = hi, m_fMin = lo;
@@ -303,14 +307,15 @@ void ChartPicProp::CalcRange() {
                     if (lo < m_fMin) m_fMin = lo, m_nMinIndex = i;
                 }
             }
-            volume += bars->GetVolume(i);
+            volume += read.Volume(i);
             ++counted;
         }
         m_fAvgVolume = counted ? volume / counted : 0;
     }
     if (m_bVolumePane && !m_pIndicator) {
         m_fMax = 1, m_fMin = 0;
-        for (int32_t i = from; i < to; ++i) m_fMax = std::max(m_fMax, bars->GetVolume(i));
+        const BarReader read(*bars);
+        for (int32_t i = from; i < to; ++i) m_fMax = std::max(m_fMax, read.Volume(i));
     }
     int fresh = 1;
     if (ready && any && overPrice) {

@@ -1,13 +1,6 @@
 #include "chart/ColumnFigures.h"
 
-#include <atomic>
-
 namespace chart {
-
-uint64_t ColumnTable::NewColumnTableVersion() {
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-}
 
 void ColumnLines::Draw(CDC& dc, CPen& pen0, CPen& pen1) {
     CPen* pens[2] = {&pen0, &pen1};

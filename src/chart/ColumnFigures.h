@@ -73,9 +73,6 @@ void SearchColumns(const PaneMapping& map, int32_t from, int32_t to, F f) {
 struct ColumnTable {
     std::vector<int32_t> bounds;
     std::vector<int> xs;
-    // Renewed by every Build and never given to two tables: what was found of the columns'
-    // bars keeps under it.
-    uint64_t version = 0;
     void Build(const PaneMapping& map) {
         bounds.clear();
         xs.clear();
@@ -84,9 +81,7 @@ struct ColumnTable {
             xs.push_back(x);
         });
         bounds.push_back(std::max(map.start, map.end));
-        version = NewColumnTableVersion();
     }
-    static uint64_t NewColumnTableVersion();
 };
 
 // Bars [from, to) in runs sharing an x, left to right: f(x, first, end) per run; from the
@@ -255,20 +250,6 @@ inline bool ValueRange(const double* v, int32_t from, int32_t to, double& lo, do
     return bad == 0;
 }
 
-// ---- what a figure found in each column, kept between paints ----
-// A figure's pixels follow from its bars' values by the mapping, whose rows move with the
-// visible values, the pane's height and the axis type: what is kept is in values, found
-// again only when the bars, the columns or the values drawn change, and mapped at each
-// paint. The key names all of that; a figure without a key to keep under (bars without a
-// stamp, results without a generation, no column table) finds it every time.
-
-// One bar a column keeps: a run between the rows of a and b (a candle's high and low; a
-// stick's value and 0), in its colour.
-struct KeptBar {
-    double a, b;
-    int colour;
-};
-
 // One column's figure, in values, as a figure needs it (the first, last, least and
 // greatest of a line's points; the sticks' least and greatest of each colour).
 struct ColumnSummary {
@@ -276,135 +257,13 @@ struct ColumnSummary {
     uint32_t flags;
 };
 
-struct ColumnMemo {
-    using Key = std::array<uint64_t, 9>;
-    Key key{};                    // what the rest was found for
-    bool valid = false;
-    std::vector<uint32_t> begin;  // column k's kept bars: kept[begin[k], begin[k + 1])
-    std::vector<KeptBar> kept;    // each column's last bar first
-    std::vector<ColumnSummary> summary;  // one a column
-    double high = 0;              // the greatest value kept (volume bars)
-    bool Holds(const Key& k) const { return valid && key == k; }
-    void Start(const Key& k) {
-        key = k;
-        valid = true;
-        begin.clear();
-        kept.clear();
-        summary.clear();
-        high = 0;
-    }
-};
-
-// What a pane keeps for its figures (the mapping carries it to them).
-struct ColumnMemos {
-    ColumnMemo candles, volume;
-    std::vector<ColumnMemo> lines;  // by the line's place in its indicator
-};
-
-// The key of a figure over bars [from, to) of the mapping's columns (drawn at bar + shift),
-// whose values the stamp names, with what else it depends on; false: nothing to keep under
-// (no column table or no stamp).
-inline bool ColumnMemoKey(const PaneMapping& map, uint64_t figure, uint64_t stamp, int32_t from,
-                          int32_t to, int32_t shift, uint64_t extra, uint64_t extra2,
-                          ColumnMemo::Key& key, uint64_t extra3 = 0) {
-    if (!map.memos || !map.columns || stamp == 0) return false;
-    auto u = [](int32_t i) { return static_cast<uint64_t>(static_cast<uint32_t>(i)); };
-    key = {figure, stamp, map.columns->version, u(from), u(to), u(shift), extra, extra2, extra3};
-    return true;
-}
-
-// Two indexes as one number of a key.
-inline uint64_t KeyPair(int32_t a, int32_t b) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b);
-}
-
-// Closed intervals of values met so far, merged where they overlap or touch. The mapping
-// being monotone, a run between two values inside one of them paints only rows the runs
-// making it up painted: a bar the later bars of its column hide so leaves nothing of its
-// own and is not kept. (Values that are not finite are never taken in or hidden.)
-class ValueCover {
-public:
-    void Reset() { m_runs.clear(); }
-    bool Hides(double lo, double hi) const {
-        for (const Interval& r : m_runs)
-            if (r.lo <= lo) {
-                if (hi <= r.hi) return true;
-            } else {
-                break;
-            }
-        return false;
-    }
-    void Add(double lo, double hi) {
-        size_t k = 0;
-        while (k < m_runs.size() && m_runs[k].hi < lo) ++k;
-        size_t last = k;
-        while (last < m_runs.size() && m_runs[last].lo <= hi) {
-            lo = std::min(lo, m_runs[last].lo);
-            hi = std::max(hi, m_runs[last].hi);
-            ++last;
-        }
-        m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(k),
-                     m_runs.begin() + static_cast<std::ptrdiff_t>(last));
-        m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(k), {lo, hi});
-    }
-
-private:
-    struct Interval {
-        double lo, hi;
-    };
-    std::vector<Interval> m_runs;  // ordered, apart
-};
-
-// Keeps, for each column of bars [from, to), its bars last first that the later ones do
-// not hide: run(i) gives bar i's KeptBar. anchored: every run reaches 0 (b is 0).
-template <class Run>
-void KeepColumnBars(ColumnMemo& memo, const PaneMapping& map, int32_t from, int32_t to, Run run) {
-    ValueCover cover;
-    ForEachColumn(map, from, to, [&](int, int32_t first, int32_t end) {
-        memo.begin.push_back(static_cast<uint32_t>(memo.kept.size()));
-        cover.Reset();
-        for (int32_t i = end - 1; i >= first; --i) {
-            const KeptBar b = run(i);
-            const double lo = std::min(b.a, b.b), hi = std::max(b.a, b.b);
-            const bool finite = (lo - lo) + (hi - hi) == 0;  // neither NaN nor infinite
-            if (finite && cover.Hides(lo, hi)) continue;
-            memo.kept.push_back(b);
-            if (finite) {
-                cover.Add(lo, hi);
-                memo.high = std::max(memo.high, b.a);
-            }
-        }
-    });
-    memo.begin.push_back(static_cast<uint32_t>(memo.kept.size()));
-}
-
-// Runs from an anchor row to each kept bar's value a (b is 0), for a column at x whose
-// bars [b, e) the memo kept; as AnchoredColumn paints them.
-inline void AnchoredKept(ColumnRuns& runs, KnownRows& known, ColumnLines& lines,
-                         const PaneMapping& map, int x, const KeptBar* b, const KeptBar* e,
-                         int anchor, bool zeroAtAnchor) {
-    runs.Reset();
-    known.Reset();
-    if (zeroAtAnchor) known.Add(0, anchor);
-    bool ready = false;
-    auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
-    for (; b != e; ++b) {
-        const double v = b->a;
-        if (ready && known.Holds(v)) continue;
-        const int y = map.valueToY(v);
-        known.Add(v, y);
-        runs.Under(std::min(y, anchor), std::max(y, anchor), b->colour, paint);
-        ready = known.Any() && runs.Covers(std::min(known.RowMin(), anchor), std::max(known.RowMax(), anchor));
-    }
-}
-
 // Runs from an anchor row to each bar's value whose colour goes by the value's sign (above 0
 // or not; one colour when `signed` is false): each colour's runs all reach the anchor, so
 // together they cover the rows from its least to its greatest value's row and the anchor,
 // whatever their order, as long as the two colours' rows stay apart. False when they do
 // not (or a value is not finite): the caller paints the column run by run.
 // SignedColumn in two halves: the values' least and greatest of each colour (false when one
-// is not finite), kept as a column's summary (v: lo0, hi0, lo1, hi1; flags: 1 any of colour
+// is not finite), given as a column's summary (v: lo0, hi0, lo1, hi1; flags: 1 any of colour
 // 0, 2 any of colour 1), and their runs.
 inline bool SignedRanges(const double* v, int32_t from, int32_t to, bool signedColours, ColumnSummary& s) {
     double lo[2] = {0, 0}, hi[2] = {0, 0};

@@ -197,7 +197,7 @@ void DrawLine(CDC& dc, const IBarSource& bars, const IndicatorPane& pane, const 
 // the line (drawn at bar + shift), all with values. False: the style is drawn bar by bar.
 bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane,
                       const PriceStyle& st, const CIndicatorExp& line, int32_t from, int32_t to,
-                      COLORREF color, ColumnMemo* memo) {
+                      COLORREF color) {
     const PaneMapping& map = pane.map;
     const int thick = line.GetThick(1);
     const int style = line.m_nStyle;
@@ -210,21 +210,6 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     const int shift = line.m_nShift;
     const bool volume = style == CIndicatorExp::kVolStick;
     const BarReader read(bars);
-    // The memo is found for the values (and, for volume sticks, the bars whose colours they
-    // take), the columns and the figure: a line's own, or sticks' by colour.
-    enum : uint64_t { kLineFigure = 101, kSignedSticks = 102, kOneColourSticks = 103, kVolumeSticks = 104 };
-    const uint64_t figure = style == CIndicatorExp::kLine ? kLineFigure
-                            : volume                      ? kVolumeSticks
-                            : style == CIndicatorExp::kColorStick ? kSignedSticks
-                                                                  : kOneColourSticks;
-    ColumnMemo::Key key;
-    if (memo && ((volume && bars.GetStamp() == 0) ||
-                 !ColumnMemoKey(map, figure, pane.results, from, to, shift,
-                                reinterpret_cast<uintptr_t>(v), volume ? bars.GetStamp() : 0, key,
-                                volume ? KeyPair(bars.GetFirst(), bars.GetLast()) : 0)))
-        memo = nullptr;
-    const bool fresh = memo && !memo->Holds(key);
-    if (fresh) memo->Start(key);
     if (style == CIndicatorExp::kLine) {
         // The polyline's lines, each drawn on its own in one colour: what a column's points
         // leave is the line from the previous column's last point to its first, and the rows
@@ -237,11 +222,6 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
             else
                 s = ColumnSummary{{v[i0], v[i1 - 1], lo, hi}, 0};
         };
-        if (fresh)
-            ForEachColumn(map, from + shift, to + shift, [&](int, int32_t d0, int32_t d1) {
-                memo->summary.emplace_back();
-                summarize(d0 - shift, d1 - shift, memo->summary.back());
-            });
         std::vector<POINT> ends;
         POINT prev{};
         bool started = false;
@@ -254,11 +234,10 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
             started = true;
         };
         const int topShift = thick / 2 + 1;
-        size_t k = 0;
         ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
             const int32_t i0 = d0 - shift, i1 = d1 - shift;
             ColumnSummary found;
-            const ColumnSummary* s = memo ? &memo->summary[k++] : (summarize(i0, i1, found), &found);
+            const ColumnSummary* s = (summarize(i0, i1, found), &found);
             auto every = [&] {
                 for (int32_t i = i0; i < i1; ++i) {
                     int y = map.valueToY(v[i]);
@@ -293,39 +272,11 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     };
     const bool zeroAtAnchor = map.valueToY(0) == anchor;
     const bool signedColours = style == CIndicatorExp::kColorStick;
-    if (fresh) {
-        if (volume) {
-            KeepColumnBars(*memo, map, from + shift, to + shift, [&](int32_t d) {
-                return KeptBar{v[d - shift], 0, colour(d - shift, v[d - shift])};
-            });
-        } else {
-            // flags 4: a value not finite, the column painted bar by bar
-            ForEachColumn(map, from + shift, to + shift, [&](int, int32_t d0, int32_t d1) {
-                memo->summary.emplace_back();
-                if (!SignedRanges(v, d0 - shift, d1 - shift, signedColours, memo->summary.back()))
-                    memo->summary.back().flags = 4;
-            });
-        }
-    }
-    // Volume sticks' kept bars are those whose runs from 0 the later ones' do not hide: they
-    // stand for the column while 0 maps to the anchor.
-    if (memo && volume && !zeroAtAnchor) memo = nullptr;
-    size_t k = 0;
     ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
-        if (memo && volume) {
-            const KeptBar* kept = memo->kept.data();
-            AnchoredKept(runs, known, lines, map, x, kept + memo->begin[k], kept + memo->begin[k + 1], anchor,
-                         zeroAtAnchor);
-            ++k;
+        ColumnSummary s;
+        if (!volume && SignedRanges(v, d0 - shift, d1 - shift, signedColours, s) &&
+            SignedRuns(lines, map, x, s, anchor))
             return;
-        }
-        if (!volume) {
-            ColumnSummary found;
-            const ColumnSummary* s = memo ? &memo->summary[k++] : nullptr;
-            if (!s && !SignedRanges(v, d0 - shift, d1 - shift, signedColours, found)) found.flags = 4;
-            if (!s) s = &found;
-            if (!(s->flags & 4) && SignedRuns(lines, map, x, *s, anchor)) return;
-        }
         AnchoredColumn(runs, known, lines, map, x, d0 - shift, d1 - shift, anchor, value, colour, zeroAtAnchor);
     });
     CPen risePen(PS_SOLID, 1,
@@ -353,8 +304,6 @@ int DrawIndicatorLines(CDC& dc, const IBarSource& bars, const IndicatorPane& pan
     const int32_t first = bars.GetFirst(), last = bars.GetLast();
     const int32_t lastVisible = std::min(pane.map.end, last) - 1;
     std::vector<Point> pts;
-    ColumnMemos* memos = pane.results ? pane.map.memos : nullptr;
-    if (memos) memos->lines.resize(lines.size());
     for (size_t n = 0; n < lines.size(); ++n) {
         const CIndicatorExp& line = lines[n];
         if (line.m_nStyle < 1) continue;
@@ -369,9 +318,7 @@ int DrawIndicatorLines(CDC& dc, const IBarSource& bars, const IndicatorPane& pan
             const int32_t from = std::max({pane.map.start - shift, first, line.m_nFirst});
             const int32_t to = std::min({pane.map.end - shift, last, line.m_nLast + 1,
                                          static_cast<int32_t>(line.m_aValues.size())});
-            if (from < to &&
-                DrawLineByColumn(dc, bars, pane, st, line, from, to, color, memos ? &memos->lines[n] : nullptr))
-                continue;
+            if (from < to && DrawLineByColumn(dc, bars, pane, st, line, from, to, color)) continue;
         }
         pts.clear();
         // A shifted value is drawn at its shifted bar; only what lands in view is drawn.

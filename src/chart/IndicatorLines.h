@@ -14,9 +14,6 @@ struct IndicatorPane {
     int indicatorZeroY = 0;  // y of 0 on the indicator axis (styles 3 and 9)
     bool mainPane = false;
     bool drawMA = true;      // lines marked for the main chart show only while set
-    // The generation of the lines' values (ChartPicProp::GetResultsGeneration): what the
-    // lines' columns hold is kept under it in the mapping's memos. 0: found every time.
-    uint64_t results = 0;
 };
 
 // The first colour index of a pane's lines: the intraday main pane leaves the first two

@@ -87,9 +87,6 @@ CandleGeometry CandleAt(const IBarSource& bars, const PaneMapping& map, int32_t 
 }
 
 namespace {
-// Figures kept in a pane's memos.
-enum : uint64_t { kCandleFigure = 1, kVolumeFigure = 2 };
-
 // Candles without bodies, a column at a time: each a line from high to low in its colour,
 // later ones over earlier ones.
 void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, int32_t from,
@@ -116,34 +113,15 @@ void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, 
         known.Reset();
         ready = false;
     };
-    ColumnMemo::Key key;
-    if (ColumnMemoKey(map, kCandleFigure, bars.GetStamp(), from, to, 0, KeyPair(bars.GetFirst(), bars.GetLast()),
-                      static_cast<uint64_t>(bars.GetDataType()), key)) {
-        ColumnMemo& memo = map.memos->candles;
-        if (!memo.Holds(key)) {
-            memo.Start(key);
-            KeepColumnBars(memo, map, from, to, [&](int32_t i) {
-                return KeptBar{read.High(i), read.Low(i), read.Falling(i) ? 1 : 0};
-            });
+    ForEachColumn(map, from, to, [&](int columnX, int32_t first, int32_t end) {
+        start(columnX);
+        for (int32_t i = end - 1; i >= first; --i) {
+            // a bar both of whose ends are among those met leaves nothing: not read further
+            const double high = read.High(i), low = read.Low(i);
+            if (ready && known.Holds(high) && known.Holds(low)) continue;
+            bar(high, low, read.Falling(i) ? 1 : 0);
         }
-        size_t k = 0;
-        ForEachColumn(map, from, to, [&](int columnX, int32_t, int32_t) {
-            start(columnX);
-            for (uint32_t j = memo.begin[k]; j < memo.begin[k + 1]; ++j)
-                bar(memo.kept[j].a, memo.kept[j].b, memo.kept[j].colour);
-            ++k;
-        });
-    } else {
-        ForEachColumn(map, from, to, [&](int columnX, int32_t first, int32_t end) {
-            start(columnX);
-            for (int32_t i = end - 1; i >= first; --i) {
-                // a bar both of whose ends are among those met leaves nothing: not read further
-                const double high = read.High(i), low = read.Low(i);
-                if (ready && known.Holds(high) && known.Holds(low)) continue;
-                bar(high, low, read.Falling(i) ? 1 : 0);
-            }
-        });
-    }
+    });
     lines.Draw(dc, risePen, fallPen);
     // where drawing bar by bar leaves the pen
     dc.MoveTo(map.indexToX(to - 1), map.valueToY(bars.GetLow(to - 1)));
@@ -283,40 +261,13 @@ void DrawVolumeBars(CDC& dc, const IBarSource& bars, const PaneMapping& map,
             // (a bar a row high is lifted above y0: rows above it must be covered)
             ready = known.RowMin() < y0 && runs.Covers(known.RowMin(), known.RowMax());
         };
-        ColumnMemo::Key key;
-        ColumnMemo* memo = nullptr;
-        if (ColumnMemoKey(map, kVolumeFigure, bars.GetStamp(), from, to, 0, KeyPair(bars.GetFirst(), bars.GetLast()),
-                          static_cast<uint64_t>(bars.GetDataType()), key)) {
-            memo = &map.memos->volume;
-            if (!memo->Holds(key)) {
-                memo->Start(key);
-                KeepColumnBars(*memo, map, from, to,
-                               [&](int32_t i) { return KeptBar{read.Volume(i), 0, falling(i) ? 1 : 0}; });
+        ForEachColumn(map, from, to, [&](int columnX, int32_t firstBar, int32_t end) {
+            start(columnX);
+            for (int32_t i = end - 1; i >= firstBar; --i) {
+                const double volume = read.Volume(i);
+                if (!(ready && known.Holds(volume))) bar(volume, falling(i) ? 1 : 0);
             }
-            // Kept bars are those the later ones' values do not hide; a later one hides the
-            // rows of a bar a row high only where greater volumes stand higher, as they do
-            // unless the axis is upside down.
-            if (map.valueToY(memo->high) > y0) memo = nullptr;
-        }
-        if (memo) {
-            size_t k = 0;
-            ForEachColumn(map, from, to, [&](int columnX, int32_t, int32_t) {
-                start(columnX);
-                for (uint32_t j = memo->begin[k]; j < memo->begin[k + 1]; ++j) {
-                    const double volume = memo->kept[j].a;
-                    if (!(ready && known.Holds(volume))) bar(volume, memo->kept[j].colour);
-                }
-                ++k;
-            });
-        } else {
-            ForEachColumn(map, from, to, [&](int columnX, int32_t firstBar, int32_t end) {
-                start(columnX);
-                for (int32_t i = end - 1; i >= firstBar; --i) {
-                    const double volume = read.Volume(i);
-                    if (!(ready && known.Holds(volume))) bar(volume, falling(i) ? 1 : 0);
-                }
-            });
-        }
+        });
         CPen risePen(PS_SOLID, 1, st.Color(intraday ? CC::uniRise : CC::uniPic_Rise));
         CPen fallPen(PS_SOLID, 1, st.Color(intraday ? CC::uniFall : CC::uniPic_Fall));
         PenScope keep(dc, risePen);

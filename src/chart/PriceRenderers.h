@@ -95,7 +95,6 @@ inline constexpr int kKLineTower = 5;
 inline constexpr int kKLineCompressed = 6;
 
 struct ColumnTable;
-struct ColumnMemos;
 
 // Where a pane puts a bar and a value.
 struct PaneMapping {
@@ -113,9 +112,6 @@ struct PaneMapping {
     // The pixel columns of bars [start, end) as indexToX groups them, found once for all the
     // figures of a paint (null: each figure finds them).
     const ColumnTable* columns = nullptr;
-    // Where the pane keeps what its figures found in the columns between paints (null:
-    // nothing is kept).
-    ColumnMemos* memos = nullptr;
     int RawY(double v) const { return valueToYRaw ? valueToYRaw(v) : valueToY(v); }
 };
 

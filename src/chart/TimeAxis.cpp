@@ -151,14 +151,24 @@ void ScanDays(const TimeAxisSource& s, TimeAxisResult& r) {
 
 std::vector<int32_t> FindMinuteMarks(const TimeAxisSource& s) {
     std::vector<int32_t> marks;
+    FindMinuteMarksFrom(s, s.first, marks);
+    return marks;
+}
+
+void FindMinuteMarksFrom(const TimeAxisSource& s, int32_t from, std::vector<int32_t>& marks) {
+    from = std::clamp(from, s.first, std::max(s.first, s.count));
+    marks.erase(std::lower_bound(marks.begin(), marks.end(), from), marks.end());
     int64_t before = -1;  // the bar before's date (-1: none, or no time)
-    for (int32_t i = s.first; i < s.count; ++i) {
+    if (from > s.first) {
+        const int64_t key = TimeOf(s, from - 1);
+        before = key > 0 ? key / 10000 : -1;
+    }
+    for (int32_t i = from; i < s.count; ++i) {
         const int64_t key = TimeOf(s, i);
         const int64_t date = key / 10000, time = key - date * 10000;
         if (key <= 0 || date != before || time % 100 % 30 == 0) marks.push_back(i);
         before = key > 0 ? date : -1;
     }
-    return marks;
 }
 
 namespace {

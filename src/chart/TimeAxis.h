@@ -70,6 +70,10 @@ TimeAxisResult ScanTimeAxis(const TimeAxisSource& src);
 // The minute marks of the source's bars (see TimeAxisSource::minuteMarks), read once for all
 // the scans of the same bars.
 std::vector<int32_t> FindMinuteMarks(const TimeAxisSource& src);
+// The same marks of bars from `from` on, in place of those `marks` holds from there: marks
+// of the bars before it (whose times, and the one before `from`, are as when they were
+// found) stay.
+void FindMinuteMarksFrom(const TimeAxisSource& src, int32_t from, std::vector<int32_t>& marks);
 
 // Bars per trading day of a minute period (240 one-minute bars, rounded up).
 int BarsPerDay(int16_t period, int16_t userMinutes);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Colours used before the system installs its table: the chart's own indicator line colours.
 COLORREF g_defaultPalette[CIndicatorExp::kPaletteSize] = {};
@@ -78,6 +82,51 @@ int CIndicatorExp::GetText(int i, std::string& text) const {
     return !text.empty();
 }
 
+bool FiniteRange(const double* v, int count, double& mx, double& mn) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double hi = -kInf, lo = kInf;
+    bool found = false;
+    int i = 0;
+#if defined(__SSE2__)
+    // Two lanes a register, two registers a step. A value that is not finite (NaN compares
+    // false, an infinity is above the greatest double) is put out of the running by the
+    // mask: -inf for the greatest, +inf for the least.
+    if (count >= 8) {
+        const __m128d top = _mm_set1_pd(std::numeric_limits<double>::max());
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d minusInf = _mm_set1_pd(-kInf), plusInf = _mm_set1_pd(kInf);
+        __m128d h0 = minusInf, h1 = minusInf, l0 = plusInf, l1 = plusInf, any = _mm_setzero_pd();
+        for (; i + 4 <= count; i += 4) {
+            const __m128d a = _mm_loadu_pd(v + i), b = _mm_loadu_pd(v + i + 2);
+            const __m128d fa = _mm_cmple_pd(_mm_andnot_pd(sign, a), top);
+            const __m128d fb = _mm_cmple_pd(_mm_andnot_pd(sign, b), top);
+            any = _mm_or_pd(any, _mm_or_pd(fa, fb));
+            h0 = _mm_max_pd(h0, _mm_or_pd(_mm_and_pd(fa, a), _mm_andnot_pd(fa, minusInf)));
+            h1 = _mm_max_pd(h1, _mm_or_pd(_mm_and_pd(fb, b), _mm_andnot_pd(fb, minusInf)));
+            l0 = _mm_min_pd(l0, _mm_or_pd(_mm_and_pd(fa, a), _mm_andnot_pd(fa, plusInf)));
+            l1 = _mm_min_pd(l1, _mm_or_pd(_mm_and_pd(fb, b), _mm_andnot_pd(fb, plusInf)));
+        }
+        double out[2];
+        _mm_storeu_pd(out, _mm_max_pd(h0, h1));
+        hi = std::max(out[0], out[1]);
+        _mm_storeu_pd(out, _mm_min_pd(l0, l1));
+        lo = std::min(out[0], out[1]);
+        found = _mm_movemask_pd(any) != 0;
+    }
+#endif
+    for (; i < count; ++i) {
+        const double a = v[i];
+        const bool finite = std::fabs(a) <= std::numeric_limits<double>::max();
+        hi = finite && a > hi ? a : hi;
+        lo = finite && a < lo ? a : lo;
+        found |= finite;
+    }
+    if (!found) return false;
+    mx = hi;
+    mn = lo;
+    return true;
+}
+
 int CIndicatorExp::GetMaxMin(int first, int end, double& dMax, double& dMin, int& bFirst) const {
     if (!m_bComputed) return 0;
     if (m_nKind == CValueRecord::kNumber) {
@@ -90,17 +139,8 @@ int CIndicatorExp::GetMaxMin(int first, int end, double& dMax, double& dMin, int
     // of the range, without a test per bar of whether it is one.
     const int lo = std::max(first, m_nFirst);
     const int hi = std::min({end, m_nLast + 1, static_cast<int>(m_aValues.size())});
-    const double* values = m_aValues.data();
-    double mx = -std::numeric_limits<double>::infinity(), mn = std::numeric_limits<double>::infinity();
-    bool found = false;
-    for (int i = lo; i < hi; ++i) {
-        const double v = values[i];
-        const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
-        mx = finite && v > mx ? v : mx;
-        mn = finite && v < mn ? v : mn;
-        found |= finite;
-    }
-    if (!found) return 0;
+    double mx, mn;
+    if (lo >= hi || !FiniteRange(m_aValues.data() + lo, hi - lo, mx, mn)) return 0;
     Widen(mx, dMax, dMin, bFirst);
     Widen(mn, dMax, dMin, bFirst);
     return 1;

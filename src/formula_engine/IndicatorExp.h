@@ -94,3 +94,7 @@ public:
     int32_t m_nFirst = kNoValid;
     int32_t m_nLast = -1;
 };
+
+// The greatest and least finite values of v[0, count); false when none is finite (mx and mn
+// are then left as they were).
+bool FiniteRange(const double* v, int count, double& mx, double& mn);

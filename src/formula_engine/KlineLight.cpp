@@ -383,6 +383,8 @@ void CKlineLight::GC() {
 int CKlineLight::Calc(int first, int end) {
     const int kept = m_nKeptBars;
     m_nKeptBars = 0;
+    const bool skipRange = m_bSkipRange;
+    m_bSkipRange = false;
     if (!m_pProgram) {
         m_pResume.reset();
         std::string msg;
@@ -426,6 +428,10 @@ int CKlineLight::Calc(int first, int end) {
         }
     }
 
+    if (skipRange) {
+        m_bLastRange = 0;  // the next range measured is told as changed
+        return 1;
+    }
     // Value range over the asked bars, to tell the caller whether its axis must change.
     double mx = 0, mn = 0;
     int bFirst = 1;

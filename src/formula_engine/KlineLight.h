@@ -71,6 +71,9 @@ public:
     // takes again) and gives the same values, bit for bit, as computing every bar. Each
     // Calc takes the word once; without it, the next one computes every bar again.
     void KeepBars(int count) { m_nKeptBars = count; }
+    // Whether the next Calc skips measuring the values' range (and returns 1): the caller
+    // measures the lines itself. Each Calc takes the word once.
+    void SkipRange() { m_bSkipRange = true; }
 
     // Takes over the storage of another indicator's evaluation (its stack, variables and
     // result arrays) without any of its values: a pane that binds its indicator again (each
@@ -180,4 +183,5 @@ private:
     double m_dLastMax = 0;
     double m_dLastMin = 0;
     int32_t m_bLastRange = 0;
+    bool m_bSkipRange = false;
 };

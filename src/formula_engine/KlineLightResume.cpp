@@ -33,9 +33,30 @@ using R = CValueRecord;
 constexpr int32_t kEveryBar = -1;
 constexpr int32_t kNoBar = INT32_MAX;
 
-// Results kept to go on with, in doubles per indicator: beyond that (a very long series
-// times a long formula) an indicator computes every bar as before.
-constexpr int64_t kMaxKeptValues = int64_t(8) << 20;
+// Results kept to go on with, in doubles per indicator (128 MB): beyond that (a very long
+// series times a long formula) an indicator computes every bar as before.
+constexpr int64_t kMaxKeptValues = int64_t(16) << 20;
+
+// The instructions whose results may be series of their own, which an evaluation that goes
+// on keeps: numbers, texts and parameters pushed, variables read and results stored keep
+// none.
+int64_t SeriesResults(const FormulaProgram& p) {
+    int64_t n = 0;
+    for (const Instr& in : p.code)
+        switch (in.op) {
+            case Op::Load:
+            case Op::Unary:
+            case Op::Binary:
+            case Op::CallCore:
+            case Op::CallBase:
+            case Op::CopyVar:
+                ++n;
+                break;
+            default:
+                break;
+        }
+    return n;
+}
 
 bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -103,8 +124,7 @@ bool ReadsArgumentsOnly(int slot, const CSouceEditor& ctx, int count) {
 bool CKlineLight::ResumeWanted(int keptBars) const {
     if (!m_pProgram) return false;
     if (keptBars <= 0 && !(m_pResume && m_pResume->primed)) return false;
-    return static_cast<int64_t>(m_pProgram->code.size()) * std::max(m_nBarCount, 1) <=
-           kMaxKeptValues;
+    return SeriesResults(*m_pProgram) * std::max(m_nBarCount, 1) <= kMaxKeptValues;
 }
 
 int CKlineLight::RunResumed(int rf, int rl, int keptBars) {

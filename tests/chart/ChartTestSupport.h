@@ -67,6 +67,15 @@ public:
                     (count - first) * sizeof(CFloatDayItem));
         ItemsChanged(static_cast<int32_t>(first));
     }
+    // Writes one bar after the ones held (as a new bar of a live series does); false when
+    // there is no room.
+    bool AppendBar(const CFloatDayItem& bar) {
+        if (m_nEnd >= m_nCapacity || m_items.size() < size_t(m_nEnd + 1) * sizeof bar) return false;
+        std::memcpy(m_items.data() + size_t(m_nEnd) * sizeof bar, &bar, sizeof bar);
+        ItemsChanged(m_nEnd);
+        m_nItemCount = ++m_nEnd;
+        return true;
+    }
     // Intraday records: time (u32 yymmddhhmm), price, average, volume.
     void FillIntraday(const std::vector<std::array<double, 4>>& rows, int16_t type = kIntraday) {
         SetDataType(type, 0);

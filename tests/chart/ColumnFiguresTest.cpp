@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -376,65 +377,6 @@ TEST(ColumnFigures, IndicatorLinesAsEveryBarDrawn) {
                 }
 }
 
-// What a figure keeps of its columns is in values: drawn from it under another axis (whose
-// rows follow the visible values, the pane's height and the scale type), it leaves what
-// drawing every bar leaves, without reading the bars again.
-TEST(ColumnFigures, KeptColumnsDrawAsEveryBarUnderEveryAxis) {
-    const CommonColorTable colours = Colours();
-    const chart::PriceStyle st{&colours, 1};
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Scale scales[] = {{false, false}, {true, false}, {false, true}, {false, false}};
-    for (Data data : kData)
-        for (int n : kCounts) {
-            Bars bars = MakeBars(data, n + 40);
-            bars.stamp = 5;
-            chart::ColumnTable table;
-            table.Build(Mapping(n, scales[0], 20));
-            chart::ColumnMemos memos;
-            std::vector<CIndicatorExp> lines;
-            for (int16_t style : {CIndicatorExp::kLine, CIndicatorExp::kVolStick, CIndicatorExp::kColorStick,
-                                  CIndicatorExp::kStick}) {
-                std::vector<double> values;
-                for (size_t i = 0; i < bars.v.size(); ++i) {
-                    double v = bars.v[i].close;
-                    if (style == CIndicatorExp::kColorStick) v = (v - 45) * 3;
-                    if (data == Data::Spikes && i % 29 == 0) v = nan;
-                    values.push_back(v);
-                }
-                lines.push_back(Line(style, values, 25, data == Data::Walk ? 3 : 0));
-            }
-            for (size_t k = 0; k < std::size(scales); ++k) {
-                const std::string at = " data " + std::to_string(int(data)) + " bars " + std::to_string(n) +
-                                       " axis " + std::to_string(k);
-                chart::PaneMapping map = Mapping(n, scales[k], 20);
-                map.columns = &table;
-                map.memos = &memos;
-                // (the bars read in a paint: all of them while nothing is kept)
-                const int64_t before = bars.reads;
-                EXPECT_EQ(CandlesBothWays(map, bars, st), "") << "candles" << at;
-                EXPECT_EQ(VolumeBothWays(map, bars, st), "") << "volume" << at;
-                const int64_t read = bars.reads - before, everyBar = 2 * n;
-                // (an upside-down volume axis draws its volumes bar by bar)
-                if (k > 0 && !scales[k].flipped) {
-                    EXPECT_LT(read, everyBar + n / 4) << "bars read again" << at;
-                }
-                chart::IndicatorPane pane;
-                pane.map = map;
-                pane.results = 9;
-                pane.priceZeroY = pane.map.valueToY(0);
-                pane.indicatorZeroY = pane.map.valueToY(data == Data::Jumps ? 30 : 0);
-                EXPECT_EQ(LinesBothWays(pane, bars, st, lines), "") << "lines" << at;
-            }
-            ASSERT_EQ(memos.lines.size(), lines.size());
-            for (const chart::ColumnMemo* m : {&memos.candles, &memos.volume, &memos.lines[0], &memos.lines[1]})
-                EXPECT_TRUE(m->valid) << "data " << int(data);
-            // seventeen bars to a column: many are hidden by later ones
-            if (n > 1000) {
-                EXPECT_LT(memos.candles.kept.size(), size_t(n) / 2) << "data " << int(data);
-            }
-        }
-}
-
 // ---- whole charts ----
 
 // A chart of a price pane (candles with MA), VOL, MACD and KDJ zoomed all the way out.
@@ -509,10 +451,10 @@ TEST(ColumnFigures, ZoomedOutChartsLookAsEveryBarDrawn) {
 
 namespace {
 
-// What the panes keep of their columns between paints goes with every change of what they
-// show: after each change the zoomed-out chart looks as drawing every bar does, never as
-// before it.
-TEST(ColumnFigures, KeptColumnsFollowEveryChangeOfBarsResultsAndColumns) {
+// After each change of what it shows, a zoomed-out chart looks as drawing every bar does,
+// never as before the change; and the indicators that went on from their previous
+// evaluation (a live chart's newest bars) hold what computing every bar gives.
+TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
     const int width = 700, height = 450;
     std::vector<CFloatDayItem> bars = FiveMinuteBars(200);
     ZoomedOutChart chart(bars, PicDataLayer::kMinute, width, height);
@@ -526,7 +468,7 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeOfBarsResultsAndColumns) {
         c.CalcIndicators(chart.wnd.Layer().GetBegin(), chart.wnd.Layer().GetEnd());
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
-        {"nothing: drawn from what was kept", [] {}},
+        {"nothing", [] {}},
         {"other bars of the same count",
          [&] {
              for (CFloatDayItem& b : bars) {
@@ -546,6 +488,29 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeOfBarsResultsAndColumns) {
                  b.m_fOpen *= 1.4, b.m_fHigh *= 1.4, b.m_fLow *= 1.4, b.m_fClose *= 1.4;
              }
              chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 30);
+             recalc();
+         }},
+        {"the newest bar revised (a quote)",
+         [&] {
+             CFloatDayItem& b = bars.back();
+             b.m_fClose = b.m_fHigh * 1.2;
+             b.m_fHigh = b.m_fClose;
+             b.m_fVolume *= 3;
+             chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 1);
+             recalc();
+         }},
+        {"a bar appended, the range moved along with it",
+         [&] {
+             CFloatDayItem b = bars.back();
+             // the first bar of a new year: the time axis marks its date, whatever the room
+             b.m_nTime = (b.m_nTime / 100000000 + 1) * 100000000 + 1020935;
+             b.m_fOpen = b.m_fClose;
+             b.m_fLow = b.m_fClose * 0.7;
+             b.m_fHigh = b.m_fClose;
+             b.m_fVolume *= 4;
+             ASSERT_TRUE(chart.wnd.Layer().AppendBar(b));
+             bars.push_back(b);
+             c.SetEndIndex(static_cast<int32_t>(bars.size()));
              recalc();
          }},
         {"the average's periods",
@@ -578,13 +543,34 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeOfBarsResultsAndColumns) {
         ASSERT_LT(c.GetBarWidth(), 1.0) << change.first;
         Snapshot every(width, height), columns(width, height);
         chart.wnd.DrawClient(&columns.dc);
+        const std::vector<chart::CAxeGrid> grid = c.m_aGrid;
+        // the reference is drawn without shortcuts: every bar, and the time axis's marks
+        // found over all the bars (a layer set again keeps none of them)
+        c.SetDataLayer(c.GetDataLayer());
         c.m_flags.everyBar = true;
         chart.wnd.DrawClient(&every.dc);
         c.m_flags.everyBar = false;
+        EXPECT_EQ(grid, c.m_aGrid) << change.first;
         EXPECT_EQ(Differing(every.Pixels(), columns.Pixels(), width), "") << change.first;
-        EXPECT_TRUE(c.m_aPanes[0]->GetColumnMemos().candles.valid) << change.first;
-        ASSERT_FALSE(c.m_aPanes[2]->GetColumnMemos().lines.empty()) << change.first;
-        EXPECT_TRUE(c.m_aPanes[2]->GetColumnMemos().lines[0].valid) << change.first;
+        // the lines as a calculation over every bar gives them, bit for bit
+        for (const auto& pane : c.m_aPanes) {
+            chart::ChartPicProp& p = pane->Prop();
+            if (!p.m_pIndicator) continue;
+            std::vector<std::vector<double>> went;
+            for (const CIndicatorExp& e : p.m_pIndicator->m_aExps) went.push_back(e.m_aValues);
+            p.InvalidateResults();
+            p.CalcIndicator(chart.wnd.Layer().GetBegin(), chart.wnd.Layer().GetEnd());
+            const std::vector<CIndicatorExp>& fresh = p.m_pIndicator->m_aExps;
+            ASSERT_EQ(went.size(), fresh.size()) << change.first;
+            const size_t count = static_cast<size_t>(chart.wnd.Layer().GetEnd());
+            for (size_t k = 0; k < fresh.size(); ++k) {
+                ASSERT_GE(went[k].size(), count) << change.first;
+                ASSERT_GE(fresh[k].m_aValues.size(), count) << change.first;
+                for (size_t i = static_cast<size_t>(std::max(fresh[k].m_nFirst, 0)); i < count; ++i)
+                    ASSERT_EQ(std::memcmp(&went[k][i], &fresh[k].m_aValues[i], sizeof(double)), 0)
+                        << change.first << ": " << p.m_strIndicatorName << " line " << k << " bar " << i;
+            }
+        }
     }
 }
 

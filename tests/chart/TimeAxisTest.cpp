@@ -492,4 +492,42 @@ TEST(TimeAxisMinutes, PassingOverTheBarsBetweenMarksPlacesTheSame) {
     }
 }
 
+// Marks found again from the first bar written, after the newest bars change as a live
+// chart's do, are those of a scan of every bar.
+TEST(TimeAxisMinutes, MarksFoundFromTheBarsWrittenAreThoseOfEveryBar) {
+    Series s;
+    for (int64_t day : {240102, 240103, 240104})
+        for (int m = 0; m < 240; m += 7) s.times.push_back(day * 10000 + chart::SessionMinuteTime({}, m));
+    const struct {
+        const char* name;
+        std::function<void(std::vector<int64_t>&)> change;
+    } cases[] = {
+        {"the newest bar's time moved onto the half hour",
+         [](std::vector<int64_t>& t) { t.back() = t.back() / 10000 * 10000 + 1430; }},
+        {"a bar of the same day appended on the hour",
+         [](std::vector<int64_t>& t) { t.push_back(t.back() / 10000 * 10000 + 1500); }},
+        {"a bar of the next day appended", [](std::vector<int64_t>& t) { t.push_back(2401050931LL); }},
+        {"a bar without a time appended", [](std::vector<int64_t>& t) { t.push_back(0); }},
+        {"the last day's bars and some of the day before dropped",
+         [](std::vector<int64_t>& t) { t.resize(t.size() - 40); }},
+        {"the bars of the last day rewritten into the day before",
+         [](std::vector<int64_t>& t) {
+             for (int64_t& k : t)
+                 if (k / 10000 == 240104) k = 2401030000LL + k % 10000;
+         }},
+    };
+    for (const auto& k : cases) {
+        Series changed = s;
+        const std::vector<int32_t> before = chart::FindMinuteMarks(s.Source(3));
+        k.change(changed.times);
+        // the first bar whose time is not as it was
+        size_t from = 0;
+        while (from < s.times.size() && from < changed.times.size() && s.times[from] == changed.times[from]) ++from;
+        std::vector<int32_t> marks = before;
+        chart::FindMinuteMarksFrom(changed.Source(3), static_cast<int32_t>(from), marks);
+        EXPECT_EQ(marks, chart::FindMinuteMarks(changed.Source(3))) << k.name;
+        EXPECT_NE(marks, before) << k.name;
+    }
+}
+
 }  // namespace

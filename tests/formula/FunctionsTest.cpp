@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "FormulaTestSupport.h"
 #include "common/CaseName.h"
 #include "formula_engine/EngineStatus.h"
@@ -284,6 +290,16 @@ TEST(Lines, CalcReportsWhetherTheShownRangeMoved) {
     EXPECT_NE(ind.Calc(0, 6), 0);
     bars[5].m_fClose = 99;  // off screen
     EXPECT_EQ(ind.Calc(0, 6), 0);
+    // A calculation whose caller measures the lines itself computes them all the same, and
+    // the next one measured is told as a move whatever the range did meanwhile.
+    bars[3].m_fClose = 4;
+    ind.SkipRange();
+    EXPECT_EQ(ind.Calc(0, 6), 1);
+    double v = 0;
+    ASSERT_TRUE(ind.m_aExps[0].GetValue(3, v));
+    EXPECT_EQ(v, 4);
+    EXPECT_NE(ind.Calc(0, 6), 0);
+    EXPECT_EQ(ind.Calc(0, 6), 0);
 }
 
 TEST(Lines, MaxMinOverBarsAndUnderConditions) {
@@ -304,6 +320,44 @@ TEST(Lines, MaxMinOverBarsAndUnderConditions) {
     first = 1;
     EXPECT_EQ(x.GetMaxMin(0, 1, mx, mn, first), 0);
     EXPECT_EQ(first, 1);
+}
+
+// The range a chart asks of every line skips values that are not finite wherever they fall
+// (the values go two and four at a time, the rest one by one).
+TEST(Lines, FiniteRangeSkipsValuesThatAreNotFinite) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double big = std::numeric_limits<double>::max();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> value(-1000, 1000);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int count = 0; count < 40; ++count)
+        for (int round = 0; round < 20; ++round) {
+            std::vector<double> v(static_cast<size_t>(count));
+            for (double& x : v) {
+                const int k = kind(rng);
+                x = k == 0 ? nan : k == 1 ? inf : k == 2 ? -inf : k == 3 && round % 2 ? big : value(rng);
+            }
+            if (round == 19)
+                for (double& x : v) x = round % 2 ? nan : inf;  // nothing finite
+            bool any = false;
+            double hi = 0, lo = 0;
+            for (double x : v)
+                if (std::isfinite(x)) {
+                    hi = any ? std::max(hi, x) : x;
+                    lo = any ? std::min(lo, x) : x;
+                    any = true;
+                }
+            double mx = 7, mn = 7;
+            ASSERT_EQ(FiniteRange(v.data(), count, mx, mn), any) << count << " " << round;
+            if (any) {
+                EXPECT_EQ(mx, hi) << count << " " << round;
+                EXPECT_EQ(mn, lo) << count << " " << round;
+            } else {
+                EXPECT_EQ(mx, 7);
+                EXPECT_EQ(mn, 7);
+            }
+        }
 }
 
 }  // namespace
