@@ -301,6 +301,7 @@ ChartOverlay* PicTipOverlay::Chart() const {
 }
 
 void PicTipOverlay::HideLabels() {
+    m_bFollowing = false;
     if (m_nChanging > 0) {
         m_timeLayer.Request(CRect());
         m_valueLayer.Request(CRect());
@@ -326,6 +327,8 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         HideLabels();
         return;
     }
+    m_bFollowing = true;
+    m_ptFollowed = pt;
     CommonVar* var = GetCommonVar();
     PicDataLayer* layer = chart->GetDataLayer();
     const int bandHeight = std::max(chart->m_rcTimeBand.Height(), var->m_nChartTextHeight + 2);
@@ -453,14 +456,33 @@ void PicTipOverlay::RunPendingMouse() {
     ShowForMouse(m_ptMouse);
 }
 
-void PicTipOverlay::ShowForMouse(CPoint pt) {
+bool PicTipOverlay::OverPlot(CPoint pt) const {
     bool plotHit = false;
     if (m_pOwner && m_pOwner->m_aOverlays.size() > 1)
         if (auto chart = m_pOwner->GetChartOverlayPtr())
             for (const auto& pane : chart->m_aPanes)
                 plotHit |= pane->m_bVisible && pane->Prop().HitTest(pt) == kHitPlot;
-    UpdateTip(plotHit, pt);
+    return plotHit;
+}
+
+void PicTipOverlay::ShowForMouse(CPoint pt) {
+    UpdateTip(OverPlot(pt), pt);
     CollectTips(pt);
+}
+
+void PicTipOverlay::FollowChart(CDC* dc) {
+    // A mouse move waiting for the change's end works the labels out anyway.
+    if (!m_bFollowing || m_bMousePending) return;
+    ChartOverlay* chart = Chart();
+    if (!chart) return;
+    // A step moves the bars, the scale, or both, under a mouse that stays: the labels of
+    // the picture before would name another bar and another price.
+    if (chart->m_bCursorMode && chart->GetCursorIndex() >= 0) {
+        UpdateTip(true, CPoint(chart->IndexToX(chart->GetCursorIndex()), chart->m_nCursorY), dc);
+        return;
+    }
+    const CPoint pt = m_ptFollowed;
+    UpdateTip(OverPlot(pt), pt, dc);
 }
 
 void PicTipOverlay::OnCursorMoved() {

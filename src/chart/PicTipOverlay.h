@@ -145,8 +145,13 @@ public:
     void OnCursorMoved();
     // Fills the main window's multi-line tip with what the pane under pt offers.
     void CollectTips(CPoint pt);
-    // Removes both labels (mouse leave, another security).
+    // Removes both labels (mouse leave, another security); they stay off until the mouse
+    // or the cursor moves again.
     void HideLabels();
+    // The chart was painted anew (a training step, new or re-scaled bars, a zoom): labels
+    // on screen name what the chart shows now at the point they were worked out for, or at
+    // the cursor in cursor mode. Called inside the paint's chart change, with its context.
+    void FollowChart(CDC* dc);
     // Around a paint of the whole chart and around anything that may draw on it in place
     // (the crosshair is XORed): labels asked for meanwhile are shown at the end, once. Nests.
     void BeginChartChange();
@@ -160,6 +165,11 @@ public:
 private:
     ChartOverlay* Chart() const;
     void ShowForMouse(CPoint pt);
+    // Whether pt lies in the plot of a shown pane (where the mouse shows labels).
+    bool OverPlot(CPoint pt) const;
+    // The labels were worked out for m_ptFollowed and have not been taken off since.
+    bool m_bFollowing = false;
+    CPoint m_ptFollowed;
     // A mouse move waiting for the end of the chart change, with its point.
     void RunPendingMouse();
     int m_nChanging = 0;

@@ -15,6 +15,7 @@
 #include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
 #include "common/TestPlatform.h"
+#include "foundation/Format.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "platform/App.h"
@@ -1662,5 +1663,89 @@ TEST_F(TipsTest, TheTimeLabelStaysWholeAtTheChartsEdges) {
     c.m_flags.axeShowPer = percentAxis;
     c.Layout();
     c.RecalcPanes();
+}
+
+// A step of the chart under a mouse that stays (a training step reveals a bar, an
+// ex-rights event re-scales the prices) paints the chart anew: the labels then name what
+// the chart shows at the mouse, as a move to the same point would, not the bar and the
+// price of the picture before. Also for the cursor's labels in cursor mode.
+TEST_F(TipsTest, LabelsFollowTheChartAfterEachStepUnderAStillMouse) {
+    ChartOverlay& c = wnd.Chart();
+    std::vector<CFloatDayItem> bars = DayBars(300);
+    c.SetEndIndex(300);
+    c.Layout();
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    // What a fresh move to the same point shows, against what the labels show now.
+    const auto expectAsAFreshMove = [&](CPoint pt, const char* what) {
+        SCOPED_TRACE(what);
+        const std::string time = tip->m_timeLayer.GetText(), value = tip->m_valueLayer.GetText();
+        const CRect timeAt = tip->m_timeLayer.GetShownRect(), valueAt = tip->m_valueLayer.GetShownRect();
+        wnd.OnElementMouseMove(0, pt.x, pt.y);
+        EXPECT_EQ(tip->m_timeLayer.GetShownRect(), timeAt);
+        EXPECT_EQ(tip->m_valueLayer.GetShownRect(), valueAt);
+        if (tip->m_timeLayer.IsShown()) {
+            EXPECT_EQ(tip->m_timeLayer.GetText(), time);
+        }
+        if (tip->m_valueLayer.IsShown()) {
+            EXPECT_EQ(tip->m_valueLayer.GetText(), value);
+        }
+    };
+    // Over the margin right of the last bar: the label names the last bar.
+    ASSERT_EQ(c.GetEndIndex(), 300);
+    const CPoint beyond(c.IndexToX(301), OverBar(299).y);
+    ASSERT_TRUE(c.m_rcPlot.PtInRect(beyond));
+    wnd.OnElementMouseMove(0, beyond.x, beyond.y);
+    EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(299))));
+    ASSERT_TRUE(tip->m_valueLayer.IsShown());
+    // Steps: a bar more each, the view moving with the last bar; the label names the bar
+    // under the mouse, the newest one while the mouse stays beyond it.
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        bars = DayBars(301 + step);
+        wnd.Layer().FillBars(bars);
+        c.SetEndIndex(c.GetEndIndex() + 1);  // as a training step reveals its bar
+        c.Layout();
+        c.RecalcPanes();
+        wnd.Repaint(true);
+        platform::ProcessPendingEvents();
+        ASSERT_TRUE(tip->m_timeLayer.IsShown());
+        EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(c.XToIndex(beyond.x)))));
+        EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, bars.back().m_nTime));
+        expectAsAFreshMove(beyond, "after a step");
+    }
+    // Over a bar in the middle, then the prices halved by an ex-rights re-scale: the value at
+    // the mouse's height reads on the new scale.
+    const CPoint mid = OverBar(c.GetStartIndex() + 40) + CPoint(0, -30);
+    wnd.OnElementMouseMove(0, mid.x, mid.y);
+    ASSERT_TRUE(tip->m_valueLayer.IsShown());
+    const std::string before = tip->m_valueLayer.GetText();
+    for (CFloatDayItem& b : bars) {
+        b.m_fOpen *= 0.5, b.m_fHigh *= 0.5, b.m_fLow *= 0.5, b.m_fClose *= 0.5;
+    }
+    wnd.Layer().FillBars(bars);
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    EXPECT_NE(tip->m_valueLayer.GetText(), before);
+    EXPECT_EQ(tip->m_valueLayer.GetText(), c.m_aPanes[0]->Prop().FormatValueAt(mid.y));
+    expectAsAFreshMove(mid, "after a re-scale");
+    // In cursor mode the labels stand on the cursor's bar: its close after the re-scale.
+    ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);
+    const int32_t cursor = c.GetCursorIndex();
+    ASSERT_GE(cursor, 0);
+    for (CFloatDayItem& b : bars) {
+        b.m_fOpen *= 2, b.m_fHigh *= 2, b.m_fLow *= 2, b.m_fClose *= 2;
+    }
+    wnd.Layer().FillBars(bars);
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    std::string close;
+    AppendFixed(close, wnd.Layer().GetClose(cursor), 2);
+    EXPECT_EQ(tip->m_valueLayer.GetText(), close);
+    EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(cursor))));
+    if (CDlgValueBar* panel = GetValueBar(false)) panel->HidePanel(0);
+    tip->HideLabels();
 }
 }  // namespace
