@@ -11,6 +11,7 @@
 #include "chart/DlgValueBar.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
+#include "chart/TipFigureText.h"
 #include "chart/TipPopups.h"
 #include "foundation/Format.h"
 #include "platform/App.h"
@@ -255,7 +256,10 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     const COLORREF oldText = dc->SetTextColor(colors[CommonColor::uniText]);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CRect text(inside);
-    dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // the dates and closes of bars never shown before written from characters drawn before
+    if (!m_bLabelFont || !m_figures.ByCharacter(*dc, m_labelFont) ||
+        !DrawFigureByCharacters(*dc, m_strText, text, DT_CENTER))
+        dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
 }

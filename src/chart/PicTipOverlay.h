@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/PicOverlay.h"
+#include "chart/TipFigureText.h"
 #include "platform/Gdi.h"
 
 class CWnd;
@@ -121,6 +122,7 @@ private:
     Look m_keptLook;
     LOGFONT m_labelFont;  // selected into m_labelDC
     bool m_bLabelFont = false;
+    FigureWriting m_figures;
 };
 
 // Overlay 2 of every chart window.

@@ -11,6 +11,7 @@
 #include "ChartTestSupport.h"
 #include "chart/DlgCurPic.h"
 #include "chart/DlgValueBar.h"
+#include "chart/TipFigureText.h"
 #include "chart/PicTipOverlay.h"
 #include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
@@ -1747,5 +1748,65 @@ TEST_F(TipsTest, LabelsFollowTheChartAfterEachStepUnderAStillMouse) {
     EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(cursor))));
     if (CDlgValueBar* panel = GetValueBar(false)) panel->HidePanel(0);
     tip->HideLabels();
+}
+
+// The panel and the hover labels write a figure a character at a time: what they show is
+// what writing the figure at once shows, for prices, changes, percentages, quantities in 万
+// and 亿, dates and times, in each of the panel's colours, right-aligned in the panel's
+// font and centred in the chart's; a text with other characters is left to the caller.
+TEST(ValuePanelFigures, WrittenByCharacterTheyShowWhatWritingThemAtOnceShows) {
+    EnsureChartEnvironment();
+    CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
+    ASSERT_TRUE(font);
+    Snapshot probe(8, 8);
+    probe.dc.SelectObject(font);
+    ASSERT_TRUE(FiguresWriteByCharacter(probe.dc)) << "the panel's font writes its figures at once only";
+    const CRect row(0, 0, 58, CDlgValueBar::kRowPitch);
+    const char* const texts[] = {"12.34", "-0.05", "1034.00", "+3.21%", "-10.00%", "0.00%", "1325万", "12.56亿",
+                                 "9876", "05/12", "23/01/02", "14:35", "--", "-", "0", "100000000.00"};
+    const COLORREF colours[] = {RGB(255, 80, 80), RGB(0, 230, 0), RGB(192, 192, 192), RGB(255, 255, 0)};
+    for (const char* text : texts)
+        for (const COLORREF colour : colours) {
+            SCOPED_TRACE(text);
+            Snapshot whole(row.Width(), row.Height()), apart(row.Width(), row.Height());
+            for (Snapshot* s : {&whole, &apart}) {
+                s->dc.FillSolidRect(&row, RGB(0, 0, 40));
+                s->dc.SelectObject(font);
+                s->dc.SetTextColor(colour);
+                s->dc.SetBkMode(TRANSPARENT);
+            }
+            CRect rc(row);
+            whole.dc.DrawText(text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+            ASSERT_TRUE(DrawFigureByCharacters(apart.dc, text, row, DT_RIGHT));
+            EXPECT_EQ(apart.Pixels(), whole.Pixels());
+            EXPECT_GT(whole.Count(row, RGB(0, 0, 40)), 0);
+        }
+    // The hover labels': dates with their weekday and closes, centred in the chart font,
+    // in boxes of even and odd widths.
+    CFont* chartFont = GetCommonVar()->GetFont(CommonVar::Font::Chart);
+    ASSERT_TRUE(chartFont);
+    probe.dc.SelectObject(chartFont);
+    ASSERT_TRUE(FiguresWriteByCharacter(probe.dc));
+    for (const char* text : {"2023/11/21,二", "2024/01/07,日", "12.34", "1325万", "-0.50", "14:35", "01/02/09:35"})
+        for (const int width : {90, 91, 104, 105}) {
+            SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
+            const CRect box(0, 0, width, 20);
+            Snapshot whole(width, 20), apart(width, 20);
+            for (Snapshot* s : {&whole, &apart}) {
+                s->dc.FillSolidRect(&box, RGB(40, 40, 90));
+                s->dc.SelectObject(chartFont);
+                s->dc.SetTextColor(RGB(230, 230, 230));
+                s->dc.SetBkMode(TRANSPARENT);
+            }
+            CRect rc(box);
+            whole.dc.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            ASSERT_TRUE(DrawFigureByCharacters(apart.dc, text, box, DT_CENTER));
+            EXPECT_EQ(apart.Pixels(), whole.Pixels());
+        }
+    Snapshot other(60, 16);
+    other.dc.SelectObject(font);
+    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12.34", row, DT_LEFT));
+    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "收盘", row, DT_RIGHT));
+    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12a", row, DT_RIGHT));
 }
 }  // namespace
