@@ -59,8 +59,6 @@ public:
     void Request(const CRect& rc) { m_rcRequested = rc; }
     // Shows the label as it stands at the place asked for (none: removes it).
     void Place();
-    // How many composed pictures are kept to be shown again.
-    static constexpr size_t kMostKept = 384;
     bool IsShown() const { return !m_rcShown.IsRectEmpty(); }
     const CRect& GetShownRect() const { return m_rcShown; }
     const CRect& GetRequestedRect() const { return m_rcRequested; }
@@ -81,45 +79,23 @@ private:
         CSize size;
         COLORREF back = 0, border = 0, ink = 0;
         LOGFONT font{};
+        double ratio = 0;  // device pixels per logical pixel
         bool operator==(const Look& o) const;
     };
-
-    // A picture composed before, by its text and size; all were drawn in the colours and
-    // the font of m_keptLook.
-    struct Kept {
-        std::string text;
-        CSize size;
-        uint32_t hash = 0;  // of text and size
-        CBitmap picture;
-    };
-    static uint32_t KeptHash(const std::string& text, const CSize& size);
-    // The place of the picture of text at size, or -1.
-    int FindKept(const std::string& text, const CSize& size, uint32_t hash) const;
-    void IndexKept(size_t place);
-    void ForgetKept(size_t place);
-    // The crosshair going back over bars shows the same dates and closes again: their
-    // pictures are kept (kMostKept, the bars of a screen), in place of the longest kept one
-    // when all places are taken, never the one shown.
 
     CWnd* m_pOwner;
     int m_nOverlay;
     std::string m_strText;
     CRect m_rcShown;
     CRect m_rcRequested;
-    CDC m_labelDC;  // with the picture of m_nComposed selected
+    CDC m_labelDC;
     bool m_bLabelDC = false;
+    double m_labelRatio = 0;  // the pixel ratio m_labelDC was made at
     bool m_bComposed = false;
-    Look m_look;
-    std::vector<std::unique_ptr<Kept>> m_kept;
-    // The kept pictures by the hash of their text and size, open-addressed over the places
-    // (place + 1; 0: free): a label following the mouse finds its picture at each move, and
-    // a table of strings made for each look-up cost more than composing a few labels.
-    static constexpr size_t kKeptIndexSize = 1024;
-    static_assert(kKeptIndexSize >= 2 * kMostKept && (kKeptIndexSize & (kKeptIndexSize - 1)) == 0);
-    std::vector<uint16_t> m_keptIndex = std::vector<uint16_t>(kKeptIndexSize, 0);
-    size_t m_nNextKept = 0;
-    int m_nComposed = -1;  // the place of the picture of m_look
-    Look m_keptLook;
+    Look m_look;  // what m_pictures[m_nShown] shows
+    // The label shown and the one drawn next: a picture on screen is never drawn over.
+    CBitmap m_pictures[2];
+    int m_nShown = 0;
     LOGFONT m_labelFont;  // selected into m_labelDC
     bool m_bLabelFont = false;
     FigureWriting m_figures;

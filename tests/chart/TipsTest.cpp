@@ -302,7 +302,7 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
         wnd.OnElementMouseMove(0, OverBar(c.GetStartIndex() + k % 200).x, y);
         texts.insert(tip->m_valueLayer.GetText());
     }
-    ASSERT_GT(texts.size(), ChartSnapshotLayer::kMostKept) << "value labels enough to take every place";
+    ASSERT_GT(texts.size(), size_t(384)) << "value labels of many texts";
     check(OverBar(bar + 20));
     check(OverBar(bar + 21));
     check(OverBar(bar + 20));
@@ -348,14 +348,15 @@ TEST_F(TipsTest, KeptLabelPicturesAreFoundByTextAndSize) {
     show("12.34", CSize(40, 18), CPoint(18, 10));
     show("12.34", CSize(56, 18), CPoint(20, 10));
     // more than are kept, at two sizes, then some of the first and the last again
-    const size_t many = ChartSnapshotLayer::kMostKept + 150;
+    constexpr size_t kMany = 384;  // labels in between
+    const size_t many = kMany + 150;
     const auto text = [](size_t k) { return std::to_string(1000 + k * 7) + ".5"; };
     const auto size = [](size_t k) { return CSize(k % 3 ? 50 : 60, 18); };
     for (size_t k = 0; k < many; ++k) {
         layer.SetText(text(k));
         layer.Update(CRect(CPoint(30, 40), size(k)));
     }
-    for (size_t k : {size_t(0), size_t(1), size_t(2), many - 1, many - 2, many - ChartSnapshotLayer::kMostKept + 3,
+    for (size_t k : {size_t(0), size_t(1), size_t(2), many - 1, many - 2, many - kMany + 3,
                      size_t(200), many - 1})
         show(text(k), size(k), CPoint(30 + int(k % 5), 40));
     layer.Update(CRect());
