@@ -522,7 +522,7 @@ void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, bool by
         dc->DrawText(line.text.substr(0, bar), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         dc->DrawText(line.text.substr(bar + 1), &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     } else if (line.right && byCharacter && line.figure.kind != FigureValue::kChange &&
-               DrawFigureByCharacters(*dc, line.text, rc, DT_RIGHT)) {
+               m_figures.Draw(*dc, line.text, rc, DT_RIGHT)) {
         // a figure never shown before costs what one shown before does
     } else if (line.right) {
         // in the panel's font, which the context already has: no font is selected and

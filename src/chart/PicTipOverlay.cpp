@@ -186,7 +186,7 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     CRect text(inside);
     // the dates and closes of bars never shown before written from characters drawn before
     if (!m_bLabelFont || !m_figures.ByCharacter(*dc, m_labelFont) ||
-        !DrawFigureByCharacters(*dc, m_strText, text, DT_CENTER))
+        !m_figures.Draw(*dc, m_strText, text, DT_CENTER))
         dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);

@@ -7,6 +7,7 @@
 // weekdays), each drawn before: written one character after another it costs a look-up and
 // a copy per character, whatever the figure.
 
+#include <iterator>
 #include <string>
 
 #include "platform/Gdi.h"
@@ -31,17 +32,21 @@ inline constexpr const char* kFigureCharacters[] = {"0", "1", "2", "3", "4", "5"
                                                     ".", "-", "+", "%", "/", ":", ",", "万", "亿", "日",
                                                     "一", "二", "三", "四", "五", "六"};
 
-// FiguresWriteByCharacter's answer for a font at a pixel ratio, asked again when either
-// changes.
+// FiguresWriteByCharacter's answer for a font at a pixel ratio, with the characters'
+// widths, asked again when either changes.
 class FigureWriting {
 public:
-    // For the font selected into dc, which is font.
+    // For the font selected into dc, which is font; Draw then writes in it.
     bool ByCharacter(CDC& dc, const LOGFONT& font);
+    // DrawFigureByCharacters with the widths measured by the last ByCharacter, which
+    // answered true; false, with nothing written, otherwise.
+    bool Draw(CDC& dc, const std::string& text, const CRect& rc, UINT align) const;
 
 private:
     bool m_bKnown = false, m_bByCharacter = false;
     LOGFONT m_font{};
     double m_ratio = 0;
+    int m_widths[std::size(kFigureCharacters)] = {};
 };
 
 }  // namespace chart

@@ -1762,6 +1762,8 @@ TEST(ValuePanelFigures, WrittenByCharacterTheyShowWhatWritingThemAtOnceShows) {
     Snapshot probe(8, 8);
     probe.dc.SelectObject(font);
     ASSERT_TRUE(FiguresWriteByCharacter(probe.dc)) << "the panel's font writes its figures at once only";
+    FigureWriting writing;  // as the panel writes them, with the widths it measured
+    ASSERT_TRUE(writing.ByCharacter(probe.dc, font->m_lf));
     const CRect row(0, 0, 58, CDlgValueBar::kRowPitch);
     const char* const texts[] = {"12.34", "-0.05", "1034.00", "+3.21%", "-10.00%", "0.00%", "1325万", "12.56亿",
                                  "9876", "05/12", "23/01/02", "14:35", "--", "-", "0", "100000000.00"};
@@ -1778,7 +1780,7 @@ TEST(ValuePanelFigures, WrittenByCharacterTheyShowWhatWritingThemAtOnceShows) {
             }
             CRect rc(row);
             whole.dc.DrawText(text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-            ASSERT_TRUE(DrawFigureByCharacters(apart.dc, text, row, DT_RIGHT));
+            ASSERT_TRUE(writing.Draw(apart.dc, text, row, DT_RIGHT));
             EXPECT_EQ(apart.Pixels(), whole.Pixels());
             EXPECT_GT(whole.Count(row, RGB(0, 0, 40)), 0);
         }
@@ -1788,6 +1790,8 @@ TEST(ValuePanelFigures, WrittenByCharacterTheyShowWhatWritingThemAtOnceShows) {
     ASSERT_TRUE(chartFont);
     probe.dc.SelectObject(chartFont);
     ASSERT_TRUE(FiguresWriteByCharacter(probe.dc));
+    FigureWriting labels;
+    ASSERT_TRUE(labels.ByCharacter(probe.dc, chartFont->m_lf));
     for (const char* text : {"2023/11/21,二", "2024/01/07,日", "12.34", "1325万", "-0.50", "14:35", "01/02/09:35"})
         for (const int width : {90, 91, 104, 105}) {
             SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
@@ -1801,13 +1805,21 @@ TEST(ValuePanelFigures, WrittenByCharacterTheyShowWhatWritingThemAtOnceShows) {
             }
             CRect rc(box);
             whole.dc.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            ASSERT_TRUE(DrawFigureByCharacters(apart.dc, text, box, DT_CENTER));
+            ASSERT_TRUE(labels.Draw(apart.dc, text, box, DT_CENTER));
             EXPECT_EQ(apart.Pixels(), whole.Pixels());
+            Snapshot measured(width, 20);  // measuring as it writes
+            measured.dc.FillSolidRect(&box, RGB(40, 40, 90));
+            measured.dc.SelectObject(chartFont);
+            measured.dc.SetTextColor(RGB(230, 230, 230));
+            measured.dc.SetBkMode(TRANSPARENT);
+            ASSERT_TRUE(DrawFigureByCharacters(measured.dc, text, box, DT_CENTER));
+            EXPECT_EQ(measured.Pixels(), whole.Pixels());
         }
     Snapshot other(60, 16);
     other.dc.SelectObject(font);
     EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12.34", row, DT_LEFT));
     EXPECT_FALSE(DrawFigureByCharacters(other.dc, "收盘", row, DT_RIGHT));
+    EXPECT_FALSE(writing.Draw(other.dc, "收盘", row, DT_RIGHT));
     EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12a", row, DT_RIGHT));
 }
 }  // namespace
