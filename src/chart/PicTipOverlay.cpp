@@ -356,21 +356,9 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
 }
 
 int PicTipOverlay::ValueTextWidth(const std::string& text) {
-    CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart);
-    if (!font) return int(m_measureDC.GetTextExtent(text).cx);
-    if (m_measured.empty() || !SameLogFont(m_measuredFont, font->m_lf)) {
-        m_measured.assign(kMeasuredSize, Measured{});
-        m_measuredFont = font->m_lf;
-    }
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (const char c : text) h = (h ^ uint8_t(c)) * 16777619u;
-    Measured& m = m_measured[h & (kMeasuredSize - 1)];
-    if (m.text != text) {
-        m_measureDC.SelectObject(font);
-        m.cx = int(m_measureDC.GetTextExtent(text).cx);
-        m.text = text;
-    }
-    return m.cx;
+    // the chart's font of the moment, selected at once when it is the one there
+    if (CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart)) m_measureDC.SelectObject(font);
+    return int(m_measureDC.GetTextExtent(text).cx);
 }
 
 void PicTipOverlay::FollowMouse(CPoint pt) {

@@ -157,17 +157,8 @@ private:
     // font is selected anew at each measure (at once when it is the same), so a context kept
     // from one move to the next measures as one made for the window each time would.
     CDC m_measureDC;
-    // The width of a value label's text in the chart's font; texts measured before are found
-    // by their hash in the last font measured in (the crosshair going back over bars names
-    // the same closes again).
+    // The width of a value label's text in the chart's font of the moment.
     int ValueTextWidth(const std::string& text);
-    struct Measured {
-        std::string text;  // empty: none
-        int cx = 0;
-    };
-    static constexpr size_t kMeasuredSize = 256;
-    std::vector<Measured> m_measured;
-    LOGFONT m_measuredFont;
 };
 
 // The lines a pane offers the hover tip at pt: the flag texts within 8 rows of the point,
