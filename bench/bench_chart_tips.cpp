@@ -2,17 +2,24 @@
 // and the floating value panel on, against the same movement with both off, in the same
 // run. Each step is one mouse move through the chart's dispatch and one pass of the event
 // loop (the panel repaints there).
+//
+// Two cases: the same 250 bars swept again and again (`_revisit`: whatever the labels and
+// the panel keep from one sweep answers the next), and a trader's reading of a history,
+// each sweep over a stretch of bars never shown before.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <random>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "BenchBars.h"
 #include "BenchChartEnv.h"
+#include "ByTurns.h"
 #include "RatioReporter.h"
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
@@ -33,6 +40,35 @@ constexpr int kSteps = 250;
 class BenchLayer : public PicDataLayer {
 public:
     using PicDataLayer::PicDataLayer;
+    // n bars of generation gen: weekdays from 1980 on, a random walk of prices and volumes
+    // of its own per generation, so that no figure, date aside, comes back from another.
+    void FillFresh(int n, unsigned gen) {
+        static CSecurity security;
+        m_pSecurity = &security;
+        SetDataType(kDay, 1);
+        m_nItemCount = n;
+        Reserve();
+        m_nBegin = 0;
+        m_nEnd = n;
+        std::mt19937 random(gen * 7919u + 17u);
+        std::uniform_real_distribution<double> step(-0.04, 0.04), swing(0.0, 0.03), volume(2e5, 9e6);
+        double close = 4 + (gen % 97) * 0.71;
+        uint32_t day = 19800101;
+        for (int i = 0; i < n; ++i) {
+            CFloatDayItem b;
+            const double open = close * (1 + step(random) / 4);
+            close = std::max(0.5, open * (1 + step(random)));
+            b.m_fOpen = std::round(open * 100) / 100;
+            b.m_fClose = std::round(close * 100) / 100;
+            b.m_fHigh = std::round(std::max(open, close) * (1 + swing(random)) * 100) / 100;
+            b.m_fLow = std::round(std::min(open, close) * (1 - swing(random)) * 100) / 100;
+            b.m_fVolume = std::round(volume(random));
+            b.m_fAmount = b.m_fVolume * close;
+            day = NextWeekday(day);
+            b.m_nTime = day;
+            std::memcpy(m_items.data() + size_t(i) * sizeof b, &b, sizeof b);
+        }
+    }
     void Fill(int n) {
         static CSecurity security;
         m_pSecurity = &security;
@@ -116,6 +152,75 @@ Scene& TheScene() {
     return *scene;
 }
 
+// A chart over a long history read stretch by stretch: every sweep goes over bars that were
+// never under the cursor, as a trader paging back through years of day bars meets them.
+// When the history is read to its end, another one (new prices, volumes and closes) takes
+// its place.
+struct FreshScene {
+    static constexpr int kStretch = kSteps + 10;
+    static constexpr int kStretches = 48;
+    CWnd host;
+    BenchChart wnd;
+    std::shared_ptr<chart::PicOverlay> tips;
+    std::shared_ptr<chart::PicOverlay> none;
+    unsigned generation = 0;
+    int next = kStretches;  // the next stretch to show; kStretches: a new history first
+
+    FreshScene() {
+        EnsureChartEnvironment();
+        host.CreateEx(0, nullptr, "", WS_POPUP, CRect(0, 0, 1400, 700), nullptr, 0);
+        wnd.Create(&host);
+        host.ShowWindow(SW_SHOW);
+        static_cast<BenchLayer&>(*wnd.GetDataLayer()).FillFresh(kStretch * kStretches, generation);
+        wnd.OnDataChanged();
+        wnd.MoveWindow(0, 0, 1300, 600);
+        platform::ProcessPendingEvents();
+        tips = wnd.m_aOverlays[2];
+        none = std::make_shared<chart::PicOverlay>(&wnd, chart::kOverlayTip);
+    }
+    // Shows the next stretch of bars never swept, painted, in cursor mode with the labels
+    // and the panel on or off; not part of what is timed.
+    void NextStretch(bool on) {
+        if (chart::CDlgValueBar* panel = chart::GetValueBar(false); panel && !on) panel->HidePanel(0);
+        chart::ChartOverlay& c = *wnd.GetChartOverlayPtr();
+        if (next == kStretches) {
+            static_cast<BenchLayer&>(*wnd.GetDataLayer()).FillFresh(kStretch * kStretches, ++generation);
+            wnd.OnDataChanged();
+            next = 0;
+        }
+        wnd.m_aOverlays[2] = on ? tips : none;
+        c.m_flags.valuePanel = on;
+        c.m_bCursorMode = 1;
+        c.SetCursorIndex(-1);
+        c.SetVisibleCount(kStretch);
+        c.SetStartIndex(next * kStretch);
+        c.SetEndIndex((next + 1) * kStretch);
+        c.ClampRange();
+        c.CalcIndicators(c.GetStartIndex(), c.GetEndIndex());
+        c.RecalcPanes();
+        ++next;
+        wnd.Invalidate(FALSE);
+        wnd.UpdateWindow();
+        platform::ProcessPendingEvents();
+    }
+    void Step(int k) {
+        chart::ChartOverlay& c = *wnd.GetChartOverlayPtr();
+        const int y = c.m_aPanes[0]->Prop().m_rcPlot.CenterPoint().y;
+        const int32_t bar = c.GetStartIndex() + k;
+        wnd.OnElementMouseMove(0, c.IndexToX(bar), y + (k % 7));
+        platform::ProcessPendingEvents();
+    }
+    // One sweep over the stretch shown.
+    void Sweep() {
+        for (int k = 0; k < kSteps; ++k) Step(k);
+    }
+};
+
+FreshScene& TheFreshScene() {
+    static FreshScene* scene = new FreshScene;
+    return *scene;
+}
+
 void BM_CrosshairWithTipsAndPanel(benchmark::State& state) {
     Scene& s = TheScene();
     s.Sweep(true);
@@ -134,7 +239,7 @@ void BM_CrosshairPlain(benchmark::State& state) {
 // sweeps with tips and the panel over the time of the plain ones. Between them, untimed, the
 // panel goes (a plain chart shows none) and comes back showing the bar the last sweep
 // ended on, as it stands between the sweeps of BM_CrosshairWithTipsAndPanel.
-void BM_CrosshairTipsOverPlain(benchmark::State& state) {
+void BM_CrosshairTipsOverPlain_revisit(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Scene& s = TheScene();
     double plain = 0, tips = 0;
@@ -159,9 +264,30 @@ void BM_CrosshairTipsOverPlain(benchmark::State& state) {
     if (plain > 0) state.counters["over_plain"] = tips / plain;
 }
 
+// A sweep with the labels and the panel over bars never swept against a plain sweep over
+// bars never swept either, by turns: "over_plain" is the quotient of their times. Each
+// turn's stretch is shown and painted untimed first, as the page that brought it.
+void BM_CrosshairTipsOverPlain_fresh(benchmark::State& state) {
+    FreshScene& s = TheFreshScene();
+    RunByTurns(
+        state, "over_plain",
+        [&] {
+            s.NextStretch(true);
+            s.Step(0);  // the panel comes up beside the chart, as with the first move over it
+            return Seconds([&] { s.Sweep(); });
+        },
+        [&] {
+            s.NextStretch(false);
+            s.Step(0);
+            return Seconds([&] { s.Sweep(); });
+        });
+    if (chart::CDlgValueBar* panel = chart::GetValueBar(false)) panel->HidePanel(0);
+}
+
 BENCHMARK(BM_CrosshairPlain)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
 BENCHMARK(BM_CrosshairWithTipsAndPanel)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_CrosshairTipsOverPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_CrosshairTipsOverPlain_revisit)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_CrosshairTipsOverPlain_fresh)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
 
 }  // namespace
 
@@ -172,6 +298,11 @@ int main(int argc, char** argv) {
     static char* qargv[] = {name, nullptr};
     platform::Initialize(qargc, qargv);
     RatioReporter reporter;
-    reporter.AddCounterRatio("chart.crosshair_tips_panel_over_plain", "BM_CrosshairTipsOverPlain", "over_plain", 1.2);
+    // The same 250 bars swept again and again.
+    reporter.AddCounterRatio("chart.crosshair_tips_panel_revisit_over_plain", "BM_CrosshairTipsOverPlain_revisit",
+                             "over_plain", 1.2);
+    // Every sweep over bars never swept before.
+    reporter.AddCounterRatio("chart.crosshair_tips_panel_fresh_over_plain", "BM_CrosshairTipsOverPlain_fresh",
+                             "over_plain", 1.3);
     return RunBenchmarks(argc, argv, reporter);
 }

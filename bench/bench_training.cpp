@@ -120,14 +120,44 @@ void BM_Tinyxml2ParsePrint(benchmark::State& state) {
     for (auto _ : state) XmlParsePrint(out);
 }
 
+// The trader's case: the file loaded at a start, one session changed in the session run
+// (an order with its comment, the asset of the day), and saved at the exit. A new trade
+// every turn, so the file's bytes are never those of a save before.
+void RecordLoadChangeSave(const std::string& out, int turn) {
+    CTotalTrainingRecord list(SourcePath());
+    list.Load();
+    list.SetFilePath(out);
+    if (!list.records.empty()) {
+        CTrainingRecord& r = *list.records[size_t(turn) % list.records.size()];
+        std::string msg;
+        const double price = 10 + (turn % 89) * 0.07;
+        r.Buy(100, 20240104LL * 10000 + 1000 + turn % 50, msg, true, "回踩买入 " + std::to_string(turn), price);
+        r.UpdateAsset(20240104u, price);
+        r.zy = 0.05 + (turn % 1000) * 1e-5;
+    }
+    list.Save(20240105);
+    benchmark::DoNotOptimize(list.records.data());
+}
+
 // Both of the above by turns, to the same files; "over_parse_print" is the record layer's
 // time over tinyxml2's. They meet the disk unalike, as they do apart: from the second save
 // on, the record file already holds the bytes, so the record layer writes nothing and only
 // flushes the file and its folder (under a millisecond each on a quiet disk), while tinyxml2
 // writes its 52 MB into the page cache every time and is held back when the disk lags.
-void BM_RecordFileByTurnsWithParsePrint(benchmark::State& state) {
+// The same file saved again at every turn: the _revisit in the name.
+void BM_RecordFileByTurnsWithParsePrint_revisit(benchmark::State& state) {
     const std::string out = RecordOutPath(), plain = PlainOutPath();
     RunByTurns(state, "over_parse_print", [&] { return Seconds([&] { RecordLoadSave(out); }); },
+               [&] { return Seconds([&] { XmlParsePrint(plain); }); });
+}
+
+// The load, one session's change and the save by turns with tinyxml2 parsing and printing
+// the file: the save writes a file it never wrote before, as at every real exit after a
+// session.
+void BM_RecordFileOneSessionChangedByTurnsWithParsePrint(benchmark::State& state) {
+    const std::string out = RecordOutPath(), plain = PlainOutPath();
+    int turn = 0;
+    RunByTurns(state, "over_parse_print", [&] { return Seconds([&] { RecordLoadChangeSave(out, ++turn); }); },
                [&] { return Seconds([&] { XmlParsePrint(plain); }); });
 }
 
@@ -472,7 +502,11 @@ void BM_ChartRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_Tinyxml2ParsePrint)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(3));
 BENCHMARK(BM_RecordFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(3));
-BENCHMARK(BM_RecordFileByTurnsWithParsePrint)
+BENCHMARK(BM_RecordFileByTurnsWithParsePrint_revisit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(BenchMinTime(6));
+BENCHMARK(BM_RecordFileOneSessionChangedByTurnsWithParsePrint)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(BenchMinTime(6));
@@ -509,8 +543,11 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     // Loading and saving the record file against tinyxml2 parsing and printing it.
     // Both by turns in one loop.
-    reporter.AddCounterRatio("training.record_file_load_save_over_xml_parse_print",
-                             "BM_RecordFileByTurnsWithParsePrint", "over_parse_print", 1.5);
+    reporter.AddCounterRatio("training.record_file_load_save_revisit_over_xml_parse_print",
+                             "BM_RecordFileByTurnsWithParsePrint_revisit", "over_parse_print", 1.5);
+    // The same after one session changed: the save writes the file anew.
+    reporter.AddCounterRatio("training.record_file_load_change_save_over_xml_parse_print",
+                             "BM_RecordFileOneSessionChangedByTurnsWithParsePrint", "over_parse_print", 1.5);
     // One step of a session with four indicator panes on 2,000 day bars against one full
     // repaint of the same chart.
     // Both by turns in one loop (the repaint on a twin of the stepping chart).

@@ -212,7 +212,7 @@ using Clock = std::chrono::steady_clock;
 // other, each into its own bitmap and timed apart: the ratio comes from the same moments of
 // the machine, so a burst of another program on a shared core slows both sides of it
 // instead of a few repetitions of one. Each repetition starts from the top of the list.
-void BM_List_ScrollPageAgainstBareTexts(benchmark::State& state) {
+void BM_List_ScrollPageAgainstBareTexts_revisit(benchmark::State& state) {
     ListHost& h = TheList(int(state.range(0)));
     h.list->SetScrollPos(SIZE{0, 0});
     const BareTexts bare(h);
@@ -237,11 +237,46 @@ void BM_List_ScrollPageAgainstBareTexts(benchmark::State& state) {
     state.counters["over_bare_texts"] = texts > 0 ? scroll / texts : 0;
 }
 
-BENCHMARK(BM_List_ScrollPageAgainstBareTexts)
+BENCHMARK(BM_List_ScrollPageAgainstBareTexts_revisit)
     ->Unit(benchmark::kMicrosecond)
     ->Arg(kListSizes[0])
     ->Arg(kListSizes[1])
     ->Arg(kListSizes[2]);
+
+// The list paged down into rows never shown, page after page, as a user reads through a
+// long list, against the bare texts of the same rows: the pair above pages between two
+// pages whose texts every pass has drawn before. At the end of the list it starts again at
+// the top, untimed; 100,000 rows are some 5,000 pages.
+void BM_List_PageDownFreshAgainstBareTexts(benchmark::State& state) {
+    ListHost& h = TheList(int(state.range(0)));
+    const BareTexts bare(h);
+    Target list, plain;
+    double scroll = 0, texts = 0;
+    static int first = 0;  // rows before this one have been shown in the run
+    h.list->SetScrollPos(SIZE{0, first * bare.rowHeight});
+    for (auto _ : state) {
+        if (h.list->GetScrollPos().cy >= h.list->GetScrollRange().cy) {
+            state.PauseTiming();
+            h.list->SetScrollPos(SIZE{0, 0});
+            state.ResumeTiming();
+        }
+        const auto t0 = Clock::now();
+        ScrollPage(h, &list.dc, true);
+        const auto t1 = Clock::now();
+        first = h.list->GetScrollPos().cy / bare.rowHeight;
+        const auto t2 = Clock::now();
+        bare.Draw(&plain.dc, first);
+        const auto t3 = Clock::now();
+        scroll += std::chrono::duration<double>(t1 - t0).count();
+        texts += std::chrono::duration<double>(t3 - t2).count();
+    }
+    const double n = double(state.iterations());
+    state.counters["scroll_us"] = scroll * 1e6 / n;
+    state.counters["bare_us"] = texts * 1e6 / n;
+    state.counters["over_bare_texts"] = texts > 0 ? scroll / texts : 0;
+}
+
+BENCHMARK(BM_List_PageDownFreshAgainstBareTexts)->Unit(benchmark::kMicrosecond)->Arg(kListSizes[2]);
 
 }  // namespace
 
@@ -258,8 +293,11 @@ int main(int argc, char** argv) {
     for (int rows : kListSizes) {
         const std::string size = "/" + std::to_string(rows);
         const std::string length = rows >= 1000 ? std::to_string(rows / 1000) + "k" : std::to_string(rows);
-        reporter.AddCounterRatio("windowless.list_scroll_page_over_bare_texts_" + length,
-                                 "BM_List_ScrollPageAgainstBareTexts" + size, "over_bare_texts", 1.5);
+        reporter.AddCounterRatio("windowless.list_scroll_page_revisit_over_bare_texts_" + length,
+                                 "BM_List_ScrollPageAgainstBareTexts_revisit" + size, "over_bare_texts", 1.5);
     }
+    // Paging down into rows never shown.
+    reporter.AddCounterRatio("windowless.list_page_down_fresh_over_bare_texts_100k",
+                             "BM_List_PageDownFreshAgainstBareTexts/100000", "over_bare_texts", 1.5);
     return RunBenchmarks(argc, argv, reporter);
 }

@@ -7,6 +7,7 @@
 #include "chart/ChartFormats.h"
 #include "chart/ChartOverlay.h"
 #include "chart/DlgCurPic.h"
+#include "chart/TipFigureText.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
 #include "foundation/Config.h"
@@ -161,248 +162,6 @@ bool SameLook(const CDlgValueBar::Line& a, const CDlgValueBar::Line& b) {
 
 }  // namespace
 
-// The bands of rows drawn before, kept by what they show as the pixels their texts put on
-// the background, in the smallest rectangle holding them: a cursor going back over the bars
-// shows the same figures again, and putting a row's ink back costs a small part of filling
-// its band and drawing its texts anew. Only the ink is kept and written, over the
-// background of the ink the band showed before, so that a move reads and writes a few
-// hundred bytes a row, not the whole band. A band's pixels hold while what else draws them
-// stays - the background, the font, the band's size and the row's place in it, the
-// screen's pixel ratio; when any of these changes the cache starts empty.
-class CDlgValueBar::RowCache {
-public:
-    struct Context {
-        COLORREF back = 0;
-        LOGFONT font;
-        CSize band;
-        CRect row;  // the row's rectangle within its band
-        double ratio = 0;
-        bool operator==(const Context& o) const {
-            return back == o.back && SameLogFont(font, o.font) && band == o.band && row == o.row && ratio == o.ratio;
-        }
-    };
-    // What a band shows: the line's look as SameLook compares it, in the colour it is drawn
-    // in. One cache line, all bytes set, so that equal looks are equal bytes.
-    struct alignas(64) Key {
-        int64_t value = 0;
-        uint32_t color = 0;
-        int16_t kind = 0;
-        int8_t stored = 0, shown = 0;
-        uint8_t right = 0, textSize = 0, figureTextSize = 0, unused = 0;
-        char texts[44] = {};
-        bool operator==(const Key& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
-    };
-    static_assert(sizeof(Key) == 64);
-    // False for a line whose texts are too long to be kept.
-    static bool MakeKey(const Line& line, COLORREF color, Key& key) {
-        const FigureValue& f = line.figure;
-        if (line.text.size() + f.text.size() > sizeof key.texts) return false;
-        key = Key{};
-        key.value = f.value;
-        key.color = color;
-        key.kind = int16_t(f.kind);
-        key.stored = int8_t(f.digits.stored);
-        key.shown = int8_t(f.digits.shown);
-        if (key.stored != f.digits.stored || key.shown != f.digits.shown) return false;
-        key.right = line.right;
-        key.textSize = uint8_t(line.text.size());
-        key.figureTextSize = uint8_t(f.text.size());
-        std::memcpy(key.texts, line.text.data(), line.text.size());
-        std::memcpy(key.texts + line.text.size(), f.text.data(), f.text.size());
-        return true;
-    }
-    static uint32_t Hash(const Key& key) {
-        uint64_t words[sizeof(Key) / 8];
-        std::memcpy(words, &key, sizeof words);
-        uint64_t h = 0x9e3779b97f4a7c15ull;
-        for (uint64_t w : words) h = (h ^ w) * 0xff51afd7ed558ccdull, h ^= h >> 32;
-        return uint32_t(h);
-    }
-
-    // A kept row: where its ink lies in its band (logical; empty for a row without any) and
-    // the device pixels there, rows top first.
-    struct Ink {
-        CRect at;
-        std::unique_ptr<uint32_t[]> pixels;
-    };
-
-    // The rows drawn from now on are drawn in context, in the bands of a rows rectangle whose
-    // top left is rows.
-    void Use(const Context& context, CPoint rows) {
-        if (!(context == m_context)) {
-            m_index.assign(kIndexSize, 0);
-            m_keys.clear();
-            m_ink.clear();
-            m_next = 0;
-            m_context = context;
-            ForgetShown();
-        }
-        if (rows != m_rows) ForgetShown();
-        m_rows = rows;
-    }
-    // The first place a key of hash is looked for; its kept key is fetched from memory
-    // meanwhile, so the rows of one move wait for their keys together, not one after another.
-    void Prefetch(uint32_t hash) const {
-        for (size_t i = hash & kIndexMask;; i = (i + 1) & kIndexMask) {
-            const uint32_t entry = m_index[i];
-            if (!entry) return;
-            if (Tag(entry) == (hash & kTagMask)) {
-                __builtin_prefetch(&m_keys[Slot(entry)]);
-                return;
-            }
-        }
-    }
-    // The row kept for key, its pixels on their way from memory. Good until the next Keep.
-    const Ink* Find(const Key& key, uint32_t hash) const {
-        const int slot = SlotOf(key, hash);
-        if (slot < 0) return nullptr;
-        const Ink& ink = m_ink[size_t(slot)];
-        const size_t bytes = PixelCount(ink.at) * 4;
-        const char* p = reinterpret_cast<const char*>(ink.pixels.get());
-        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
-        return &ink;
-    }
-    // Keeps the band of window at band (of the context's size, its background the device
-    // pixel back) for key, in place of the longest kept one when all places are taken; what
-    // the band shows is then known. False where its pixels cannot be read.
-    bool Keep(const Key& key, uint32_t hash, CDC& window, const CRect& band, uint32_t back, size_t row) {
-        const int ratio = Ratio();
-        const int w = band.Width() * ratio, h = band.Height() * ratio;
-        m_scratch.resize(size_t(w) * size_t(h));
-        if (!window.ReadPixels(band, m_scratch.data())) return false;
-        // the ink's bounds in device pixels, then in whole logical pixels around them
-        int left = w, right = -1, top = h, bottom = -1;
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* line = m_scratch.data() + size_t(y) * size_t(w);
-            int x0 = 0;
-            while (x0 < w && line[x0] == back) ++x0;
-            if (x0 == w) continue;
-            int x1 = w - 1;
-            while (line[x1] == back) --x1;
-            left = std::min(left, x0);
-            right = std::max(right, x1);
-            top = std::min(top, y);
-            bottom = y;
-        }
-        Ink ink;
-        if (right >= 0) {
-            ink.at = CRect(left / ratio, top / ratio, right / ratio + 1, bottom / ratio + 1);
-            const int iw = ink.at.Width() * ratio;
-            ink.pixels = std::make_unique<uint32_t[]>(PixelCount(ink.at));
-            for (int y = 0; y < ink.at.Height() * ratio; ++y)
-                std::memcpy(ink.pixels.get() + size_t(y) * size_t(iw),
-                            m_scratch.data() + size_t(ink.at.top * ratio + y) * size_t(w) + size_t(ink.at.left * ratio),
-                            size_t(iw) * 4);
-        }
-        m_back = back;
-        SetShown(row, ink.at);
-        if (m_next == kMostKept) m_next = 0;
-        const int slot = m_next++;
-        if (size_t(slot) < m_keys.size()) {
-            Forget(slot);
-            m_keys[size_t(slot)] = key;
-            m_ink[size_t(slot)] = std::move(ink);
-        } else {
-            m_keys.push_back(key);
-            m_ink.push_back(std::move(ink));
-        }
-        size_t i = hash & kIndexMask;
-        while (m_index[i]) i = (i + 1) & kIndexMask;
-        m_index[i] = Entry(slot, hash);
-        return true;
-    }
-    // Puts a kept row into the band of window at band (row `row` of the panel): its ink, and
-    // the background over the ink the band showed before. False, with nothing written, where
-    // the pixels cannot be written.
-    bool Put(const Ink& ink, CDC& window, const CRect& band, size_t row) {
-        const int ratio = Ratio();
-        const CRect before = Shown(row);
-        CRect both = ink.at;
-        if (both.IsRectEmpty()) both = before;
-        else if (!before.IsRectEmpty()) both.UnionRect(both, before);
-        if (both == ink.at && !both.IsRectEmpty()) {
-            // the ink covers all the band showed (figures of one width): written as kept
-            CRect to = both;
-            to.OffsetRect(band.left, band.top);
-            if (!window.WritePixels(to, ink.pixels.get())) return false;
-        } else if (!both.IsRectEmpty()) {
-            const int w = both.Width() * ratio;
-            m_scratch.assign(PixelCount(both), m_back);
-            const int iw = ink.at.Width() * ratio;
-            for (int y = 0; y < ink.at.Height() * ratio; ++y)
-                std::memcpy(m_scratch.data() + size_t((ink.at.top - both.top) * ratio + y) * size_t(w) +
-                                size_t((ink.at.left - both.left) * ratio),
-                            ink.pixels.get() + size_t(y) * size_t(iw), size_t(iw) * 4);
-            CRect to = both;
-            to.OffsetRect(band.left, band.top);
-            if (!window.WritePixels(to, m_scratch.data())) return false;
-        }
-        SetShown(row, ink.at);
-        return true;
-    }
-    // What the bands show is no longer known: the next row put in each writes all of it.
-    void ForgetShown() { std::fill(std::begin(m_shown), std::end(m_shown), WholeBand()); }
-    void ForgetShown(size_t row) { SetShown(row, WholeBand()); }
-
-private:
-    // A sweep across a few hundred bars changes some ten rows a bar, many to figures other
-    // bars show too; a row's ink is some one to two kilobytes.
-    static constexpr int kMostKept = 2048;
-    static constexpr size_t kMostRows = 32;
-    // Open addressing over twice the rows: an entry is the slot plus one (0: free) in its
-    // low bits and the hash's low bits above, where its first place is found again.
-    static constexpr int kSlotBits = 12;
-    static_assert(kMostKept < (1 << kSlotBits));
-    static constexpr size_t kIndexSize = 2 * kMostKept, kIndexMask = kIndexSize - 1;
-    static constexpr uint32_t kTagMask = (1u << (32 - kSlotBits)) - 1;
-    static_assert(kIndexMask <= kTagMask);
-    static uint32_t Entry(int slot, uint32_t hash) { return (hash & kTagMask) << kSlotBits | uint32_t(slot + 1); }
-    static uint32_t Tag(uint32_t entry) { return entry >> kSlotBits; }
-    static size_t Slot(uint32_t entry) { return (entry & ((1u << kSlotBits) - 1)) - 1; }
-    int Ratio() const { return std::max(1, int(m_context.ratio)); }
-    size_t PixelCount(const CRect& r) const {
-        return r.IsRectEmpty() ? 0 : size_t(r.Width() * Ratio()) * size_t(r.Height() * Ratio());
-    }
-    CRect WholeBand() const { return CRect(0, 0, m_context.band.cx, m_context.band.cy); }
-    CRect Shown(size_t row) const { return row < kMostRows ? m_shown[row] : WholeBand(); }
-    void SetShown(size_t row, const CRect& r) {
-        if (row < kMostRows) m_shown[row] = r;
-    }
-    int SlotOf(const Key& key, uint32_t hash) const {
-        for (size_t i = hash & kIndexMask;; i = (i + 1) & kIndexMask) {
-            const uint32_t entry = m_index[i];
-            if (!entry) return -1;
-            if (Tag(entry) == (hash & kTagMask) && m_keys[Slot(entry)] == key) return int(Slot(entry));
-        }
-    }
-    // Takes slot's entry out of the index, moving up the entries after it that would no
-    // longer be found.
-    void Forget(int slot) {
-        size_t i = Hash(m_keys[size_t(slot)]) & kIndexMask;
-        while (m_index[i] && Slot(m_index[i]) != size_t(slot)) i = (i + 1) & kIndexMask;
-        if (!m_index[i]) return;
-        for (size_t j = (i + 1) & kIndexMask; m_index[j]; j = (j + 1) & kIndexMask) {
-            const size_t home = Tag(m_index[j]) & kIndexMask;
-            const bool stays = i <= j ? i < home && home <= j : i < home || home <= j;
-            if (!stays) {
-                m_index[i] = m_index[j];
-                i = j;
-            }
-        }
-        m_index[i] = 0;
-    }
-    std::vector<uint32_t> m_index = std::vector<uint32_t>(kIndexSize, 0);
-    std::vector<Key> m_keys;  // by slot
-    std::vector<Ink> m_ink;   // by slot
-    int m_next = 0;
-    Context m_context;
-    CPoint m_rows{-1, -1};
-    uint32_t m_back = 0;  // the background's device pixel
-    // Where the ink of what each row's band shows lies (its whole band where not known).
-    CRect m_shown[kMostRows];
-    std::vector<uint32_t> m_scratch;
-};
-
 CRect CDlgValueBar::RowsRect(size_t lines) const {
     CRect rc;
     GetClientRect(&rc);
@@ -410,85 +169,7 @@ CRect CDlgValueBar::RowsRect(size_t lines) const {
     return CRect(rc.left + 1, top, rc.right - 1, rc.bottom - 1);
 }
 
-// Lines built before, by what they were built from: a cursor going back over the bars
-// shows the same figures again, and building a panel's lines, each figure formatted into
-// its text, cost as much as putting the changed rows on screen. Found by the hash of the
-// figures in one of two places.
-class CDlgValueBar::LinesMemo {
-public:
-    // What lines are built from, as bytes: equal figures are equal bytes.
-    struct alignas(8) Key {
-        static constexpr size_t kBytes = (2 + 2 + 4 + 4 + sizeof(void*) + sizeof(double) + sizeof(Source::tick) +
-                                          sizeof(Source::minute) + sizeof(CFloatDayItem) + 7) / 8 * 8;
-        uint8_t bytes[kBytes];
-        bool operator==(const Key& o) const { return std::memcmp(bytes, o.bytes, kBytes) == 0; }
-    };
-    static Key MakeKey(const Source& f) {
-        Key key;
-        std::memset(key.bytes, 0, sizeof key.bytes);
-        size_t at = 0;
-        auto put = [&](const void* p, size_t n) {
-            std::memcpy(key.bytes + at, p, n);
-            at += n;
-        };
-        const uint8_t hidden[2] = {uint8_t(f.concealed.dates), uint8_t(f.concealed.name)};
-        const int32_t digits[2] = {f.digitsStored, f.digitsShown};
-        put(&f.dataType, sizeof f.dataType);
-        put(hidden, sizeof hidden);
-        put(digits, sizeof digits);
-        put(&f.security, sizeof f.security);
-        put(&f.reference, sizeof f.reference);
-        put(f.tick, sizeof f.tick);
-        put(f.minute, sizeof f.minute);
-        put(&f.bar, sizeof f.bar);
-        return key;
-    }
-    static uint32_t Hash(const Key& key) {
-        uint64_t h = 0x9e3779b97f4a7c15ull;
-        for (size_t at = 0; at < sizeof key.bytes; at += 8) {
-            uint64_t w;
-            std::memcpy(&w, key.bytes + at, sizeof w);
-            h = (h ^ w) * 0xff51afd7ed558ccdull;
-            h ^= h >> 32;
-        }
-        return uint32_t(h);
-    }
-    const std::vector<Line>* Find(const Key& key, uint32_t hash) {
-        const size_t pair = hash & kMask & ~size_t(1);
-        for (size_t i = pair; i < pair + 2; ++i)
-            if (Entry* e = m_entries[i].get(); e && e->key == key) {
-                e->used = ++m_clock;
-                return &e->lines;
-            }
-        return nullptr;
-    }
-    // In place of the one of its pair used longer ago.
-    const std::vector<Line>& Keep(const Key& key, uint32_t hash, std::vector<Line>&& lines) {
-        const size_t pair = hash & kMask & ~size_t(1);
-        std::unique_ptr<Entry>* place = &m_entries[pair];
-        if (*place && (!m_entries[pair + 1] || m_entries[pair + 1]->used < (*place)->used)) place = &m_entries[pair + 1];
-        if (!*place) *place = std::make_unique<Entry>();
-        Entry& e = **place;
-        e.key = key;
-        e.lines = std::move(lines);
-        e.used = ++m_clock;
-        return e.lines;
-    }
-
-private:
-    // Twice the bars of a wide screen, in pairs of places: two bars whose figures hash to
-    // one pair both stay.
-    static constexpr size_t kSlots = 1024, kMask = kSlots - 1;
-    struct Entry {
-        Key key;
-        std::vector<Line> lines;
-        uint64_t used = 0;
-    };
-    std::vector<std::unique_ptr<Entry>> m_entries = std::vector<std::unique_ptr<Entry>>(kSlots);
-    uint64_t m_clock = 0;
-};
-
-const std::vector<CDlgValueBar::Line>& CDlgValueBar::BuildLines() {
+std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
     Source& f = m_shownFrom;
     f.dataType = m_nDataType;
     f.security = m_pSecurity;
@@ -500,11 +181,7 @@ const std::vector<CDlgValueBar::Line>& CDlgValueBar::BuildLines() {
     std::memcpy(f.tick, m_tick, sizeof f.tick);
     std::memcpy(f.minute, m_minute, sizeof f.minute);
     std::memcpy(&f.bar, &m_bar, sizeof f.bar);
-    if (!m_linesMemo) m_linesMemo = std::make_unique<LinesMemo>();
-    const LinesMemo::Key key = LinesMemo::MakeKey(f);
-    const uint32_t hash = LinesMemo::Hash(key);
-    if (const std::vector<Line>* lines = m_linesMemo->Find(key, hash)) return *lines;
-    return m_linesMemo->Keep(key, hash, Lines());
+    return Lines();
 }
 
 bool CDlgValueBar::ShownLinesCurrent() const {
@@ -520,13 +197,12 @@ bool CDlgValueBar::ShownLinesCurrent() const {
 }
 
 void CDlgValueBar::InvalidateChangedRows() {
-    const std::vector<Line>& lines = BuildLines();
+    std::vector<Line> lines = BuildLines();
     // A row draws inside its own band (text is clipped to it), so a row whose line is the
     // same shows the same pixels: a crosshair sweep repaints the figures that change, not
     // the labels and the date beside them.
     constexpr size_t kMostRows = 32;  // a panel has at most 20 lines
     if (lines.size() != m_shownLines.size() || lines.size() > kMostRows) {
-        if (m_rowCache) m_rowCache->ForgetShown();
         CRect rows = RowsRect(lines.size());
         rows.UnionRect(rows, RowsRect(m_shownLines.size()));
         InvalidateRect(&rows, FALSE);
@@ -556,64 +232,21 @@ void CDlgValueBar::InvalidateChangedRows() {
                 CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
                 dc.SelectObject(font);
                 dc.SetBkMode(TRANSPARENT);
-                // Whole bands are kept and put back; one cut short by the panel's edge is drawn.
-                RowCache* cache = nullptr;
-                if (font) {
-                    if (!m_rowCache) m_rowCache = std::make_unique<RowCache>();
-                    RowCache::Context context;
-                    context.back = m_clrBk;
-                    context.font = font->m_lf;
-                    context.band = CSize(rows.Width(), kRowPitch);
-                    context.row = RowRect(client, 0, lines.size());
-                    context.row.OffsetRect(-rows.left, -rows.top);
-                    context.ratio = dc.GetPixelRatio();
-                    m_rowCache->Use(context, rows.TopLeft());
-                    cache = m_rowCache.get();
-                }
-                const CommonColorTable& colors = GetCommonVar()->Colors();
-                // The rows' keys first, all fetched at once, then the kept rows' pixels, then
-                // each row put back or drawn.
-                RowCache::Key keys[kMostRows];
-                uint32_t hashes[kMostRows];
-                bool kept[kMostRows];
-                const RowCache::Ink* found[kMostRows];
+                const bool byCharacter = FiguresByCharacter(dc, font);
                 for (int k = 0; k < count; ++k) {
-                    const Line& line = lines[which[k]];
-                    kept[k] = cache && bands[k].bottom - bands[k].top == kRowPitch &&
-                              RowCache::MakeKey(line, colors[static_cast<size_t>(line.color)], keys[k]);
-                    if (!kept[k]) continue;
-                    hashes[k] = RowCache::Hash(keys[k]);
-                    cache->Prefetch(hashes[k]);
-                }
-                for (int k = 0; k < count; ++k) found[k] = kept[k] ? cache->Find(keys[k], hashes[k]) : nullptr;
-                // The rows found are put back before any row is kept: keeping one may move or
-                // reuse the places the others were found in.
-                bool put[kMostRows];
-                for (int k = 0; k < count; ++k) put[k] = found[k] && cache->Put(*found[k], dc, bands[k], which[k]);
-                for (int k = 0; k < count; ++k) {
-                    if (put[k]) continue;
                     const CRect band(bands[k]);
                     dc.FillSolidRect(&band, m_clrBk);
-                    uint32_t back[16];  // the background's device pixels at the band's corner
-                    const bool read = kept[k] && dc.GetPixelRatio() <= 4 &&
-                                      dc.ReadPixels(CRect(band.left, band.top, band.left + 1, band.top + 1), back);
-                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()));
-                    if (!read || !cache->Keep(keys[k], hashes[k], dc, band, back[0], which[k])) {
-                        if (cache) cache->ForgetShown(which[k]);
-                    }
+                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), byCharacter);
                 }
             }
             EndDirectDraw();
         } else if (count > 0) {
-            if (m_rowCache)
-                for (int k = 0; k < count; ++k) m_rowCache->ForgetShown(which[k]);
             CRgn changed;
             changed.CreateRectRgnFromRects(bands, count);
             InvalidateRgn(&changed, FALSE);
         }
     }
-    // into the strings there: no line is made anew
-    m_shownLines = lines;
+    m_shownLines = std::move(lines);
 }
 
 void CDlgValueBar::Changed(bool placement, bool tellOwner) {
@@ -622,7 +255,6 @@ void CDlgValueBar::Changed(bool placement, bool tellOwner) {
     // the border stay as they are.
     if (placement || !m_hWnd) {
         if (m_hWnd) Invalidate(FALSE);
-        if (m_rowCache) m_rowCache->ForgetShown();
         m_shownLines = BuildLines();
     } else {
         InvalidateChangedRows();
@@ -862,13 +494,18 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
     CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
     CFont* old = dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);
+    const bool byCharacter = FiguresByCharacter(*dc, font);
     for (size_t i = 0; i < lines.size(); ++i) {
         const CRect row = RowRect(rc, i, lines.size());
         // A row draws inside its band: one the paint's clip leaves out is not drawn for the
         // clip to drop.
-        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row);
+        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row, byCharacter);
     }
     if (old) dc->SelectObject(old);
+}
+
+bool CDlgValueBar::FiguresByCharacter(CDC& dc, CFont* font) const {
+    return font && m_figures.ByCharacter(dc, font->m_lf);
 }
 
 CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
@@ -876,7 +513,7 @@ CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
     return CRect(client.left + 3, top, client.right - 3, top + kRowPitch);
 }
 
-void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row) const {
+void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, bool byCharacter) const {
     const COLORREF color = GetCommonVar()->Colors()[static_cast<size_t>(line.color)];
     dc->SetTextColor(color);
     CRect rc = row;
@@ -884,6 +521,9 @@ void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row) const {
     if (bar != std::string::npos) {
         dc->DrawText(line.text.substr(0, bar), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         dc->DrawText(line.text.substr(bar + 1), &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    } else if (line.right && byCharacter && line.figure.kind != FigureValue::kChange &&
+               m_figures.Draw(*dc, line.text, rc, DT_RIGHT)) {
+        // a figure never shown before costs what one shown before does
     } else if (line.right) {
         // in the panel's font, which the context already has: no font is selected and
         // put back around each of the figure's texts

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/ChartFormats.h"
+#include "chart/TipFigureText.h"
 #include "marketdata/Concealment.h"
 #include "marketdata/DayItem.h"
 #include "ui/dialog/DlgTemplate.h"
@@ -113,13 +114,18 @@ private:
     CRect RowsRect(size_t lines) const;
     // Row i of lines in the client rectangle, and its line drawn there.
     CRect RowRect(const CRect& client, size_t i, size_t lines) const;
-    void DrawLine(CDC* dc, const Line& line, const CRect& row) const;  // in the font the context has
+    // In the font the context has; byCharacter: the figures are written a character at a
+    // time (FiguresByCharacter).
+    void DrawLine(CDC* dc, const Line& line, const CRect& row, bool byCharacter) const;
+    // Whether the panel's figures in font, selected into dc, are written a character at a
+    // time (TipFigureText.h): asked of the font once per font and pixel ratio.
+    bool FiguresByCharacter(CDC& dc, CFont* font) const;
+    mutable FigureWriting m_figures;
     // Asks for the rows whose line differs from what was asked for before; all of them when
     // their number changed.
     void InvalidateChangedRows();
-    // Builds the lines, or finds them built before from the same figures, and notes what
-    // they were built from.
-    const std::vector<Line>& BuildLines();
+    // Builds the lines and notes what they were built from.
+    std::vector<Line> BuildLines();
     // Whether the figures and the security are still those the shown lines were built from
     // (the fields are open to the program; a paint after a change made behind the setters'
     // backs builds the lines anew).
@@ -140,12 +146,6 @@ private:
         CFloatDayItem bar{};
     };
     Source m_shownFrom;
-    // Rows drawn before, by what they show: a cursor going back over bars copies them.
-    class RowCache;
-    std::unique_ptr<RowCache> m_rowCache;
-    // Lines built before, by what they were built from.
-    class LinesMemo;
-    std::unique_ptr<LinesMemo> m_linesMemo;
 };
 
 class ChartOverlay;

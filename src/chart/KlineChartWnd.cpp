@@ -161,7 +161,10 @@ void CKlineChartWnd::DrawClient(CDC* dc) {
     if (tip) tip->BeginChartChange();
     if (m_aOverlays.size() > 1)
         if (auto chart = GetChartOverlayPtr()) chart->Paint(dc);
-    if (tip) tip->EndChartChange();
+    if (tip) {
+        tip->FollowChart(dc);
+        tip->EndChartChange();
+    }
 }
 
 void CKlineChartWnd::RecalcLayout() {

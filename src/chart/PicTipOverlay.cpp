@@ -11,6 +11,7 @@
 #include "chart/DlgValueBar.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
+#include "chart/TipFigureText.h"
 #include "chart/TipPopups.h"
 #include "foundation/Format.h"
 #include "platform/App.h"
@@ -97,7 +98,7 @@ bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
 
 bool ChartSnapshotLayer::Look::operator==(const Look& o) const {
     return text == o.text && size == o.size && back == o.back && border == o.border && ink == o.ink &&
-           SameLogFont(font, o.font);
+           ratio == o.ratio && SameLogFont(font, o.font);
 }
 
 void ChartSnapshotLayer::Place() {
@@ -111,7 +112,7 @@ void ChartSnapshotLayer::Place() {
     }
     // the same picture at the same place shows as it does
     if (!changed && rc == m_rcShown) return;
-    m_pOwner->SetOverlay(m_nOverlay, &m_kept[size_t(m_nComposed)]->picture, rc.left, rc.top);
+    m_pOwner->SetOverlay(m_nOverlay, &m_pictures[m_nShown], rc.left, rc.top);
     m_rcShown = rc;
 }
 
@@ -125,114 +126,42 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
     look.border = colors[CommonColor::uniWnd_Border];
     look.ink = colors[CommonColor::uniText];
     if (CFont* font = var->GetFont(CommonVar::Font::Chart)) font->GetLogFont(&look.font);
+    // The picture at the window's pixel ratio, as the window's own drawing is: the label's
+    // context is made anew when the ratio changed (the window went to another screen).
+    CClientDC window(m_pOwner);
+    look.ratio = window.GetPixelRatio();
     if (m_bComposed && look == m_look) return false;
     m_bComposed = false;
-    if (!m_bLabelDC) {
-        // the picture at the window's pixel ratio, as the window's own drawing is
-        CClientDC window(m_pOwner);
+    const double ratio = look.ratio;
+    if (!m_bLabelDC || ratio != m_labelRatio) {
+        m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
+        for (CBitmap& picture : m_pictures) picture.DeleteObject();
+        m_labelDC.DeleteDC();
+        m_bLabelFont = false;
         m_bLabelDC = m_labelDC.CreateCompatibleDC(&window) != FALSE;
+        m_labelRatio = ratio;
     }
     if (!m_bLabelDC) return false;
-    // Pictures drawn in other colours or another font show what this one would not.
-    Look in = look;
-    in.text.clear();
-    in.size = CSize();
-    if (!(in == m_keptLook)) {
+    // The label is drawn into the picture not shown, and shown in one step.
+    const int next = m_nShown == 0 ? 1 : 0;
+    CBitmap& picture = m_pictures[next];
+    if (picture.IsNull() || picture.GetSize() != size) {
         m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
-        m_nComposed = -1;
-        m_kept.clear();
-        m_keptIndex.assign(kKeptIndexSize, 0);
-        m_nNextKept = 0;
-        m_keptLook = in;
+        picture.DeleteObject();
+        if (!picture.CreateCompatibleBitmap(&m_labelDC, size.cx, size.cy)) return false;
     }
-    const uint32_t hash = KeptHash(look.text, size);
-    size_t place = 0;
-    // A picture found again is shown as it is: it goes into the label's context only to be
-    // drawn on or looked at.
-    if (const int found = FindKept(look.text, size, hash); found >= 0) {
-        place = size_t(found);
-    } else {
-        if (m_kept.size() < kMostKept) {
-            place = m_kept.size();
-            m_kept.push_back(std::make_unique<Kept>());
-        } else {
-            // The picture shown stays as it is until another one takes its place on screen.
-            if (int(m_nNextKept % kMostKept) == m_nComposed) ++m_nNextKept;
-            place = m_nNextKept++ % kMostKept;
-            ForgetKept(place);
-        }
-        Kept& kept = *m_kept[place];
-        if (int(place) == m_nComposed) m_nComposed = -1;
-        kept.text.clear();
-        CBitmap& picture = kept.picture;
-        if (picture.IsNull() || picture.GetSize() != size) {
-            m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
-            picture.DeleteObject();
-            if (!picture.CreateCompatibleBitmap(&m_labelDC, size.cx, size.cy)) {
-                m_nComposed = -1;
-                return false;
-            }
-        }
-        m_labelDC.SelectObject(&picture);
-        PaintLabel(CRect(CPoint(0, 0), size));
-        kept.text = look.text;
-        kept.size = size;
-        kept.hash = hash;
-        IndexKept(place);
-    }
-    m_nComposed = int(place);
+    m_labelDC.SelectObject(&picture);
+    PaintLabel(CRect(CPoint(0, 0), size));
+    m_nShown = next;
     m_look = std::move(look);
     m_bComposed = true;
     return true;
 }
 
 CDC* ChartSnapshotLayer::Picture() {
-    if (!m_bLabelDC || m_nComposed < 0) return nullptr;
-    m_labelDC.SelectObject(&m_kept[size_t(m_nComposed)]->picture);
+    if (!m_bLabelDC || !m_bComposed) return nullptr;
+    m_labelDC.SelectObject(&m_pictures[m_nShown]);
     return &m_labelDC;
-}
-
-uint32_t ChartSnapshotLayer::KeptHash(const std::string& text, const CSize& size) {
-    uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a over the text, then the size
-    for (const char c : text) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
-    h = (h ^ uint32_t(size.cx)) * 0x100000001b3ull;
-    h = (h ^ uint32_t(size.cy)) * 0x100000001b3ull;
-    return uint32_t(h ^ (h >> 32));
-}
-
-int ChartSnapshotLayer::FindKept(const std::string& text, const CSize& size, uint32_t hash) const {
-    constexpr size_t mask = kKeptIndexSize - 1;
-    for (size_t i = hash & mask; m_keptIndex[i]; i = (i + 1) & mask) {
-        const Kept& kept = *m_kept[size_t(m_keptIndex[i] - 1)];
-        if (kept.hash == hash && kept.size == size && kept.text == text) return m_keptIndex[i] - 1;
-    }
-    return -1;
-}
-
-void ChartSnapshotLayer::IndexKept(size_t place) {
-    constexpr size_t mask = kKeptIndexSize - 1;
-    size_t i = m_kept[place]->hash & mask;
-    while (m_keptIndex[i]) i = (i + 1) & mask;
-    m_keptIndex[i] = uint16_t(place + 1);
-}
-
-// Takes place's entry out of the index, moving back the entries after it that would no
-// longer be found from their first place.
-void ChartSnapshotLayer::ForgetKept(size_t place) {
-    constexpr size_t mask = kKeptIndexSize - 1;
-    size_t i = m_kept[place]->hash & mask;
-    while (m_keptIndex[i] && size_t(m_keptIndex[i] - 1) != place) i = (i + 1) & mask;
-    if (!m_keptIndex[i]) return;
-    for (size_t j = (i + 1) & mask; m_keptIndex[j]; j = (j + 1) & mask) {
-        const size_t home = m_kept[size_t(m_keptIndex[j] - 1)]->hash & mask;
-        // the entry at j stays when its first place lies cyclically in (i, j]
-        const bool stays = i <= j ? i < home && home <= j : i < home || home <= j;
-        if (!stays) {
-            m_keptIndex[i] = m_keptIndex[j];
-            i = j;
-        }
-    }
-    m_keptIndex[i] = 0;
 }
 
 void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
@@ -255,7 +184,10 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     const COLORREF oldText = dc->SetTextColor(colors[CommonColor::uniText]);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CRect text(inside);
-    dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // the dates and closes of bars never shown before written from characters drawn before
+    if (!m_bLabelFont || !m_figures.ByCharacter(*dc, m_labelFont) ||
+        !m_figures.Draw(*dc, m_strText, text, DT_CENTER))
+        dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
 }
@@ -301,6 +233,7 @@ ChartOverlay* PicTipOverlay::Chart() const {
 }
 
 void PicTipOverlay::HideLabels() {
+    m_bFollowing = false;
     if (m_nChanging > 0) {
         m_timeLayer.Request(CRect());
         m_valueLayer.Request(CRect());
@@ -326,6 +259,8 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
         HideLabels();
         return;
     }
+    m_bFollowing = true;
+    m_ptFollowed = pt;
     CommonVar* var = GetCommonVar();
     PicDataLayer* layer = chart->GetDataLayer();
     const int bandHeight = std::max(chart->m_rcTimeBand.Height(), var->m_nChartTextHeight + 2);
@@ -421,21 +356,9 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
 }
 
 int PicTipOverlay::ValueTextWidth(const std::string& text) {
-    CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart);
-    if (!font) return int(m_measureDC.GetTextExtent(text).cx);
-    if (m_measured.empty() || !SameLogFont(m_measuredFont, font->m_lf)) {
-        m_measured.assign(kMeasuredSize, Measured{});
-        m_measuredFont = font->m_lf;
-    }
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (const char c : text) h = (h ^ uint8_t(c)) * 16777619u;
-    Measured& m = m_measured[h & (kMeasuredSize - 1)];
-    if (m.text != text) {
-        m_measureDC.SelectObject(font);
-        m.cx = int(m_measureDC.GetTextExtent(text).cx);
-        m.text = text;
-    }
-    return m.cx;
+    // the chart's font of the moment, selected at once when it is the one there
+    if (CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart)) m_measureDC.SelectObject(font);
+    return int(m_measureDC.GetTextExtent(text).cx);
 }
 
 void PicTipOverlay::FollowMouse(CPoint pt) {
@@ -453,14 +376,33 @@ void PicTipOverlay::RunPendingMouse() {
     ShowForMouse(m_ptMouse);
 }
 
-void PicTipOverlay::ShowForMouse(CPoint pt) {
+bool PicTipOverlay::OverPlot(CPoint pt) const {
     bool plotHit = false;
     if (m_pOwner && m_pOwner->m_aOverlays.size() > 1)
         if (auto chart = m_pOwner->GetChartOverlayPtr())
             for (const auto& pane : chart->m_aPanes)
                 plotHit |= pane->m_bVisible && pane->Prop().HitTest(pt) == kHitPlot;
-    UpdateTip(plotHit, pt);
+    return plotHit;
+}
+
+void PicTipOverlay::ShowForMouse(CPoint pt) {
+    UpdateTip(OverPlot(pt), pt);
     CollectTips(pt);
+}
+
+void PicTipOverlay::FollowChart(CDC* dc) {
+    // A mouse move waiting for the change's end works the labels out anyway.
+    if (!m_bFollowing || m_bMousePending) return;
+    ChartOverlay* chart = Chart();
+    if (!chart) return;
+    // A step moves the bars, the scale, or both, under a mouse that stays: the labels of
+    // the picture before would name another bar and another price.
+    if (chart->m_bCursorMode && chart->GetCursorIndex() >= 0) {
+        UpdateTip(true, CPoint(chart->IndexToX(chart->GetCursorIndex()), chart->m_nCursorY), dc);
+        return;
+    }
+    const CPoint pt = m_ptFollowed;
+    UpdateTip(OverPlot(pt), pt, dc);
 }
 
 void PicTipOverlay::OnCursorMoved() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/PicOverlay.h"
+#include "chart/TipFigureText.h"
 #include "platform/Gdi.h"
 
 class CWnd;
@@ -58,8 +59,6 @@ public:
     void Request(const CRect& rc) { m_rcRequested = rc; }
     // Shows the label as it stands at the place asked for (none: removes it).
     void Place();
-    // How many composed pictures are kept to be shown again.
-    static constexpr size_t kMostKept = 384;
     bool IsShown() const { return !m_rcShown.IsRectEmpty(); }
     const CRect& GetShownRect() const { return m_rcShown; }
     const CRect& GetRequestedRect() const { return m_rcRequested; }
@@ -80,47 +79,26 @@ private:
         CSize size;
         COLORREF back = 0, border = 0, ink = 0;
         LOGFONT font{};
+        double ratio = 0;  // device pixels per logical pixel
         bool operator==(const Look& o) const;
     };
-
-    // A picture composed before, by its text and size; all were drawn in the colours and
-    // the font of m_keptLook.
-    struct Kept {
-        std::string text;
-        CSize size;
-        uint32_t hash = 0;  // of text and size
-        CBitmap picture;
-    };
-    static uint32_t KeptHash(const std::string& text, const CSize& size);
-    // The place of the picture of text at size, or -1.
-    int FindKept(const std::string& text, const CSize& size, uint32_t hash) const;
-    void IndexKept(size_t place);
-    void ForgetKept(size_t place);
-    // The crosshair going back over bars shows the same dates and closes again: their
-    // pictures are kept (kMostKept, the bars of a screen), in place of the longest kept one
-    // when all places are taken, never the one shown.
 
     CWnd* m_pOwner;
     int m_nOverlay;
     std::string m_strText;
     CRect m_rcShown;
     CRect m_rcRequested;
-    CDC m_labelDC;  // with the picture of m_nComposed selected
+    CDC m_labelDC;
     bool m_bLabelDC = false;
+    double m_labelRatio = 0;  // the pixel ratio m_labelDC was made at
     bool m_bComposed = false;
-    Look m_look;
-    std::vector<std::unique_ptr<Kept>> m_kept;
-    // The kept pictures by the hash of their text and size, open-addressed over the places
-    // (place + 1; 0: free): a label following the mouse finds its picture at each move, and
-    // a table of strings made for each look-up cost more than composing a few labels.
-    static constexpr size_t kKeptIndexSize = 1024;
-    static_assert(kKeptIndexSize >= 2 * kMostKept && (kKeptIndexSize & (kKeptIndexSize - 1)) == 0);
-    std::vector<uint16_t> m_keptIndex = std::vector<uint16_t>(kKeptIndexSize, 0);
-    size_t m_nNextKept = 0;
-    int m_nComposed = -1;  // the place of the picture of m_look
-    Look m_keptLook;
+    Look m_look;  // what m_pictures[m_nShown] shows
+    // The label shown and the one drawn next: a picture on screen is never drawn over.
+    CBitmap m_pictures[2];
+    int m_nShown = 0;
     LOGFONT m_labelFont;  // selected into m_labelDC
     bool m_bLabelFont = false;
+    FigureWriting m_figures;
 };
 
 // Overlay 2 of every chart window.
@@ -145,8 +123,13 @@ public:
     void OnCursorMoved();
     // Fills the main window's multi-line tip with what the pane under pt offers.
     void CollectTips(CPoint pt);
-    // Removes both labels (mouse leave, another security).
+    // Removes both labels (mouse leave, another security); they stay off until the mouse
+    // or the cursor moves again.
     void HideLabels();
+    // The chart was painted anew (a training step, new or re-scaled bars, a zoom): labels
+    // on screen name what the chart shows now at the point they were worked out for, or at
+    // the cursor in cursor mode. Called inside the paint's chart change, with its context.
+    void FollowChart(CDC* dc);
     // Around a paint of the whole chart and around anything that may draw on it in place
     // (the crosshair is XORed): labels asked for meanwhile are shown at the end, once. Nests.
     void BeginChartChange();
@@ -160,6 +143,11 @@ public:
 private:
     ChartOverlay* Chart() const;
     void ShowForMouse(CPoint pt);
+    // Whether pt lies in the plot of a shown pane (where the mouse shows labels).
+    bool OverPlot(CPoint pt) const;
+    // The labels were worked out for m_ptFollowed and have not been taken off since.
+    bool m_bFollowing = false;
+    CPoint m_ptFollowed;
     // A mouse move waiting for the end of the chart change, with its point.
     void RunPendingMouse();
     int m_nChanging = 0;
@@ -169,17 +157,8 @@ private:
     // font is selected anew at each measure (at once when it is the same), so a context kept
     // from one move to the next measures as one made for the window each time would.
     CDC m_measureDC;
-    // The width of a value label's text in the chart's font; texts measured before are found
-    // by their hash in the last font measured in (the crosshair going back over bars names
-    // the same closes again).
+    // The width of a value label's text in the chart's font of the moment.
     int ValueTextWidth(const std::string& text);
-    struct Measured {
-        std::string text;  // empty: none
-        int cx = 0;
-    };
-    static constexpr size_t kMeasuredSize = 256;
-    std::vector<Measured> m_measured;
-    LOGFONT m_measuredFont;
 };
 
 // The lines a pane offers the hover tip at pt (ChartPicProp::GetTipText): the flag texts

@@ -101,59 +101,6 @@ static bool CopyRows(DCState& dst, const QRect& to, const DCState& src, const QP
     return true;
 }
 
-// area (logical, before the origin) in the image's device pixels, and the whole ratio; false
-// where the image cannot be reached so.
-static bool DeviceArea(const DCState& s, const CRect& area, QRect& device, int& ratio) {
-    if (!s.surface || area.Width() <= 0 || area.Height() <= 0) return false;
-    const QImage& image = s.surface->image;
-    const QImage::Format f = image.format();
-    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32)
-        return false;
-    const qreal r = s.surface->Ratio();
-    if (r != std::floor(r) || r < 1) return false;
-    ratio = int(r);
-    const QRect logical = QRect(area.left, area.top, area.Width(), area.Height()).translated(s.org);
-    device = QRect(logical.x() * ratio, logical.y() * ratio, logical.width() * ratio, logical.height() * ratio);
-    return image.rect().contains(device);
-}
-
-bool CDC::ReadPixels(const CRect& area, uint32_t* out) const {
-    QRect device;
-    int ratio = 1;
-    if (!out || !DeviceArea(*d, area, device, ratio)) return false;
-    const QImage& image = d->surface->image;
-    const size_t row = size_t(device.width()) * 4;
-    for (int y = 0; y < device.height(); ++y)
-        std::memcpy(out + size_t(y) * size_t(device.width()), image.constScanLine(device.y() + y) + qsizetype(device.x()) * 4,
-                    row);
-    return true;
-}
-
-bool CDC::WritePixels(const CRect& area, const uint32_t* in) {
-    QRect device;
-    int ratio = 1;
-    if (!in || !DeviceArea(*d, area, device, ratio)) return false;
-    Surface& sf = *d->surface;
-    if (!sf.image.isDetached()) sf.image.detach();
-    if (sf.recorder) sf.recorder->broken = true;
-    ++sf.version;
-    const QRect target = QRect(area.left, area.top, area.Width(), area.Height()).translated(d->org);  // logical
-    uchar* bits = sf.image.bits();
-    const qsizetype stride = sf.image.bytesPerLine();
-    const size_t width = size_t(device.width());
-    for (const QRect& c : d->ClipInImage().rects) {
-        const QRect r = c & target;
-        if (r.isEmpty()) continue;
-        const QRect piece(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio);
-        for (int y = piece.top(); y <= piece.bottom(); ++y)
-            std::memcpy(bits + qsizetype(y) * stride + qsizetype(piece.left()) * 4,
-                        in + size_t(y - device.top()) * width + size_t(piece.left() - device.left()),
-                        size_t(piece.width()) * 4);
-    }
-    d->MarkDirty(target);
-    return true;
-}
-
 BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, DWORD rop) {
     if (rop == SRCCOPY && src && w > 0 && h > 0 && CopyRows(*d, QRect(x, y, w, h), *src->d, QPoint(xs, ys))) {
         d->MarkDirty(QRect(x, y, w, h).translated(d->org));

@@ -452,15 +452,6 @@ public:
     // unscaled; a ratio-1 source (a DIB section, a loaded bitmap) blitted onto a ratio-2
     // window is scaled up to cover the same logical rectangle.
     BOOL BitBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, DWORD rop);
-    // The image's own pixels, for a caller that keeps what it drew to put it back later
-    // without a context of its own for each piece: the device pixels under area (logical,
-    // past the origin; area.Width() * ratio by area.Height() * ratio of them, ratio being
-    // GetPixelRatio(), a whole number) as rows of 32-bit pixels, top first, in the image's
-    // own order. ReadPixels takes no notice of the clip; WritePixels writes under it and
-    // shows what it wrote as drawing does. False, with nothing read or written, where area
-    // is not wholly inside a 32-bit image of a whole ratio.
-    bool ReadPixels(const CRect& area, uint32_t* out) const;
-    bool WritePixels(const CRect& area, const uint32_t* in);
     BOOL StretchBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, int ws, int hs,
                     DWORD rop);
     BOOL TransparentBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, int ws, int hs,

@@ -11,10 +11,12 @@
 #include "ChartTestSupport.h"
 #include "chart/DlgCurPic.h"
 #include "chart/DlgValueBar.h"
+#include "chart/TipFigureText.h"
 #include "chart/PicTipOverlay.h"
 #include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
 #include "common/TestPlatform.h"
+#include "foundation/Format.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "platform/App.h"
@@ -300,7 +302,7 @@ TEST_F(TipsTest, ComposedLabelsShowWhatDrawingThemInPlaceShows) {
         wnd.OnElementMouseMove(0, OverBar(c.GetStartIndex() + k % 200).x, y);
         texts.insert(tip->m_valueLayer.GetText());
     }
-    ASSERT_GT(texts.size(), ChartSnapshotLayer::kMostKept) << "value labels enough to take every place";
+    ASSERT_GT(texts.size(), size_t(384)) << "value labels of many texts";
     check(OverBar(bar + 20));
     check(OverBar(bar + 21));
     check(OverBar(bar + 20));
@@ -346,14 +348,15 @@ TEST_F(TipsTest, KeptLabelPicturesAreFoundByTextAndSize) {
     show("12.34", CSize(40, 18), CPoint(18, 10));
     show("12.34", CSize(56, 18), CPoint(20, 10));
     // more than are kept, at two sizes, then some of the first and the last again
-    const size_t many = ChartSnapshotLayer::kMostKept + 150;
+    constexpr size_t kMany = 384;  // labels in between
+    const size_t many = kMany + 150;
     const auto text = [](size_t k) { return std::to_string(1000 + k * 7) + ".5"; };
     const auto size = [](size_t k) { return CSize(k % 3 ? 50 : 60, 18); };
     for (size_t k = 0; k < many; ++k) {
         layer.SetText(text(k));
         layer.Update(CRect(CPoint(30, 40), size(k)));
     }
-    for (size_t k : {size_t(0), size_t(1), size_t(2), many - 1, many - 2, many - ChartSnapshotLayer::kMostKept + 3,
+    for (size_t k : {size_t(0), size_t(1), size_t(2), many - 1, many - 2, many - kMany + 3,
                      size_t(200), many - 1})
         show(text(k), size(k), CPoint(30 + int(k % 5), 40));
     layer.Update(CRect());
@@ -1704,5 +1707,161 @@ TEST_F(TipsTest, TheTimeLabelStaysWholeAtTheChartsEdges) {
     c.m_flags.axeShowPer = percentAxis;
     c.Layout();
     c.RecalcPanes();
+}
+
+// A step of the chart under a mouse that stays (a training step reveals a bar, an
+// ex-rights event re-scales the prices) paints the chart anew: the labels then name what
+// the chart shows at the mouse, as a move to the same point would, not the bar and the
+// price of the picture before. Also for the cursor's labels in cursor mode.
+TEST_F(TipsTest, LabelsFollowTheChartAfterEachStepUnderAStillMouse) {
+    ChartOverlay& c = wnd.Chart();
+    std::vector<CFloatDayItem> bars = DayBars(300);
+    c.SetEndIndex(300);
+    c.Layout();
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    // What a fresh move to the same point shows, against what the labels show now.
+    const auto expectAsAFreshMove = [&](CPoint pt, const char* what) {
+        SCOPED_TRACE(what);
+        const std::string time = tip->m_timeLayer.GetText(), value = tip->m_valueLayer.GetText();
+        const CRect timeAt = tip->m_timeLayer.GetShownRect(), valueAt = tip->m_valueLayer.GetShownRect();
+        wnd.OnElementMouseMove(0, pt.x, pt.y);
+        EXPECT_EQ(tip->m_timeLayer.GetShownRect(), timeAt);
+        EXPECT_EQ(tip->m_valueLayer.GetShownRect(), valueAt);
+        if (tip->m_timeLayer.IsShown()) {
+            EXPECT_EQ(tip->m_timeLayer.GetText(), time);
+        }
+        if (tip->m_valueLayer.IsShown()) {
+            EXPECT_EQ(tip->m_valueLayer.GetText(), value);
+        }
+    };
+    // Over the margin right of the last bar: the label names the last bar.
+    ASSERT_EQ(c.GetEndIndex(), 300);
+    const CPoint beyond(c.IndexToX(301), OverBar(299).y);
+    ASSERT_TRUE(c.m_rcPlot.PtInRect(beyond));
+    wnd.OnElementMouseMove(0, beyond.x, beyond.y);
+    EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(299))));
+    ASSERT_TRUE(tip->m_valueLayer.IsShown());
+    // Steps: a bar more each, the view moving with the last bar; the label names the bar
+    // under the mouse, the newest one while the mouse stays beyond it.
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        bars = DayBars(301 + step);
+        wnd.Layer().FillBars(bars);
+        c.SetEndIndex(c.GetEndIndex() + 1);  // as a training step reveals its bar
+        c.Layout();
+        c.RecalcPanes();
+        wnd.Repaint(true);
+        platform::ProcessPendingEvents();
+        ASSERT_TRUE(tip->m_timeLayer.IsShown());
+        EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(c.XToIndex(beyond.x)))));
+        EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, bars.back().m_nTime));
+        expectAsAFreshMove(beyond, "after a step");
+    }
+    // Over a bar in the middle, then the prices halved by an ex-rights re-scale: the value at
+    // the mouse's height reads on the new scale.
+    const CPoint mid = OverBar(c.GetStartIndex() + 40) + CPoint(0, -30);
+    wnd.OnElementMouseMove(0, mid.x, mid.y);
+    ASSERT_TRUE(tip->m_valueLayer.IsShown());
+    const std::string before = tip->m_valueLayer.GetText();
+    for (CFloatDayItem& b : bars) {
+        b.m_fOpen *= 0.5, b.m_fHigh *= 0.5, b.m_fLow *= 0.5, b.m_fClose *= 0.5;
+    }
+    wnd.Layer().FillBars(bars);
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    EXPECT_NE(tip->m_valueLayer.GetText(), before);
+    EXPECT_EQ(tip->m_valueLayer.GetText(), c.m_aPanes[0]->Prop().FormatValueAt(mid.y));
+    expectAsAFreshMove(mid, "after a re-scale");
+    // In cursor mode the labels stand on the cursor's bar: its close after the re-scale.
+    ASSERT_EQ(wnd.OnElementKeyDown(0x25, 1, 0), 1);
+    const int32_t cursor = c.GetCursorIndex();
+    ASSERT_GE(cursor, 0);
+    for (CFloatDayItem& b : bars) {
+        b.m_fOpen *= 2, b.m_fHigh *= 2, b.m_fLow *= 2, b.m_fClose *= 2;
+    }
+    wnd.Layer().FillBars(bars);
+    c.RecalcPanes();
+    wnd.Repaint(true);
+    platform::ProcessPendingEvents();
+    std::string close;
+    AppendFixed(close, wnd.Layer().GetClose(cursor), 2);
+    EXPECT_EQ(tip->m_valueLayer.GetText(), close);
+    EXPECT_EQ(tip->m_timeLayer.GetText(), FormatTipTime(4, int64_t(wnd.Layer().GetTime(cursor))));
+    if (CDlgValueBar* panel = GetValueBar(false)) panel->HidePanel(0);
+    tip->HideLabels();
+}
+
+// The panel and the hover labels write a figure a character at a time: what they show is
+// what writing the figure at once shows, for prices, changes, percentages, quantities in 万
+// and 亿, dates and times, in each of the panel's colours, right-aligned in the panel's
+// font and centred in the chart's; a text with other characters is left to the caller.
+TEST(ValuePanelFigures, WrittenByCharacterTheyShowWhatWritingThemAtOnceShows) {
+    EnsureChartEnvironment();
+    CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
+    ASSERT_TRUE(font);
+    Snapshot probe(8, 8);
+    probe.dc.SelectObject(font);
+    ASSERT_TRUE(FiguresWriteByCharacter(probe.dc)) << "the panel's font writes its figures at once only";
+    FigureWriting writing;  // as the panel writes them, with the widths it measured
+    ASSERT_TRUE(writing.ByCharacter(probe.dc, font->m_lf));
+    const CRect row(0, 0, 58, CDlgValueBar::kRowPitch);
+    const char* const texts[] = {"12.34", "-0.05", "1034.00", "+3.21%", "-10.00%", "0.00%", "1325万", "12.56亿",
+                                 "9876", "05/12", "23/01/02", "14:35", "--", "-", "0", "100000000.00"};
+    const COLORREF colours[] = {RGB(255, 80, 80), RGB(0, 230, 0), RGB(192, 192, 192), RGB(255, 255, 0)};
+    for (const char* text : texts)
+        for (const COLORREF colour : colours) {
+            SCOPED_TRACE(text);
+            Snapshot whole(row.Width(), row.Height()), apart(row.Width(), row.Height());
+            for (Snapshot* s : {&whole, &apart}) {
+                s->dc.FillSolidRect(&row, RGB(0, 0, 40));
+                s->dc.SelectObject(font);
+                s->dc.SetTextColor(colour);
+                s->dc.SetBkMode(TRANSPARENT);
+            }
+            CRect rc(row);
+            whole.dc.DrawText(text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+            ASSERT_TRUE(writing.Draw(apart.dc, text, row, DT_RIGHT));
+            EXPECT_EQ(apart.Pixels(), whole.Pixels());
+            EXPECT_GT(whole.Count(row, RGB(0, 0, 40)), 0);
+        }
+    // The hover labels': dates with their weekday and closes, centred in the chart font,
+    // in boxes of even and odd widths.
+    CFont* chartFont = GetCommonVar()->GetFont(CommonVar::Font::Chart);
+    ASSERT_TRUE(chartFont);
+    probe.dc.SelectObject(chartFont);
+    ASSERT_TRUE(FiguresWriteByCharacter(probe.dc));
+    FigureWriting labels;
+    ASSERT_TRUE(labels.ByCharacter(probe.dc, chartFont->m_lf));
+    for (const char* text : {"2023/11/21,二", "2024/01/07,日", "12.34", "1325万", "-0.50", "14:35", "01/02/09:35"})
+        for (const int width : {90, 91, 104, 105}) {
+            SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
+            const CRect box(0, 0, width, 20);
+            Snapshot whole(width, 20), apart(width, 20);
+            for (Snapshot* s : {&whole, &apart}) {
+                s->dc.FillSolidRect(&box, RGB(40, 40, 90));
+                s->dc.SelectObject(chartFont);
+                s->dc.SetTextColor(RGB(230, 230, 230));
+                s->dc.SetBkMode(TRANSPARENT);
+            }
+            CRect rc(box);
+            whole.dc.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            ASSERT_TRUE(labels.Draw(apart.dc, text, box, DT_CENTER));
+            EXPECT_EQ(apart.Pixels(), whole.Pixels());
+            Snapshot measured(width, 20);  // measuring as it writes
+            measured.dc.FillSolidRect(&box, RGB(40, 40, 90));
+            measured.dc.SelectObject(chartFont);
+            measured.dc.SetTextColor(RGB(230, 230, 230));
+            measured.dc.SetBkMode(TRANSPARENT);
+            ASSERT_TRUE(DrawFigureByCharacters(measured.dc, text, box, DT_CENTER));
+            EXPECT_EQ(measured.Pixels(), whole.Pixels());
+        }
+    Snapshot other(60, 16);
+    other.dc.SelectObject(font);
+    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12.34", row, DT_LEFT));
+    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "收盘", row, DT_RIGHT));
+    EXPECT_FALSE(writing.Draw(other.dc, "收盘", row, DT_RIGHT));
+    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12a", row, DT_RIGHT));
 }
 }  // namespace

@@ -163,34 +163,3 @@ TEST(PixelLayer, DrawingThroughThePainterIsNotKept) {
     EXPECT_EQ(canvas.Pixels(), want.Pixels());
 }
 
-// Pixels read out of one context and written into another are the pixels drawn there: past
-// the origin, under the destination's clip only, and not at all where the area leaves the
-// image.
-TEST(ContextPixels, ReadAndWrittenBackAreThePixelsDrawn) {
-    Canvas from, to;
-    Background(from.dc, RGB(10, 20, 30));
-    Drawing(from.dc);
-    to.dc.FillSolidRect(0, 0, kW, kH, RGB(0, 0, 0));
-    const CRect area(15, 12, 110, 30);  // the label, a line and the fill's edge
-    std::vector<uint32_t> px(size_t(area.Width() * area.Height()));
-    ASSERT_TRUE(from.dc.ReadPixels(area, px.data()));
-    CRect clip(40, 0, kW, kH);
-    CRgn region;
-    region.CreateRectRgnIndirect(&clip);
-    to.dc.SelectClipRgn(&region);
-    to.dc.SetViewportOrg(5, 3);
-    const CRect at(area.left - 5, area.top - 3, area.right - 5, area.bottom - 3);  // the same place in the image
-    ASSERT_TRUE(to.dc.WritePixels(at, px.data()));
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const bool written = area.PtInRect(CPoint(x, y)) && x >= 40;
-            ASSERT_EQ(to.bmp.GetPixel(x, y), written ? from.bmp.GetPixel(x, y) : RGB(0, 0, 0)) << x << "," << y;
-        }
-    const std::vector<COLORREF> before = to.Pixels();
-    to.dc.SetViewportOrg(0, 0);
-    for (const CRect& outside : {CRect(-1, 0, 10, 10), CRect(kW - 10, kH - 10, kW + 1, kH), CRect(5, 5, 5, 9)}) {
-        EXPECT_FALSE(from.dc.ReadPixels(outside, px.data()));
-        EXPECT_FALSE(to.dc.WritePixels(outside, px.data()));
-    }
-    EXPECT_EQ(to.Pixels(), before);
-}

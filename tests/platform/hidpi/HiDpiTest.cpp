@@ -251,29 +251,6 @@ TEST_F(HiDpi, DirectDrawingShowsItsDevicePixels) {
     EXPECT_EQ(Dev(40, 30), kWhite);
 }
 
-// A window's pixels read and written by logical area are its device pixels, twice as many
-// each way: a fill read at one place shows at another pixel for pixel.
-TEST_F(HiDpi, PixelsReadAndWrittenAreDevicePixels) {
-    std::vector<uint32_t> px(size_t(10 * 2 * 10 * 2));
-    w.BeginDirectDraw();
-    {
-        CClientDC dc(&w);
-        dc.FillSolidRect(CRect(0, 0, 100, 50), kWhite);
-        dc.FillSolidRect(CRect(4, 4, 8, 6), kRed);
-        ASSERT_EQ(dc.GetPixelRatio(), 2.0);
-        ASSERT_TRUE(dc.ReadPixels(CRect(2, 2, 12, 12), px.data()));
-        ASSERT_TRUE(dc.WritePixels(CRect(30, 12, 40, 22), px.data()));
-        EXPECT_FALSE(dc.WritePixels(CRect(95, 45, 105, 55), px.data()));
-    }
-    w.EndDirectDraw();
-    // (the offscreen screen grabs as many device pixels as the window's logical size)
-    ASSERT_TRUE(platform::CaptureShownWindow(&w, shot));
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) {
-            ASSERT_EQ(Dev(60 + x, 24 + y), Dev(4 + x, 4 + y)) << x << "," << y;
-            ASSERT_EQ(Dev(60 + x, 24 + y), x >= 4 && x < 12 && y >= 4 && y < 8 ? kRed : kWhite) << x << "," << y;
-        }
-}
 
 // A memory DC made compatible with a window DC makes its bitmaps at the window's ratio as
 // well; one made from nothing stays at 1. StretchBlt maps logical rectangles on both sides.
