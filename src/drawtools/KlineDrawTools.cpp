@@ -241,8 +241,9 @@ void KlineDrawToolOverlay::LoadTools() {
     m_loadedCode = code;
     m_nLoadedType = m_chart.GetDataType();
     m_nLoadedPeriod = m_chart.GetPeriod();
-    // A damaged file was kept aside and logged by the load; the chart starts without tools.
-    m_pTools->LoadTools();
+    // Read with the bars, on the store worker: the window goes on meanwhile. A damaged file
+    // is kept aside and logged by the load; the chart then has no tools.
+    m_pTools->LoadToolsBehind();
 }
 
 uint16_t KlineDrawToolOverlay::GetMode() const {
