@@ -85,7 +85,6 @@ static bool CopyRows(DCState& dst, const QRect& to, const DCState& src, const QP
     if (!ssf.image.rect().contains(source)) return false;
     const QRect target = to.translated(dst.org);
     const QPoint shift = source.topLeft() - target.topLeft();
-    if (dsf.recorder) dsf.recorder->broken = true;
     uchar* bits = dsf.image.bits();
     const uchar* sbits = ssf.image.constBits();
     const qsizetype stride = dsf.image.bytesPerLine(), sstride = ssf.image.bytesPerLine();
@@ -135,7 +134,6 @@ bool CDC::WritePixels(const CRect& area, const uint32_t* in) {
     if (!in || !DeviceArea(*d, area, device, ratio)) return false;
     Surface& sf = *d->surface;
     if (!sf.image.isDetached()) sf.image.detach();
-    if (sf.recorder) sf.recorder->broken = true;
     ++sf.version;
     const QRect target = QRect(area.left, area.top, area.Width(), area.Height()).translated(d->org);  // logical
     uchar* bits = sf.image.bits();
