@@ -483,6 +483,7 @@ public:
     }
     double CloseAtTime(int64_t key) const override { return GetBarPrice(int32_t(key - 202001020930LL), 1); }
     uint64_t GetDataStamp() const override { return quotes; }
+    uint64_t GetBarRangeStamp() const override { return kBars; }  // the bars held never change
 
     // One step of the user's: one bar to the right (back to the start at the end of the range).
     void Pan() {

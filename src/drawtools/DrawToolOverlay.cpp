@@ -144,13 +144,20 @@ CRecRgnLines* DrawToolOverlay::HitTestTools(int x, int y, int& part) {
 }
 
 void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
-    // What the figures share of the pane is gone through once per pane index, not per tool.
-    std::vector<std::pair<int, uint64_t>> stamps;
+    // What the figures share of the pane is gone through once per pane index (and whether
+    // they read the bars), not per tool.
+    struct Stamp {
+        int index;
+        bool bars;
+        uint64_t stamp;
+    };
+    std::vector<Stamp> stamps;
     auto stampOf = [&](const CRecRgnLines& tool) {
-        for (const auto& [index, stamp] : stamps)
-            if (index == tool.m_nPaneIndex) return stamp;
-        stamps.emplace_back(tool.m_nPaneIndex, PaneFigureStamp(m_pChart, tool.m_nPaneIndex, paneName));
-        return stamps.back().second;
+        const bool bars = tool.FigureReadsBars();
+        for (const Stamp& s : stamps)
+            if (s.index == tool.m_nPaneIndex && s.bars == bars) return s.stamp;
+        stamps.push_back(Stamp{tool.m_nPaneIndex, bars, PaneFigureStamp(m_pChart, tool.m_nPaneIndex, paneName, bars)});
+        return stamps.back().stamp;
     };
     // The figures first (each kept while what it is drawn from stays), then the paint.
     for (const auto& tool : m_tools) {

@@ -108,6 +108,13 @@ uint64_t KlineDrawChart::GetDataStamp() const {
     return c ? c->GetDataStamp() : 0;
 }
 
+uint64_t KlineDrawChart::GetBarRangeStamp() const {
+    const ChartOverlay* c = Chart();
+    const chart::IBarSource* bars = c ? c->GetBars() : nullptr;
+    if (!bars) return 0;
+    return uint64_t(uint32_t(bars->GetFirst())) << 32 | uint32_t(bars->GetLast());
+}
+
 int64_t KlineDrawChart::GetTimeAtX(int x) {
     const ChartOverlay* c = Chart();
     return c ? c->GetTimeAtX(x) : 0;

@@ -134,3 +134,55 @@ TEST(ToolLayer, APaneWithEveryKindOfToolShowsWhatPaintingThemShows) {
         EXPECT_EQ(c.differ, 0);
     }
 }
+
+// The bars change under the same mapping (a new quote inside the value range, revised bars, a
+// bar added past the view): the figures that read the bars are made again, the others kept
+// while the same bars are held, and every tool shows what painting it afresh shows.
+TEST(ToolLayer, BarsChangingUnderTheSameMappingShowWhatPaintingTheToolsShows) {
+    GetCommonVar()->Init();
+    FakeChart chart;
+    chart.visible = 90;
+    auto tools = EveryToolOn(chart);
+    DrawToolOverlay overlay(&chart);
+    for (const auto& t : tools) overlay.AddTool(t);
+    int readers = 0;
+    for (const auto& t : tools) readers += t->FigureReadsBars();
+    ASSERT_GT(readers, 2);
+    ASSERT_LT(readers, int(tools.size()) / 2);
+    auto builds = [&](bool reading) {
+        int n = 0;
+        for (const auto& t : tools)
+            if (t->FigureReadsBars() == reading) n += t->FigureBuilds();
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"a new quote on the last bar in view", [&] { chart.bars[89].close += 0.4, chart.bars[89].high += 0.5; }},
+        {"a bar in the middle revised", [&] { chart.bars[40].close -= 0.6, chart.bars[40].low -= 0.7; }},
+        {"a bar added", [&] {
+             FakeBar bar = chart.bars.back();
+             bar.key += 1;
+             chart.bars.push_back(bar);
+         }},
+        {"every close moved", [&] { for (FakeBar& b : chart.bars) b.close += 0.25; }},
+    };
+    Canvas kept, fresh;
+    PaintBoth(overlay, chart, kept, fresh, 1, CPoint(0, 0));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int others = builds(false), reading = builds(true);
+        step.apply();
+        const Compared c = PaintBoth(overlay, chart, kept, fresh, 1, CPoint(0, 0));
+        EXPECT_GT(c.inked, 1500);
+        EXPECT_EQ(c.differ, 0);
+        EXPECT_GT(builds(true), reading) << "the figures that read the bars were kept";
+        // (a bar added moves what the x mapping keeps to: every figure is made again)
+        if (std::string(step.what) == "a bar added")
+            EXPECT_GT(builds(false), others);
+        else
+            EXPECT_EQ(builds(false), others) << "figures that read no bar were made again";
+    }
+}
