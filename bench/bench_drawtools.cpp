@@ -3,7 +3,10 @@
 // plain loop; loading and saving a file of 1,000 tools against tinyxml2 alone loading
 // and saving the same file (what the UI thread waits for, and the same with the save waited
 // for on disk); and repainting a chart with 200 measuring, projecting and
-// pattern tools in its price pane against repainting the same chart without them.
+// pattern tools in its price pane against repainting the same chart without them. Those
+// repeat the same input at every repetition (`_revisit`). The user's own work repeats
+// nothing: a pan step, a zoom step and a new quote on a chart with 200 or 1,000 tools
+// against the same step of the bare chart.
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
@@ -121,7 +124,7 @@ std::vector<std::shared_ptr<CRecRgnLines>> MakeTools() {
 constexpr int kMouseX = 1;
 constexpr int kMouseY = 1;
 
-void BM_HitTestTools(benchmark::State& state) {
+void BM_HitTestTools_revisit(benchmark::State& state) {
     DrawToolOverlay overlay(&Chart());
     for (auto& t : MakeTools()) overlay.AddTool(t);
     for (auto _ : state) {
@@ -131,7 +134,7 @@ void BM_HitTestTools(benchmark::State& state) {
     }
 }
 
-void BM_BareSegmentDistances(benchmark::State& state) {
+void BM_BareSegmentDistances_revisit(benchmark::State& state) {
     std::vector<std::vector<CPoint>> segments;
     for (auto& t : MakeTools()) segments.push_back(t->Segments());
     for (auto _ : state) {
@@ -173,15 +176,15 @@ void LoadSaveToolFile(benchmark::State& state, bool flushed) {
 
 // What the UI thread waits for: the load, and the save up to the hand-over to the
 // write-behind (which, like the bare tinyxml2 save, does not wait for the disk).
-void BM_ToolFileLoadSave(benchmark::State& state) {
+void BM_ToolFileLoadSave_revisit(benchmark::State& state) {
     LoadSaveToolFile(state, false);
 }
 
-void BM_ToolFileLoadSaveFlushed(benchmark::State& state) {
+void BM_ToolFileLoadSaveFlushed_revisit(benchmark::State& state) {
     LoadSaveToolFile(state, true);
 }
 
-void BM_Tinyxml2LoadSave(benchmark::State& state) {
+void BM_Tinyxml2LoadSave_revisit(benchmark::State& state) {
     fs::create_directories(WorkDir() / "plain");
     const std::string out = (WorkDir() / "plain" / "1_600000_3001.xml").string();
     for (auto _ : state) {
@@ -402,7 +405,7 @@ struct ChartBitmap {
     }
 };
 
-void BM_RepaintChartAlone(benchmark::State& state) {
+void BM_RepaintChartAlone_revisit(benchmark::State& state) {
     ChartBitmap pane;
     for (auto _ : state) {
         PaintChart(pane.dc);
@@ -410,7 +413,7 @@ void BM_RepaintChartAlone(benchmark::State& state) {
     }
 }
 
-void BM_RepaintChartWith200Tools(benchmark::State& state) {
+void BM_RepaintChartWith200Tools_revisit(benchmark::State& state) {
     ChartBitmap pane;
     DrawToolOverlay overlay(&Pane());
     for (auto& t : MakeProjectingTools()) overlay.AddTool(t);
@@ -424,7 +427,7 @@ void BM_RepaintChartWith200Tools(benchmark::State& state) {
 // Both repaints by turns in one loop, each into its own bitmap as above;
 // "over_bare_chart" is the repaints with the tools over those without. Each timed repaint
 // follows an untimed one of its own, as in a loop of its own.
-void BM_RepaintWith200ToolsByTurnsWithChartAlone(benchmark::State& state) {
+void BM_RepaintWith200ToolsByTurnsWithChartAlone_revisit(benchmark::State& state) {
     ChartBitmap bare, pane;
     DrawToolOverlay overlay(&Pane());
     for (auto& t : MakeProjectingTools()) overlay.AddTool(t);
@@ -447,17 +450,255 @@ void BM_RepaintWith200ToolsByTurnsWithChartAlone(benchmark::State& state) {
         });
 }
 
-BENCHMARK(BM_BareSegmentDistances)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_HitTestTools)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_Tinyxml2LoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
-BENCHMARK(BM_ToolFileLoadSave)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
-BENCHMARK(BM_ToolFileLoadSaveFlushed)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
-BENCHMARK(BM_RepaintChartAlone)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_RepaintChartWith200Tools)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
-BENCHMARK(BM_RepaintWith200ToolsByTurnsWithChartAlone)
+// ---- the trader's work: a pan step, a zoom step, a new quote ----
+
+// A chart over a long history that the user moves through: 1,200 bars, of which `visible`
+// from `first` fill the 1,140 pixels of the price pane, whose value axis fits the highs and
+// lows in view (as a chart's does). A new quote moves the last bar and the data stamp.
+class MovingChart : public BenchChart {
+public:
+    static constexpr int kBars = 1200;
+    static constexpr int kWidth = 1140;
+    MovingChart() {
+        bars.resize(kBars);
+        for (int32_t k = 0; k < kBars; ++k) {
+            const double base = 50 + 8 * std::sin(k / 9.0) + 5 * std::sin(k / 97.0) + k % 7 * 0.3;
+            bars[size_t(k)] = {base + 0.4, base + 1.1, base - 0.9, base - 0.2, 1000.0 + k % 13 * 50};
+        }
+        Fit();
+    }
+    CRect GetPaneRect(int, const std::string&) const override { return CRect(0, 0, kWidth, 360); }
+    double YToValue(int, const std::string&, int y) const override { return hi - y * (hi - lo) / 360.0; }
+    int ValueToY(int, const std::string&, double v) const override { return int(std::lround((hi - v) * 360.0 / (hi - lo))); }
+    double GetBarWidth() const override { return double(kWidth) / visible; }
+    int32_t XToIndex(int x) const override { return std::clamp(first + int32_t(x / GetBarWidth()), 0, kBars - 1); }
+    int IndexToX(int32_t i) const override { return int((i - first) * GetBarWidth() + GetBarWidth() / 2); }
+    int32_t GetFirstVisibleIndex() const override { return first; }
+    int32_t GetVisibleCount() const override { return visible; }
+    int64_t GetTimeAtX(int x) override { return 202001020930LL + XToIndex(x); }
+    int TimeToX(int64_t key) override { return IndexToX(int32_t(key - 202001020930LL)); }
+    double GetBarPrice(int32_t i, int kind) const override {
+        if (i < 0 || i >= kBars || kind < 1 || kind > 5) return 0;
+        return bars[size_t(i)][size_t(kind - 1)];
+    }
+    double CloseAtTime(int64_t key) const override { return GetBarPrice(int32_t(key - 202001020930LL), 1); }
+    uint64_t GetDataStamp() const override { return quotes; }
+    uint64_t GetBarRangeStamp() const override { return kBars; }  // the bars held never change
+
+    // One step of the user's: one bar to the right (back to the start at the end of the range).
+    void Pan() {
+        first = first >= 700 ? 0 : first + 1;
+        Fit();
+    }
+    // One notch of the wheel: 12 bars more or fewer in view, the right end kept, in and out
+    // between 120 and 360 bars.
+    void Zoom() {
+        if (visible + zoomStep > 360 || visible + zoomStep < 120) zoomStep = -zoomStep;
+        const int32_t last = first + visible;
+        visible += zoomStep;
+        first = std::max(0, last - visible);
+        Fit();
+    }
+    // A new quote on the last bar in view.
+    void Quote() {
+        auto& bar = bars[size_t(first + visible - 1)];
+        ++quotes;
+        bar[0] = bar[3] + 0.05 * double(quotes % 23) - 0.5;
+        bar[1] = std::max(bar[1], bar[0]);
+        bar[2] = std::min(bar[2], bar[0]);
+        bar[4] += 10;
+        Fit();
+    }
+
+    std::vector<std::array<double, 5>> bars;  // close, high, low, open, volume
+    int32_t first = 300, visible = 200, zoomStep = 12;
+    uint64_t quotes = 1;
+    double lo = 0, hi = 1;
+
+private:
+    void Fit() {
+        lo = 1e9, hi = -1e9;
+        for (int32_t i = first; i < first + visible; ++i) {
+            lo = std::min(lo, bars[size_t(i)][2]);
+            hi = std::max(hi, bars[size_t(i)][1]);
+        }
+        const double pad = (hi - lo) * 0.05;
+        lo -= pad, hi += pad;
+    }
+};
+
+// The bare chart as it stands: what it works out anew at each step (the averages and the
+// volume bars of the bars in view) and paints (frame, grid and value labels, titles,
+// candles, averages, volume bars, time labels).
+void PaintMovingChart(CDC& dc, MovingChart& chart) {
+    const CRect all(0, 0, 1200, 600);
+    dc.FillSolidRect(&all, RGB(0, 0, 0));
+    static CPen frame(PS_SOLID, 1, RGB(160, 0, 0)), grid(PS_DOT, 1, RGB(80, 0, 0));
+    static CPen up(PS_SOLID, 1, RGB(255, 60, 60)), down(PS_SOLID, 1, RGB(80, 255, 255));
+    static CPen lineColors[4] = {CPen(PS_SOLID, 1, RGB(255, 255, 255)), CPen(PS_SOLID, 1, RGB(255, 255, 0)),
+                                 CPen(PS_SOLID, 1, RGB(255, 0, 255)), CPen(PS_SOLID, 1, RGB(0, 255, 0))};
+    static CBrush upBrush(RGB(0, 0, 0)), downBrush(RGB(80, 255, 255));
+    static CBrush hollow = [] {
+        CBrush b;
+        b.CreateStockNull();
+        return b;
+    }();
+    dc.SetBkMode(TRANSPARENT);
+    dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
+    const CRect panes[2] = {CRect(0, 0, 1140, 360), CRect(0, 370, 1140, 470)};
+    for (const CRect& rc : panes) {
+        dc.SelectObject(&frame);
+        dc.SelectObject(&hollow);
+        dc.Rectangle(&rc);
+        dc.SelectObject(&grid);
+        dc.SetTextColor(RGB(200, 200, 200));
+        for (int k = 1; k < 5; ++k) {
+            const int y = rc.top + rc.Height() * k / 5;
+            dc.MoveTo(rc.left, y);
+            dc.LineTo(rc.right, y);
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", chart.YToValue(0, "", y));
+            dc.TextOut(rc.right + 4, y - 7, text);
+        }
+    }
+    const int32_t first = chart.first, count = chart.visible;
+    double maxVolume = 1;
+    for (int32_t i = first; i < first + count; ++i) maxVolume = std::max(maxVolume, chart.GetBarPrice(i, 5));
+    const int half = std::max(1, int(chart.GetBarWidth() / 2) - 1);
+    for (int32_t i = first; i < first + count; ++i) {
+        const double open = chart.GetBarPrice(i, 4), close = chart.GetBarPrice(i, 1);
+        const bool rising = close >= open;
+        dc.SelectObject(rising ? &up : &down);
+        dc.SelectObject(rising ? &upBrush : &downBrush);
+        const int x = chart.IndexToX(i);
+        dc.MoveTo(x, chart.ValueToY(0, "", chart.GetBarPrice(i, 2)));
+        dc.LineTo(x, chart.ValueToY(0, "", chart.GetBarPrice(i, 3)));
+        const int top = chart.ValueToY(0, "", std::max(open, close));
+        const int bottom = chart.ValueToY(0, "", std::min(open, close));
+        dc.Rectangle(x - half, top, x + half + 1, std::max(bottom, top + 1) + 1);
+        dc.Rectangle(x - half, int(470 - chart.GetBarPrice(i, 5) / maxVolume * 100), x + half + 1, 470);
+    }
+    int color = 0;
+    std::vector<POINT> pts;
+    for (int n : {5, 10, 20, 60}) {
+        pts.clear();
+        for (int32_t i = first; i < first + count; ++i) {
+            if (i < n - 1) continue;
+            double sum = 0;
+            for (int32_t k = i - n + 1; k <= i; ++k) sum += chart.GetBarPrice(k, 1);
+            pts.push_back(POINT{chart.IndexToX(i), chart.ValueToY(0, "", sum / n)});
+        }
+        dc.SelectObject(&lineColors[color++ % 4]);
+        dc.Polyline(pts.data(), int(pts.size()));
+    }
+    dc.SetTextColor(RGB(255, 255, 0));
+    char title[64];
+    std::snprintf(title, sizeof title, "600000 日线  收: %.2f", chart.GetBarPrice(first + count - 1, 1));
+    dc.TextOut(4, 2, title);
+    dc.SetTextColor(RGB(200, 200, 200));
+    for (int k = 0; k < 8; ++k) {
+        char text[32];
+        const int32_t i = first + count * k / 8;
+        std::snprintf(text, sizeof text, "2020/%02d/%02d", 1 + i / 28 % 12, 1 + i % 28);
+        dc.TextOut(20 + k * 140, 584, text);
+    }
+}
+
+// `count` tools of the measuring, projecting and pattern kinds spread over bars 200 to 1,100
+// of the moving chart, most of them in view wherever it stands.
+std::vector<std::shared_ptr<CRecRgnLines>> MakeMovingTools(MovingChart& chart, int count) {
+    std::vector<std::shared_ptr<CRecRgnLines>> tools;
+    const int kinds = int(std::size(kProjectingTools));
+    for (int n = 0; n < count; ++n) {
+        auto t = MakeDrawTool(kProjectingTools[n % kinds]);
+        if (!t) continue;
+        t->m_pOwner = &chart;
+        t->m_nPaneIndex = 0;
+        const int32_t a = 300 + (n * 37) % 560, b = a + 8 + (n * 13) % 33;
+        const double va = 46 + n % 9, vb = va + ((n % 2) ? 5.5 : -4.5);
+        t->m_lLeft = 202001020930LL + a;
+        t->m_lRight = 202001020930LL + b;
+        t->m_fTop = va;
+        t->m_fBottom = vb;
+        if (auto* multi = dynamic_cast<CTriangleLines*>(t.get())) {
+            multi->m_items.resize(std::min<size_t>(multi->m_items.size(), 3));
+            for (size_t k = 0; k < multi->m_items.size(); ++k) {
+                CLineItem& it = multi->m_items[k];
+                it.placed = it.begun = 1;
+                it.key1 = 202001020930LL + a + int32_t(k) * (b - a);
+                it.key2 = it.key1 + (b - a);
+                it.value1 = k % 2 ? vb : va;
+                it.value2 = k % 2 ? va : vb;
+            }
+            if (auto* wave = dynamic_cast<C3LANGTool*>(multi)) {
+                wave->m_items.resize(1);
+                wave->DataToPixels(0);
+                wave->BuildLegs();
+                wave->PixelsToData(0);
+            }
+        }
+        tools.push_back(t);
+    }
+    return tools;
+}
+
+// One step of the user's on a chart with `state.range(0)` tools by turns with the same step
+// of the same chart without them; "over_bare_chart" is the steps with the tools over those
+// without. Each side moves its own chart, so each step shows what the previous one did not.
+void UserStepByTurns(benchmark::State& state, void (MovingChart::*step)()) {
+    ChartBitmap bare, pane;
+    MovingChart bareChart, toolChart;
+    DrawToolOverlay overlay(&toolChart);
+    for (auto& t : MakeMovingTools(toolChart, int(state.range(0)))) overlay.AddTool(t);
+    PaintMovingChart(pane.dc, toolChart);
+    overlay.DrawPaneTools(&pane.dc, "");
+    RunByTurns(
+        state, "over_bare_chart",
+        [&] {
+            return Seconds([&] {
+                (toolChart.*step)();
+                PaintMovingChart(pane.dc, toolChart);
+                overlay.DrawPaneTools(&pane.dc, "");
+                benchmark::DoNotOptimize(pane.dc.GetPixel(0, 0));
+            });
+        },
+        [&] {
+            return Seconds([&] {
+                (bareChart.*step)();
+                PaintMovingChart(bare.dc, bareChart);
+                benchmark::DoNotOptimize(bare.dc.GetPixel(0, 0));
+            });
+        });
+}
+
+void BM_PanStepWithToolsByTurns(benchmark::State& state) {
+    UserStepByTurns(state, &MovingChart::Pan);
+}
+
+void BM_ZoomStepWithToolsByTurns(benchmark::State& state) {
+    UserStepByTurns(state, &MovingChart::Zoom);
+}
+
+void BM_NewQuoteWithToolsByTurns(benchmark::State& state) {
+    UserStepByTurns(state, &MovingChart::Quote);
+}
+
+BENCHMARK(BM_BareSegmentDistances_revisit)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_HitTestTools_revisit)->Unit(benchmark::kMicrosecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_Tinyxml2LoadSave_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_ToolFileLoadSave_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_ToolFileLoadSaveFlushed_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(2));
+BENCHMARK(BM_RepaintChartAlone_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_RepaintChartWith200Tools_revisit)->Unit(benchmark::kMillisecond)->MinTime(BenchMinTime(1));
+BENCHMARK(BM_RepaintWith200ToolsByTurnsWithChartAlone_revisit)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(BenchMinTime(2));
+
+BENCHMARK(BM_PanStepWithToolsByTurns)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchMinTime(2));
+BENCHMARK(BM_ZoomStepWithToolsByTurns)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchMinTime(2));
+BENCHMARK(BM_NewQuoteWithToolsByTurns)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(BenchMinTime(2));
+
 
 }  // namespace
 
@@ -471,15 +712,25 @@ int main(int argc, char** argv) {
     fs::create_directories(WorkDir());
     SaveToolFile(SourcePath(), ToolFileInfo{1, "600000", 3, 1}, MakeTools());
     RatioReporter reporter;
-    reporter.AddRatio("drawtools.hit_test_over_bare_distances", "BM_HitTestTools",
-                      "BM_BareSegmentDistances", 2.0);
-    reporter.AddRatio("drawtools.file_load_save_over_xml_load_save", "BM_ToolFileLoadSave",
-                      "BM_Tinyxml2LoadSave", 1.5);
-    reporter.AddRatio("drawtools.file_load_save_flushed_over_xml_load_save", "BM_ToolFileLoadSaveFlushed",
-                      "BM_Tinyxml2LoadSave", 1.5);
+    reporter.AddRatio("drawtools.hit_test_over_bare_distances", "BM_HitTestTools_revisit",
+                      "BM_BareSegmentDistances_revisit", 2.0);
+    reporter.AddRatio("drawtools.file_load_save_over_xml_load_save", "BM_ToolFileLoadSave_revisit",
+                      "BM_Tinyxml2LoadSave_revisit", 1.5);
+    reporter.AddRatio("drawtools.file_load_save_flushed_over_xml_load_save", "BM_ToolFileLoadSaveFlushed_revisit",
+                      "BM_Tinyxml2LoadSave_revisit", 1.5);
     // Both repaints by turns in one loop.
     reporter.AddCounterRatio("drawtools.repaint_200_tools_over_bare_chart",
-                             "BM_RepaintWith200ToolsByTurnsWithChartAlone", "over_bare_chart", 1.5);
+                             "BM_RepaintWith200ToolsByTurnsWithChartAlone_revisit", "over_bare_chart", 1.5);
+    // The user's own steps, each showing what the previous did not.
+    for (const char* step : {"pan_step", "zoom_step", "new_quote"}) {
+        const std::string bm = std::string(step) == "pan_step"    ? "BM_PanStepWithToolsByTurns"
+                               : std::string(step) == "zoom_step" ? "BM_ZoomStepWithToolsByTurns"
+                                                                  : "BM_NewQuoteWithToolsByTurns";
+        reporter.AddCounterRatio(std::string("drawtools.") + step + "_200_tools_over_bare_chart", bm + "/200",
+                                 "over_bare_chart", 2.0);
+        reporter.AddCounterRatio(std::string("drawtools.") + step + "_1000_tools_over_bare_chart", bm + "/1000",
+                                 "over_bare_chart", 6.0);
+    }
     int status = RunBenchmarks(argc, argv, reporter);
     fs::remove_all(WorkDir());
     return status;

@@ -247,12 +247,16 @@ void AddFont(FigureKey& key, const CFont* font) {
 
 // The inputs every figure of one pane reads from outside its tool: the pane's mapping and
 // the fonts all labels are measured in.
-void AddPaneInputs(FigureKey& key, const IDrawChart* owner, int index, const std::string& name) {
+void AddPaneInputs(FigureKey& key, const IDrawChart* owner, int index, const std::string& name, bool bars) {
     key.Add(owner);
     if (owner) {
         const DrawMapping m = owner->GetMapping(index, name);
         key.Add(m.pane), key.Add(m.top), key.Add(m.middle), key.Add(m.bottom);
-        key.Add(m.first), key.Add(m.count), key.Add(m.barWidth), key.Add(m.firstX), key.Add(m.data);
+        key.Add(m.first), key.Add(m.count), key.Add(m.barWidth), key.Add(m.firstX), key.Add(m.range);
+        // (a figure that reads no bar is drawn from its pixel anchors, which the tool's own
+        // key holds, and the mapping)
+        key.Add(bars);
+        if (bars) key.Add(m.data);
     }
     key.Add(name), key.Add(index);
     CommonVar* cv = GetCommonVar();
@@ -263,13 +267,14 @@ void AddPaneInputs(FigureKey& key, const IDrawChart* owner, int index, const std
 
 }  // namespace
 
-uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& name) {
+uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& name, bool bars) {
     // Stamps are never given twice, so a stamp names one set of inputs for good: a figure
     // kept under it was built from inputs equal to those it stands for now. A pane pushed
     // out of the table gets a new stamp when it comes back, which builds its figures again.
     struct Pane {
         const IDrawChart* owner = nullptr;
         int index = 0;
+        bool bars = false;
         std::string name;
         FigureKey key;
         uint64_t stamp = 0, used = 0;
@@ -280,7 +285,7 @@ uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& 
     ++clock;
     Pane* pane = nullptr;
     for (Pane& p : panes)
-        if (p.owner == owner && p.index == index && p.name == name) pane = &p;
+        if (p.owner == owner && p.index == index && p.bars == bars && p.name == name) pane = &p;
     if (!pane) {
         constexpr size_t kPanes = 32;
         if (panes.size() < kPanes) {
@@ -290,11 +295,11 @@ uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& 
                                       [](const Pane& a, const Pane& b) { return a.used < b.used; });
             *pane = Pane();
         }
-        pane->owner = owner, pane->index = index, pane->name = name;
+        pane->owner = owner, pane->index = index, pane->bars = bars, pane->name = name;
     }
     pane->used = clock;
     pane->key.Begin();
-    AddPaneInputs(pane->key, owner, index, name);
+    AddPaneInputs(pane->key, owner, index, name, bars);
     if (!pane->key.End()) {
         pane->stamp = ++issued;
         pane->key.Keep();
@@ -314,7 +319,7 @@ void CRecRgnLines::BuildFigure(uint64_t paneStamp) {
     FigureKey& key = m_figureKey;
     key.Begin();
     key.Add(paneStamp);
-    if (!paneStamp) AddPaneInputs(key, m_pOwner, m_nPaneIndex, m_strChart);
+    if (!paneStamp) AddPaneInputs(key, m_pOwner, m_nPaneIndex, m_strChart, FigureReadsBars());
     key.Add(m_pOwner), key.Add(m_strChart), key.Add(m_nPaneIndex);
     key.Add(x1), key.Add(y1), key.Add(x2), key.Add(y2);
     key.Add(m_nMultiFlag), key.Add(m_nReserved), key.Add(m_nLineWidth), key.Add(m_nLineStyle);

@@ -166,6 +166,10 @@ public:
     // under one clip (BuildFigure, then PaintInPane). A tool whose Paint does otherwise says
     // no.
     virtual bool PaintsInItsPane() const { return true; }
+    // Whether DrawShape reads the bars themselves (prices, a fit over them) rather than only
+    // the pane's mapping and the tool's pixel anchors: only such figures are made again when
+    // the bars change and the mapping stays (a new quote inside the value range).
+    virtual bool FigureReadsBars() const { return false; }
     // The built figure painted as Paint paints it, on a DC already clipped to the tool's pane;
     // the DC is left as it was but for its current position.
     void PaintInPane(CDC* dc, int inverted);
@@ -265,8 +269,9 @@ private:
 };
 
 // A stamp for what every figure of one pane reads beyond its tool (the pane's mapping, the
-// common fonts), as they stand now: equal stamps stand for equal inputs. Never 0.
-uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& name);
+// common fonts, and with `bars` the bars' data stamp), as they stand now: equal stamps stand
+// for equal inputs. Never 0.
+uint64_t PaneFigureStamp(const IDrawChart* owner, int index, const std::string& name, bool bars);
 
 // The raster mode rubber bands use: XOR when the common switch is on, otherwise the
 // inverting mode (either way drawing a figure twice restores the screen).

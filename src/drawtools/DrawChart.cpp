@@ -58,5 +58,6 @@ DrawMapping IDrawChart::GetMapping(int index, const std::string& name) const {
     m.barWidth = GetBarWidth();
     m.firstX = IndexToX(m.first);
     m.data = GetDataStamp();
+    m.range = GetBarRangeStamp();
     return m;
 }

@@ -36,6 +36,7 @@ struct DrawMapping {
     double barWidth = 0;
     int firstX = 0;
     uint64_t data = 0;
+    uint64_t range = 0;  // GetBarRangeStamp
     bool operator==(const DrawMapping&) const = default;
 };
 
@@ -93,6 +94,10 @@ public:
     // Changes whenever the bars the tools read may have changed (bars added, revised or
     // loaded, another range computed); a chart whose bars never change may answer 0.
     virtual uint64_t GetDataStamp() const { return 0; }
+    // Stands for what the x mapping reads of the bars beyond the visible range (XToIndex
+    // keeps to the bars held): equal while the same bars are held, however their prices
+    // change (a new quote). A chart that cannot tell answers its data stamp.
+    virtual uint64_t GetBarRangeStamp() const { return GetDataStamp(); }
     virtual int16_t GetDataType() const = 0;
     virtual int16_t GetPeriod() const = 0;
     virtual CIndSecuCode GetSecurity() const = 0;

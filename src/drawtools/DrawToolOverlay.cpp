@@ -11,6 +11,8 @@
 #include "drawtools/TriangleLines.h"
 #include "foundation/WriteBehind.h"
 #include "marketdata/AppInfo.h"
+#include "marketdata/DataCenter.h"
+#include "marketdata/StoreWorker.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Wnd.h"
@@ -64,6 +66,15 @@ DrawToolOverlay::DrawToolOverlay(IDrawChart* chart, IDrawToolHost* host)
 }
 
 DrawToolOverlay::~DrawToolOverlay() {
+    // Closed while its file was read, with tools drawn meanwhile: they join the file's now.
+    if (m_bLoading && m_bSaveAfterLoad && !m_strLoadingPath.empty()) {
+        std::vector<std::shared_ptr<CRecRgnLines>> tools;
+        if (LoadToolFile(m_strLoadingPath, tools) != ToolFileLoad::Damaged) {
+            tools.insert(tools.end(), m_tools.begin(), m_tools.end());
+            SaveToolFileBehind(m_strLoadingPath, m_loadingInfo, tools);
+            m_strSavedPath = m_strLoadingPath;
+        }
+    }
     // The chart closes: its drawings are on disk before it is gone.
     if (!m_strSavedPath.empty()) GetWriteBehind().Drain(m_strSavedPath);
 }
@@ -133,107 +144,60 @@ CRecRgnLines* DrawToolOverlay::HitTestTools(int x, int y, int& part) {
 }
 
 void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
-    // What the figures share of the pane is gone through once per pane index, not per tool.
-    std::vector<std::pair<int, uint64_t>> stamps;
-    auto stampOf = [&](const CRecRgnLines& tool) {
-        for (const auto& [index, stamp] : stamps)
-            if (index == tool.m_nPaneIndex) return stamp;
-        stamps.emplace_back(tool.m_nPaneIndex, PaneFigureStamp(m_pChart, tool.m_nPaneIndex, paneName));
-        return stamps.back().second;
+    // What the figures share of the pane is gone through once per pane index (and whether
+    // they read the bars), not per tool.
+    struct Stamp {
+        int index;
+        bool bars;
+        uint64_t stamp;
     };
-    // The figures first: what each tool paints, and so whether the pane's tools paint what
-    // they painted last time.
-    bool inPanes = dc != nullptr;
-    std::vector<LayerTool> marks;
+    std::vector<Stamp> stamps;
+    auto stampOf = [&](const CRecRgnLines& tool) {
+        const bool bars = tool.FigureReadsBars();
+        for (const Stamp& s : stamps)
+            if (s.index == tool.m_nPaneIndex && s.bars == bars) return s.stamp;
+        stamps.push_back(Stamp{tool.m_nPaneIndex, bars, PaneFigureStamp(m_pChart, tool.m_nPaneIndex, paneName, bars)});
+        return stamps.back().stamp;
+    };
+    // The figures first (each kept while what it is drawn from stays), then the paint.
     for (const auto& tool : m_tools) {
-        if (tool->m_strChart != paneName) continue;
-        if (!dc || !tool->PaintsInItsPane()) {
-            inPanes = false;  // (painted whole, figure and all)
-            continue;
-        }
+        if (tool->m_strChart != paneName || !dc || !tool->PaintsInItsPane()) continue;
         // (a tool of another chart, should one be here, goes through its own inputs)
         if (tool->m_pOwner == m_pChart)
             tool->BuildFigure(stampOf(*tool));
         else
             tool->BuildFigure();
-        marks.push_back(LayerTool{tool.get(), tool->FigureBuilds(), tool->PaneRect()});
     }
     // Tools in a row that paint in the same pane rectangle are painted under one clip to it,
     // each leaving the DC as it found it (but for the current position, which none reads):
     // what saving, clipping and restoring around each would give, without doing it for
     // every tool.
-    auto paint = [&] {
-        int saved = 0;  // the clip's saved level, if one is set
-        CRect clipped;
-        auto unclip = [&] {
-            if (saved && dc) dc->RestoreDC(saved);
-            saved = 0;
-        };
-        for (const auto& tool : m_tools) {
-            if (tool->m_strChart != paneName) continue;
-            if (!dc || !tool->PaintsInItsPane()) {
-                unclip();
-                tool->Paint(dc, 0);
-                continue;
-            }
-            const CRect pane = tool->PaneRect();
-            if (!saved || pane != clipped) {
-                unclip();
-                saved = dc->SaveDC();
-                dc->IntersectClipRect(&pane);
-                clipped = pane;
-            }
-            tool->PaintInPane(dc, 0);
-        }
-        unclip();
+    int saved = 0;  // the clip's saved level, if one is set
+    CRect clipped;
+    auto unclip = [&] {
+        if (saved && dc) dc->RestoreDC(saved);
+        saved = 0;
     };
-    if (inPanes && !marks.empty())
-        PaintAsLayer(dc, paneName, std::move(marks), paint);
-    else
-        paint();
+    for (const auto& tool : m_tools) {
+        if (tool->m_strChart != paneName) continue;
+        if (!dc || !tool->PaintsInItsPane()) {
+            unclip();
+            tool->Paint(dc, 0);
+            continue;
+        }
+        const CRect pane = tool->PaneRect();
+        if (!saved || pane != clipped) {
+            unclip();
+            saved = dc->SaveDC();
+            dc->IntersectClipRect(&pane);
+            clipped = pane;
+        }
+        tool->PaintInPane(dc, 0);
+    }
+    unclip();
     CRecRgnLines* selected = Selected();
     if (selected && selected->m_strChart == paneName && Contains(selected))
         selected->PaintHandles(dc);
-}
-
-void DrawToolOverlay::PaintAsLayer(CDC* dc, const std::string& paneName, std::vector<LayerTool> marks,
-                                   const std::function<void()>& paint) {
-    // A chart is painted again and again as it stands (the crosshair's labels, a quote
-    // coming in, the window uncovered): its tools are then put down from the layer kept of
-    // them, while every figure is the one it was and the chart under their labels too. A
-    // layer is captured once the tools painted the same twice in a row (not while a tool is
-    // dragged); where the chart under the labels keeps changing, captures grow rarer.
-    PaneLayer& kept = m_layers[paneName];
-    const bool same = marks == kept.tools;
-    if (same && kept.layer) {
-        if (dc->PutLayer(*kept.layer)) {
-            ++m_nLayerPuts;
-            kept.backoff = 1;
-            return;
-        }
-        kept.layer.reset();
-        kept.wait = kept.backoff;
-        kept.backoff = std::min(kept.backoff * 2, kMaxLayerBackoff);
-    }
-    if (!same) {
-        kept = PaneLayer();
-        kept.tools = std::move(marks);
-        paint();
-        return;
-    }
-    if (kept.wait > 0) {
-        --kept.wait;
-        paint();
-        return;
-    }
-    CRect area = kept.tools.front().pane;  // (each tool is clipped to its pane)
-    for (const LayerTool& t : kept.tools) area.UnionRect(area, t.pane);
-    kept.layer = dc->CaptureLayer(paint, area);
-    if (kept.layer && CDC::LayerBytes(*kept.layer) > kMaxLayerBytes) kept.layer.reset();
-    if (!kept.layer) {
-        kept.wait = kept.backoff;
-        kept.backoff = std::min(kept.backoff * 2, kMaxLayerBackoff);
-    }
 }
 
 int DrawToolOverlay::AddTool(const std::shared_ptr<CRecRgnLines>& tool) {
@@ -267,6 +231,9 @@ void DrawToolOverlay::ClearTools() {
 
 bool DrawToolOverlay::LoadTools() {
     ClearTools();
+    ++m_nLoadTicket;  // (a load in flight is answered for nothing)
+    m_bLoading = false;
+    m_bSaveAfterLoad = false;
     const std::string path = GetToolFilePath();
     // Another security or period: the previous file is finished before this one is shown.
     if (!m_strSavedPath.empty() && m_strSavedPath != path) {
@@ -283,9 +250,69 @@ bool DrawToolOverlay::LoadTools() {
     return r != ToolFileLoad::Damaged;
 }
 
+void DrawToolOverlay::LoadToolsBehind() {
+    ClearTools();
+    const uint64_t ticket = ++m_nLoadTicket;
+    m_bSaveAfterLoad = false;
+    const std::string path = GetToolFilePath();
+    // Another security or period: the previous file is finished (on the worker) before this
+    // one is read.
+    std::string previous;
+    if (!m_strSavedPath.empty() && m_strSavedPath != path) {
+        previous = m_strSavedPath;
+        m_strSavedPath.clear();
+    }
+    if (path.empty() && previous.empty()) {
+        m_bLoading = false;
+        return;
+    }
+    m_bLoading = true;
+    m_strLoadingPath = path;
+    if (!path.empty()) {
+        const CIndSecuCode code = m_pChart->GetSecurity();
+        m_loadingInfo = ToolFileInfo{code.m_nMarket, code.m_strCode, m_pChart->GetDataType(),
+                                     m_pChart->GetPeriod()};
+    }
+    if (!m_pAlive) m_pAlive = std::make_shared<DrawToolOverlay*>(this);
+    std::weak_ptr<DrawToolOverlay*> alive = m_pAlive;
+    GetDataCenter()->GetStoreWorker().Post([alive, ticket, path, previous] {
+        if (alive.expired()) return;
+        if (!previous.empty()) GetWriteBehind().Drain(previous);
+        auto tools = std::make_shared<std::vector<std::shared_ptr<CRecRgnLines>>>();
+        if (!path.empty()) LoadToolFile(path, *tools);  // (a damaged file is kept aside and logged)
+        auto answer = [alive, ticket, tools] {
+            auto self = alive.lock();
+            if (!self || (*self)->m_nLoadTicket != ticket) return;  // another chart by now
+            (*self)->TakeLoadedTools(std::move(*tools));
+        };
+        // (a worker that runs its jobs at once runs them on the thread that posts them)
+        if (platform::IsUiThread())
+            answer();
+        else
+            platform::PostTask(std::move(answer));
+    });
+}
+
+void DrawToolOverlay::TakeLoadedTools(std::vector<std::shared_ptr<CRecRgnLines>> tools) {
+    m_bLoading = false;
+    // The file's tools under those drawn while it was read.
+    for (auto& tool : tools) tool->m_pOwner = m_pChart;
+    m_tools.insert(m_tools.begin(), tools.begin(), tools.end());
+    if (m_bSaveAfterLoad) {
+        m_bSaveAfterLoad = false;
+        SaveTools();
+    }
+    if (!tools.empty()) Repaint();
+}
+
 bool DrawToolOverlay::SaveTools() {
     const std::string path = GetToolFilePath();
     if (path.empty()) return false;
+    // The file is still being read: saved with its tools once they are in, never without.
+    if (m_bLoading) {
+        m_bSaveAfterLoad = true;
+        return true;
+    }
     const CIndSecuCode code = m_pChart->GetSecurity();
     ToolFileInfo info{code.m_nMarket, code.m_strCode, m_pChart->GetDataType(),
                       m_pChart->GetPeriod()};

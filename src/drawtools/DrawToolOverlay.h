@@ -16,7 +16,6 @@
 #include "drawtools/ToolFile.h"
 
 class CDC;
-struct CPixelLayer;
 class CWnd;
 class CRecRgnLines;
 class DrawToolAction;
@@ -115,13 +114,19 @@ public:
     CRecRgnLines* HitTestTools(int x, int y, int& part);
     // Paints the tools of one pane in order, then the selected tool's handles.
     void DrawPaneTools(CDC* dc, const std::string& paneName);
-    // How many of the paints of a pane's tools put them down from the layer kept of them.
-    int LayerPuts() const { return m_nLayerPuts; }
     int AddTool(const std::shared_ptr<CRecRgnLines>& tool);
     void RemoveTool(const CRecRgnLines* tool);
     void ClearTools();
     // False when the file was damaged (kept aside; the chart starts without tools).
     bool LoadTools();
+    // The same without waiting for the disk: the tools in view go at once, the file is read
+    // on the store worker after the bars posted before it, and its tools are shown when the
+    // answer reaches the UI thread, unless another load began meanwhile (the answer for a
+    // security or period no longer shown is dropped). Tools drawn meanwhile stay, after the
+    // file's; the file is saved with both once they are in.
+    void LoadToolsBehind();
+    // Whether a load handed to the store worker has not been answered yet.
+    bool IsLoading() const { return m_bLoading; }
     // Hands the file's new contents to the write-behind; false when the chart keeps no file.
     bool SaveTools();
     bool Contains(const CRecRgnLines* tool) const;
@@ -152,28 +157,16 @@ protected:
     std::unique_ptr<IDrawToolHost> m_pDefaultHost;
     std::vector<std::shared_ptr<CRecRgnLines>> m_tools;
     std::vector<std::unique_ptr<DrawToolAction>> m_actions;
-    // A tool as a pane's layer was painted from: its figure (counted by builds) and pane.
-    struct LayerTool {
-        const CRecRgnLines* tool;
-        int figureBuilds;
-        CRect pane;
-        bool operator==(const LayerTool& o) const {
-            return tool == o.tool && figureBuilds == o.figureBuilds && pane == o.pane;
-        }
-    };
-    // The tools of a pane painted as one layer (CDC::CaptureLayer), by pane name.
-    struct PaneLayer {
-        std::vector<LayerTool> tools;  // as they were painted last
-        std::shared_ptr<const CPixelLayer> layer;
-        int wait = 0;     // paints to go before the next capture
-        int backoff = 1;  // the wait after the next layer that cannot be used
-    };
-    static constexpr int kMaxLayerBackoff = 64;
-    static constexpr size_t kMaxLayerBytes = size_t(32) << 20;
-    std::map<std::string, PaneLayer> m_layers;
-    int m_nLayerPuts = 0;
-    void PaintAsLayer(CDC* dc, const std::string& paneName, std::vector<LayerTool> marks,
-                      const std::function<void()>& paint);
+    // The load in flight (LoadToolsBehind): answers of earlier loads are dropped, and
+    // changes made meanwhile are saved once the file's tools are in.
+    uint64_t m_nLoadTicket = 0;
+    bool m_bLoading = false;
+    bool m_bSaveAfterLoad = false;
+    std::string m_strLoadingPath;
+    ToolFileInfo m_loadingInfo;
+    // Held by the loads in flight: gone with the overlay, so a late answer finds no one.
+    std::shared_ptr<DrawToolOverlay*> m_pAlive;
+    void TakeLoadedTools(std::vector<std::shared_ptr<CRecRgnLines>> tools);
     std::string m_strToolDir;
     std::string m_strSavedPath;  // the file last handed to the write-behind
 };

@@ -108,6 +108,13 @@ uint64_t KlineDrawChart::GetDataStamp() const {
     return c ? c->GetDataStamp() : 0;
 }
 
+uint64_t KlineDrawChart::GetBarRangeStamp() const {
+    const ChartOverlay* c = Chart();
+    const chart::IBarSource* bars = c ? c->GetBars() : nullptr;
+    if (!bars) return 0;
+    return uint64_t(uint32_t(bars->GetFirst())) << 32 | uint32_t(bars->GetLast());
+}
+
 int64_t KlineDrawChart::GetTimeAtX(int x) {
     const ChartOverlay* c = Chart();
     return c ? c->GetTimeAtX(x) : 0;
@@ -241,8 +248,9 @@ void KlineDrawToolOverlay::LoadTools() {
     m_loadedCode = code;
     m_nLoadedType = m_chart.GetDataType();
     m_nLoadedPeriod = m_chart.GetPeriod();
-    // A damaged file was kept aside and logged by the load; the chart starts without tools.
-    m_pTools->LoadTools();
+    // Read with the bars, on the store worker: the window goes on meanwhile. A damaged file
+    // is kept aside and logged by the load; the chart then has no tools.
+    m_pTools->LoadToolsBehind();
 }
 
 uint16_t KlineDrawToolOverlay::GetMode() const {

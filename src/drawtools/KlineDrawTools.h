@@ -49,6 +49,8 @@ public:
                                RegressionChannel& channel) const override;
     double CloseAtTime(int64_t key) const override;
     uint64_t GetDataStamp() const override;
+    // The first and last bar held.
+    uint64_t GetBarRangeStamp() const override;
     int16_t GetDataType() const override;
     int16_t GetPeriod() const override;
     CIndSecuCode GetSecurity() const override;

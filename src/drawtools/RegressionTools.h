@@ -17,6 +17,7 @@ public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     bool HitSegments(int x, int y) override;
     void DrawShape(DrawMode mode) override;
+    bool FigureReadsBars() const override { return true; }
     const char* GetTypeName() const override { return "XXHGLineTool"; }
     const char* GetDisplayName() const override { return "线性回归"; }
 

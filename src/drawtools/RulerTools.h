@@ -23,6 +23,7 @@ class CSJCTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
     void DrawShape(DrawMode mode) override;
+    bool FigureReadsBars() const override { return true; }
     const char* GetTypeName() const override { return "SJCTool"; }
     const char* GetDisplayName() const override { return "时间尺"; }
 };
@@ -62,6 +63,7 @@ public:
 class CXTXTool : public CRecRgnLines {
 public:
     std::shared_ptr<CRecRgnLines> Clone() const override;
+    bool FigureReadsBars() const override { return true; }
     // The top, the bottom, the two sides and the two average lines.
     bool HitSegments(int x, int y) override;
     void DrawShape(DrawMode mode) override;

@@ -236,7 +236,6 @@ void DCState::ApplyClip(QPainter& p) {
 
 QPainter* DCState::P() {
     if (!surface) return nullptr;
-    if (surface->recorder) surface->recorder->broken = true;
     QPainter& p = surface->Begin();
     if (surface->owner != this) {
         surface->owner = this;

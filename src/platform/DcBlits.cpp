@@ -85,7 +85,6 @@ static bool CopyRows(DCState& dst, const QRect& to, const DCState& src, const QP
     if (!ssf.image.rect().contains(source)) return false;
     const QRect target = to.translated(dst.org);
     const QPoint shift = source.topLeft() - target.topLeft();
-    if (dsf.recorder) dsf.recorder->broken = true;
     uchar* bits = dsf.image.bits();
     const uchar* sbits = ssf.image.constBits();
     const qsizetype stride = dsf.image.bytesPerLine(), sstride = ssf.image.bytesPerLine();

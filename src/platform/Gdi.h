@@ -329,7 +329,6 @@ public:
 
 class CWnd;
 
-struct CPixelLayer;  // see CDC::CaptureLayer
 
 class CDC {
 public:
@@ -387,19 +386,6 @@ public:
     // these very ends at this place: while the stamp stays the same the ends are not read
     // again to find them unchanged. 0: none.
     BOOL DrawSegments(const POINT* ends, int count, uint64_t stamp = 0);
-    // Layers: what one drawing put on this context's image, put down again in one pass while
-    // nothing it was drawn from changed. CaptureLayer runs paint (which draws as it would
-    // anyway, inside area (logical) and nowhere else; it runs twice, from the same state,
-    // and must draw the same both times and leave the state as it found it but for the
-    // current position) and keeps what it drew; null where that cannot be kept (the image is
-    // not one it can read, the drawing went through the toolkit's painter or copied another
-    // image). The image ends up as paint alone leaves it either way. PutLayer puts a layer down where this
-    // context's state and image size are those it was captured under and the pixels its
-    // drawing blended over are as they were then: exactly what the drawing itself would
-    // draw. Else it draws nothing and answers false.
-    std::shared_ptr<const CPixelLayer> CaptureLayer(const std::function<void()>& paint, const CRect& area);
-    bool PutLayer(const CPixelLayer& layer);
-    static size_t LayerBytes(const CPixelLayer& layer);
     BOOL Polygon(const POINT* pts, int count);
     BOOL PolyPolygon(const POINT* pts, const int* counts, int polys);
     BOOL Rectangle(int l, int t, int r, int b);

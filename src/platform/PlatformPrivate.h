@@ -74,19 +74,10 @@ inline std::string FromQ(const QString& s) {
 // A bitmap made compatible with a DC takes that DC's ratio (so double buffers drawn for a
 // window stay sharp when blitted to it); loaded bitmaps and DIB sections have ratio 1.
 // Source rectangles of blits are logical and scaled by Device().
-// What a layer being captured learns of the drawing on its surface (see CDC::CaptureLayer):
-// where glyph masks were blended, and whether anything was drawn that a layer cannot keep
-// (through the painter, which may blend anywhere, or copied from another image, which may
-// change on its own).
-struct LayerRecorder {
-    bool broken = false;
-    std::vector<QRect> blended;  // image pixels
-};
 
 struct Surface {
     QImage image;
     QPainter painter;
-    LayerRecorder* recorder = nullptr;  // while a layer is captured
     const void* owner = nullptr;
     // bumped whenever the image may have been drawn on: derived images (colour-keyed
     // copies for TransparentBlt) are rebuilt only when it moved

@@ -195,7 +195,6 @@ TextWriter::TextWriter(DCState& s) {
     m_clip = &s.ClipInImage().rects;
     m_bits = reinterpret_cast<quint32*>(sf.image.bits());
     m_stride = sf.image.bytesPerLine() / 4;
-    m_recorder = sf.recorder;
 }
 
 void TextWriter::Fill(const QRect& logical, COLORREF color) {
@@ -265,8 +264,6 @@ bool TextWriter::BlendOverOneColour(const TextMask& mask, QPoint origin, quint32
 void TextWriter::Blend(const TextMask& mask, int x, int baseline, COLORREF color) {
     const quint32 c = 0xff000000u | ToQColor(color).rgb();
     const QPoint origin = QPoint(x, baseline) + m_org;
-    if (m_recorder)
-        for (const TextMask::Layer& layer : mask.layers) m_recorder->blended.push_back(layer.rect.translated(origin));
     if (mask.layers.size() == 1 && BlendOverOneColour(mask, origin, c)) return;
     for (const TextMask::Layer& layer : mask.layers) {
         const QRect at = layer.rect.translated(origin);

@@ -50,7 +50,6 @@ private:
     qsizetype m_stride = 0;
     QPoint m_org;
     const std::vector<QRect>* m_clip = nullptr;
-    LayerRecorder* m_recorder = nullptr;  // of the surface, while a layer is captured
     QRect m_box;
     bool m_limited = false;
 };

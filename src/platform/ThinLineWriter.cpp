@@ -377,7 +377,21 @@ bool LineRuns::Draw(const POINT* ends, int count, quint64 stamp, const ThinLineW
             run.SetStamp(stamp);
             break;
         case KeptRun::Stage::Seen: {
-            // the second time under this state: recorded, then written from the record
+            // Ends under a stamp are recorded once they come again with it: a figure made
+            // anew at every step (a pan, a zoom, a new quote) is written straight, never
+            // recorded for a drawing that does not come. The stamp is kept by a tag of it in
+            // the record's size, unused while the run is only seen (tags that happen to match
+            // only record a run, which is then kept with its own ends).
+            if (stamp) {
+                const quint32 tag = quint32(stamp % 0x3FFFFFFFu) + 1;
+                if (run.words != tag) {
+                    run.words = tag;
+                    return false;
+                }
+                run.words = 0;
+            }
+            // the second time under this state (under a stamp, the second time with it):
+            // recorded, then written from the record
             LinePixelRecord record(writer.Bits());
             for (int i = 0; i < count; ++i) {
                 const QPoint a(ends[2 * i].x, ends[2 * i].y), b(ends[2 * i + 1].x, ends[2 * i + 1].y);

@@ -223,11 +223,20 @@ TEST_F(ChartJoin, ToolFiguresAreKeptWhileTheChartStaysAndRebuiltWhenItMoves) {
         EXPECT_EQ(fan.Figure().items[i].a, fresh->Figure().items[i].a) << i;
         EXPECT_EQ(fan.Figure().items[i].b, fresh->Figure().items[i].b) << i;
     }
-    // the indicators computed again over the same bars: built again all the same
+    // the indicators computed again over the same bars: the figure reads no bar and its
+    // mapping stays, so it is kept, and it is what a fresh tool draws
+    ASSERT_FALSE(fan.FigureReadsBars());
     const int scrolled = fan.FigureBuilds();
     chart.CalcIndicators(0, 300);
     repaint();
-    EXPECT_GT(fan.FigureBuilds(), scrolled);
+    EXPECT_EQ(fan.FigureBuilds(), scrolled);
+    auto again = fan.Clone();
+    again->BuildFigure();
+    ASSERT_EQ(fan.Figure().items.size(), again->Figure().items.size());
+    for (size_t i = 0; i < fan.Figure().items.size(); ++i) {
+        EXPECT_EQ(fan.Figure().items[i].a, again->Figure().items[i].a) << i;
+        EXPECT_EQ(fan.Figure().items[i].b, again->Figure().items[i].b) << i;
+    }
 }
 
 TEST_F(ChartJoin, ChartRestoredFromALayoutShowsItsTools) {

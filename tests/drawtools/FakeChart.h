@@ -139,6 +139,10 @@ public:
         }
         return h;
     }
+    // The mapping reads the bars' count and keys (TimeToX), not their prices.
+    uint64_t GetBarRangeStamp() const override {
+        return bars.empty() ? 0 : uint64_t(bars.size()) * 1000003u ^ uint64_t(bars.front().key) ^ uint64_t(bars.back().key) << 20;
+    }
     int16_t GetDataType() const override { return dataType; }
     int16_t GetPeriod() const override { return period; }
     CIndSecuCode GetSecurity() const override { return security; }

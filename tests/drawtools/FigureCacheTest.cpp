@@ -261,7 +261,9 @@ TEST(FigureCache, EveryToolRebuildsOnlyWhenItsMappingOrItselfChanges) {
         for (size_t i = 0; i < tools.size(); ++i) {
             CRecRgnLines& t = *tools[i];
             if (first) continue;
-            if (std::string(c.what) == "nothing")
+            // (bars changed under the same mapping: only a figure that reads them is made again)
+            const bool bars = std::string(c.what) == "revised bars";
+            if (std::string(c.what) == "nothing" || (bars && !t.FigureReadsBars()))
                 EXPECT_EQ(t.FigureBuilds(), before[i]) << t.GetTypeName() << " was built again";
             else
                 EXPECT_GT(t.FigureBuilds(), before[i]) << t.GetTypeName() << " kept a stale figure";
@@ -322,16 +324,16 @@ TEST(FigureCache, PaneStampsChangeWithEverythingFiguresShare) {
         {"the chart font back", [font, saved](FakeChart&) { font->m_lf = saved; }, true},
         {"nothing again", [](FakeChart&) {}, false},
     };
-    std::vector<uint64_t> seen{PaneFigureStamp(&chart, 0, "")};
+    std::vector<uint64_t> seen{PaneFigureStamp(&chart, 0, "", true)};
     gold->BuildFigure(seen.back());
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         const int builds = gold->FigureBuilds();
         c.apply(chart);
-        const uint64_t stamp = PaneFigureStamp(&chart, 0, "");
+        const uint64_t stamp = PaneFigureStamp(&chart, 0, "", true);
         EXPECT_NE(stamp, 0u);
         // the same stamp asked for again at once, with nothing changed
-        EXPECT_EQ(PaneFigureStamp(&chart, 0, ""), stamp);
+        EXPECT_EQ(PaneFigureStamp(&chart, 0, "", true), stamp);
         if (c.rebuilds) {
             EXPECT_EQ(std::count(seen.begin(), seen.end(), stamp), 0) << "a stamp given twice";
         } else {
@@ -348,9 +350,9 @@ TEST(FigureCache, PaneStampsChangeWithEverythingFiguresShare) {
     }
     font->m_lf = saved;
     // Another pane, another pane index and another chart have stamps of their own.
-    const uint64_t main = PaneFigureStamp(&chart, 0, "");
-    EXPECT_NE(PaneFigureStamp(&chart, 1, "VOL"), main);
-    EXPECT_NE(PaneFigureStamp(&chart, -1, ""), main);
-    EXPECT_NE(PaneFigureStamp(&other, 0, ""), main);
-    EXPECT_EQ(PaneFigureStamp(&chart, 0, ""), main);
+    const uint64_t main = PaneFigureStamp(&chart, 0, "", true);
+    EXPECT_NE(PaneFigureStamp(&chart, 1, "VOL", true), main);
+    EXPECT_NE(PaneFigureStamp(&chart, -1, "", true), main);
+    EXPECT_NE(PaneFigureStamp(&other, 0, "", true), main);
+    EXPECT_EQ(PaneFigureStamp(&chart, 0, "", true), main);
 }

@@ -1,6 +1,6 @@
-// A pane's tools, painted again as they stand, are put down from the layer kept of them.
-// Whatever changes (a tool, the mapping, the chart under the labels, the DC), every paint
-// must show exactly what painting the tools afresh shows.
+// A pane's tools, painted again as they stand, keep their figures while nothing they are
+// drawn from changes. Whatever changes (a tool, the mapping, the chart under the labels, the
+// DC), every paint must show exactly what painting the tools afresh shows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,22 +42,8 @@ void PaintChart(CDC& dc, int look) {
         for (int y = 0; y < kHeight; y += 24) dc.FillSolidRect(0, y, kWidth, 9, RGB(90, 30, 30));
 }
 
-// Whether the tool alone, painted a few times as it stands, comes from a layer: not one that
-// paints outside its pane or draws through the toolkit's painter (arcs too large for the
-// stamps, for one).
-bool LayersAlone(FakeChart& chart, const std::shared_ptr<CRecRgnLines>& tool) {
-    DrawToolOverlay overlay(&chart);
-    overlay.AddTool(tool);
-    Canvas canvas;
-    for (int paint = 0; paint < 8; ++paint) {
-        PaintChart(canvas.dc, 0);
-        overlay.DrawPaneTools(&canvas.dc, chart.GetPaneName(0));
-    }
-    return overlay.LayerPuts() > 0;
-}
-
 // Paints the chart and the tools of the overlay over it, and the same tools afresh (by an
-// overlay with no layer) over the same chart: the pixels that differ, with how many the
+// overlay that never painted them, their figures made anew) over the same chart: the pixels that differ, with how many the
 // tools inked.
 struct Compared {
     int differ = 0, inked = 0;
@@ -71,9 +57,12 @@ Compared PaintBoth(DrawToolOverlay& overlay, FakeChart& chart, Canvas& kept, Can
     }
     overlay.DrawPaneTools(&kept.dc, chart.GetPaneName(0));
     DrawToolOverlay afresh(&chart);
-    for (const auto& t : overlay.Tools()) afresh.AddTool(t);
+    for (const auto& t : overlay.Tools()) {
+        auto copy = t->Clone();
+        copy->m_pOwner = t->m_pOwner;
+        afresh.AddTool(copy);
+    }
     afresh.DrawPaneTools(&fresh.dc, chart.GetPaneName(0));
-    EXPECT_EQ(afresh.LayerPuts(), 0);
     const std::vector<COLORREF> got = kept.Pixels(), want = fresh.Pixels();
     Compared out;
     for (size_t i = 0; i < want.size(); ++i) {
@@ -91,7 +80,7 @@ TEST(ToolLayer, RepaintsFromTheLayerShowWhatPaintingTheToolsShows) {
     chart.visible = 90;
     std::vector<std::shared_ptr<CRecRgnLines>> tools;
     for (auto& t : EveryToolOn(chart))
-        if (t->PaintsInItsPane() && LayersAlone(chart, t)) tools.push_back(t);
+        if (t->PaintsInItsPane()) tools.push_back(t);
     ASSERT_GT(tools.size(), 40u);
     DrawToolOverlay overlay(&chart);
     for (const auto& t : tools) overlay.AddTool(t);
@@ -119,28 +108,23 @@ TEST(ToolLayer, RepaintsFromTheLayerShowWhatPaintingTheToolsShows) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.apply();
-        const int putsBefore = overlay.LayerPuts();
-        // painted a few times as they stand: the layer is captured and then put down
+        // painted a few times as they stand
         for (int paint = 0; paint < 4; ++paint) {
             SCOPED_TRACE(paint);
             const Compared c = PaintBoth(overlay, chart, kept, fresh, look, origin);
             EXPECT_GT(c.inked, 1500);
             ASSERT_EQ(c.differ, 0);
         }
-        EXPECT_GT(overlay.LayerPuts(), putsBefore) << "no paint came from the layer";
     }
 }
 
-// A pane with a tool that paints outside it (through every pane of the chart) or draws
-// through the toolkit's painter is painted tool by tool, as before.
-TEST(ToolLayer, APaneWithAToolNoLayerKeepsHasNone) {
+// A pane with tools that paint outside it (through every pane of the chart) or draw through
+// the toolkit's painter, among the others.
+TEST(ToolLayer, APaneWithEveryKindOfToolShowsWhatPaintingThemShows) {
     GetCommonVar()->Init();
     FakeChart chart;
     chart.visible = 90;
     auto tools = EveryToolOn(chart);
-    int apart = 0;
-    for (auto& t : tools) apart += !t->PaintsInItsPane() || !LayersAlone(chart, t);
-    ASSERT_GT(apart, 1);
     DrawToolOverlay overlay(&chart);
     for (const auto& t : tools) overlay.AddTool(t);
     Canvas kept, fresh;
@@ -149,5 +133,56 @@ TEST(ToolLayer, APaneWithAToolNoLayerKeepsHasNone) {
         EXPECT_GT(c.inked, 1500);
         EXPECT_EQ(c.differ, 0);
     }
-    EXPECT_EQ(overlay.LayerPuts(), 0);
+}
+
+// The bars change under the same mapping (a new quote inside the value range, revised bars, a
+// bar added past the view): the figures that read the bars are made again, the others kept
+// while the same bars are held, and every tool shows what painting it afresh shows.
+TEST(ToolLayer, BarsChangingUnderTheSameMappingShowWhatPaintingTheToolsShows) {
+    GetCommonVar()->Init();
+    FakeChart chart;
+    chart.visible = 90;
+    auto tools = EveryToolOn(chart);
+    DrawToolOverlay overlay(&chart);
+    for (const auto& t : tools) overlay.AddTool(t);
+    int readers = 0;
+    for (const auto& t : tools) readers += t->FigureReadsBars();
+    ASSERT_GT(readers, 2);
+    ASSERT_LT(readers, int(tools.size()) / 2);
+    auto builds = [&](bool reading) {
+        int n = 0;
+        for (const auto& t : tools)
+            if (t->FigureReadsBars() == reading) n += t->FigureBuilds();
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"a new quote on the last bar in view", [&] { chart.bars[89].close += 0.4, chart.bars[89].high += 0.5; }},
+        {"a bar in the middle revised", [&] { chart.bars[40].close -= 0.6, chart.bars[40].low -= 0.7; }},
+        {"a bar added", [&] {
+             FakeBar bar = chart.bars.back();
+             bar.key += 1;
+             chart.bars.push_back(bar);
+         }},
+        {"every close moved", [&] { for (FakeBar& b : chart.bars) b.close += 0.25; }},
+    };
+    Canvas kept, fresh;
+    PaintBoth(overlay, chart, kept, fresh, 1, CPoint(0, 0));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int others = builds(false), reading = builds(true);
+        step.apply();
+        const Compared c = PaintBoth(overlay, chart, kept, fresh, 1, CPoint(0, 0));
+        EXPECT_GT(c.inked, 1500);
+        EXPECT_EQ(c.differ, 0);
+        EXPECT_GT(builds(true), reading) << "the figures that read the bars were kept";
+        // (a bar added moves what the x mapping keeps to: every figure is made again)
+        if (std::string(step.what) == "a bar added")
+            EXPECT_GT(builds(false), others);
+        else
+            EXPECT_EQ(builds(false), others) << "figures that read no bar were made again";
+    }
 }
