@@ -299,6 +299,28 @@ protected:
 
 private:
     void OnIntradayNotify();
+    // Where a load of n items takes its bars: the newest `count` chart bars of the series
+    // (those of the chart's year for minute bars), from `bars` on.
+    struct LoadSource {
+        const CFloatDayItem* bars = nullptr;
+        int32_t count = 0;
+    };
+    LoadSource SourceOf(const CDayDataAccess& view, int32_t n);
+    // Brings the loaded items [begin, m_nEnd) to what a load of [begin, end) writes, writing
+    // from the first item that differs; that item, INT32_MAX when none did.
+    int32_t UpdateItems(const CDayDataAccess& view, int32_t begin, int32_t end);
+    // What the bar items were last loaded whole for.
+    struct LoadedAs {
+        CIndSecuCode code;
+        int16_t type = 0, period = 0;
+        uint8_t adjustMode = 0;
+        uint32_t year = 0;
+        bool operator==(const LoadedAs& o) const {
+            return code == o.code && type == o.type && period == o.period &&
+                   adjustMode == o.adjustMode && year == o.year;
+        }
+    };
+    LoadedAs m_loadedAs{CIndSecuCode(-1, ""), 0, 0, 0, 0};
 
     // The last writes to the item buffer: revision and first item written, in a ring.
     struct ItemsWrite {

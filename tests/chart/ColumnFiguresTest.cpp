@@ -575,3 +575,133 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
 }
 
 }  // namespace
+
+#include "marketdata/DataCenter.h"
+#include "marketdata/Security.h"
+
+namespace {
+
+using namespace chart_test;
+
+// A live chart fed by its layer's notifications over a series (a quote revising the newest
+// bar, a new bar, a notification that brings nothing new as a zoom step or the chart shown
+// again does): the layer writes only from the first bar that differs, the indicators go on
+// from there, and the chart looks as a paint of every bar after a whole load, its lines
+// bit for bit a calculation over every bar.
+TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
+    EnsureChartEnvironment();
+    static CSecurity* security = [] {
+        auto s = std::make_unique<CSecurity>();
+        s->SetCode(CIndSecuCode(1, "600051"));
+        s->GetValues().SetValue(kQuotePriceDivisor, 1000);
+        CSecurity* raw = s.get();
+        GetDataCenter()->AddSecurity(s);
+        return raw;
+    }();
+    const int width = 700, height = 450;
+    auto toRaw = [](const CFloatDayItem& b) {
+        CDayItem r;
+        r.m_nTime = b.m_nTime;
+        r.m_nOpen = static_cast<int32_t>(std::lround(b.m_fOpen * 1000));
+        r.m_nHigh = static_cast<int32_t>(std::lround(b.m_fHigh * 1000));
+        r.m_nLow = static_cast<int32_t>(std::lround(b.m_fLow * 1000));
+        r.m_nClose = static_cast<int32_t>(std::lround(b.m_fClose * 1000));
+        r.m_nVolume = static_cast<int64_t>(b.m_fVolume);
+        return r;
+    };
+    const std::vector<CFloatDayItem> start = DayBars(2400);
+    auto series = std::make_shared<CDayData>("live chart test", security, PicDataLayer::kDay, 1);
+    {
+        auto edit = series->Write();
+        for (const CFloatDayItem& b : start) edit.RawBars().Insert(toRaw(b));
+        edit.SetAdjustMode(0);
+        edit.SetTotalCount(edit.RawBars().GetSize());
+    }
+    ZoomedOutChart chart(start, PicDataLayer::kDay, width, height);
+    TestLayer& layer = chart.wnd.Layer();
+    chart::ChartOverlay& c = chart.wnd.Chart();
+    layer.SetCode(security->GetCode());
+    layer.SetAdjustMode(0);
+    layer.AttachSeries(series);
+    layer.OnDataNotify(0, 0);  // the first: loaded whole
+    ASSERT_EQ(layer.GetEnd() - layer.GetBegin(), 2400);
+
+    auto newest = [&] { return series->Write().RawBars().back(); };
+    struct Change {
+        const char* name;
+        std::function<void()> write;
+        int32_t unchanged;  // the bars the layer vouches for after the notification
+    };
+    const Change changes[] = {
+        {"nothing new", [] {}, INT32_MAX},
+        {"the newest bar revised (a quote)",
+         [&] {
+             CDayItem b = newest();
+             b.m_nClose = b.m_nHigh * 6 / 5;
+             b.m_nHigh = b.m_nClose;
+             b.m_nVolume *= 3;
+             series->Write().RawBars().back() = b;
+         },
+         2399},
+        {"a new bar, lower than any",
+         [&] {
+             CDayItem b = newest();
+             b.m_nTime += 1;
+             b.m_nOpen = b.m_nHigh = b.m_nClose;
+             b.m_nLow = b.m_nClose / 4;
+             b.m_nVolume *= 4;
+             auto edit = series->Write();
+             edit.RawBars().Insert(b);
+             edit.SetTotalCount(edit.RawBars().GetSize());
+         },
+         2400},
+        {"the new bar revised again",
+         [&] {
+             CDayItem b = newest();
+             b.m_nClose = b.m_nLow;
+             b.m_nVolume += 7;
+             series->Write().RawBars().back() = b;
+         },
+         2400},
+    };
+    for (const Change& change : changes) {
+        const uint64_t revision = layer.GetItemsRevision();
+        change.write();
+        layer.OnDataNotify(0, 0);
+        EXPECT_EQ(layer.UnchangedItemsSince(revision), change.unchanged) << change.name;
+        ASSERT_LT(c.GetBarWidth(), 1.0) << change.name;
+        Snapshot every(width, height), live(width, height);
+        chart.wnd.DrawClient(&live.dc);
+        const std::vector<chart::CAxeGrid> grid = c.m_aGrid;
+        std::vector<std::vector<std::vector<double>>> went;
+        for (const auto& pane : c.m_aPanes) {
+            went.emplace_back();
+            if (pane->Prop().m_pIndicator)
+                for (const CIndicatorExp& e : pane->Prop().m_pIndicator->m_aExps) went.back().push_back(e.m_aValues);
+        }
+        // the reference: every bar computed and drawn again, nothing kept
+        c.SetDataLayer(c.GetDataLayer());
+        c.ResizePaneResults();
+        c.CalcIndicators(layer.GetBegin(), layer.GetEnd());
+        c.m_flags.everyBar = true;
+        chart.wnd.DrawClient(&every.dc);
+        c.m_flags.everyBar = false;
+        EXPECT_EQ(grid, c.m_aGrid) << change.name;
+        EXPECT_EQ(Differing(every.Pixels(), live.Pixels(), width), "") << change.name;
+        const size_t count = static_cast<size_t>(layer.GetEnd());
+        for (size_t p = 0; p < c.m_aPanes.size(); ++p) {
+            if (!c.m_aPanes[p]->Prop().m_pIndicator) continue;
+            const std::vector<CIndicatorExp>& fresh = c.m_aPanes[p]->Prop().m_pIndicator->m_aExps;
+            ASSERT_EQ(went[p].size(), fresh.size()) << change.name;
+            for (size_t k = 0; k < fresh.size(); ++k) {
+                ASSERT_GE(went[p][k].size(), count) << change.name;
+                for (size_t i = static_cast<size_t>(std::max(fresh[k].m_nFirst, 0)); i < count; ++i)
+                    ASSERT_EQ(std::memcmp(&went[p][k][i], &fresh[k].m_aValues[i], sizeof(double)), 0)
+                        << change.name << ": pane " << p << " line " << k << " bar " << i;
+            }
+        }
+    }
+    layer.AttachSeries(nullptr);
+}
+
+}  // namespace
