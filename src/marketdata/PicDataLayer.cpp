@@ -215,6 +215,7 @@ int32_t PicDataLayer::GetStartIndex() {
 }
 
 void PicDataLayer::Reset() {
+    m_loadedAs = {};
     m_fPriceStep = 0.001;
     m_nCapacity = 0;
     m_nFirstLoad = 0;
@@ -234,6 +235,7 @@ void PicDataLayer::Reserve() {
         m_items.shrink_to_fit();
     }
     m_items.assign(bytes, 0);
+    m_loadedAs = {};
     ItemsChanged(0);
 }
 
@@ -352,7 +354,6 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
         // (below, as a moved end): a range left at the start, from before the data came,
         // would otherwise stand whenever it lies inside the loaded bars.
         bool positioned = false;
-        const bool kept = m_nFirstLoad != 0;
         if (m_nFirstLoad == 0 && overlay) {
             // A zoom taken over from another period or security stays unless it is wider
             // than zooming out reaches over these bars (5,000 day slots kept for 1,100
@@ -377,13 +378,14 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
                                      : view.CountItemsOfDate(year));
             n = std::clamp(n, 0, std::max(0, m_nItemCount));
             const int32_t end = m_nItemCount, begin = m_nItemCount - n;
-            // A quote revises the newest bar or appends one, and a zoom step or a return to
-            // the chart brings the bars it holds: the buffer stays, and only the items from
-            // the first that differs are written (the chart and its formulas go on from
-            // there). What was loaded for another security, period, year or ex-rights mode,
-            // more or fewer older bars, or more than the buffer holds, loads whole.
+            // A quote revises the newest bar or appends one, and a zoom step or the chart
+            // shown again (its series given back while hidden and taken again) brings the
+            // bars it holds: the buffer stays, and only the items from the first that
+            // differs are written (the chart and its formulas go on from there). What was
+            // loaded for another security, period, year or ex-rights mode, more or fewer
+            // older bars, or more than the buffer holds, loads whole.
             const LoadedAs as{m_code, m_nDataType, m_nPeriod, m_nAdjustMode, year};
-            const bool keep = kept && m_loadedAs == as && begin == m_nBegin && end <= m_nCapacity &&
+            const bool keep = m_loadedAs == as && begin == m_nBegin && end <= m_nCapacity &&
                               m_items.size() >= size_t(m_nCapacity) * kBarRecord && m_pSecurity &&
                               (m_nDataType == kDay || m_nDataType == kMinute);
             if (keep) {

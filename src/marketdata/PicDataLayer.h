@@ -309,9 +309,9 @@ private:
     // Brings the loaded items [begin, m_nEnd) to what a load of [begin, end) writes, writing
     // from the first item that differs; that item, INT32_MAX when none did.
     int32_t UpdateItems(const CDayDataAccess& view, int32_t begin, int32_t end);
-    // What the bar items were last loaded whole for.
+    // What the bar items were last loaded whole for (nothing once reserved or reset).
     struct LoadedAs {
-        CIndSecuCode code;
+        CIndSecuCode code{-1, ""};
         int16_t type = 0, period = 0;
         uint8_t adjustMode = 0;
         uint32_t year = 0;
@@ -320,7 +320,7 @@ private:
                    adjustMode == o.adjustMode && year == o.year;
         }
     };
-    LoadedAs m_loadedAs{CIndSecuCode(-1, ""), 0, 0, 0, 0};
+    LoadedAs m_loadedAs;
 
     // The last writes to the item buffer: revision and first item written, in a ring.
     struct ItemsWrite {

@@ -501,7 +501,8 @@ TEST_F(LayerTest, NotificationLoadsDayBarsAndPositionsTheChart) {
     EXPECT_EQ(m_owner.overlay->relayouts, 2);
 }
 
-// A chart keeps its bars across notifications (a quote, a zoom step, the chart shown again):
+// A chart keeps its bars across notifications (a quote, a zoom step, the chart shown again
+// after its series was given back while hidden):
 // after every kind of change its items are those of a fresh load, only the items from the
 // first bar that differs are written, and what it vouches for as unwritten since the load
 // is so. A change of what the bars are (older bars merged in front, an ex-rights mode, more
@@ -542,6 +543,14 @@ TEST_F(LayerTest, NotificationsWriteFromTheFirstChangedBarAndEqualAFreshLoad) {
              add(s, t, kBars, 1);
          },
          kBars - 1, false},
+        {"the series given back and taken again (the chart's tab left and shown again)",
+         [](CDayData&, int16_t, TestLayer& layer) { layer.Detach(); }, INT32_MAX, false},
+        {"a bar appended while the series was given back",
+         [&](CDayData& s, int16_t t, TestLayer& layer) {
+             layer.Detach();
+             add(s, t, kBars, 1);
+         },
+         kBars, false},
         {"an old bar rewritten", [&](CDayData& s, int16_t t, TestLayer&) { revise(s, t, 10); }, 10, false},
         {"the newest bar gone",
          [&](CDayData& s, int16_t, TestLayer&) {
