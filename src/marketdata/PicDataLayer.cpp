@@ -270,7 +270,15 @@ uint64_t PicDataLayer::NewItemsStamp() {
 void PicDataLayer::ItemsChanged(int32_t first) {
     ++m_nItemsRevision;
     m_nItemsStamp = NewItemsStamp();
-    m_itemsWrites[m_nItemsRevision % kItemsWrites] = {m_nItemsRevision, std::max(first, 0)};
+    m_itemsWrites[m_nItemsRevision % kItemsWrites] = {m_nItemsRevision, m_nItemsStamp, std::max(first, 0)};
+}
+
+int32_t PicDataLayer::UnchangedItemsSince(uint64_t revision, uint64_t stamp) const {
+    if (stamp == 0 || revision == 0 || revision > m_nItemsRevision) return 0;
+    if (revision == m_nItemsRevision) return m_nItemsStamp == stamp ? INT32_MAX : 0;
+    const ItemsWrite& w = m_itemsWrites[revision % kItemsWrites];
+    if (w.revision != revision || w.stamp != stamp) return 0;
+    return UnchangedItemsSince(revision);
 }
 
 int32_t PicDataLayer::UnchangedItemsSince(uint64_t revision) const {

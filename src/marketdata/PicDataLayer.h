@@ -230,6 +230,9 @@ public:
     // [0, UnchangedItemsSince(revision)) are (INT32_MAX: every item; 0 when not known).
     uint64_t GetItemsRevision() const { return m_nItemsRevision; }
     int32_t UnchangedItemsSince(uint64_t revision) const;
+    // The same for a reader that knows the items only by what they were (GetItemsStamp at
+    // `revision`): 0 unless this layer's items had that stamp at that revision.
+    int32_t UnchangedItemsSince(uint64_t revision, uint64_t stamp) const;
     // Changes with every write to the item buffer, and no two buffers (of this layer or any
     // other, at any time) share one: what a reader keeps a result under until the items
     // change.
@@ -325,6 +328,7 @@ private:
     // The last writes to the item buffer: revision and first item written, in a ring.
     struct ItemsWrite {
         uint64_t revision = 0;
+        uint64_t stamp = 0;  // the items' stamp after the write
         int32_t first = 0;
     };
     static constexpr size_t kItemsWrites = 8;

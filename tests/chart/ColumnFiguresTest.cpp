@@ -585,9 +585,9 @@ using namespace chart_test;
 
 // A live chart fed by its layer's notifications over a series (a quote revising the newest
 // bar, a new bar, a notification that brings nothing new as a zoom step or the chart shown
-// again does): the layer writes only from the first bar that differs, the indicators go on
-// from there, and the chart looks as a paint of every bar after a whole load, its lines
-// bit for bit a calculation over every bar.
+// again does): the layer writes only from the first bar that differs, the indicators and
+// the panes' price scans go on from there, and the chart looks as a paint of every bar after
+// a whole load, its lines and ranges bit for bit a calculation over every bar.
 TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
     EnsureChartEnvironment();
     static CSecurity* security = [] {
@@ -663,6 +663,34 @@ TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
              series->Write().RawBars().back() = b;
          },
          2400},
+        {"the newest bar the highest of all",
+         [&] {
+             CDayItem b = newest();
+             b.m_nHigh *= 9;
+             b.m_nOpen = b.m_nClose = b.m_nLow = b.m_nHigh / 2;  // and the lowest elsewhere
+             series->Write().RawBars().back() = b;
+         },
+         2400},
+        {"the highest bar revised down",
+         [&] {
+             CDayItem b = newest();
+             b.m_nHigh = b.m_nOpen;
+             b.m_nLow = b.m_nClose;
+             series->Write().RawBars().back() = b;
+         },
+         2400},
+        {"a bar appended and the newest revised",
+         [&] {
+             CDayItem b = newest();
+             b.m_nVolume += 11;
+             auto edit = series->Write();
+             edit.RawBars().back() = b;
+             b.m_nTime += 1;
+             b.m_nVolume = 1;
+             edit.RawBars().Insert(b);
+             edit.SetTotalCount(edit.RawBars().GetSize());
+         },
+         2400},
     };
     for (const Change& change : changes) {
         const uint64_t revision = layer.GetItemsRevision();
@@ -679,7 +707,18 @@ TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
             if (pane->Prop().m_pIndicator)
                 for (const CIndicatorExp& e : pane->Prop().m_pIndicator->m_aExps) went.back().push_back(e.m_aValues);
         }
-        // the reference: every bar computed and drawn again, nothing kept
+        // the ranges as measured over every bar, bit for bit
+        struct Range {
+            double max, min, first, volume;
+            int32_t maxIndex, minIndex;
+        };
+        std::vector<Range> ranges;
+        for (const auto& pane : c.m_aPanes) {
+            const chart::ChartPicProp& p = pane->Prop();
+            ranges.push_back({p.m_fMax, p.m_fMin, p.m_fFirstPrice, p.m_fAvgVolume, p.m_nMaxIndex, p.m_nMinIndex});
+        }
+        // the reference: every bar computed, measured and drawn again, nothing kept
+        for (const auto& pane : c.m_aPanes) pane->Prop().ForgetBarScan();
         c.SetDataLayer(c.GetDataLayer());
         c.ResizePaneResults();
         c.CalcIndicators(layer.GetBegin(), layer.GetEnd());
@@ -688,6 +727,16 @@ TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
         c.m_flags.everyBar = false;
         EXPECT_EQ(grid, c.m_aGrid) << change.name;
         EXPECT_EQ(Differing(every.Pixels(), live.Pixels(), width), "") << change.name;
+        for (size_t p = 0; p < c.m_aPanes.size(); ++p) {
+            const chart::ChartPicProp& q = c.m_aPanes[p]->Prop();
+            const Range& r = ranges[p];
+            EXPECT_TRUE(std::memcmp(&r.max, &q.m_fMax, 8) == 0 && std::memcmp(&r.min, &q.m_fMin, 8) == 0 &&
+                        std::memcmp(&r.first, &q.m_fFirstPrice, 8) == 0 &&
+                        std::memcmp(&r.volume, &q.m_fAvgVolume, 8) == 0 && r.maxIndex == q.m_nMaxIndex &&
+                        r.minIndex == q.m_nMinIndex)
+                << change.name << ": pane " << p << " max " << r.max << "/" << q.m_fMax << " min " << r.min << "/"
+                << q.m_fMin << " volume " << r.volume << "/" << q.m_fAvgVolume;
+        }
         const size_t count = static_cast<size_t>(layer.GetEnd());
         for (size_t p = 0; p < c.m_aPanes.size(); ++p) {
             if (!c.m_aPanes[p]->Prop().m_pIndicator) continue;
