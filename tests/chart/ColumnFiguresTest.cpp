@@ -631,6 +631,7 @@ TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
         const char* name;
         std::function<void()> write;
         int32_t unchanged;  // the bars the layer vouches for after the notification
+        bool panning = false;  // comes while the chart is being dragged
     };
     const Change changes[] = {
         {"nothing new", [] {}, INT32_MAX},
@@ -691,11 +692,20 @@ TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
              edit.SetTotalCount(edit.RawBars().GetSize());
          },
          2400},
+        {"a new highest while the chart is dragged",
+         [&] {
+             CDayItem b = newest();
+             b.m_nHigh *= 20;
+             series->Write().RawBars().back() = b;
+         },
+         2401, true},
     };
     for (const Change& change : changes) {
         const uint64_t revision = layer.GetItemsRevision();
         change.write();
+        c.m_bPanMode = change.panning;
         layer.OnDataNotify(0, 0);
+        c.m_bPanMode = false;
         EXPECT_EQ(layer.UnchangedItemsSince(revision), change.unchanged) << change.name;
         ASSERT_LT(c.GetBarWidth(), 1.0) << change.name;
         Snapshot every(width, height), live(width, height);
