@@ -455,6 +455,9 @@ void ChartOverlay::RecalcPanes() {
 
 bool ChartOverlay::CalcIndicators(int32_t first, int32_t last) {
     ++m_nDataStamp;
+    // New bars: a pan under way measures its range again too (the layer keeps its buffer,
+    // and with it the panes' results, across notifications).
+    ClearPaneComputed();
     ++m_nGrowthChain;
     m_bLinesPending = false;
     if (MissingIndicatorStorage() > m_nInlineGrowth) {

@@ -81,6 +81,8 @@ public:
     // What the price pane says while the chart has no bars.
     const char* EmptyChartText() const;
     PicDataLayer* GetDataLayer() const { return m_pLayer; }
+    // The bars drawn are the data layer's (no other source set).
+    bool DrawsLayerBars() const { return m_pLayer && !m_pBarsOverride; }
     // The marks another module draws over the price pane for this layer (null: none).
     PriceMarkSource* GetPriceMarks() const { return m_pPriceMarks.get(); }
     // Bars read from another source (tests, benchmarks); null returns to the layer's.

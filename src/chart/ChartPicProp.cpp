@@ -278,9 +278,33 @@ void ChartPicProp::CalcRange() {
     if (overPrice) {
         // (the bars' records read where they are: a zoomed-out chart measures every bar)
         const BarReader read(*bars);
-        double volume = 0;
+        double volume = 0, volumeBeforeLast = 0;
+        bool beforeLastKnown = false;
         int counted = 0;
-        for (int32_t i = from; i < to; ++i) {
+        int32_t start = from;
+        PicDataLayer* layer = overlay->DrawsLayerBars() ? overlay->GetDataLayer() : nullptr;
+        if (!intraday && layer && from < to) {
+            const BarScan& kept = m_barScan;
+            const int32_t unchanged = kept.from == from ? layer->UnchangedItemsSince(kept.revision, kept.stamp) : 0;
+            // the bars [from, at) are as the kept scan read them, and its extremes lie there
+            const int32_t at = std::min({unchanged, kept.to, to});
+            if (at > from && kept.maxIndex >= from && kept.maxIndex < at && kept.minIndex >= from &&
+                kept.minIndex < at && (at == kept.to || (at == kept.to - 1 && kept.beforeLastKnown))) {
+                m_fFirstPrice = kept.firstPrice;
+                m_fMax = kept.max, m_fMin = kept.min;
+                m_nMaxIndex = kept.maxIndex, m_nMinIndex = kept.minIndex;
+                any = true;
+                volume = at == kept.to ? kept.volume : kept.volumeBeforeLast;
+                counted = at - from;
+                start = at;
+                if (at == to && at == kept.to) {
+                    volumeBeforeLast = kept.volumeBeforeLast;
+                    beforeLastKnown = kept.beforeLastKnown;
+                }
+            }
+        }
+        for (int32_t i = start; i < to; ++i) {
+            if (i == to - 1) volumeBeforeLast = volume, beforeLastKnown = true;
             if (intraday) {
                 const double p = bars->GetClose(i);
                 const double avg = bars->GetAvgPrice(i);
@@ -311,6 +335,11 @@ void ChartPicProp::CalcRange() {
             ++counted;
         }
         m_fAvgVolume = counted ? volume / counted : 0;
+        m_barScan = BarScan{};
+        if (!intraday && layer && any) {
+            m_barScan = {layer->GetItemsRevision(), layer->GetItemsStamp(), from, to, m_fMax, m_fMin,
+                         m_fFirstPrice, m_nMaxIndex, m_nMinIndex, volume, volumeBeforeLast, beforeLastKnown};
+        }
     }
     if (m_bVolumePane && !m_pIndicator) {
         m_fMax = 1, m_fMin = 0;

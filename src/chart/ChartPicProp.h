@@ -121,6 +121,23 @@ private:
     CalcStamp CurrentStamp() const;
     void Bind(int index, CKlineLight* previous);
     CalcStamp m_stamp;
+    // What the last scan of the bars' prices found over [from, to) of the layer's items
+    // as they were at (revision, stamp): a scan after a write of the newest bars goes on
+    // from the first bar written, where what it found before that bar still holds (its
+    // extremes lie before it; the volumes' running sum there is kept).
+    struct BarScan {
+        uint64_t revision = 0, stamp = 0;
+        int32_t from = 0, to = 0;
+        double max = 0, min = 0, firstPrice = 0;
+        int32_t maxIndex = -1, minIndex = -1;
+        double volume = 0, volumeBeforeLast = 0;  // the sums over [from, to), [from, to - 1)
+        bool beforeLastKnown = false;
+    };
+    BarScan m_barScan;
+public:
+    // Forgets the kept scan: the next range is measured over every bar.
+    void ForgetBarScan() { m_barScan = BarScan{}; }
+private:
     uint64_t m_nResultsGeneration = 0;
 };
 

@@ -215,6 +215,7 @@ int32_t PicDataLayer::GetStartIndex() {
 }
 
 void PicDataLayer::Reset() {
+    m_loadedAs = {};
     m_fPriceStep = 0.001;
     m_nCapacity = 0;
     m_nFirstLoad = 0;
@@ -234,6 +235,7 @@ void PicDataLayer::Reserve() {
         m_items.shrink_to_fit();
     }
     m_items.assign(bytes, 0);
+    m_loadedAs = {};
     ItemsChanged(0);
 }
 
@@ -268,7 +270,15 @@ uint64_t PicDataLayer::NewItemsStamp() {
 void PicDataLayer::ItemsChanged(int32_t first) {
     ++m_nItemsRevision;
     m_nItemsStamp = NewItemsStamp();
-    m_itemsWrites[m_nItemsRevision % kItemsWrites] = {m_nItemsRevision, std::max(first, 0)};
+    m_itemsWrites[m_nItemsRevision % kItemsWrites] = {m_nItemsRevision, m_nItemsStamp, std::max(first, 0)};
+}
+
+int32_t PicDataLayer::UnchangedItemsSince(uint64_t revision, uint64_t stamp) const {
+    if (stamp == 0 || revision == 0 || revision > m_nItemsRevision) return 0;
+    if (revision == m_nItemsRevision) return m_nItemsStamp == stamp ? INT32_MAX : 0;
+    const ItemsWrite& w = m_itemsWrites[revision % kItemsWrites];
+    if (w.revision != revision || w.stamp != stamp) return 0;
+    return UnchangedItemsSince(revision);
 }
 
 int32_t PicDataLayer::UnchangedItemsSince(uint64_t revision) const {
@@ -365,7 +375,6 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
             m_nFirstLoad = 1;
             positioned = true;
         }
-        if (m_pOwner) m_pOwner->ResetSeries();
         {
             // Chart bars are rebuilt only on the UI thread: they are as built above.
             auto view = series->Read();
@@ -376,9 +385,28 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
                 n = int32_t(twoYears ? view.CountItemsInDates(year - 1, year)
                                      : view.CountItemsOfDate(year));
             n = std::clamp(n, 0, std::max(0, m_nItemCount));
-            m_nEnd = m_nItemCount;
-            m_nBegin = m_nItemCount - n;
-            LoadItems(view, m_nBegin, m_nEnd, 0, 0);
+            const int32_t end = m_nItemCount, begin = m_nItemCount - n;
+            // A quote revises the newest bar or appends one, and a zoom step or the chart
+            // shown again (its series given back while hidden and taken again) brings the
+            // bars it holds: the buffer stays, and only the items from the first that
+            // differs are written (the chart and its formulas go on from there). What was
+            // loaded for another security, period, year or ex-rights mode, more or fewer
+            // older bars, or more than the buffer holds, loads whole.
+            const LoadedAs as{m_code, m_nDataType, m_nPeriod, m_nAdjustMode, year};
+            const bool keep = m_loadedAs == as && begin == m_nBegin && end <= m_nCapacity &&
+                              m_items.size() >= size_t(m_nCapacity) * kBarRecord && m_pSecurity &&
+                              (m_nDataType == kDay || m_nDataType == kMinute);
+            if (keep) {
+                const int32_t first = UpdateItems(view, begin, end);
+                m_nEnd = end;
+                if (first != INT32_MAX) ItemsChanged(first);
+            } else {
+                if (m_pOwner) m_pOwner->ResetSeries();
+                m_nEnd = end;
+                m_nBegin = begin;
+                LoadItems(view, m_nBegin, m_nEnd, 0, 0);
+                m_loadedAs = as;
+            }
         }
 
         if (overlay) {
@@ -401,6 +429,21 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
     }
 }
 
+PicDataLayer::LoadSource PicDataLayer::SourceOf(const CDayDataAccess& view, int32_t n) {
+    LoadSource src;
+    const CSortArray<CFloatDayItem>& bars = view.ChartBars();
+    int from = 0, to = int(bars.GetSize());
+    if (m_nDataType == kMinute) {
+        // The chart bars of the year (two for multiples of 5), read where they are.
+        const uint32_t year = GetCurrentYear();
+        from = LowerBoundKey(bars, uint64_t(YearKeyBegin(MultipleOfFive(m_nPeriod) ? year - 1 : year)));
+        to = LowerBoundKey(bars, uint64_t(YearKeyEnd(year)) + 1);
+    }
+    src.count = std::min(n, std::max(0, to - from));
+    src.bars = src.count > 0 ? &bars[to - src.count] : nullptr;
+    return src;
+}
+
 void PicDataLayer::LoadItems(const CDayDataAccess& view, int32_t first, int32_t last, int, int) {
     if (!m_pSecurity || (m_nDataType != kMinute && m_nDataType != kDay)) return;
     if (first < 0 || last <= first) return;
@@ -410,25 +453,36 @@ void PicDataLayer::LoadItems(const CDayDataAccess& view, int32_t first, int32_t 
     const int32_t n = last - first;
     ItemsChanged(first);
     uint8_t* out = m_items.data() + size_t(first) * kBarRecord;
-    if (m_nDataType == kDay) {
-        const CSortArray<CFloatDayItem>& bars = view.ChartBars();
-        const int32_t size = int32_t(bars.GetSize());
-        const int32_t count = std::min(n, size);
-        // The newest bars end the loaded range.
-        for (int32_t k = 0; k < count; ++k)
-            std::memcpy(out + size_t(n - count + k) * kBarRecord, &bars[size - count + k],
-                        kBarRecord);
-    } else {
-        // The chart bars of the year (two for multiples of 5), read where they are.
-        const uint32_t year = GetCurrentYear();
-        const CSortArray<CFloatDayItem>& bars = view.ChartBars();
-        const int from = LowerBoundKey(bars, uint64_t(YearKeyBegin(MultipleOfFive(m_nPeriod) ? year - 1 : year)));
-        const int to = LowerBoundKey(bars, uint64_t(YearKeyEnd(year)) + 1);
-        const int32_t count = std::min(n, std::max(0, to - from));
-        for (int32_t k = 0; k < count; ++k)
-            std::memcpy(out + size_t(n - count + k) * kBarRecord, &bars[to - count + k],
-                        kBarRecord);
-    }
+    // The newest bars end the loaded range.
+    const LoadSource src = SourceOf(view, n);
+    for (int32_t k = 0; k < src.count; ++k)
+        std::memcpy(out + size_t(n - src.count + k) * kBarRecord, &src.bars[k], kBarRecord);
+}
+
+int32_t PicDataLayer::UpdateItems(const CDayDataAccess& view, int32_t begin, int32_t end) {
+    // Items [begin, end) as a load would write them: the newest bars at the end, zeroes in
+    // front of the bars the series holds, zeroes after the end.
+    const LoadSource src = SourceOf(view, end - begin);
+    const int32_t zeroEnd = end - src.count;
+    static const uint8_t kZero[kBarRecord] = {};
+    auto wanted = [&](int32_t i) -> const void* {
+        return i < zeroEnd ? static_cast<const void*>(kZero) : &src.bars[i - zeroEnd];
+    };
+    uint8_t* items = m_items.data();
+    // The first item that differs from what the buffer holds (bars compared from the
+    // oldest: a rewritten history shows as an early difference).
+    int32_t first = std::min(end, m_nEnd);
+    for (int32_t i = begin; i < first; ++i)
+        if (std::memcmp(items + size_t(i) * kBarRecord, wanted(i), kBarRecord) != 0) {
+            first = i;
+            break;
+        }
+    if (first == end && end == m_nEnd) return INT32_MAX;
+    for (int32_t i = first; i < end; ++i)
+        std::memcpy(items + size_t(i) * kBarRecord, wanted(i), kBarRecord);
+    if (end < m_nEnd)
+        std::memset(items + size_t(end) * kBarRecord, 0, size_t(m_nEnd - end) * kBarRecord);
+    return first;
 }
 
 // --- zoom ---

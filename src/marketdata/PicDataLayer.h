@@ -230,6 +230,9 @@ public:
     // [0, UnchangedItemsSince(revision)) are (INT32_MAX: every item; 0 when not known).
     uint64_t GetItemsRevision() const { return m_nItemsRevision; }
     int32_t UnchangedItemsSince(uint64_t revision) const;
+    // The same for a reader that knows the items only by what they were (GetItemsStamp at
+    // `revision`): 0 unless this layer's items had that stamp at that revision.
+    int32_t UnchangedItemsSince(uint64_t revision, uint64_t stamp) const;
     // Changes with every write to the item buffer, and no two buffers (of this layer or any
     // other, at any time) share one: what a reader keeps a result under until the items
     // change.
@@ -299,10 +302,33 @@ protected:
 
 private:
     void OnIntradayNotify();
+    // Where a load of n items takes its bars: the newest `count` chart bars of the series
+    // (those of the chart's year for minute bars), from `bars` on.
+    struct LoadSource {
+        const CFloatDayItem* bars = nullptr;
+        int32_t count = 0;
+    };
+    LoadSource SourceOf(const CDayDataAccess& view, int32_t n);
+    // Brings the loaded items [begin, m_nEnd) to what a load of [begin, end) writes, writing
+    // from the first item that differs; that item, INT32_MAX when none did.
+    int32_t UpdateItems(const CDayDataAccess& view, int32_t begin, int32_t end);
+    // What the bar items were last loaded whole for (nothing once reserved or reset).
+    struct LoadedAs {
+        CIndSecuCode code{-1, ""};
+        int16_t type = 0, period = 0;
+        uint8_t adjustMode = 0;
+        uint32_t year = 0;
+        bool operator==(const LoadedAs& o) const {
+            return code == o.code && type == o.type && period == o.period &&
+                   adjustMode == o.adjustMode && year == o.year;
+        }
+    };
+    LoadedAs m_loadedAs;
 
     // The last writes to the item buffer: revision and first item written, in a ring.
     struct ItemsWrite {
         uint64_t revision = 0;
+        uint64_t stamp = 0;  // the items' stamp after the write
         int32_t first = 0;
     };
     static constexpr size_t kItemsWrites = 8;

@@ -575,3 +575,192 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
 }
 
 }  // namespace
+
+#include "marketdata/DataCenter.h"
+#include "marketdata/Security.h"
+
+namespace {
+
+using namespace chart_test;
+
+// A live chart fed by its layer's notifications over a series (a quote revising the newest
+// bar, a new bar, a notification that brings nothing new as a zoom step or the chart shown
+// again does): the layer writes only from the first bar that differs, the indicators and
+// the panes' price scans go on from there, and the chart looks as a paint of every bar after
+// a whole load, its lines and ranges bit for bit a calculation over every bar.
+TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
+    EnsureChartEnvironment();
+    static CSecurity* security = [] {
+        auto s = std::make_unique<CSecurity>();
+        s->SetCode(CIndSecuCode(1, "600051"));
+        s->GetValues().SetValue(kQuotePriceDivisor, 1000);
+        CSecurity* raw = s.get();
+        GetDataCenter()->AddSecurity(s);
+        return raw;
+    }();
+    const int width = 700, height = 450;
+    auto toRaw = [](const CFloatDayItem& b) {
+        CDayItem r;
+        r.m_nTime = b.m_nTime;
+        r.m_nOpen = static_cast<int32_t>(std::lround(b.m_fOpen * 1000));
+        r.m_nHigh = static_cast<int32_t>(std::lround(b.m_fHigh * 1000));
+        r.m_nLow = static_cast<int32_t>(std::lround(b.m_fLow * 1000));
+        r.m_nClose = static_cast<int32_t>(std::lround(b.m_fClose * 1000));
+        r.m_nVolume = static_cast<int64_t>(b.m_fVolume);
+        return r;
+    };
+    const std::vector<CFloatDayItem> start = DayBars(2400);
+    auto series = std::make_shared<CDayData>("live chart test", security, PicDataLayer::kDay, 1);
+    {
+        auto edit = series->Write();
+        for (const CFloatDayItem& b : start) edit.RawBars().Insert(toRaw(b));
+        edit.SetAdjustMode(0);
+        edit.SetTotalCount(edit.RawBars().GetSize());
+    }
+    ZoomedOutChart chart(start, PicDataLayer::kDay, width, height);
+    TestLayer& layer = chart.wnd.Layer();
+    chart::ChartOverlay& c = chart.wnd.Chart();
+    layer.SetCode(security->GetCode());
+    layer.SetAdjustMode(0);
+    layer.AttachSeries(series);
+    layer.OnDataNotify(0, 0);  // the first: loaded whole
+    ASSERT_EQ(layer.GetEnd() - layer.GetBegin(), 2400);
+
+    auto newest = [&] { return series->Write().RawBars().back(); };
+    struct Change {
+        const char* name;
+        std::function<void()> write;
+        int32_t unchanged;  // the bars the layer vouches for after the notification
+        bool panning = false;  // comes while the chart is being dragged
+    };
+    const Change changes[] = {
+        {"nothing new", [] {}, INT32_MAX},
+        {"the newest bar revised (a quote)",
+         [&] {
+             CDayItem b = newest();
+             b.m_nClose = b.m_nHigh * 6 / 5;
+             b.m_nHigh = b.m_nClose;
+             b.m_nVolume *= 3;
+             series->Write().RawBars().back() = b;
+         },
+         2399},
+        {"a new bar, lower than any",
+         [&] {
+             CDayItem b = newest();
+             b.m_nTime += 1;
+             b.m_nOpen = b.m_nHigh = b.m_nClose;
+             b.m_nLow = b.m_nClose / 4;
+             b.m_nVolume *= 4;
+             auto edit = series->Write();
+             edit.RawBars().Insert(b);
+             edit.SetTotalCount(edit.RawBars().GetSize());
+         },
+         2400},
+        {"the new bar revised again",
+         [&] {
+             CDayItem b = newest();
+             b.m_nClose = b.m_nLow;
+             b.m_nVolume += 7;
+             series->Write().RawBars().back() = b;
+         },
+         2400},
+        {"the newest bar the highest of all",
+         [&] {
+             CDayItem b = newest();
+             b.m_nHigh *= 9;
+             b.m_nOpen = b.m_nClose = b.m_nLow = b.m_nHigh / 2;  // and the lowest elsewhere
+             series->Write().RawBars().back() = b;
+         },
+         2400},
+        {"the highest bar revised down",
+         [&] {
+             CDayItem b = newest();
+             b.m_nHigh = b.m_nOpen;
+             b.m_nLow = b.m_nClose;
+             series->Write().RawBars().back() = b;
+         },
+         2400},
+        {"a bar appended and the newest revised",
+         [&] {
+             CDayItem b = newest();
+             b.m_nVolume += 11;
+             auto edit = series->Write();
+             edit.RawBars().back() = b;
+             b.m_nTime += 1;
+             b.m_nVolume = 1;
+             edit.RawBars().Insert(b);
+             edit.SetTotalCount(edit.RawBars().GetSize());
+         },
+         2400},
+        {"a new highest while the chart is dragged",
+         [&] {
+             CDayItem b = newest();
+             b.m_nHigh *= 20;
+             series->Write().RawBars().back() = b;
+         },
+         2401, true},
+    };
+    for (const Change& change : changes) {
+        const uint64_t revision = layer.GetItemsRevision();
+        change.write();
+        c.m_bPanMode = change.panning;
+        layer.OnDataNotify(0, 0);
+        c.m_bPanMode = false;
+        EXPECT_EQ(layer.UnchangedItemsSince(revision), change.unchanged) << change.name;
+        ASSERT_LT(c.GetBarWidth(), 1.0) << change.name;
+        Snapshot every(width, height), live(width, height);
+        chart.wnd.DrawClient(&live.dc);
+        const std::vector<chart::CAxeGrid> grid = c.m_aGrid;
+        std::vector<std::vector<std::vector<double>>> went;
+        for (const auto& pane : c.m_aPanes) {
+            went.emplace_back();
+            if (pane->Prop().m_pIndicator)
+                for (const CIndicatorExp& e : pane->Prop().m_pIndicator->m_aExps) went.back().push_back(e.m_aValues);
+        }
+        // the ranges as measured over every bar, bit for bit
+        struct Range {
+            double max, min, first, volume;
+            int32_t maxIndex, minIndex;
+        };
+        std::vector<Range> ranges;
+        for (const auto& pane : c.m_aPanes) {
+            const chart::ChartPicProp& p = pane->Prop();
+            ranges.push_back({p.m_fMax, p.m_fMin, p.m_fFirstPrice, p.m_fAvgVolume, p.m_nMaxIndex, p.m_nMinIndex});
+        }
+        // the reference: every bar computed, measured and drawn again, nothing kept
+        for (const auto& pane : c.m_aPanes) pane->Prop().ForgetBarScan();
+        c.SetDataLayer(c.GetDataLayer());
+        c.ResizePaneResults();
+        c.CalcIndicators(layer.GetBegin(), layer.GetEnd());
+        c.m_flags.everyBar = true;
+        chart.wnd.DrawClient(&every.dc);
+        c.m_flags.everyBar = false;
+        EXPECT_EQ(grid, c.m_aGrid) << change.name;
+        EXPECT_EQ(Differing(every.Pixels(), live.Pixels(), width), "") << change.name;
+        for (size_t p = 0; p < c.m_aPanes.size(); ++p) {
+            const chart::ChartPicProp& q = c.m_aPanes[p]->Prop();
+            const Range& r = ranges[p];
+            EXPECT_TRUE(std::memcmp(&r.max, &q.m_fMax, 8) == 0 && std::memcmp(&r.min, &q.m_fMin, 8) == 0 &&
+                        std::memcmp(&r.first, &q.m_fFirstPrice, 8) == 0 &&
+                        std::memcmp(&r.volume, &q.m_fAvgVolume, 8) == 0 && r.maxIndex == q.m_nMaxIndex &&
+                        r.minIndex == q.m_nMinIndex)
+                << change.name << ": pane " << p << " max " << r.max << "/" << q.m_fMax << " min " << r.min << "/"
+                << q.m_fMin << " volume " << r.volume << "/" << q.m_fAvgVolume;
+        }
+        const size_t count = static_cast<size_t>(layer.GetEnd());
+        for (size_t p = 0; p < c.m_aPanes.size(); ++p) {
+            if (!c.m_aPanes[p]->Prop().m_pIndicator) continue;
+            const std::vector<CIndicatorExp>& fresh = c.m_aPanes[p]->Prop().m_pIndicator->m_aExps;
+            ASSERT_EQ(went[p].size(), fresh.size()) << change.name;
+            for (size_t k = 0; k < fresh.size(); ++k) {
+                ASSERT_GE(went[p][k].size(), count) << change.name;
+                for (size_t i = static_cast<size_t>(std::max(fresh[k].m_nFirst, 0)); i < count; ++i)
+                    ASSERT_EQ(std::memcmp(&went[p][k][i], &fresh[k].m_aValues[i], sizeof(double)), 0)
+                        << change.name << ": pane " << p << " line " << k << " bar " << i;
+            }
+        }
+    }
+    layer.AttachSeries(nullptr);
+}
+
+}  // namespace

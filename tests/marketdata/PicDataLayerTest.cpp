@@ -57,6 +57,7 @@ public:
     }
     void ResetSeries() override {
         if (throwOnReset) throw std::runtime_error("indicator results");
+        ++resets;
         layer->Reserve();
     }
     void OnDataNotify(uint64_t, int64_t) override {
@@ -78,7 +79,7 @@ public:
     uint16_t drawMode = 0;
     bool hasDrawTools = true;
     bool throwOnReset = false;
-    int directNotifies = 0, tips = 0, updates = 0, invalidates = 0;
+    int directNotifies = 0, tips = 0, updates = 0, invalidates = 0, resets = 0;
     CIndSecuCode shownCode;
     uint32_t shownDate = 99;
     int64_t shownTime = 0;
@@ -98,6 +99,12 @@ public:
         for (int i = 0; i < count; ++i) write(m_items.data() + size_t(i) * RecordSize(), i);
     }
     void SetItemCount(int32_t n) { m_nItemCount = n; }
+    // The loaded bar records, [begin, end).
+    std::vector<uint8_t> LoadedBytes() const {
+        const uint8_t* r = GetBarRecords();
+        if (!r) return {};
+        return {r + size_t(GetBegin()) * kBarRecord, r + size_t(GetEnd()) * kBarRecord};
+    }
 };
 
 template <class T>
@@ -492,6 +499,126 @@ TEST_F(LayerTest, NotificationLoadsDayBarsAndPositionsTheChart) {
     m_layer->OnDataNotify(0, 0);
     EXPECT_EQ(m_owner.overlay->end, 162);
     EXPECT_EQ(m_owner.overlay->relayouts, 2);
+}
+
+// A chart keeps its bars across notifications (a quote, a zoom step, the chart shown again
+// after its series was given back while hidden):
+// after every kind of change its items are those of a fresh load, only the items from the
+// first bar that differs are written, and what it vouches for as unwritten since the load
+// is so. A change of what the bars are (older bars merged in front, an ex-rights mode, more
+// bars than the buffer holds) loads whole.
+TEST_F(LayerTest, NotificationsWriteFromTheFirstChangedBarAndEqualAFreshLoad) {
+    constexpr int32_t kBars = 150;
+    // Day bars as AddDays; 5-minute bars of this year's June mornings (24 a day).
+    auto barOf = [](int16_t type, int k, int32_t close) {
+        if (type == PicDataLayer::kDay) return MakeBar(20230101 + k, close - 500, close + 2000, close - 1000, close, 100 + k);
+        const int minute = 9 * 60 + 35 + 5 * (k % 24);
+        return MakeBar((20240601 + k / 24) * 10000LL + minute / 60 * 100 + minute % 60, close - 500,
+                       close + 2000, close - 1000, close, 100 + k);
+    };
+    auto add = [&](CDayData& series, int16_t type, int from, int count) {
+        auto edit = series.Write();
+        for (int k = from; k < from + count; ++k) edit.RawBars().Insert(barOf(type, k, 10000 + 1000 * k));
+        edit.SetTotalCount(int32_t(edit.RawBars().GetSize()));
+    };
+    auto revise = [&](CDayData& series, int16_t type, int k) {
+        auto edit = series.Write();
+        const int at = edit.RawBars().Find(barOf(type, k, 0));
+        ASSERT_GE(at, 0);
+        edit.RawBars()[size_t(at)] = barOf(type, k, 7777 + k);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CDayData&, int16_t, TestLayer&)> change;
+        int32_t unchanged;  // what the layer vouches for since the load
+        bool whole;         // loaded whole (the owner reserves again)
+    };
+    const Case cases[] = {
+        {"nothing new (a zoom step, the chart shown again)", [](CDayData&, int16_t, TestLayer&) {}, INT32_MAX, false},
+        {"the newest bar revised", [&](CDayData& s, int16_t t, TestLayer&) { revise(s, t, kBars - 1); }, kBars - 1, false},
+        {"a bar appended", [&](CDayData& s, int16_t t, TestLayer&) { add(s, t, kBars, 1); }, kBars, false},
+        {"the newest revised and a bar appended",
+         [&](CDayData& s, int16_t t, TestLayer&) {
+             revise(s, t, kBars - 1);
+             add(s, t, kBars, 1);
+         },
+         kBars - 1, false},
+        {"the series given back and taken again (the chart's tab left and shown again)",
+         [](CDayData&, int16_t, TestLayer& layer) { layer.Detach(); }, INT32_MAX, false},
+        {"a bar appended while the series was given back",
+         [&](CDayData& s, int16_t t, TestLayer& layer) {
+             layer.Detach();
+             add(s, t, kBars, 1);
+         },
+         kBars, false},
+        {"an old bar rewritten", [&](CDayData& s, int16_t t, TestLayer&) { revise(s, t, 10); }, 10, false},
+        {"the newest bar gone",
+         [&](CDayData& s, int16_t, TestLayer&) {
+             auto edit = s.Write();
+             edit.RawBars().RemoveRange(kBars - 1, kBars);
+             edit.SetTotalCount(kBars - 1);
+         },
+         kBars - 1, false},
+        {"older bars merged in front", [&](CDayData& s, int16_t t, TestLayer&) { add(s, t, -5, 5); }, 0, false},
+        {"more bars than the buffer holds",
+         [&](CDayData& s, int16_t t, TestLayer&) { add(s, t, kBars, PicDataLayer::kSpareRecords + 1); }, 0, true},
+        {"another ex-rights mode",
+         [](CDayData&, int16_t, TestLayer& layer) {
+             layer.SetAdjustMode(1);
+             layer.Reset();  // as the window does
+         },
+         0, true},
+    };
+    for (int16_t type : {PicDataLayer::kDay, PicDataLayer::kMinute}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(type == PicDataLayer::kDay ? "day bars, " : "5-minute bars, ") + c.name);
+            auto series = GetDayData(type, m_sec->GetCode(), type == PicDataLayer::kDay ? 1 : 5);
+            series->Write().RawBars().clear();
+            add(*series, type, 0, kBars);
+            m_layer->Detach();
+            m_layer->SetDataType(type, type == PicDataLayer::kDay ? 1 : 5);
+            m_layer->SetAdjustMode(0);
+            m_owner.overlay->start = m_owner.overlay->end = 0;
+            m_layer->RequestData();  // offline: answers at once
+            ASSERT_EQ(m_layer->GetEnd() - m_layer->GetBegin(), kBars);
+            const std::vector<uint8_t> before = m_layer->LoadedBytes();
+            const int32_t begin = m_layer->GetBegin();
+            const uint64_t revision = m_layer->GetItemsRevision(), stamp = m_layer->GetItemsStamp();
+            const int resets = m_owner.resets;
+
+            c.change(*series, type, *m_layer);
+            if (m_layer->IsFirstLoadDone())
+                m_layer->OnDataNotify(0, 0);
+            else
+                m_layer->RequestData();
+            EXPECT_EQ(m_owner.resets - resets, c.whole ? 1 : 0);
+            EXPECT_EQ(m_layer->UnchangedItemsSince(revision), c.unchanged);
+            EXPECT_EQ(m_layer->GetItemsStamp() == stamp, c.unchanged == INT32_MAX);
+            // what is vouched for is as it was
+            const std::vector<uint8_t> after = m_layer->LoadedBytes();
+            if (m_layer->GetBegin() == begin) {
+                const size_t vouched = size_t(std::min<int64_t>(c.unchanged, m_layer->GetEnd()) - begin) * PicDataLayer::kBarRecord;
+                ASSERT_LE(vouched, std::min(before.size(), after.size()));
+                EXPECT_EQ(std::memcmp(before.data(), after.data(), vouched), 0);
+            }
+            EXPECT_EQ(m_owner.overlay->calcEnd, m_layer->GetEnd());
+
+            // the same bars as a fresh load of the series
+            FakeOwner freshOwner;
+            TestLayer fresh(&freshOwner);
+            freshOwner.layer = &fresh;
+            fresh.SetCode(m_sec->GetCode());
+            fresh.SetDataType(type, m_layer->GetPeriod());
+            fresh.SetAdjustMode(m_layer->GetAdjustMode());
+            fresh.RequestData();
+            m_owner.layer = m_layer.get();
+            EXPECT_EQ(fresh.GetItemCount(), m_layer->GetItemCount());
+            EXPECT_EQ(fresh.GetBegin(), m_layer->GetBegin());
+            EXPECT_EQ(fresh.GetEnd(), m_layer->GetEnd());
+            EXPECT_TRUE(fresh.LoadedBytes() == after);
+            fresh.Detach();
+        }
+    }
 }
 
 // What a reader keeps a result under (the chart's gap boxes) changes with every load of the
