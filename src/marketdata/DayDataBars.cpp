@@ -249,7 +249,9 @@ void CDayData::AdjustForExRights(std::vector<CFloatDayItem>& bars,
     }
 
     // Backward: newest first; earlier prices carried to the scale after each event. An
-    // event dated on a bar's own date waits (pending) until the walk reaches an older date.
+    // event dated on a bar's own date waits (pending) until the walk reaches an older date,
+    // the oldest bar's too: a chart holding only the newest bars may begin with the session
+    // right before an ex-date, which belongs on the scale after it like every older one.
     uint32_t limit = endDate ? endDate : limitDate ? limitDate : BarDate(bars.back().m_nTime);
     int cursor = eventCount - 1;
     const CSingleCQDataPerSecu* pending = nullptr;
@@ -259,7 +261,7 @@ void CDayData::AdjustForExRights(std::vector<CFloatDayItem>& bars,
         uint32_t d = BarDate(bar.m_nTime);
         if (k + 1 == bars.size() || d != lastDate) {
             lastDate = d;
-            if (pending && k > 0 && bar.m_fClose > 0) {
+            if (pending && bar.m_fClose > 0) {
                 apply(*pending);
                 pending = nullptr;
             } else {

@@ -143,7 +143,7 @@ TEST(DownloadRelay, RepeatedShowOrHideAndOtherMessagesChangeNothing) {
 TEST(DownloadRelay, SlowChunkDownloadsDriveThePopup) {
     ScratchDir home(ScratchDir::Enter);
     GetAppInfo()->SetProgramDir(home.Path().string());
-    GetAppInfo()->UpdateClock();
+    GetAppInfo()->SetClock(kPinnedToday, kPinnedTime);  // the moment the server is pinned to
     GetDataCenter()->OpenStores(GetAppInfo()->GetDataPath());
 
     Queue queue;

@@ -270,15 +270,27 @@ TEST_F(IntradayPopupServer, TheNewestDaySpansTheSessionsFirstToLastMinute) {
     ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
     const ChartPicProp& price = popup->m_pChart->GetChartOverlayPtr()->m_aPanes.front()->Prop();
     const COLORREF ink = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_Price);
+    const COLORREF average = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_AvePrice);
+    // The lines are smoothed: where the price line turns sharply (at the high and the low)
+    // or runs steeply, its pixels are only near its colour.
+    auto near = [](COLORREF c, COLORREF to) {
+        return std::abs(GetRValue(c) - GetRValue(to)) + std::abs(GetGValue(c) - GetGValue(to)) +
+                   std::abs(GetBValue(c) - GetBValue(to)) < 150;
+    };
+    // The x-range: the lines run from the first minute to the last. The average line, drawn
+    // after the price line, starts on it (the first minute's average is its price) and may
+    // cover it while the two run together, so the left end is the first of either.
     int first = -1, last = -1, left = INT32_MAX, right = -1;
     for (int y = price.m_rcPlot.top; y < price.m_rcPlot.bottom; ++y)
-        for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x)
-            if (shot.GetPixel(x, y) == ink) {
-                if (first < 0) first = y;
-                last = y;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
+        for (int x = price.m_rcPlot.left; x < price.m_rcPlot.right; ++x) {
+            const COLORREF c = shot.GetPixel(x, y);
+            if (near(c, average)) left = std::min(left, x);
+            if (!near(c, ink)) continue;
+            if (first < 0) first = y;
+            last = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
     ASSERT_GE(first, 0) << "the price line is drawn";
     EXPECT_NEAR(first, price.m_axeMain.ValueToPixel(high, true), 2);
     EXPECT_NEAR(last, price.m_axeMain.ValueToPixel(low, true), 2);

@@ -76,7 +76,8 @@ CClientHarness::~CClientHarness() {
 
 CScratchHome::CScratchHome() : m_dir(ScratchDir::Enter) {
     GetAppInfo()->SetProgramDir(m_dir.Path().string());
-    GetAppInfo()->UpdateClock();
+    // The client's clock reads the moment the tests' server is pinned to.
+    GetAppInfo()->SetClock(kPinnedToday, kPinnedTime);
     GetDataCenter()->OpenStores(GetAppInfo()->GetDataPath());
     MarketUiHooks hooks;
     hooks.postToMainFrame = [this](uint32_t msg, uint64_t, int64_t lParam) {

@@ -70,7 +70,8 @@ RunningLoop* TestLoop();
 bool DrainLoop();
 
 // A scratch Tarrow home made current, with the data centre's stores opened in it, and the
-// messages the market data posts to the main frame recorded.
+// messages the market data posts to the main frame recorded; the client's clock reads the
+// moment the tests' server is pinned to (kPinnedToday, kPinnedTime).
 class CScratchHome {
 public:
     CScratchHome();

@@ -40,7 +40,9 @@ bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 CServerProcess::CServerProcess(std::vector<std::string> args) {
     int pipes[2];
     if (pipe(pipes) != 0) return;
-    std::vector<std::string> all = {TARROW_DATASERVER, "--port", "0", "--exit-with-parent"};
+    std::vector<std::string> all = {TARROW_DATASERVER, "--port", "0", "--exit-with-parent",
+                                    "--today", std::to_string(kPinnedToday),
+                                    "--now", std::to_string(kPinnedTime / 100 + 10000).substr(1)};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());

@@ -19,6 +19,14 @@ std::chrono::milliseconds HangBound(std::chrono::milliseconds timeout);
 bool WaitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// The moment the tests' server and client take for now, China time: the demo data's newest
+// day and "today" do not change with the hour or the day the tests run. Monday 14 December
+// 2026 at 16:00, an hour after its session closed, so the newest day bar is today's.
+inline constexpr uint32_t kPinnedToday = 20261214;
+inline constexpr uint32_t kPinnedTime = 160000;
+
+// The real tarrow-dataserver on an ephemeral loopback port, its clock pinned to the moment
+// above (a test passes its own --today/--now after it for another one).
 class CServerProcess {
 public:
     explicit CServerProcess(std::vector<std::string> args = {});

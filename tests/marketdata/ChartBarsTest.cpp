@@ -344,6 +344,38 @@ TEST_F(ChartBarsTest, RightsIssueBackward) {
     EXPECT_DOUBLE_EQ(Val(s->Read().ChartBars()[2].m_fClose), 9.0);
 }
 
+// A chart holds only the newest bars of a series: when the oldest of them is the session
+// right before an ex-date, it is carried to the scale after the event like the bars before
+// it would be, not left on the old scale (a false gap at the chart's first bar).
+TEST_F(ChartBarsTest, BackwardAdjustmentReachesTheOldestBarBeforeAnEvent) {
+    CSingleCQDataPerSecu bonus;
+    bonus.m_code = m_sec->GetCode();
+    bonus.m_nDate = 20240104;
+    bonus.m_nBonus = 10000000;  // 10 per 10: the price halves
+    GetAllCQData()->AddEvent(bonus);
+    const CDayItem before2 = MakeBar(20240102, 10000, 10400, 9800, 10200, 100),
+                   before = MakeBar(20240103, 10200, 10600, 10000, 10400, 100),
+                   on = MakeBar(20240104, 5200, 5300, 5100, 5250, 200),
+                   after = MakeBar(20240105, 5250, 5400, 5200, 5300, 200);
+    const struct {
+        std::vector<CDayItem> raw;
+        std::vector<double> closes;
+    } cases[] = {
+        {{before, on, after}, {5.2, 5.25, 5.3}},
+        {{before2, before, on, after}, {5.1, 5.2, 5.25, 5.3}},
+        {{before, on}, {5.2, 5.25}},
+    };
+    for (const auto& c : cases) {
+        auto s = Build(4, 1, c.raw, 2);
+        const auto& bars = s->Read().ChartBars();
+        ASSERT_EQ(bars.size(), c.closes.size());
+        for (size_t i = 0; i < bars.size(); ++i)
+            EXPECT_DOUBLE_EQ(Val(bars[i].m_fClose), c.closes[i]) << c.raw.size() << " bars, bar " << i;
+        EXPECT_DOUBLE_EQ(Val(bars[0].m_fHigh), c.raw.size() == 4 ? 5.2 : 5.3);
+        EXPECT_DOUBLE_EQ(Val(bars[0].m_fVolume), 200) << "twice the shares back then";
+    }
+}
+
 TEST_F(ChartBarsTest, YearLookUps) {
     std::vector<CDayItem> raw;
     for (int64_t k : {202312291455LL, 202401021000LL, 202401021005LL, 202402011000LL})

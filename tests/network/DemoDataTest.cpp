@@ -136,6 +136,24 @@ TEST(TradingCalendar, TradesOnTheWeekdaysAroundThem) {
     EXPECT_FALSE(IsTradingDay(20100612)) << "a weekend worked in lieu is no trading day";
 }
 
+// The newest day the demo serves: today's once its session closed at 15:00, else the
+// trading day before (over weekends and holidays).
+TEST(TradingCalendar, TheLastClosedSessionAtAGivenMoment) {
+    const struct {
+        uint32_t date, time, last;
+    } cases[] = {
+        {20261214, 145959, 20261211},  // Monday before the close: Friday's
+        {20261214, 150000, 20261214},  // at the close: today's
+        {20261214, 10000, 20261211},   // one in the morning
+        {20261212, 160000, 20261211},  // Saturday
+        {20261213, 90000, 20261211},   // Sunday
+        {20261001, 160000, 20260930},  // National Day
+        {20261008, 120000, 20260930},  // the first session after it, before its close
+        {20270101, 160000, 20261231},  // New Year's Day
+    };
+    for (const auto& c : cases) EXPECT_EQ(LastClosedTradingDay(c.date, c.time), c.last) << c.date << " " << c.time;
+}
+
 TEST(DemoMarket, DemoBarsSkipTheHolidaysAndKeepTheDaysAround) {
     BarList bars = Demo().DayBars(*Demo().Find(1, "600000"));
     std::set<uint32_t> dates;
@@ -345,13 +363,22 @@ TEST(ServerOptions, CommandLine) {
     EXPECT_EQ(limited.m_limits.m_nAcceptPauseMaxMs, 100);
     EXPECT_EQ(limited.m_limits.m_nMaxFiles, 32);
     EXPECT_FALSE(o.m_bExitWithParent);
+    // The moment the demo data are made for: the clock's unless pinned.
+    EXPECT_EQ(o.m_nToday, 0u);
+    EXPECT_EQ(o.m_nNow, -1);
+    ServerOptions pinned;
+    ASSERT_TRUE(ParseServerOptions({"--today", "20261214", "--now", "0905"}, pinned, error)) << error;
+    EXPECT_EQ(pinned.m_nToday, 20261214u);
+    EXPECT_EQ(pinned.m_nNow, 905);
     ServerOptions child;
     ASSERT_TRUE(ParseServerOptions({"--exit-with-parent"}, child, error)) << error;
     EXPECT_TRUE(child.m_bExitWithParent);
     for (auto bad : std::vector<std::vector<std::string>>{
              {"--port", "70000"}, {"--port"}, {"--fault", "explode"}, {"--listen", "0.0.0.0"},
              {"--message-timeout", "0"}, {"--idle-timeout", "soon"}, {"--idle-timeout", "nan"},
-             {"--accept-pause-max", "0"}, {"--max-files", "3"}, {"--message-timeout"}}) {
+             {"--accept-pause-max", "0"}, {"--max-files", "3"}, {"--message-timeout"},
+             {"--today", "20261232"}, {"--today", "2026121"}, {"--today", "tomorrow"},
+             {"--now", "2400"}, {"--now", "1560"}, {"--now", "900"}, {"--now"}}) {
         ServerOptions x;
         EXPECT_FALSE(ParseServerOptions(bad, x, error)) << bad[0];
     }

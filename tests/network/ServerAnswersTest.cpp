@@ -119,8 +119,7 @@ TEST(ServerAnswers, TrainingRangeRequestsAndCandidates) {
     r.ReadString(code);
     EXPECT_EQ(code, "600000");
     EXPECT_EQ(r.ReadUInt32(), 20050104u);
-    uint32_t end = r.ReadUInt32();
-    EXPECT_GT(end, 20240000u);
+    EXPECT_EQ(r.ReadUInt32(), kPinnedToday) << "the newest session closed by the server's pinned moment";
     EXPECT_GT(r.ReadUInt32(), 4000u);
 
     auto enough = online.Ask(wire::kDataRange, [](CBuffer& b) {

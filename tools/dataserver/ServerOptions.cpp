@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "foundation/DateTime.h"
+
 namespace {
 bool ParseInt(const std::string& text, int low, int high, int& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -19,9 +21,14 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 const char* ServerUsage() {
     return "usage: tarrow-dataserver [--port N] [--data DIR] [--fault NAME ...]\n"
+           "                         [--today YYYYMMDD] [--now HHMM]\n"
            "       tarrow-dataserver --help\n"
            "Serves market data on 127.0.0.1 (port 0: a free one) until SIGINT or SIGTERM.\n"
            "  --data DIR   bars from CSV files instead of the demo data\n"
+           "  --today YYYYMMDD, --now HHMM\n"
+           "               the China date and time of day the demo data are made for (the\n"
+           "               clock's when left out): the newest day is the last session closed\n"
+           "               by then (15:00 on a trading day)\n"
            "  --fault ...  misbehave on purpose, for tests of the client:\n"
            "faults: refuse-login close-after=N bad-marker oversized slow-chunks split-chunks\n"
            "        cut-download overrun-chunk huge-code-table=N lying-code-count\n"
@@ -122,6 +129,22 @@ bool ParseServerOptions(const std::vector<std::string>& args, ServerOptions& opt
                 return false;
             }
             options.m_limits.m_nMaxUnsentTotal = size_t(megabytes) << 20;
+        } else if (a == "--today") {
+            int date = 0;
+            if (!value(v)) return false;
+            if (!ParseInt(v, 19900101, 20991231, date) || !IsValidDate(uint32_t(date))) {
+                error = "bad today (a date YYYYMMDD): " + v;
+                return false;
+            }
+            options.m_nToday = uint32_t(date);
+        } else if (a == "--now") {
+            int hhmm = 0;
+            if (!value(v)) return false;
+            if (v.size() != 4 || !ParseInt(v, 0, 2359, hhmm) || hhmm % 100 > 59) {
+                error = "bad now (a time of day HHMM): " + v;
+                return false;
+            }
+            options.m_nNow = hhmm;
         } else if (a == "--data") {
             if (!value(options.m_strDataDir)) return false;
         } else if (a == "--fault") {

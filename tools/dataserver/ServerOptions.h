@@ -56,6 +56,11 @@ struct ServerOptions {
     // dies must not leave its server behind).
     bool m_bExitWithParent = false;
     std::string m_strDataDir;
+    // The China date (yyyymmdd) and time of day (hhmm) the demo data are made for, in place
+    // of the clock's (0 and -1: the clock's). The newest day bar is that of the last session
+    // closed by then, so tests pin both to see the same bars at any hour.
+    uint32_t m_nToday = 0;
+    int m_nNow = -1;
     ServerFaults m_faults;
     ServerLimits m_limits;
 };

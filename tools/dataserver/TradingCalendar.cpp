@@ -114,12 +114,16 @@ bool IsTradingDay(uint32_t date) {
     return !IsHoliday(date);
 }
 
-uint32_t LastClosedTradingDay() {
-    ChinaDateTime now = ChinaNow();
-    uint32_t day = now.date;
-    if (!(IsTradingDay(day) && now.time >= 150000)) day = AddDays(day, -1);
+uint32_t LastClosedTradingDay(uint32_t today, uint32_t time) {
+    uint32_t day = today;
+    if (!(IsTradingDay(day) && time >= 150000)) day = AddDays(day, -1);
     while (!IsTradingDay(day)) day = AddDays(day, -1);
     return day;
+}
+
+uint32_t LastClosedTradingDay() {
+    const ChinaDateTime now = ChinaNow();
+    return LastClosedTradingDay(now.date, now.time);
 }
 
 std::vector<uint32_t> TradingDays(uint32_t from, uint32_t to) {

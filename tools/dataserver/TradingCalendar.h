@@ -9,7 +9,9 @@
 #include <vector>
 
 bool IsTradingDay(uint32_t date);
-// The newest trading day whose session has closed, in China time.
+// The newest trading day whose session has closed by the China date (yyyymmdd) and time of
+// day (hhmmss) given, or by the clock's.
+uint32_t LastClosedTradingDay(uint32_t today, uint32_t time);
 uint32_t LastClosedTradingDay();
 // The trading days in [from, to], ascending.
 std::vector<uint32_t> TradingDays(uint32_t from, uint32_t to);

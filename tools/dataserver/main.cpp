@@ -1,4 +1,4 @@
-// tarrow-dataserver [--port N] [--data DIR] [--fault NAME ...] | --help
+// tarrow-dataserver [--port N] [--data DIR] [--fault NAME ...] [--today D --now HHMM] | --help
 // The market-data server on loopback. Prints "listening on 127.0.0.1:PORT" once it
 // accepts connections, then one log line per event worth knowing. Exit codes: 0 after
 // SIGINT/SIGTERM or --help, 1 when it cannot serve (data directory, port), 2 for a
@@ -18,6 +18,8 @@
 #include "DataServer.h"
 #include "DemoMarket.h"
 #include "ServerOptions.h"
+#include "TradingCalendar.h"
+#include "foundation/DateTime.h"
 
 namespace {
 enum ExitCode : int { kExitOk = 0, kExitCannotServe = 1, kExitUsage = 2 };
@@ -50,7 +52,10 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<CMarketSource> source;
     if (options.m_strDataDir.empty()) {
-        source = std::make_unique<CDemoMarket>();
+        const ChinaDateTime now = ChinaNow();
+        const uint32_t today = options.m_nToday ? options.m_nToday : now.date;
+        const uint32_t time = options.m_nNow >= 0 ? uint32_t(options.m_nNow) * 100 : now.time;
+        source = std::make_unique<CDemoMarket>(LastClosedTradingDay(today, time));
     } else {
         auto csv = std::make_unique<CCsvMarket>();
         if (!csv->Open(options.m_strDataDir, error)) {
