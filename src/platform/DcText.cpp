@@ -182,6 +182,41 @@ static int FirstLineTop(const CRect& r, UINT fmt, int lineH, int& result) {
     return y;
 }
 
+// A line drawn through the painter from its shaped runs at (x, top): what the general way
+// below draws for it (the same clip, fill and runs), without converting, finding and
+// measuring the text again. Texts drawn for the first time (a list paged into rows never
+// shown, new figures) have no mask yet and go this way.
+static bool PaintRuns(DCState& d, const ShapedText& shaped, bool nonEmpty, const CRect& r, int x, int y,
+                      UINT fmt) {
+    const int lineH = d.fontHeight, w = shaped.width;
+    bool clip = false;
+    if (!(fmt & DT_NOCLIP)) {
+        const QRect box = ToQRect(r);
+        if (d.bkMode == OPAQUE && w > 0 && !box.contains(QRect(x, y, w, lineH))) clip = true;
+        if (nonEmpty) {
+            const int m = d.qfont.bold() || d.qfont.italic() ? 2 : 0;
+            const QRect ink =
+                shaped.ink.translated(x, y + d.fontAscent).toAlignedRect().adjusted(-m, -m, m, m);
+            if (!box.contains(ink)) clip = true;
+        }
+    }
+    QPainter* p = d.P();
+    if (!p) return false;
+    if (clip) {
+        p->save();
+        p->setClipRect(ToQRect(r), Qt::IntersectClip);
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setPen(ToQColor(d.text));
+    if (d.bkMode == OPAQUE) p->fillRect(QRect(x, y, w, lineH), ToQColor(d.bk));
+    for (const QGlyphRun& run : shaped.runs) p->drawGlyphRun(QPointF(x, y + d.fontAscent), run);
+    if (clip) p->restore();
+    p->setCompositionMode(d.Composition());
+    p->setPen(d.qpen);
+    d.MarkDirty(ToQRect(r).united(QRect(r.left, r.top, r.Width(), lineH)).translated(d.org));
+    return true;
+}
+
 // DrawText of a text that is one line as it stands, neither wrapped nor elided: written
 // straight into the image where it can be. False leaves it to the general way.
 static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt, int& result) {
@@ -209,7 +244,7 @@ static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt
                                      : r.left;
     if (!Near(x, y)) return false;
     const TextMask* mask = DirectMask(d, writer, &shaped);
-    if (!mask) return false;
+    if (!mask) return shaped.runsDrawable && PaintRuns(d, shaped, !text.empty(), r, x, y, fmt);
     if (!(fmt & DT_NOCLIP)) writer.Limit(ToQRect(r));
     if (d.bkMode == OPAQUE) writer.Fill(QRect(x, y, w, lineH), d.bk);
     writer.Blend(*mask, x, y + d.fontAscent, d.text);

@@ -259,6 +259,7 @@ private:
         std::string utf8;  // the bytes it is found by besides its text, if any
         bool byUtf8 = false;
         Iter self;  // its place in m_order
+        quint64 textHash = 0, utf8Hash = 0;  // of text and of utf8, as the tables hold them
     };
     Iter Find(const QString& text);
     // The entry was asked for: it moves to the front of the entries (and of the masked ones).
@@ -269,20 +270,38 @@ private:
     // with an eighth of it to spare.
     void DropOldestMasks(const ShapedText& keep, size_t more);
     void DropMask(ShapedText& shaped);
-    // Entries by their UTF-8 bytes: open addressing over a power-of-two table, the hash
-    // kept beside each entry, so a look-up reads a slot and the entry it names.
-    struct Utf8Slot {
+    // Entries by their text and by their UTF-8 bytes: open addressing over a power-of-two
+    // table, the hash kept beside each entry, so a look-up reads a slot and the entry it
+    // names (and compares texts only where the hashes agree); the entry keeps its hashes,
+    // so the one that goes is found without hashing its text again.
+    struct Slot {
         quint64 hash = 0;
         Entry* entry = nullptr;  // null: free; kGone: an entry that went
     };
     static Entry* const kGone;
-    static quint64 HashBytes(const std::string& bytes);
-    Entry* FindUtf8(const std::string& bytes, quint64 hash) const;
-    void AddUtf8(Entry* e, quint64 hash);
-    void RemoveUtf8(const Entry* e);
-    std::vector<Utf8Slot> m_utf8Slots;
-    size_t m_utf8Used = 0;   // slots not free (entries and gone ones)
-    size_t m_utf8Count = 0;  // entries found by their bytes
+    struct Table {
+        std::vector<Slot> cells;
+        size_t used = 0;   // slots not free (entries and gone ones)
+        size_t count = 0;  // entries
+        template <class Same>
+        Entry* Find(quint64 hash, Same same) const {
+            if (cells.empty()) return nullptr;
+            const size_t mask = cells.size() - 1;
+            for (size_t i = size_t(hash >> 20) & mask;; i = (i + 1) & mask) {
+                const Slot& slot = cells[i];
+                if (!slot.entry) return nullptr;
+                if (slot.entry != kGone && slot.hash == hash && same(*slot.entry)) return slot.entry;
+            }
+        }
+        void Add(Entry* e, quint64 hash);
+        void Remove(const Entry* e, quint64 hash);
+    };
+    static quint64 HashData(const char* data, size_t size);
+    static quint64 HashBytes(const std::string& bytes) { return HashData(bytes.data(), bytes.size()); }
+    static quint64 HashText(const QString& text) {
+        return HashData(reinterpret_cast<const char*>(text.constData()), size_t(text.size()) * 2);
+    }
+    Table m_byText, m_byUtf8;
     // Shapes the entry for drawing (when asked) and measures it (when not yet done).
     void Complete(Entry& e, bool forDrawing);
     void Shape(ShapedText& out, const QString& text);
@@ -329,7 +348,6 @@ private:
     // the back goes, so keeping the bound costs the same at any number of entries.
     std::list<Entry> m_order;
     std::list<ShapedText*> m_masked;  // the entries' masked texts, most recently used first
-    QHash<QString, Iter> m_index;
     // The last few entries found by their bytes, looked at before the table: a text is
     // mostly measured right after it is drawn, or drawn right after it is measured, and a few
     // come back at every figure ("0" for a digit's width, "%", units). An entry that goes

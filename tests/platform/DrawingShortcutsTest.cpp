@@ -559,6 +559,61 @@ TEST(DrawingShortcuts, TextPutTogetherFromItsCharactersLooksLaidOut) {
     }
 }
 
+TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
+    // A table's cells as a list pages into rows never shown: every text new (drawn from its
+    // shaped runs through the painter on its first and second drawings, before it has a
+    // mask), in cells that hold it, cells narrower than it, cells it only just fits (its
+    // glyphs reaching past them by a pixel), with the background opaque and transparent,
+    // each alignment, no clip, in fonts plain, bold and slanted, on a DC clipped and moved.
+    const UINT formats[] = {DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX,
+                            DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX,
+                            DT_SINGLELINE | DT_BOTTOM | DT_RIGHT | DT_NOPREFIX,
+                            DT_SINGLELINE | DT_LEFT | DT_NOCLIP | DT_NOPREFIX, DT_LEFT | DT_NOPREFIX};
+    struct Face {
+        const char* face;
+        int height, weight;
+        bool italic;
+    };
+    const Face faces[] = {{"", -12, 400, false}, {"宋体", -14, 700, false}, {"Times New Roman", -15, 400, true}};
+    for (const Face& f : faces)
+        for (int moved = 0; moved < 2; ++moved) {
+            SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.height) + (moved ? " moved" : ""));
+            static int generation = 0;
+            const int g = ++generation;  // texts of their own for each scene
+            auto scene = [&](CDC& dc) {
+                Stripes(dc);
+                CFont font;
+                SelectFace(dc, font, f.face, f.height, f.weight, f.italic);
+                dc.SetTextColor(RGB(250, 240, 10));
+                dc.SetBkColor(RGB(90, 0, 90));
+                if (moved) {
+                    dc.SetViewportOrg(5, -4);
+                    dc.IntersectClipRect(20, 10, 640, 500);
+                    dc.ExcludeClipRect(300, 100, 340, 300);
+                }
+                for (int row = 0; row < 26; ++row)
+                    for (int col = 0; col < 6; ++col) {
+                        char text[64];
+                        if (col % 3 == 2)
+                            std::snprintf(text, sizeof text, "成交 %d 手 %d", g * 1000 + row, col);
+                        else
+                            std::snprintf(text, sizeof text, "%d.%d", g * 100003 + row * 7 + col, col);
+                        const int k = row * 6 + col;
+                        dc.SetBkMode(k % 4 == 1 ? OPAQUE : TRANSPARENT);
+                        const int width = dc.GetTextExtent(text).cx;
+                        // wide enough, too narrow, and just the text's extent
+                        const int cell = k % 3 == 0 ? 110 : k % 3 == 1 ? width / 2 : width;
+                        CRect rc(4 + col * 115, 4 + row * 20, 4 + col * 115 + cell, 4 + row * 20 + 18);
+                        dc.DrawText(text, &rc, formats[k % 5]);
+                    }
+                dc.SelectClipRgn(nullptr);
+                dc.SetViewportOrg(0, 0);
+            };
+            std::string where;
+            EXPECT_EQ(Differences(scene, &where), 0) << where;
+        }
+}
+
 TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
     // more distinct texts than are kept: the oldest go and come back laid out anew
     auto scene = [](CDC& dc) {
