@@ -80,6 +80,31 @@ static const TextMask* DirectMask(DCState& s, const TextWriter& writer, const Sh
     return s.Shapes().Mask(*shaped);
 }
 
+// What writes a one-line text straight into the DC's image: its own mask, or, before it has
+// one, its characters' masks (a text put together from them); neither: it is drawn through
+// the painter.
+struct DirectText {
+    const TextMask* mask = nullptr;
+    const std::vector<std::pair<const TextMask*, int>>* characters = nullptr;
+    explicit operator bool() const { return mask || characters; }
+    void Blend(TextWriter& writer, int x, int baseline, COLORREF colour) const {
+        if (mask) {
+            writer.Blend(*mask, x, baseline, colour);
+            return;
+        }
+        // glyph after glyph, as the engine blends them
+        for (const auto& [m, dx] : *characters) writer.Blend(*m, x + dx, baseline, colour);
+    }
+};
+
+static DirectText Direct(DCState& s, const TextWriter& writer, const ShapedText* shaped) {
+    DirectText direct;
+    direct.mask = DirectMask(s, writer, shaped);
+    if (!direct.mask && writer && shaped && shaped->runsDrawable)
+        direct.characters = s.Shapes().CharacterMasks(*shaped);
+    return direct;
+}
+
 // Whether a point is near enough for the writer's sums; far-off texts are left to the painter.
 static bool Near(int x, int y) {
     constexpr int kFar = 1 << 24;
@@ -111,9 +136,9 @@ BOOL CDC::TextOut(int x, int y, const std::string& text) {
         y -= ascent;
     QRect box(x, y, w, h);
     TextWriter writer = shaped ? TextWriter(*d) : TextWriter();
-    if (const TextMask* mask = Near(x, y) ? DirectMask(*d, writer, shaped) : nullptr) {
+    if (const DirectText direct = Near(x, y) ? Direct(*d, writer, shaped) : DirectText()) {
         if (d->bkMode == OPAQUE) writer.Fill(box, d->bk);
-        writer.Blend(*mask, x, y + ascent, d->text);
+        direct.Blend(writer, x, y + ascent, d->text);
     } else {
         QPainter* p = d->P();
         if (!p) return FALSE;
@@ -243,11 +268,11 @@ static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt
                   : (fmt & DT_RIGHT) ? r.right - w
                                      : r.left;
     if (!Near(x, y)) return false;
-    const TextMask* mask = DirectMask(d, writer, &shaped);
-    if (!mask) return shaped.runsDrawable && PaintRuns(d, shaped, !text.empty(), r, x, y, fmt);
+    const DirectText direct = Direct(d, writer, &shaped);
+    if (!direct) return shaped.runsDrawable && PaintRuns(d, shaped, !text.empty(), r, x, y, fmt);
     if (!(fmt & DT_NOCLIP)) writer.Limit(ToQRect(r));
     if (d.bkMode == OPAQUE) writer.Fill(QRect(x, y, w, lineH), d.bk);
-    writer.Blend(*mask, x, y + d.fontAscent, d.text);
+    direct.Blend(writer, x, y + d.fontAscent, d.text);
     d.MarkDirty(ToQRect(r).united(QRect(r.left, r.top, r.Width(), lineH)).translated(d.org));
     return true;
 }

@@ -217,6 +217,12 @@ struct ShapedText {
     enum class Mask : uchar { NotMade, Made, None } maskState = Mask::NotMade;
     uchar draws = 0;  // drawings that asked for the mask, up to the number that makes it
     TextMask mask;
+    // A text put together from characters of their own, each glyph on a whole pixel: the
+    // characters and how far each is moved along the baseline. Until it has a mask of its
+    // own it is written from the characters' masks (kept with their glyphs), glyph after
+    // glyph as the engine blends them: a new figure goes straight into the image instead of
+    // through the painter. Emptied once the text's mask is made.
+    std::vector<std::pair<char16_t, int>> characters;
     std::list<ShapedText*>::iterator maskPlace;  // among its set's masked texts, while Made
 };
 
@@ -242,6 +248,11 @@ public:
     // The mask of a drawable entry's runs for one drawing; null where there is none (not
     // yet, see kDrawsBeforeMask; the glyphs are not plain coverage; the text is too large).
     const TextMask* Mask(const ShapedText& shaped);
+    // For a text without its own mask that was put together from characters on whole
+    // pixels: each character's one-layer mask and its move along the baseline, to be
+    // blended one after the other; null where a character has none. Valid until the next
+    // call on this set.
+    const std::vector<std::pair<const TextMask*, int>>* CharacterMasks(const ShapedText& shaped);
     // A chart shows a few dozen changing texts per bar (pane titles, the value panel's
     // figures, the hover labels): enough for a cursor moving back over some 150 bars to find
     // them again. An entry without its mask is about half a kilobyte.
@@ -318,7 +329,14 @@ private:
         quint32 index = 0;
         QPointF at;  // from the left end of the baseline
         qreal advance = 0;
+        // the glyph's mask drawn alone (made when first asked for; None: it has none)
+        ShapedText::Mask maskState = ShapedText::Mask::NotMade;
+        TextMask mask;
     };
+    // The mask of a character's glyph drawn alone at its place; null where it has none.
+    const TextMask* CharMask(char16_t c);
+    size_t m_charsEmptied = 0;  // times the kept glyphs were emptied
+    std::vector<std::pair<const TextMask*, int>> m_characterMasks;
     static constexpr size_t kCharCapacity = 4096, kPairCapacity = 65536;
     const CharGlyph& Char(char16_t c);
     bool PairShapesAlone(char16_t a, char16_t b);

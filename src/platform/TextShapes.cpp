@@ -206,6 +206,7 @@ const FontShapes::CharGlyph& FontShapes::Char(char16_t c) {
     if (m_chars.size() >= kCharCapacity) {
         m_chars.clear();
         m_pairs.clear();
+        ++m_charsEmptied;
     }
     CharGlyph g;
     QList<QGlyphRun> runs;
@@ -287,6 +288,10 @@ bool FontShapes::PutTogether(const QString& text, ShapedText* out, qreal& advanc
     QList<QPointF> positions;
     QRawFont font;
     qreal x = 0;
+    // the characters and their moves while every glyph stands on a whole pixel
+    std::vector<std::pair<char16_t, int>> characters;
+    bool whole = out != nullptr;
+    auto isWhole = [](qreal v) { return v == qreal(qRound(v)); };
     auto flush = [&] {
         if (indexes.isEmpty()) return;
         QGlyphRun run;
@@ -310,9 +315,14 @@ bool FontShapes::PutTogether(const QString& text, ShapedText* out, qreal& advanc
             const CharGlyph g = Char(text[start].unicode());
             if (!g.ok) return false;
             if (out) put(g.font, g.index, g.at);
+            if (whole && isWhole(x) && isWhole(g.at.x()) && isWhole(g.at.y()))
+                characters.emplace_back(text[start].unicode(), qRound(x));
+            else
+                whole = false;
             x += g.advance;
             continue;
         }
+        whole = false;
         // a copy: looking up the next may empty the kept pieces
         const Joined j = JoinedPiece(QStringView(text).mid(start, ends[k] - start));
         if (!j.ok) return false;
@@ -328,6 +338,7 @@ bool FontShapes::PutTogether(const QString& text, ShapedText* out, qreal& advanc
     if (out) {
         flush();
         SetRuns(*out, std::move(runs), x);
+        if (whole) out->characters = std::move(characters);
     }
     return true;
 }
@@ -514,6 +525,44 @@ bool GlyphBlendingAsMasks() {
     return known;
 }
 
+const TextMask* FontShapes::CharMask(char16_t c) {
+    auto found = m_chars.find(c);
+    if (found == m_chars.end()) {
+        Char(c);
+        found = m_chars.find(c);
+    }
+    CharGlyph& g = found->second;
+    if (g.maskState == ShapedText::Mask::NotMade) {
+        g.maskState = ShapedText::Mask::None;
+        if (g.ok) {
+            ShapedText alone;
+            QGlyphRun run;
+            run.setRawFont(g.font);
+            run.setGlyphIndexes({g.index});
+            run.setPositions({g.at});
+            alone.runs = {run};
+            alone.ink = run.boundingRect();
+            if (MakeMask(g.mask, alone)) g.maskState = ShapedText::Mask::Made;
+        }
+    }
+    return g.maskState == ShapedText::Mask::Made ? &g.mask : nullptr;
+}
+
+const std::vector<std::pair<const TextMask*, int>>* FontShapes::CharacterMasks(const ShapedText& shaped) {
+    if (shaped.characters.empty()) return nullptr;
+    m_characterMasks.clear();
+    const size_t before = m_charsEmptied;
+    for (const auto& [c, dx] : shaped.characters) {
+        const TextMask* m = CharMask(c);
+        if (!m || m->layers.size() > 1) return nullptr;
+        m_characterMasks.emplace_back(m, dx);
+    }
+    // (the kept glyphs emptied on the way: the masks found before are gone)
+    if (m_charsEmptied != before) return nullptr;
+    ++t_counts.writtenByCharacters;
+    return &m_characterMasks;
+}
+
 const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
     // the entry is one of this set's own
     ShapedText& shaped = const_cast<ShapedText&>(constShaped);
@@ -523,6 +572,7 @@ const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
         ++shaped.draws;
         return nullptr;
     }
+    shaped.characters = {};
     TextMask mask;
     if (!MakeMask(mask, shaped)) {
         shaped.maskState = ShapedText::Mask::None;

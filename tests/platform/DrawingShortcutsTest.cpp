@@ -560,9 +560,9 @@ TEST(DrawingShortcuts, TextPutTogetherFromItsCharactersLooksLaidOut) {
 }
 
 TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
-    // A table's cells as a list pages into rows never shown: every text new (drawn from its
-    // shaped runs through the painter on its first and second drawings, before it has a
-    // mask), in cells that hold it, cells narrower than it, cells it only just fits (its
+    // A table's cells as a list pages into rows never shown: every text new (written from its
+    // characters' masks, or drawn from its shaped runs through the painter, before it has a
+    // mask of its own), in cells that hold it, cells narrower than it, cells it only just fits (its
     // glyphs reaching past them by a pixel), with the background opaque and transparent,
     // each alignment, no clip, in fonts plain, bold and slanted, on a DC clipped and moved.
     const UINT formats[] = {DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX,
@@ -575,6 +575,7 @@ TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
         bool italic;
     };
     const Face faces[] = {{"", -12, 400, false}, {"宋体", -14, 700, false}, {"Times New Roman", -15, 400, true}};
+    unsigned long long composed = 0;
     for (const Face& f : faces)
         for (int moved = 0; moved < 2; ++moved) {
             SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.height) + (moved ? " moved" : ""));
@@ -609,9 +610,14 @@ TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
                 dc.SelectClipRgn(nullptr);
                 dc.SetViewportOrg(0, 0);
             };
+            const auto composedBefore = platform::TextShapingCountsOnThisThread().writtenByCharacters;
             std::string where;
             EXPECT_EQ(Differences(scene, &where), 0) << where;
+            composed += platform::TextShapingCountsOnThisThread().writtenByCharacters - composedBefore;
         }
+    // figures were written from their characters' masks (else this compared only the
+    // painter's drawing with itself)
+    EXPECT_GT(composed, 0u);
 }
 
 TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
