@@ -336,6 +336,9 @@ private:
     // The mask of a character's glyph drawn alone at its place; null where it has none.
     const TextMask* CharMask(char16_t c);
     size_t m_charsEmptied = 0;  // times the kept glyphs were emptied
+    // character masks made since then (with their two painted copies, a few kilobytes each)
+    static constexpr size_t kCharMasks = 512;
+    size_t m_charMasks = 0;
     std::vector<std::pair<const TextMask*, int>> m_characterMasks;
     static constexpr size_t kCharCapacity = 4096, kPairCapacity = 65536;
     const CharGlyph& Char(char16_t c);

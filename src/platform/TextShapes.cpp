@@ -207,6 +207,7 @@ const FontShapes::CharGlyph& FontShapes::Char(char16_t c) {
         m_chars.clear();
         m_pairs.clear();
         ++m_charsEmptied;
+        m_charMasks = 0;
     }
     CharGlyph g;
     QList<QGlyphRun> runs;
@@ -533,6 +534,10 @@ const TextMask* FontShapes::CharMask(char16_t c) {
     }
     CharGlyph& g = found->second;
     if (g.maskState == ShapedText::Mask::NotMade) {
+        // (a few hundred characters make a page of figures and words; a font showing more
+        // keeps its texts' own masks only)
+        if (m_charMasks >= kCharMasks) return nullptr;
+        ++m_charMasks;
         g.maskState = ShapedText::Mask::None;
         if (g.ok) {
             ShapedText alone;

@@ -618,6 +618,26 @@ TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
     // figures were written from their characters' masks (else this compared only the
     // painter's drawing with itself)
     EXPECT_GT(composed, 0u);
+    // more characters than keep masks of their own, each new text of three of them: those
+    // past the bound go through the painter, the others are written from their masks
+    static int round = 0;
+    const int first = 0x4E00 + 700 * ++round;
+    auto many = [&](CDC& dc) {
+        CFont font;
+        SelectFace(dc, font, "宋体", -13);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 255));
+        for (int i = 0; i < 600; ++i) {
+            char text[16];
+            const int c = first + i;
+            std::snprintf(text, sizeof text, "%c%c%c%d", 0xE0 | (c >> 12), 0x80 | ((c >> 6) & 0x3F),
+                          0x80 | (c & 0x3F), i % 10);
+            CRect rc(4 + (i % 20) * 34, 4 + (i / 20) * 18, 4 + (i % 20) * 34 + 34, 22 + (i / 20) * 18);
+            dc.DrawText(text, &rc, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
+        }
+    };
+    std::string where;
+    EXPECT_EQ(Differences(many, &where), 0) << where;
 }
 
 TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
