@@ -597,6 +597,8 @@ TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
                         char text[64];
                         if (col % 3 == 2)
                             std::snprintf(text, sizeof text, "成交 %d 手 %d", g * 1000 + row, col);
+                        else if (col == 1)  // kerned pairs and a ligature: laid out, not put together
+                            std::snprintf(text, sizeof text, "AVATAR fi %d", g * 1000 + row);
                         else
                             std::snprintf(text, sizeof text, "%d.%d", g * 100003 + row * 7 + col, col);
                         const int k = row * 6 + col;
