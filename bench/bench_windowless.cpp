@@ -244,9 +244,13 @@ BENCHMARK(BM_List_ScrollPageAgainstBareTexts_revisit)
     ->Arg(kListSizes[2]);
 
 // The list paged down into rows never shown, page after page, as a user reads through a
-// long list, against the bare texts of the same rows: the pair above pages between two
-// pages whose texts every pass has drawn before. At the end of the list it starts again at
-// the top, untimed; 100,000 rows are some 5,000 pages.
+// long list, against the bare texts of a page of rows never drawn either: the pair above
+// pages between two pages whose texts every pass has drawn before. The bare texts are those
+// of the rows half the list away, not of the page the list has just drawn, whose texts the
+// list has just shaped for them (they would time drawing texts found again against the
+// list's drawing them new); the texts kept hold some forty pages, so those rows are new to
+// both. At the end of the list it starts again at the top, untimed; 100,000 rows are some
+// 5,000 pages.
 void BM_List_PageDownFreshAgainstBareTexts(benchmark::State& state) {
     ListHost& h = TheList(int(state.range(0)));
     const BareTexts bare(h);
@@ -264,8 +268,9 @@ void BM_List_PageDownFreshAgainstBareTexts(benchmark::State& state) {
         ScrollPage(h, &list.dc, true);
         const auto t1 = Clock::now();
         first = h.list->GetScrollPos().cy / bare.rowHeight;
+        const int away = (first + int(state.range(0)) / 2) % int(state.range(0));
         const auto t2 = Clock::now();
-        bare.Draw(&plain.dc, first);
+        bare.Draw(&plain.dc, away);
         const auto t3 = Clock::now();
         scroll += std::chrono::duration<double>(t1 - t0).count();
         texts += std::chrono::duration<double>(t3 - t2).count();
@@ -296,7 +301,7 @@ int main(int argc, char** argv) {
         reporter.AddCounterRatio("windowless.list_scroll_page_revisit_over_bare_texts_" + length,
                                  "BM_List_ScrollPageAgainstBareTexts_revisit" + size, "over_bare_texts", 1.5);
     }
-    // Paging down into rows never shown.
+    // Paging down into rows never shown, against bare texts never drawn.
     reporter.AddCounterRatio("windowless.list_page_down_fresh_over_bare_texts_100k",
                              "BM_List_PageDownFreshAgainstBareTexts/100000", "over_bare_texts", 1.5);
     return RunBenchmarks(argc, argv, reporter);

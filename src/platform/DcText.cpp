@@ -80,6 +80,31 @@ static const TextMask* DirectMask(DCState& s, const TextWriter& writer, const Sh
     return s.Shapes().Mask(*shaped);
 }
 
+// What writes a one-line text straight into the DC's image: its own mask, or, before it has
+// one, its characters' masks (a text put together from them); neither: it is drawn through
+// the painter.
+struct DirectText {
+    const TextMask* mask = nullptr;
+    const std::vector<std::pair<const TextMask*, int>>* characters = nullptr;
+    explicit operator bool() const { return mask || characters; }
+    void Blend(TextWriter& writer, int x, int baseline, COLORREF colour) const {
+        if (mask) {
+            writer.Blend(*mask, x, baseline, colour);
+            return;
+        }
+        // glyph after glyph, as the engine blends them
+        for (const auto& [m, dx] : *characters) writer.Blend(*m, x + dx, baseline, colour);
+    }
+};
+
+static DirectText Direct(DCState& s, const TextWriter& writer, const ShapedText* shaped) {
+    DirectText direct;
+    direct.mask = DirectMask(s, writer, shaped);
+    if (!direct.mask && writer && shaped && shaped->runsDrawable)
+        direct.characters = s.Shapes().CharacterMasks(*shaped);
+    return direct;
+}
+
 // Whether a point is near enough for the writer's sums; far-off texts are left to the painter.
 static bool Near(int x, int y) {
     constexpr int kFar = 1 << 24;
@@ -111,9 +136,9 @@ BOOL CDC::TextOut(int x, int y, const std::string& text) {
         y -= ascent;
     QRect box(x, y, w, h);
     TextWriter writer = shaped ? TextWriter(*d) : TextWriter();
-    if (const TextMask* mask = Near(x, y) ? DirectMask(*d, writer, shaped) : nullptr) {
+    if (const DirectText direct = Near(x, y) ? Direct(*d, writer, shaped) : DirectText()) {
         if (d->bkMode == OPAQUE) writer.Fill(box, d->bk);
-        writer.Blend(*mask, x, y + ascent, d->text);
+        direct.Blend(writer, x, y + ascent, d->text);
     } else {
         QPainter* p = d->P();
         if (!p) return FALSE;
@@ -182,6 +207,41 @@ static int FirstLineTop(const CRect& r, UINT fmt, int lineH, int& result) {
     return y;
 }
 
+// A line drawn through the painter from its shaped runs at (x, top): what the general way
+// below draws for it (the same clip, fill and runs), without converting, finding and
+// measuring the text again. Texts drawn for the first time (a list paged into rows never
+// shown, new figures) have no mask yet and go this way.
+static bool PaintRuns(DCState& d, const ShapedText& shaped, bool nonEmpty, const CRect& r, int x, int y,
+                      UINT fmt) {
+    const int lineH = d.fontHeight, w = shaped.width;
+    bool clip = false;
+    if (!(fmt & DT_NOCLIP)) {
+        const QRect box = ToQRect(r);
+        if (d.bkMode == OPAQUE && w > 0 && !box.contains(QRect(x, y, w, lineH))) clip = true;
+        if (nonEmpty) {
+            const int m = d.qfont.bold() || d.qfont.italic() ? 2 : 0;
+            const QRect ink =
+                shaped.ink.translated(x, y + d.fontAscent).toAlignedRect().adjusted(-m, -m, m, m);
+            if (!box.contains(ink)) clip = true;
+        }
+    }
+    QPainter* p = d.P();
+    if (!p) return false;
+    if (clip) {
+        p->save();
+        p->setClipRect(ToQRect(r), Qt::IntersectClip);
+    }
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setPen(ToQColor(d.text));
+    if (d.bkMode == OPAQUE) p->fillRect(QRect(x, y, w, lineH), ToQColor(d.bk));
+    for (const QGlyphRun& run : shaped.runs) p->drawGlyphRun(QPointF(x, y + d.fontAscent), run);
+    if (clip) p->restore();
+    p->setCompositionMode(d.Composition());
+    p->setPen(d.qpen);
+    d.MarkDirty(ToQRect(r).united(QRect(r.left, r.top, r.Width(), lineH)).translated(d.org));
+    return true;
+}
+
 // DrawText of a text that is one line as it stands, neither wrapped nor elided: written
 // straight into the image where it can be. False leaves it to the general way.
 static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt, int& result) {
@@ -208,11 +268,11 @@ static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt
                   : (fmt & DT_RIGHT) ? r.right - w
                                      : r.left;
     if (!Near(x, y)) return false;
-    const TextMask* mask = DirectMask(d, writer, &shaped);
-    if (!mask) return false;
+    const DirectText direct = Direct(d, writer, &shaped);
+    if (!direct) return shaped.runsDrawable && PaintRuns(d, shaped, !text.empty(), r, x, y, fmt);
     if (!(fmt & DT_NOCLIP)) writer.Limit(ToQRect(r));
     if (d.bkMode == OPAQUE) writer.Fill(QRect(x, y, w, lineH), d.bk);
-    writer.Blend(*mask, x, y + d.fontAscent, d.text);
+    direct.Blend(writer, x, y + d.fontAscent, d.text);
     d.MarkDirty(ToQRect(r).united(QRect(r.left, r.top, r.Width(), lineH)).translated(d.org));
     return true;
 }

@@ -196,6 +196,7 @@ void SetDrawingShortcuts(bool on);
 // new texts are put together from). Tests see what is kept through them.
 struct TextShapingCounts {
     unsigned long long made = 0, laidOut = 0;
+    unsigned long long writtenByCharacters = 0;  // texts written from their characters' masks
 };
 TextShapingCounts TextShapingCountsOnThisThread();
 // A stamp for CDC::DrawSegments never given before (by any thread): a caller takes a new one

@@ -208,6 +208,12 @@ struct ShapedText {
     enum class Mask : uchar { NotMade, Made, None } maskState = Mask::NotMade;
     uchar draws = 0;  // drawings that asked for the mask, up to the number that makes it
     TextMask mask;
+    // A text put together from characters of their own, each glyph on a whole pixel: the
+    // characters and how far each is moved along the baseline. Until it has a mask of its
+    // own it is written from the characters' masks (kept with their glyphs), glyph after
+    // glyph as the engine blends them: a new figure goes straight into the image instead of
+    // through the painter. Emptied once the text's mask is made.
+    std::vector<std::pair<char16_t, int>> characters;
     std::list<ShapedText*>::iterator maskPlace;  // among its set's masked texts, while Made
 };
 
@@ -233,6 +239,11 @@ public:
     // The mask of a drawable entry's runs for one drawing; null where there is none (not
     // yet, see kDrawsBeforeMask; the glyphs are not plain coverage; the text is too large).
     const TextMask* Mask(const ShapedText& shaped);
+    // For a text without its own mask that was put together from characters on whole
+    // pixels: each character's one-layer mask and its move along the baseline, to be
+    // blended one after the other; null where a character has none. Valid until the next
+    // call on this set.
+    const std::vector<std::pair<const TextMask*, int>>* CharacterMasks(const ShapedText& shaped);
     // A chart shows a few dozen changing texts per bar (pane titles, the value panel's
     // figures, the hover labels): enough for a cursor moving back over some 150 bars to find
     // them again. An entry without its mask is about half a kilobyte.
@@ -250,6 +261,7 @@ private:
         std::string utf8;  // the bytes it is found by besides its text, if any
         bool byUtf8 = false;
         Iter self;  // its place in m_order
+        quint64 textHash = 0, utf8Hash = 0;  // of text and of utf8, as the tables hold them
     };
     Iter Find(const QString& text);
     // The entry was asked for: it moves to the front of the entries (and of the masked ones).
@@ -260,20 +272,38 @@ private:
     // with an eighth of it to spare.
     void DropOldestMasks(const ShapedText& keep, size_t more);
     void DropMask(ShapedText& shaped);
-    // Entries by their UTF-8 bytes: open addressing over a power-of-two table, the hash
-    // kept beside each entry, so a look-up reads a slot and the entry it names.
-    struct Utf8Slot {
+    // Entries by their text and by their UTF-8 bytes: open addressing over a power-of-two
+    // table, the hash kept beside each entry, so a look-up reads a slot and the entry it
+    // names (and compares texts only where the hashes agree); the entry keeps its hashes,
+    // so the one that goes is found without hashing its text again.
+    struct Slot {
         quint64 hash = 0;
         Entry* entry = nullptr;  // null: free; kGone: an entry that went
     };
     static Entry* const kGone;
-    static quint64 HashBytes(const std::string& bytes);
-    Entry* FindUtf8(const std::string& bytes, quint64 hash) const;
-    void AddUtf8(Entry* e, quint64 hash);
-    void RemoveUtf8(const Entry* e);
-    std::vector<Utf8Slot> m_utf8Slots;
-    size_t m_utf8Used = 0;   // slots not free (entries and gone ones)
-    size_t m_utf8Count = 0;  // entries found by their bytes
+    struct Table {
+        std::vector<Slot> cells;
+        size_t used = 0;   // slots not free (entries and gone ones)
+        size_t count = 0;  // entries
+        template <class Same>
+        Entry* Find(quint64 hash, Same same) const {
+            if (cells.empty()) return nullptr;
+            const size_t mask = cells.size() - 1;
+            for (size_t i = size_t(hash >> 20) & mask;; i = (i + 1) & mask) {
+                const Slot& slot = cells[i];
+                if (!slot.entry) return nullptr;
+                if (slot.entry != kGone && slot.hash == hash && same(*slot.entry)) return slot.entry;
+            }
+        }
+        void Add(Entry* e, quint64 hash);
+        void Remove(const Entry* e, quint64 hash);
+    };
+    static quint64 HashData(const char* data, size_t size);
+    static quint64 HashBytes(const std::string& bytes) { return HashData(bytes.data(), bytes.size()); }
+    static quint64 HashText(const QString& text) {
+        return HashData(reinterpret_cast<const char*>(text.constData()), size_t(text.size()) * 2);
+    }
+    Table m_byText, m_byUtf8;
     // Shapes the entry for drawing (when asked) and measures it (when not yet done).
     void Complete(Entry& e, bool forDrawing);
     void Shape(ShapedText& out, const QString& text);
@@ -290,7 +320,17 @@ private:
         quint32 index = 0;
         QPointF at;  // from the left end of the baseline
         qreal advance = 0;
+        // the glyph's mask drawn alone (made when first asked for; None: it has none)
+        ShapedText::Mask maskState = ShapedText::Mask::NotMade;
+        TextMask mask;
     };
+    // The mask of a character's glyph drawn alone at its place; null where it has none.
+    const TextMask* CharMask(char16_t c);
+    size_t m_charsEmptied = 0;  // times the kept glyphs were emptied
+    // character masks made since then (with their two painted copies, a few kilobytes each)
+    static constexpr size_t kCharMasks = 512;
+    size_t m_charMasks = 0;
+    std::vector<std::pair<const TextMask*, int>> m_characterMasks;
     static constexpr size_t kCharCapacity = 4096, kPairCapacity = 65536;
     const CharGlyph& Char(char16_t c);
     bool PairShapesAlone(char16_t a, char16_t b);
@@ -320,7 +360,6 @@ private:
     // the back goes, so keeping the bound costs the same at any number of entries.
     std::list<Entry> m_order;
     std::list<ShapedText*> m_masked;  // the entries' masked texts, most recently used first
-    QHash<QString, Iter> m_index;
     // The last few entries found by their bytes, looked at before the table: a text is
     // mostly measured right after it is drawn, or drawn right after it is measured, and a few
     // come back at every figure ("0" for a digit's width, "%", units). An entry that goes

@@ -102,56 +102,48 @@ TextShapingCounts TextShapingCountsOnThisThread() {
 
 FontShapes::Entry* const FontShapes::kGone = reinterpret_cast<FontShapes::Entry*>(alignof(FontShapes::Entry));
 
-quint64 FontShapes::HashBytes(const std::string& bytes) {
-    quint64 h = 0xcbf29ce484222325ull ^ bytes.size();
+quint64 FontShapes::HashData(const char* data, size_t size) {
+    quint64 h = 0xcbf29ce484222325ull ^ size;
     size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+    for (; i + 8 <= size; i += 8) {
         quint64 w;
-        std::memcpy(&w, bytes.data() + i, 8);
+        std::memcpy(&w, data + i, 8);
         h = (h ^ w) * 0x100000001b3ull;
         h ^= h >> 29;
     }
-    for (; i < bytes.size(); ++i) h = (h ^ quint8(bytes[i])) * 0x100000001b3ull;
+    for (; i < size; ++i) h = (h ^ quint8(data[i])) * 0x100000001b3ull;
     h ^= h >> 32;
     return h * 0x9e3779b97f4a7c15ull;
 }
 
-FontShapes::Entry* FontShapes::FindUtf8(const std::string& bytes, quint64 hash) const {
-    if (m_utf8Slots.empty()) return nullptr;
-    const size_t mask = m_utf8Slots.size() - 1;
-    for (size_t i = size_t(hash >> 20) & mask;; i = (i + 1) & mask) {
-        const Utf8Slot& slot = m_utf8Slots[i];
-        if (!slot.entry) return nullptr;
-        if (slot.entry != kGone && slot.hash == hash && slot.entry->utf8 == bytes) return slot.entry;
-    }
-}
-
-void FontShapes::AddUtf8(Entry* e, quint64 hash) {
-    // at most half the slots taken, gone ones counted: a free slot is always near
-    if (m_utf8Slots.empty() || 2 * (m_utf8Used + 1) > m_utf8Slots.size()) {
-        std::vector<Utf8Slot> old;
-        old.swap(m_utf8Slots);
+void FontShapes::Table::Add(Entry* e, quint64 hash) {
+    // at most half the cells taken, gone ones counted: a free slot is always near
+    if (cells.empty() || 2 * (used + 1) > cells.size()) {
+        std::vector<Slot> old;
+        old.swap(cells);
         size_t size = 64;
-        while (size < 4 * m_utf8Count + 4) size *= 2;
-        m_utf8Slots.assign(size, Utf8Slot{});
-        m_utf8Used = 0;
-        for (const Utf8Slot& slot : old)
-            if (slot.entry && slot.entry != kGone) AddUtf8(slot.entry, slot.hash);
+        while (size < 4 * count + 4) size *= 2;
+        cells.assign(size, Slot{});
+        used = 0;
+        count = 0;
+        for (const Slot& slot : old)
+            if (slot.entry && slot.entry != kGone) Add(slot.entry, slot.hash);
     }
-    const size_t mask = m_utf8Slots.size() - 1;
+    const size_t mask = cells.size() - 1;
     size_t i = size_t(hash >> 20) & mask;
-    while (m_utf8Slots[i].entry) i = (i + 1) & mask;
-    m_utf8Slots[i] = Utf8Slot{hash, e};
-    ++m_utf8Used;
+    while (cells[i].entry) i = (i + 1) & mask;
+    cells[i] = Slot{hash, e};
+    ++used;
+    ++count;
 }
 
-void FontShapes::RemoveUtf8(const Entry* e) {
-    if (m_utf8Slots.empty()) return;
-    const quint64 hash = HashBytes(e->utf8);
-    const size_t mask = m_utf8Slots.size() - 1;
-    for (size_t i = size_t(hash >> 20) & mask; m_utf8Slots[i].entry; i = (i + 1) & mask)
-        if (m_utf8Slots[i].entry == e) {
-            m_utf8Slots[i].entry = kGone;
+void FontShapes::Table::Remove(const Entry* e, quint64 hash) {
+    if (cells.empty()) return;
+    const size_t mask = cells.size() - 1;
+    for (size_t i = size_t(hash >> 20) & mask; cells[i].entry; i = (i + 1) & mask)
+        if (cells[i].entry == e) {
+            cells[i].entry = kGone;
+            --count;
             return;
         }
 }
@@ -171,11 +163,8 @@ void FontShapes::DropMask(ShapedText& shaped) {
 
 void FontShapes::DropOldest() {
     Entry& e = m_order.back();
-    m_index.remove(e.text);
-    if (e.byUtf8) {
-        RemoveUtf8(&e);
-        --m_utf8Count;
-    }
+    m_byText.Remove(&e, e.textHash);
+    if (e.byUtf8) m_byUtf8.Remove(&e, e.utf8Hash);
     if (e.shaped.maskState == ShapedText::Mask::Made) DropMask(e.shaped);
     for (Recent& recent : m_recent)
         if (recent.entry == &e) recent.entry = nullptr;
@@ -183,19 +172,17 @@ void FontShapes::DropOldest() {
 }
 
 FontShapes::Iter FontShapes::Find(const QString& text) {
-    auto found = m_index.find(text);
-    Iter it;
-    if (found != m_index.end()) {
-        it = found.value();
-        Touch(*it);
-        return it;
+    const quint64 hash = HashText(text);
+    if (Entry* e = m_byText.Find(hash, [&](const Entry& e) { return e.text == text; })) {
+        Touch(*e);
+        return e->self;
     }
     if ((int)m_order.size() >= kCapacity) DropOldest();
     ++t_counts.made;
-    m_order.push_front(Entry{text, {}, {}, false, {}});
-    it = m_order.begin();
+    m_order.push_front(Entry{text, {}, {}, false, {}, hash, 0});
+    Iter it = m_order.begin();
     it->self = it;
-    m_index.insert(text, it);
+    m_byText.Add(&*it, hash);
     return it;
 }
 
@@ -219,6 +206,8 @@ const FontShapes::CharGlyph& FontShapes::Char(char16_t c) {
     if (m_chars.size() >= kCharCapacity) {
         m_chars.clear();
         m_pairs.clear();
+        ++m_charsEmptied;
+        m_charMasks = 0;
     }
     CharGlyph g;
     QList<QGlyphRun> runs;
@@ -300,6 +289,10 @@ bool FontShapes::PutTogether(const QString& text, ShapedText* out, qreal& advanc
     QList<QPointF> positions;
     QRawFont font;
     qreal x = 0;
+    // the characters and their moves while every glyph stands on a whole pixel
+    std::vector<std::pair<char16_t, int>> characters;
+    bool whole = out != nullptr;
+    auto isWhole = [](qreal v) { return v == qreal(qRound(v)); };
     auto flush = [&] {
         if (indexes.isEmpty()) return;
         QGlyphRun run;
@@ -323,9 +316,14 @@ bool FontShapes::PutTogether(const QString& text, ShapedText* out, qreal& advanc
             const CharGlyph g = Char(text[start].unicode());
             if (!g.ok) return false;
             if (out) put(g.font, g.index, g.at);
+            if (whole && isWhole(x) && isWhole(g.at.x()) && isWhole(g.at.y()))
+                characters.emplace_back(text[start].unicode(), qRound(x));
+            else
+                whole = false;
             x += g.advance;
             continue;
         }
+        whole = false;
         // a copy: looking up the next may empty the kept pieces
         const Joined j = JoinedPiece(QStringView(text).mid(start, ends[k] - start));
         if (!j.ok) return false;
@@ -341,6 +339,7 @@ bool FontShapes::PutTogether(const QString& text, ShapedText* out, qreal& advanc
     if (out) {
         flush();
         SetRuns(*out, std::move(runs), x);
+        if (whole) out->characters = std::move(characters);
     }
     return true;
 }
@@ -390,7 +389,7 @@ const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
             *text = &e->text;
             return e->shaped;
         }
-    Entry* e = FindUtf8(bytes, hash);
+    Entry* e = m_byUtf8.Find(hash, [&](const Entry& e) { return e.utf8 == bytes; });
     if (e) {
         Touch(*e);
     } else {
@@ -399,8 +398,8 @@ const ShapedText& FontShapes::GetUtf8(const std::string& bytes, bool forDrawing,
         if (!e->byUtf8) {
             e->utf8 = bytes;
             e->byUtf8 = true;
-            ++m_utf8Count;
-            AddUtf8(e, hash);
+            e->utf8Hash = hash;
+            m_byUtf8.Add(e, hash);
         }
     }
     m_recent[m_recentNext] = Recent{hash, e};
@@ -527,6 +526,48 @@ bool GlyphBlendingAsMasks() {
     return known;
 }
 
+const TextMask* FontShapes::CharMask(char16_t c) {
+    auto found = m_chars.find(c);
+    if (found == m_chars.end()) {
+        Char(c);
+        found = m_chars.find(c);
+    }
+    CharGlyph& g = found->second;
+    if (g.maskState == ShapedText::Mask::NotMade) {
+        // (a few hundred characters make a page of figures and words; a font showing more
+        // keeps its texts' own masks only)
+        if (m_charMasks >= kCharMasks) return nullptr;
+        ++m_charMasks;
+        g.maskState = ShapedText::Mask::None;
+        if (g.ok) {
+            ShapedText alone;
+            QGlyphRun run;
+            run.setRawFont(g.font);
+            run.setGlyphIndexes({g.index});
+            run.setPositions({g.at});
+            alone.runs = {run};
+            alone.ink = run.boundingRect();
+            if (MakeMask(g.mask, alone)) g.maskState = ShapedText::Mask::Made;
+        }
+    }
+    return g.maskState == ShapedText::Mask::Made ? &g.mask : nullptr;
+}
+
+const std::vector<std::pair<const TextMask*, int>>* FontShapes::CharacterMasks(const ShapedText& shaped) {
+    if (shaped.characters.empty()) return nullptr;
+    m_characterMasks.clear();
+    const size_t before = m_charsEmptied;
+    for (const auto& [c, dx] : shaped.characters) {
+        const TextMask* m = CharMask(c);
+        if (!m || m->layers.size() > 1) return nullptr;
+        m_characterMasks.emplace_back(m, dx);
+    }
+    // (the kept glyphs emptied on the way: the masks found before are gone)
+    if (m_charsEmptied != before) return nullptr;
+    ++t_counts.writtenByCharacters;
+    return &m_characterMasks;
+}
+
 const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
     // the entry is one of this set's own
     ShapedText& shaped = const_cast<ShapedText&>(constShaped);
@@ -536,6 +577,7 @@ const TextMask* FontShapes::Mask(const ShapedText& constShaped) {
         ++shaped.draws;
         return nullptr;
     }
+    shaped.characters = {};
     TextMask mask;
     if (!MakeMask(mask, shaped)) {
         shaped.maskState = ShapedText::Mask::None;

@@ -559,6 +559,89 @@ TEST(DrawingShortcuts, TextPutTogetherFromItsCharactersLooksLaidOut) {
     }
 }
 
+TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
+    // A table's cells as a list pages into rows never shown: every text new (written from its
+    // characters' masks, or drawn from its shaped runs through the painter, before it has a
+    // mask of its own), in cells that hold it, cells narrower than it, cells it only just fits (its
+    // glyphs reaching past them by a pixel), with the background opaque and transparent,
+    // each alignment, no clip, in fonts plain, bold and slanted, on a DC clipped and moved.
+    const UINT formats[] = {DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX,
+                            DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX,
+                            DT_SINGLELINE | DT_BOTTOM | DT_RIGHT | DT_NOPREFIX,
+                            DT_SINGLELINE | DT_LEFT | DT_NOCLIP | DT_NOPREFIX, DT_LEFT | DT_NOPREFIX};
+    struct Face {
+        const char* face;
+        int height, weight;
+        bool italic;
+    };
+    const Face faces[] = {{"", -12, 400, false}, {"宋体", -14, 700, false}, {"Times New Roman", -15, 400, true}};
+    unsigned long long composed = 0;
+    for (const Face& f : faces)
+        for (int moved = 0; moved < 2; ++moved) {
+            SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.height) + (moved ? " moved" : ""));
+            static int generation = 0;
+            const int g = ++generation;  // texts of their own for each scene
+            auto scene = [&](CDC& dc) {
+                Stripes(dc);
+                CFont font;
+                SelectFace(dc, font, f.face, f.height, f.weight, f.italic);
+                dc.SetTextColor(RGB(250, 240, 10));
+                dc.SetBkColor(RGB(90, 0, 90));
+                if (moved) {
+                    dc.SetViewportOrg(5, -4);
+                    dc.IntersectClipRect(20, 10, 640, 500);
+                    dc.ExcludeClipRect(300, 100, 340, 300);
+                }
+                for (int row = 0; row < 26; ++row)
+                    for (int col = 0; col < 6; ++col) {
+                        char text[64];
+                        if (col % 3 == 2)
+                            std::snprintf(text, sizeof text, "成交 %d 手 %d", g * 1000 + row, col);
+                        else if (col == 1)  // kerned pairs and a ligature: laid out, not put together
+                            std::snprintf(text, sizeof text, "AVATAR fi %d", g * 1000 + row);
+                        else
+                            std::snprintf(text, sizeof text, "%d.%d", g * 100003 + row * 7 + col, col);
+                        const int k = row * 6 + col;
+                        dc.SetBkMode(k % 4 == 1 ? OPAQUE : TRANSPARENT);
+                        const int width = dc.GetTextExtent(text).cx;
+                        // wide enough, too narrow, and just the text's extent
+                        const int cell = k % 3 == 0 ? 110 : k % 3 == 1 ? width / 2 : width;
+                        CRect rc(4 + col * 115, 4 + row * 20, 4 + col * 115 + cell, 4 + row * 20 + 18);
+                        dc.DrawText(text, &rc, formats[k % 5]);
+                    }
+                dc.SelectClipRgn(nullptr);
+                dc.SetViewportOrg(0, 0);
+            };
+            const auto composedBefore = platform::TextShapingCountsOnThisThread().writtenByCharacters;
+            std::string where;
+            EXPECT_EQ(Differences(scene, &where), 0) << where;
+            composed += platform::TextShapingCountsOnThisThread().writtenByCharacters - composedBefore;
+        }
+    // figures were written from their characters' masks (else this compared only the
+    // painter's drawing with itself)
+    EXPECT_GT(composed, 0u);
+    // more characters than keep masks of their own, each new text of three of them: those
+    // past the bound go through the painter, the others are written from their masks
+    static int round = 0;
+    const int first = 0x4E00 + 700 * ++round;
+    auto many = [&](CDC& dc) {
+        CFont font;
+        SelectFace(dc, font, "宋体", -13);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 255));
+        for (int i = 0; i < 600; ++i) {
+            char text[16];
+            const int c = first + i;
+            std::snprintf(text, sizeof text, "%c%c%c%d", 0xE0 | (c >> 12), 0x80 | ((c >> 6) & 0x3F),
+                          0x80 | (c & 0x3F), i % 10);
+            CRect rc(4 + (i % 20) * 34, 4 + (i / 20) * 18, 4 + (i % 20) * 34 + 34, 22 + (i / 20) * 18);
+            dc.DrawText(text, &rc, DT_SINGLELINE | DT_LEFT | DT_NOPREFIX);
+        }
+    };
+    std::string where;
+    EXPECT_EQ(Differences(many, &where), 0) << where;
+}
+
 TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
     // more distinct texts than are kept: the oldest go and come back laid out anew
     auto scene = [](CDC& dc) {

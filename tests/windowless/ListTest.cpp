@@ -2,10 +2,12 @@
 // wheel navigation, header dragging and scaling, row backgrounds and links in cells.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "WinlessHost.h"
+#include "platform/Gdi.h"
 #include "windowless/List.h"
 #include "windowless/ListElements.h"
 #include "windowless/ScrollBar.h"
@@ -645,4 +647,51 @@ TEST(List, AScrollMovesTheRowsInSightAndRowsWithControls) {
     EXPECT_LE(CountedRow::moves, 3 * (inSight + 2 * 13 + 1));
     EXPECT_EQ(plain->GetItemAt(kPlain - 1)->GetPos().top,
               plain->GetList()->GetPos().top + 20 * (kPlain - 1) - plain->GetScrollPos().cy);
+}
+
+namespace {
+
+// Cells of figures and words no other test shows, some wider than their column.
+struct FreshCells : IListTextCallback {
+    CUIString GetItemText(CControlUI*, int row, int column) override {
+        char text[64];
+        if (column == 0)
+            std::snprintf(text, sizeof text, "成交 %d 手，换手 %d.%02d%%", 7000 + row * 13, row % 9, row * 7 % 100);
+        else
+            std::snprintf(text, sizeof text, "%d.%d", 880000 + row * 31, column);
+        return CUIString(text);
+    }
+};
+
+}  // namespace
+
+// Paged down into rows never shown, the list shows what the toolkit's own text drawing
+// shows for each page: on the rows' first paint (their texts new) and on the second.
+TEST(List, PagesOfRowsNeverShownLookAsTheToolkitDrawsThem) {
+    struct ShortcutsOn {
+        ~ShortcutsOn() { platform::SetDrawingShortcuts(true); }
+    } restore;
+    Host h(300, 200);
+    CListUI* list = LoadList(h, ListXml("vscrollbar=\"true\"", Rows(400)));
+    ASSERT_NE(list, nullptr);
+    FreshCells cells;
+    list->SetCellTextSource(&cells);
+    h.Layout();
+    for (int page = 0; page < 6; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        list->PageDown();
+        platform::SetDrawingShortcuts(false);
+        Surface plain(300, 200);
+        plain.Paint(h.pm.GetRoot());
+        const std::vector<COLORREF> want = plain.Pixels();
+        platform::SetDrawingShortcuts(true);
+        for (int paint = 0; paint < 2; ++paint) {
+            Surface fast(300, 200);
+            fast.Paint(h.pm.GetRoot());
+            const std::vector<COLORREF> got = fast.Pixels();
+            int differ = 0;
+            for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
+            EXPECT_EQ(differ, 0) << "paint " << paint;
+        }
+    }
 }
