@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "common/LayoutTestHost.h"
+#include "common/WindowTree.h"
 #include "app/AppNetwork.h"
 #include "app/AppServices.h"
 #include "app/HomeFiles.h"
@@ -1008,19 +1009,8 @@ TEST(AppLayouts, ASecurityChosenByItsCodeIsKeptByTheLayoutThroughAKill) {
     EXPECT_EQ(chart->GetDataLayer()->GetCode(), CIndSecuCode(1, "600519"));
 }
 
-// Every window under `wnd`, itself included.
-void CollectWindows(CWnd* wnd, std::vector<HWND>& out) {
-    if (!wnd) return;
-    out.push_back(wnd->m_hWnd);
-    for (CWnd* child = wnd->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-        CollectWindows(child, out);
-}
-
-size_t CountTopLevelWindows(CWnd* any) {
-    size_t n = 0;
-    for (CWnd* w = any->GetWindow(GW_HWNDFIRST); w; w = w->GetWindow(GW_HWNDNEXT)) ++n;
-    return n;
-}
+using window_tree::CollectWindows;
+using window_tree::CountTopLevelWindows;
 
 // A workspace opened and closed again and again, each time with another security: the
 // program keeps nothing of it, neither its windows (in the window registry or among the

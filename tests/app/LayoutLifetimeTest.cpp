@@ -10,6 +10,7 @@
 
 #include "chart/KlineChartWnd.h"
 #include "common/LayoutTestHost.h"
+#include "common/WindowTree.h"
 #include "drawtools/KlineDrawTools.h"
 #include "formula/YBIndClass.h"
 #include "foundation/AtomicFile.h"
@@ -29,20 +30,8 @@ std::string ShippedLayout(const char* name) {
     return text;
 }
 
-// Every window under `wnd`, itself included.
-void CollectWindows(CWnd* wnd, std::vector<HWND>& out) {
-    if (!wnd) return;
-    out.push_back(wnd->m_hWnd);
-    for (CWnd* child = wnd->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-        CollectWindows(child, out);
-}
-
-// The top-level windows of the program, as the platform stacks them.
-size_t CountTopLevelWindows(CWnd* any) {
-    size_t n = 0;
-    for (CWnd* w = any->GetWindow(GW_HWNDFIRST); w; w = w->GetWindow(GW_HWNDNEXT)) ++n;
-    return n;
-}
+using window_tree::CollectWindows;
+using window_tree::CountTopLevelWindows;
 
 // One workspace's life: built, laid out, shown, hidden, destroyed; the handles of every
 // window it had are added to `made`.
