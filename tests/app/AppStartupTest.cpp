@@ -734,16 +734,21 @@ TEST(AppLayouts, TheQuoteListFollowsTheTableAndOpensTheChartOfItsRow) {
     ASSERT_TRUE(platform::PumpUntil([&] { return chartShows(fifth); }, 3000)) << fifth.m_strCode;
 }
 
+// `count` Shenzhen stocks with codes from `first` on, known to the data centre.
+void AddStocks(int first, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto security = std::make_unique<CSecurity>();
+        security->SetCode(CIndSecuCode(2, std::to_string(first + i)));
+        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
+    }
+}
+
 // PgDn and PgUp over the analysis chart step through the quote list's securities in the
 // list's order, round from the last to the first; the list's selection follows the chart.
 TEST(AppLayouts, PageKeysStepTheAnalysisChartThroughTheQuoteList) {
     RunningApp t;
     ASSERT_TRUE(t.app.InitInstance());
-    for (int i = 0; i < 3; ++i) {
-        auto security = std::make_unique<CSecurity>();
-        security->SetCode(CIndSecuCode(2, std::to_string(300800 + i)));
-        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddStocks(300800, 3));
     const CIndSecuCode first(2, "300800");
     C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
     CKlineChartWnd* chart = TrendChart(trend);
@@ -787,11 +792,7 @@ TEST(AppLayouts, PageKeysStepTheAnalysisChartThroughTheQuoteList) {
 TEST(AppLayouts, TheSecurityPageKeysStepToIsTheWorkspacesWhenItComesBack) {
     RunningApp t;
     ASSERT_TRUE(t.app.InitInstance());
-    for (int i = 0; i < 3; ++i) {
-        auto security = std::make_unique<CSecurity>();
-        security->SetCode(CIndSecuCode(2, std::to_string(300900 + i)));
-        ASSERT_GE(GetDataCenter()->AddSecurity(security), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddStocks(300900, 3));
     const CIndSecuCode first(2, "300900");
     C_Tarrow_View* trend = t.app.OpenLayoutFrame(t.Layout("trend.xlay"), 1, &first);
     ASSERT_TRUE(TrendChart(trend) && TrendQuoteList(trend));
