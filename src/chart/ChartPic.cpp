@@ -197,9 +197,17 @@ void ChartPic::Draw(CDC* dc) {
     const int16_t type = bars->GetDataType();
     // 4
     std::vector<CTKLine_Data> gaps;
-    if (IsMainPane() && (type == kTypeMinute || type == kTypeDay) && overlay->m_flags.gapBoxes)
+    if (IsMainPane() && (type == kTypeMinute || type == kTypeDay) && overlay->m_flags.gapBoxes) {
+        // the layer vouches for the bars its items were when the gaps were last found
+        PicDataLayer* layer = overlay->DrawsLayerBars() ? overlay->GetDataLayer() : nullptr;
+        const uint64_t revision = layer ? layer->GetItemsRevision() : 0;
+        const uint64_t itemsStamp = layer ? layer->GetItemsStamp() : 0;
+        const int32_t unchanged =
+            layer && m_gaps.Revision() != 0 ? layer->UnchangedItemsSince(m_gaps.Revision(), m_gaps.Stamp()) : 0;
         gaps = DrawGapBoxes(*dc, *bars, Mapping(false), colors,
-                            GetCommonVar()->GetFont(CommonVar::Font::ChartSmall), &m_gaps);
+                            GetCommonVar()->GetFont(CommonVar::Font::ChartSmall), &m_gaps, revision,
+                            itemsStamp, unchanged);
+    }
     // 5
     DrawFrame(dc);
     if (IsMainPane()) DrawTrendName(dc, gaps);

@@ -77,6 +77,10 @@ public:
     COLORREF m_clrCaption1 = RGB(0, 26, 48);
     COLORREF m_clrCaption2 = RGB(0, 81, 123);
 
+    // The gaps found at the last paint are dropped: the next paint scans every shown bar
+    // (the tests' reference).
+    void ForgetKeptGaps() { m_gaps = GapMemo{}; }
+
 private:
     void DrawFrame(CDC* dc);
     void DrawIndicator(CDC* dc);

@@ -73,25 +73,87 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
     return gaps;
 }
 
-const std::vector<GapSpan>& GapMemo::Find(const IBarSource& bars, int32_t start, int32_t end) {
+const std::vector<GapSpan>& GapMemo::Find(const IBarSource& bars, int32_t start, int32_t end,
+                                          uint64_t revision, uint64_t itemsStamp, int32_t unchanged) {
     const uint64_t stamp = bars.GetStamp();
     const int32_t first = bars.GetFirst(), last = bars.GetLast();
     const int16_t type = bars.GetDataType();
-    if (stamp == 0 || stamp != m_stamp || first != m_first || last != m_last || start != m_start ||
-        end != m_end || type != m_type) {
-        m_gaps = FindGaps(bars, start, end);
-        m_stamp = stamp, m_first = first, m_last = last, m_start = start, m_end = end, m_type = type;
+    m_read = 0;
+    if (stamp != 0 && stamp == m_stamp && first == m_first && last == m_last && start == m_start &&
+        end == m_end && type == m_type)
+        return m_gaps;
+    // The pairs (i - 1, i) a full scan goes over: first < i < last, start + 2 <= i < end.
+    const int32_t newest = std::min(end, last) - 1, oldest = std::max(start + 2, first + 1);
+    // A day chart reads back a bounded time from its newest bar (and stops by its date):
+    // always scanned whole. So are bars nobody vouches for.
+    const bool goOn = type != kTypeDay && type == m_type && revision != 0 && unchanged > 0 &&
+                      !m_checkpoints.empty() && oldest >= m_oldest;
+    std::vector<GapSpan> gaps;
+    std::vector<Checkpoint> checkpoints;
+    if (type == kTypeDay || newest < oldest) {
+        gaps = FindGaps(bars, start, end);
+        m_read = std::max(0, newest - oldest + 1);
+    } else {
+        const BarReader read(bars);
+        double minLow = -1, maxHigh = -1;
+        for (int32_t i = newest; i >= oldest; --i) {
+            if (i % kEvery == 0) {
+                // every pair from here on reads bars older than i + 1: when those are as the
+                // kept scan read them and its state here was the same, so is the rest
+                if (goOn && i < unchanged && i <= m_newest) {
+                    const size_t k = static_cast<size_t>((m_checkpoints.front().i - i) / kEvery);
+                    if (k < m_checkpoints.size() && m_checkpoints[k].i == i &&
+                        m_checkpoints[k].minLow == minLow && m_checkpoints[k].maxHigh == maxHigh) {
+                        for (const GapSpan& g : m_gaps)
+                            if (g.older < i && g.older >= oldest - 1) gaps.push_back(g);
+                        for (size_t c = k; c < m_checkpoints.size() && m_checkpoints[c].i >= oldest; ++c)
+                            checkpoints.push_back(m_checkpoints[c]);
+                        break;
+                    }
+                }
+                checkpoints.push_back({i, minLow, maxHigh});
+            }
+            ++m_read;
+            const int32_t j = i - 1;
+            const double lowI = read.Low(i), highI = read.High(i);
+            const double lowJ = read.Low(j), highJ = read.High(j);
+            bool found = false, up = false;
+            double lower = 0, upper = 0;
+            if (lowI - highJ > kMinGap) {
+                up = true;
+                if (minLow <= 0) {
+                    found = true, lower = highJ, upper = lowI;
+                } else if (highJ < minLow) {
+                    found = true, lower = highJ, upper = std::min(lowI, minLow);
+                }
+            } else if (lowJ - highI > kMinGap) {
+                if (maxHigh <= 0) {
+                    found = true, lower = highI, upper = lowJ;
+                } else if (maxHigh < lowJ) {
+                    found = true, lower = std::max(highI, maxHigh), upper = lowJ;
+                }
+            }
+            minLow = Lower(minLow, lowI, lowJ);
+            maxHigh = Higher(maxHigh, highI, highJ);
+            if (found && lower > 0) gaps.push_back({j, lower, upper, minLow, up});
+        }
     }
+    m_gaps = std::move(gaps);
+    m_checkpoints = std::move(checkpoints);
+    m_newest = newest, m_oldest = oldest;
+    m_revision = revision, m_itemsStamp = itemsStamp;
+    m_stamp = stamp, m_first = first, m_last = last, m_start = start, m_end = end, m_type = type;
     return m_gaps;
 }
 
 std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMapping& map,
-                                         const TextExtent& extent, GapMemo* memo) {
+                                         const TextExtent& extent, GapMemo* memo,
+                                         uint64_t revision, uint64_t itemsStamp, int32_t unchanged) {
     std::vector<CTKLine_Data> out;
     const int bw = static_cast<int>(map.barWidth);
     std::vector<GapSpan> found;
     if (!memo) found = FindGaps(bars, map.start, map.end);
-    for (const GapSpan& g : memo ? memo->Find(bars, map.start, map.end) : found) {
+    for (const GapSpan& g : memo ? memo->Find(bars, map.start, map.end, revision, itemsStamp, unchanged) : found) {
         int x = map.indexToX(g.older);
         int yUpper = map.valueToY(g.upper);
         int yLower = map.valueToY(g.lower);
@@ -131,11 +193,13 @@ std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMappi
 
 std::vector<CTKLine_Data> DrawGapBoxes(CDC& dc, const IBarSource& bars, const PaneMapping& map,
                                        const CommonColorTable& colors, CFont* font,
-                                       GapMemo* memo) {
+                                       GapMemo* memo, uint64_t revision, uint64_t itemsStamp,
+                                       int32_t unchanged) {
     int16_t type = bars.GetDataType();
     if (type != kTypeMinute && type != kTypeDay) return {};
     CFont* oldFont = font ? dc.SelectObject(font) : nullptr;
-    auto boxes = LayoutGapBoxes(bars, map, [&](const std::string& s) { return dc.GetTextExtent(s); }, memo);
+    auto boxes = LayoutGapBoxes(bars, map, [&](const std::string& s) { return dc.GetTextExtent(s); }, memo,
+                                revision, itemsStamp, unchanged);
     // Every box first, so labels stay readable where boxes overlap.
     CBrush grey(RGB(128, 128, 128));
     for (auto& d : boxes) dc.FillRect(&d.box, &grey);

@@ -467,6 +467,7 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
         c.Layout();
         c.CalcIndicators(chart.wnd.Layer().GetBegin(), chart.wnd.Layer().GetEnd());
     };
+    double newestLow = 0;
     const std::pair<const char*, std::function<void()>> changes[] = {
         {"nothing", [] {}},
         {"other bars of the same count",
@@ -496,6 +497,21 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
              b.m_fClose = b.m_fHigh * 1.2;
              b.m_fHigh = b.m_fClose;
              b.m_fVolume *= 3;
+             chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 1);
+             recalc();
+         }},
+        {"the newest bar falls below every bar (every gap up filled)",
+         [&] {
+             double lowest = bars.front().m_fLow;
+             for (const CFloatDayItem& b : bars) lowest = std::min<double>(lowest, b.m_fLow);
+             newestLow = bars.back().m_fLow;
+             bars.back().m_fLow = lowest * 0.5;
+             chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 1);
+             recalc();
+         }},
+        {"it comes back",
+         [&] {
+             bars.back().m_fLow = newestLow;
              chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 1);
              recalc();
          }},
@@ -545,7 +561,9 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
         chart.wnd.DrawClient(&columns.dc);
         const std::vector<chart::CAxeGrid> grid = c.m_aGrid;
         // the reference is drawn without shortcuts: every bar, and the time axis's marks
-        // found over all the bars (a layer set again keeps none of them)
+        // found over all the bars (a layer set again keeps none of them), the gaps found
+        // over every shown bar
+        for (const auto& pane : c.m_aPanes) pane->ForgetKeptGaps();
         c.SetDataLayer(c.GetDataLayer());
         c.m_flags.everyBar = true;
         chart.wnd.DrawClient(&every.dc);
@@ -728,7 +746,7 @@ TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
             ranges.push_back({p.m_fMax, p.m_fMin, p.m_fFirstPrice, p.m_fAvgVolume, p.m_nMaxIndex, p.m_nMinIndex});
         }
         // the reference: every bar computed, measured and drawn again, nothing kept
-        for (const auto& pane : c.m_aPanes) pane->Prop().ForgetBarScan();
+        for (const auto& pane : c.m_aPanes) pane->Prop().ForgetBarScan(), pane->ForgetKeptGaps();
         c.SetDataLayer(c.GetDataLayer());
         c.ResizePaneResults();
         c.CalcIndicators(layer.GetBegin(), layer.GetEnd());

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <random>
 
 #include "chart/GapBoxes.h"
 #include "chart/PriceRenderers.h"
@@ -401,6 +403,88 @@ TEST(Gaps, AMemoFindsThemAgainOnlyWhenTheBarsOrTheRangeChange) {
     b.highs = 0;
     memo.Find(b, 2, 6);
     EXPECT_GT(b.highs, 0) << "bars without a stamp are read every time";
+}
+
+// After a change of the bars the memo goes on only as far as the scan's state differs from
+// the kept one's; whatever it vouches, the gaps are those a full scan finds.
+TEST(Gaps, AMemoGoingOnFromTheChangedBarsFindsWhatAFullScanFinds) {
+    StampedBars b;
+    b.type = chart::kTypeMinute;
+    std::mt19937 rng(5);
+    std::normal_distribution<double> move(0, 0.3);
+    std::uniform_int_distribution<int> jump(0, 60);
+    double price = 50;
+    auto bar = [&] {
+        price = std::max(5.0, price + move(rng) + (jump(rng) == 0 ? 3 * move(rng) + 2 : 0) *
+                                                     (jump(rng) < 30 ? 1 : -1));
+        const double spread = std::fabs(move(rng)) * 0.5;
+        return Bar{price, price + spread, price - spread, price};
+    };
+    for (int i = 0; i < 6000; ++i) b.v.push_back(bar());
+    uint64_t revision = 1;
+    chart::GapMemo memo;
+    int32_t start = 0, end = 6000;
+    memo.Find(b, start, end, revision, 100 + revision, 0);
+    ASSERT_GT(chart::FindGaps(b, start, end).size(), 20u) << "a fixture with gaps";
+    auto lowest = [&] {
+        double v = b.v[0].low;
+        for (const Bar& x : b.v) v = std::min(v, x.low);
+        return v;
+    };
+    auto highest = [&] {
+        double v = b.v[0].high;
+        for (const Bar& x : b.v) v = std::max(v, x.high);
+        return v;
+    };
+    struct Step {
+        const char* what;
+        std::function<int32_t()> change;  // the bars left as they were
+        bool goesOn;                      // the scan stops well before the oldest bar
+    };
+    const Step steps[] = {
+        {"the newest revised within the range",
+         [&] { Bar& n = b.v.back(); n.close = n.low + 0.01; return int32_t(b.v.size() - 1); }, true},
+        {"the newest falls below every bar (every gap up filled)",
+         [&] { b.v.back().low = lowest() - 1; return int32_t(b.v.size() - 1); }, false},
+        {"it comes back", [&] { b.v.back().low = b.v.back().close - 0.01; return int32_t(b.v.size() - 1); }, false},
+        {"the newest above every bar (every gap down filled)",
+         [&] { b.v.back().high = highest() + 1; return int32_t(b.v.size() - 1); }, false},
+        {"it comes back", [&] { b.v.back().high = b.v.back().close + 0.01; return int32_t(b.v.size() - 1); }, false},
+        {"a bar appended, the range moved along",
+         [&] { b.v.push_back(bar()); ++start, ++end; return int32_t(b.v.size() - 1); }, true},
+        {"a bar appended with a gap up", [&] {
+             const double top = b.v.back().high;
+             b.v.push_back({top + 2, top + 2.5, top + 2, top + 2.5});
+             ++start, ++end;
+             return int32_t(b.v.size() - 1);
+         }, true},
+        {"an old bar rewritten", [&] { b.v[2500].low -= 4; return int32_t(2500); }, false},
+        {"the range reaches further back", [&] { start -= 50; return int32_t(b.v.size()); }, false},
+        {"nothing vouched for (a reload)", [&] {
+             for (Bar& x : b.v) x.low -= 0.2, x.high += 0.1;
+             return int32_t(0);
+         }, false},
+        {"the newest revised again", [&] { b.v.back().close = b.v.back().high; return int32_t(b.v.size() - 1); }, true},
+    };
+    for (const Step& s : steps) {
+        const int32_t unchanged = s.change();
+        ++revision;
+        b.stamp = 100 + revision;
+        const std::vector<chart::GapSpan> got = memo.Find(b, start, end, revision, 100 + revision, unchanged);
+        const std::vector<chart::GapSpan> want = chart::FindGaps(b, start, end);
+        ASSERT_EQ(got.size(), want.size()) << s.what;
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].older, want[k].older) << s.what;
+            EXPECT_EQ(got[k].lower, want[k].lower) << s.what;
+            EXPECT_EQ(got[k].upper, want[k].upper) << s.what;
+            EXPECT_EQ(got[k].lowAfter, want[k].lowAfter) << s.what;
+            EXPECT_EQ(got[k].up, want[k].up) << s.what;
+        }
+        if (s.goesOn)
+            EXPECT_LT(memo.LastRead(), 2100) << s.what;
+        else
+            EXPECT_GT(memo.LastRead(), 2100) << s.what;
+    }
 }
 
 TEST(Gaps, BoxAndLabelLayout) {
