@@ -48,6 +48,19 @@ struct Rotor {
     }
 };
 
+// The least and greatest of r * cos(a) over an annulus sector: radii [rLo, rHi] (rLo >= 0),
+// angles from one with cosine c0 and sine s0 to one with c1 and s1, less than half a turn on.
+void SectorSpan(double rLo, double rHi, double c0, double s0, double c1, double s1, double& lo,
+                double& hi) {
+    lo = std::min({rLo * c0, rLo * c1, rHi * c0, rHi * c1});
+    hi = std::max({rLo * c0, rLo * c1, rHi * c0, rHi * c1});
+    // The sine changing sign: a multiple of pi inside, where the cosine is +1 or -1.
+    if ((s0 <= 0) != (s1 <= 0) || s0 == 0 || s1 == 0) {
+        if (c0 + c1 > 0) hi = std::max(hi, rHi);
+        else lo = std::min(lo, -rHi);
+    }
+}
+
 }  // namespace
 
 // ---- circle ----
@@ -185,6 +198,47 @@ void CDSLXTool::DrawShape(DrawMode) {
         return std::max(a.x, b.x) < pane.left || std::min(a.x, b.x) > pane.right ||
                std::max(a.y, b.y) < pane.top || std::min(a.y, b.y) > pane.bottom;
     };
+    // Whether the samples from the one before deg to kResync half degrees on (both included)
+    // all fall beyond one edge of the pane and short of the farthest corner (where the
+    // spiral stops); if so prev is moved beyond that edge.
+    const double nearestEdge = std::min({double(x2 - pane.left), double(pane.right - x2),
+                                         double(y2 - pane.top), double(pane.bottom - y2)});
+    const double shrink = std::pow(2.718281828, -(0.5 * kResync + 0.52) * kPi / 180 / 9);
+    // The sector's first and last angles, stepped a block at a time along with the blocks.
+    const double block = 0.5 * kResync * kPi / 180, span = (0.5 * kResync + 0.52) * kPi / 180;
+    const double blockC = std::cos(block), blockS = std::sin(block);
+    const double spanC = std::cos(span), spanS = std::sin(span);
+    double c0 = 0, s0 = 0;
+    bool first = true;
+    auto SkipBlock = [&](double deg, const CRect& box, CPoint& at) {
+        const double aLo = (deg - 0.51) * kPi / 180, aHi = aLo + span;
+        if (first) {
+            c0 = std::cos(aLo), s0 = std::sin(aLo);
+            first = false;
+        } else {
+            const double c = c0 * blockC - s0 * blockS;
+            s0 = s0 * blockC + c0 * blockS;
+            c0 = c;
+        }
+        const double rHi = std::pow(2.718281828, aHi / 9) * (1 + 1e-6) + 2;
+        if (!(rHi < reach + 1)) return false;
+        const double rLo = std::max(0.0, rHi * shrink - 4);
+        // A centre inside the pane with the sector's nearest point still short of every edge:
+        // that point shows.
+        if (rLo + 4 <= nearestEdge) return false;
+        const double c1 = c0 * spanC - s0 * spanS, s1 = s0 * spanC + c0 * spanS;
+        double xLo, xHi, yLo, yHi;
+        SectorSpan(rLo, rHi, c0, s0, c1, s1, xLo, xHi);
+        // r * sin(a) = r * cos(a - pi / 2): the cosines are the sines, the sines the negated cosines.
+        SectorSpan(rLo, rHi, s0, -c0, s1, -c1, yLo, yHi);
+        const double pad = 2;
+        if (x2 + xHi + pad < box.left) at = CPoint(box.left - 1, at.y);
+        else if (x2 + xLo - pad > box.right) at = CPoint(box.right + 1, at.y);
+        else if (y2 + yHi + pad < box.top) at = CPoint(at.x, box.top - 1);
+        else if (y2 + yLo - pad > box.bottom) at = CPoint(at.x, box.bottom + 1);
+        else return false;
+        return true;
+    };
     // Each half degree turns the point by a fixed angle and grows its radius by a fixed factor.
     const double step = 0.5 * kPi / 180;
     const double growth = std::pow(2.718281828, step / 9);
@@ -193,6 +247,13 @@ void CDSLXTool::DrawShape(DrawMode) {
     CPoint prev(x2, y2);
     int n = 0;
     for (double deg = start + 0.5; deg < 5300; deg += 0.5, ++n) {
+        if (n > 0 && n % kResync == 0 && SkipBlock(deg, pane, prev)) {
+            // Every point of this block, the one before and the next block's first lie beyond
+            // one side of the pane: no segment among them shows. Only the angle is stepped, as
+            // the loop would; prev stands on that side, which is all the next segment needs.
+            for (int k = 1; k < kResync && deg + 0.5 < 5300; ++k) deg += 0.5, ++n;
+            continue;
+        }
         const double a = deg * kPi / 180;
         if (n % kResync == 0 || !(g < 1e9)) {
             g = std::pow(2.718281828, a / 9);

@@ -93,6 +93,11 @@ std::vector<Anchors> Sweep() {
     };
     for (int n = 0; n < 400; ++n)
         out.push_back({next(-200, 820), next(-100, 560), next(0, 620), next(0, 460)});
+    // Centres off the pane, near and far: the curve crosses the pane only in part of its turns.
+    for (int n = 0; n < 300; ++n) {
+        const int x2 = next(-2500, 3100), y2 = next(-2000, 2500);
+        out.push_back({x2 + next(-400, 400), y2 + next(-400, 400), x2, y2});
+    }
     return out;
 }
 
