@@ -357,18 +357,20 @@ const char* const kProjectingTools[] = {
     "CircleTool",     "EllipseTool",   "SinLineTool", "PWXTool",   "DSLXTool",    "SDQXTool",
     "XXHGLineTool",   "HGDLineTool",   "HGSXLineTool"};
 
-std::vector<std::shared_ptr<CRecRgnLines>> MakeProjectingTools() {
-    PaneChart& chart = Pane();
+// `count` tools of the measuring, projecting and pattern kinds: starting on bars `firstBar`
+// to `firstBar + spread`, spans of 8 to 40 bars, values from `lowest` up.
+template <class Chart>
+std::vector<std::shared_ptr<CRecRgnLines>> SpreadProjectingTools(Chart& chart, int count, int firstBar,
+                                                                 int spread, double lowest) {
     std::vector<std::shared_ptr<CRecRgnLines>> tools;
     const int kinds = int(std::size(kProjectingTools));
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < count; ++n) {
         auto t = MakeDrawTool(kProjectingTools[n % kinds]);
         if (!t) continue;
         t->m_pOwner = &chart;
         t->m_nPaneIndex = 0;
-        // Spread over the pane: start bars 0 to 150, spans of 8 to 40 bars.
-        const int32_t a = (n * 37) % 150, b = a + 8 + (n * 13) % 33;
-        const double va = 44 + n % 9, vb = va + ((n % 2) ? 5.5 : -4.5);
+        const int32_t a = firstBar + (n * 37) % spread, b = a + 8 + (n * 13) % 33;
+        const double va = lowest + n % 9, vb = va + ((n % 2) ? 5.5 : -4.5);
         t->m_lLeft = 202001020930LL + a;
         t->m_lRight = 202001020930LL + b;
         t->m_fTop = va;
@@ -393,6 +395,10 @@ std::vector<std::shared_ptr<CRecRgnLines>> MakeProjectingTools() {
         tools.push_back(t);
     }
     return tools;
+}
+
+std::vector<std::shared_ptr<CRecRgnLines>> MakeProjectingTools() {
+    return SpreadProjectingTools(Pane(), 200, 0, 150, 44);
 }
 
 struct ChartBitmap {
@@ -607,39 +613,7 @@ void PaintMovingChart(CDC& dc, MovingChart& chart) {
 // `count` tools of the measuring, projecting and pattern kinds spread over bars 200 to 1,100
 // of the moving chart, most of them in view wherever it stands.
 std::vector<std::shared_ptr<CRecRgnLines>> MakeMovingTools(MovingChart& chart, int count) {
-    std::vector<std::shared_ptr<CRecRgnLines>> tools;
-    const int kinds = int(std::size(kProjectingTools));
-    for (int n = 0; n < count; ++n) {
-        auto t = MakeDrawTool(kProjectingTools[n % kinds]);
-        if (!t) continue;
-        t->m_pOwner = &chart;
-        t->m_nPaneIndex = 0;
-        const int32_t a = 300 + (n * 37) % 560, b = a + 8 + (n * 13) % 33;
-        const double va = 46 + n % 9, vb = va + ((n % 2) ? 5.5 : -4.5);
-        t->m_lLeft = 202001020930LL + a;
-        t->m_lRight = 202001020930LL + b;
-        t->m_fTop = va;
-        t->m_fBottom = vb;
-        if (auto* multi = dynamic_cast<CTriangleLines*>(t.get())) {
-            multi->m_items.resize(std::min<size_t>(multi->m_items.size(), 3));
-            for (size_t k = 0; k < multi->m_items.size(); ++k) {
-                CLineItem& it = multi->m_items[k];
-                it.placed = it.begun = 1;
-                it.key1 = 202001020930LL + a + int32_t(k) * (b - a);
-                it.key2 = it.key1 + (b - a);
-                it.value1 = k % 2 ? vb : va;
-                it.value2 = k % 2 ? va : vb;
-            }
-            if (auto* wave = dynamic_cast<C3LANGTool*>(multi)) {
-                wave->m_items.resize(1);
-                wave->DataToPixels(0);
-                wave->BuildLegs();
-                wave->PixelsToData(0);
-            }
-        }
-        tools.push_back(t);
-    }
-    return tools;
+    return SpreadProjectingTools(chart, count, 300, 560, 46);
 }
 
 // One step of the user's on a chart with `state.range(0)` tools by turns with the same step

@@ -9,29 +9,15 @@
 #include <vector>
 
 #include "FakeChart.h"
+#include "ToolCanvas.h"
 #include "drawtools/DrawToolOverlay.h"
 #include "ui/CommonVar.h"
 
 namespace {
 
-constexpr int kWidth = 620, kHeight = 460;
-
-struct Canvas {
-    CDC dc;
-    CBitmap bmp;
-    Canvas() {
-        dc.CreateCompatibleDC(nullptr);
-        bmp.CreateCompatibleBitmap(&dc, kWidth, kHeight);
-        dc.SelectObject(&bmp);
-    }
-    std::vector<COLORREF> Pixels() {
-        std::vector<COLORREF> out;
-        out.reserve(size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) out.push_back(bmp.GetPixel(x, y));
-        return out;
-    }
-};
+using tool_canvas::Canvas;
+using tool_canvas::kHeight;
+using tool_canvas::kWidth;
 
 // What the chart paints under its tools: a plain fill, or bands of other colours through
 // the labels and lines.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FakeChart.h"
+#include "ToolCanvas.h"
 #include "common/ScratchDir.h"
 #include "drawtools/DrawToolOverlay.h"
 #include "drawtools/StraightLines.h"
@@ -19,28 +20,9 @@
 
 namespace {
 
-constexpr int kWidth = 620, kHeight = 460;
-
-struct Canvas {
-    CDC dc;
-    CBitmap bmp;
-    Canvas() {
-        dc.CreateCompatibleDC(nullptr);
-        bmp.CreateCompatibleBitmap(&dc, kWidth, kHeight);
-        dc.SelectObject(&bmp);
-    }
-    void Clear() {
-        const CRect all(0, 0, kWidth, kHeight);
-        dc.FillSolidRect(&all, RGB(0, 0, 0));
-    }
-    std::vector<COLORREF> Pixels() {
-        std::vector<COLORREF> out;
-        out.reserve(size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) out.push_back(bmp.GetPixel(x, y));
-        return out;
-    }
-};
+using tool_canvas::Canvas;
+using tool_canvas::kHeight;
+using tool_canvas::kWidth;
 
 // A segment (which the allocator readily puts where the one before was), its values
 // apart by `shift`.
