@@ -397,8 +397,8 @@ public:
     CFloatDayItem Revised(const CFloatDayItem& newest) {
         CFloatDayItem b = newest;
         b.m_fClose = std::max(1.0, b.m_fClose * (1 + m_move(m_rng)));
-        b.m_fHigh = std::max(b.m_fHigh, b.m_fClose);
-        b.m_fLow = std::min(b.m_fLow, b.m_fClose);
+        b.m_fHigh = std::max(double(b.m_fHigh), double(b.m_fClose));
+        b.m_fLow = std::min(double(b.m_fLow), double(b.m_fClose));
         b.m_fVolume += 500 + 1000 * std::fabs(m_move(m_rng)) * 100;
         b.m_fAmount = b.m_fVolume * b.m_fClose;
         return b;

@@ -503,7 +503,7 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
         {"the newest bar falls below every bar (every gap up filled)",
          [&] {
              double lowest = bars.front().m_fLow;
-             for (const CFloatDayItem& b : bars) lowest = std::min<double>(lowest, b.m_fLow);
+             for (const CFloatDayItem& b : bars) lowest = std::min(lowest, double(b.m_fLow));
              newestLow = bars.back().m_fLow;
              bars.back().m_fLow = lowest * 0.5;
              chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 1);
