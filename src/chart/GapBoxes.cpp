@@ -24,6 +24,35 @@ double Higher(double running, double a, double b) {
     return running > 0 ? std::max(running, v) : v;
 }
 
+// One pair of neighbouring bars, i newer than j, in a scan from the newest bar back: a gap
+// between them that the bars newer than i have not filled is kept, and the running extremes
+// of the bars read so far take in the pair.
+template <class Reader>
+void ScanPair(const Reader& read, int32_t i, int32_t j, double& minLow, double& maxHigh,
+              std::vector<GapSpan>& gaps) {
+    const double lowI = read.Low(i), highI = read.High(i);
+    const double lowJ = read.Low(j), highJ = read.High(j);
+    bool found = false, up = false;
+    double lower = 0, upper = 0;
+    if (lowI - highJ > kMinGap) {
+        up = true;
+        if (minLow <= 0) {
+            found = true, lower = highJ, upper = lowI;
+        } else if (highJ < minLow) {
+            found = true, lower = highJ, upper = std::min(lowI, minLow);
+        }
+    } else if (lowJ - highI > kMinGap) {
+        if (maxHigh <= 0) {
+            found = true, lower = highI, upper = lowJ;
+        } else if (maxHigh < lowJ) {
+            found = true, lower = std::max(highI, maxHigh), upper = lowJ;
+        }
+    }
+    minLow = Lower(minLow, lowI, lowJ);
+    maxHigh = Higher(maxHigh, highI, highJ);
+    if (found && lower > 0) gaps.push_back({j, lower, upper, minLow, up});
+}
+
 }  // namespace
 
 std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end) {
@@ -48,27 +77,7 @@ std::vector<GapSpan> FindGaps(const IBarSource& bars, int32_t start, int32_t end
             if (MonthsBetween(reference, date) >= 13) break;
         }
 
-        const double lowI = read.Low(i), highI = read.High(i);
-        const double lowJ = read.Low(j), highJ = read.High(j);
-        bool found = false, up = false;
-        double lower = 0, upper = 0;
-        if (lowI - highJ > kMinGap) {
-            up = true;
-            if (minLow <= 0) {
-                found = true, lower = highJ, upper = lowI;
-            } else if (highJ < minLow) {
-                found = true, lower = highJ, upper = std::min(lowI, minLow);
-            }
-        } else if (lowJ - highI > kMinGap) {
-            if (maxHigh <= 0) {
-                found = true, lower = highI, upper = lowJ;
-            } else if (maxHigh < lowJ) {
-                found = true, lower = std::max(highI, maxHigh), upper = lowJ;
-            }
-        }
-        minLow = Lower(minLow, lowI, lowJ);
-        maxHigh = Higher(maxHigh, highI, highJ);
-        if (found && lower > 0) gaps.push_back({j, lower, upper, minLow, up});
+        ScanPair(read, i, j, minLow, maxHigh, gaps);
     }
     return gaps;
 }
@@ -115,27 +124,7 @@ const std::vector<GapSpan>& GapMemo::Find(const IBarSource& bars, int32_t start,
             }
             ++m_read;
             const int32_t j = i - 1;
-            const double lowI = read.Low(i), highI = read.High(i);
-            const double lowJ = read.Low(j), highJ = read.High(j);
-            bool found = false, up = false;
-            double lower = 0, upper = 0;
-            if (lowI - highJ > kMinGap) {
-                up = true;
-                if (minLow <= 0) {
-                    found = true, lower = highJ, upper = lowI;
-                } else if (highJ < minLow) {
-                    found = true, lower = highJ, upper = std::min(lowI, minLow);
-                }
-            } else if (lowJ - highI > kMinGap) {
-                if (maxHigh <= 0) {
-                    found = true, lower = highI, upper = lowJ;
-                } else if (maxHigh < lowJ) {
-                    found = true, lower = std::max(highI, maxHigh), upper = lowJ;
-                }
-            }
-            minLow = Lower(minLow, lowI, lowJ);
-            maxHigh = Higher(maxHigh, highI, highJ);
-            if (found && lower > 0) gaps.push_back({j, lower, upper, minLow, up});
+            ScanPair(read, i, j, minLow, maxHigh, gaps);
         }
     }
     m_gaps = std::move(gaps);
