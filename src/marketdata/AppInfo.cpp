@@ -170,6 +170,9 @@ bool ApplyCodeList(CodeList& list, bool forWorker, const CodeTableCancel& cancel
     static const uint8_t kFlags13[2] = {3, 3};
     for (size_t k = 0; k < records.size(); ++k) {
         CSecurity* security = records[k];
+        // The quote values are read under the security's lock (a chart taking its price
+        // divisor on the window's thread while the worker parses a downloaded table).
+        std::lock_guard lock(security->GetLock());
         if (forWorker) {
             security->SetName(names[k]);
             security->GetValues().SetValue(kQuotePriceDivisor, 1000);

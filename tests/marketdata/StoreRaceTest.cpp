@@ -1,9 +1,16 @@
 // The store's worker and the threads around it, side by side: what a job reads while the
 // window's thread changes it. Written to be run under ThreadSanitizer (scripts/test --tsan),
 // which tells a race these checks alone cannot see.
+//
+// The sanitizer reports two accesses only when nothing orders them, and every lock both
+// threads take orders them. So the threads here hand each other turns through counters read
+// and written with relaxed order, which order nothing for the sanitizer: each access of one
+// thread comes after the other thread's access in time, with no lock taken by both between
+// them, and a race of the two is reported every time rather than once in many runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -11,6 +18,11 @@
 #include "marketdata/MarketFixture.h"
 
 namespace {
+
+// Spins until `counter` (written by another thread with relaxed order) reaches `target`.
+void WaitFor(const std::atomic<uint32_t>& counter, uint32_t target) {
+    while (counter.load(std::memory_order_relaxed) < target) std::this_thread::yield();
+}
 
 class StoreRaceTest : public MarketTest {
 protected:
@@ -36,14 +48,21 @@ protected:
 };
 
 // The main frame's timer ticks the clock while the worker loads series and builds their
-// chart bars for the year it reads from the clock.
+// chart bars for the year it reads from the clock. Each load is asked for after a tick, and
+// the next tick waits for the load: the worker's read of the day follows a write of it.
 TEST_F(StoreRaceTest, ALoadWhileTheClockTicks) {
     CDayDataPool& pool = GetDataCenter()->GetPool();
-    std::atomic<bool> stop{false};
+    constexpr uint32_t kRounds = 20;
+    std::atomic<uint32_t> ticks{0}, loads{0};
     std::thread timer([&] {
-        while (!stop) GetAppInfo()->UpdateClock();
+        for (uint32_t round = 0; round < kRounds; ++round) {
+            WaitFor(loads, round);
+            GetAppInfo()->UpdateClock();
+            ticks.fetch_add(1, std::memory_order_relaxed);
+        }
     });
-    for (int round = 0; round < 20; ++round) {
+    for (uint32_t round = 0; round < kRounds; ++round) {
+        WaitFor(ticks, round + 1);
         auto series = BorrowDayData(3, m_sec->GetCode(), 1);
         const std::string key = series->GetName();
         series->WaitLoaded();
@@ -54,8 +73,8 @@ TEST_F(StoreRaceTest, ALoadWhileTheClockTicks) {
         series.reset();
         pool.Release(OwnerTag(), key);
         pool.Clear();  // the next round reads the store again
+        loads.fetch_add(1, std::memory_order_relaxed);
     }
-    stop = true;
     timer.join();
 }
 
@@ -92,14 +111,21 @@ TEST_F(StoreRaceTest, ABorrowDuringASave) {
     series = BorrowDayData(3, m_sec->GetCode(), 1);
     EXPECT_EQ(series.get(), last) << "kept aside, and it matches the store";
 
-    // Asked all the while, as every borrow asks, while saves write the chain.
+    // Asked all the while, as every borrow asks, while saves write the chain. After each
+    // save the next one waits until a whole question was asked after it: the question reads
+    // what the save wrote, and the next save writes what the question read.
     std::atomic<bool> stop{false};
+    std::atomic<uint32_t> asked{0};
     std::thread asker([&] {
-        while (!stop) series->MatchesStore();
+        while (!stop) {
+            series->MatchesStore();
+            asked.fetch_add(1, std::memory_order_relaxed);
+        }
     });
     for (int round = 0; round < 200; ++round) {
         series->Write().Upsert(MakeBar(202412311100 + round, 3, 3, 3, 3));
         EXPECT_TRUE(series->SaveLocal());
+        WaitFor(asked, asked.load(std::memory_order_relaxed) + 2);
     }
     stop = true;
     asker.join();
