@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "chart/ColumnFigures.h"
+#include "chart/LayerBars.h"
 #include "ui/draw/DrawHelpers.h"
 
 namespace chart {
@@ -205,12 +206,28 @@ struct LineColumns {
         int32_t d0, d1;
         ColumnSummary s;
         bool ok;
+        uint32_t stepsBegin = 0, stepsEnd = 0;  // volume sticks: the column's steps
+    };
+    // A volume stick that reaches above every later one of its column, and its colour.
+    struct Step {
+        double value;
+        int colour;
     };
     uint64_t revision = 0, stamp = 0;
     int kind = 0, shift = 0;
+    // volume sticks: the bars their colours were read from
+    uint64_t barsRevision = 0, barsStamp = 0;
+    int32_t barsFirst = 0;
     uint64_t lastUse = 0;
     std::vector<Column> columns;
+    std::vector<Step> steps;
 };
+
+// The layer behind bars, when they are a layer's: what vouches for the bars' colours.
+const PicDataLayer* LayerOf(const IBarSource& bars) {
+    const auto* layerBars = dynamic_cast<const LayerBars*>(&bars);
+    return layerBars ? layerBars->GetLayer() : nullptr;
+}
 
 constexpr size_t kKeptLines = 64;  // lines of every pane of the charts open, and more
 std::atomic<bool> g_keepLineColumns{true};
@@ -222,12 +239,17 @@ thread_local int t_columnsSummarized = 0;
 // kept when its bars are the same and its values unchanged.
 class KeptColumns {
 public:
-    KeptColumns(const CIndicatorExp& line, int kind, int shift) {
+    // bars: for volume sticks (kind 4), whose colours go by their bars.
+    KeptColumns(const CIndicatorExp& line, int kind, int shift, const IBarSource* bars = nullptr) {
         if (!g_keepLineColumns.load(std::memory_order_relaxed) || line.GetValuesStamp() == 0) return;
+        const PicDataLayer* layer = bars ? LayerOf(*bars) : nullptr;
+        if (bars && (!layer || layer->GetItemsStamp() == 0)) return;
         LineColumns* found = nullptr;
         for (LineColumns& e : t_keptLines)
             if (e.kind == kind && e.shift == shift && e.stamp != 0) {
-                const int32_t u = line.UnchangedValuesSince(e.revision, e.stamp);
+                int32_t u = line.UnchangedValuesSince(e.revision, e.stamp);
+                if (u > 0 && layer)
+                    u = e.barsFirst == bars->GetFirst() ? std::min(u, layer->UnchangedItemsSince(e.barsRevision, e.barsStamp)) : 0;
                 if (u > 0) {
                     found = &e;
                     m_unchanged = u;
@@ -242,7 +264,13 @@ public:
                                            [](const LineColumns& a, const LineColumns& b) { return a.lastUse < b.lastUse; });
             }
             found->columns.clear();
+            found->steps.clear();
             m_unchanged = 0;
+        }
+        if (layer) {
+            found->barsRevision = layer->GetItemsRevision();
+            found->barsStamp = layer->GetItemsStamp();
+            found->barsFirst = bars->GetFirst();
         }
         found->kind = kind;
         found->shift = shift;
@@ -278,10 +306,42 @@ public:
         return c;
     }
 
+    bool Kept() const { return m_kept != nullptr; }
+    // Volume sticks: column k's steps, last bar first (find(steps) appends them; false: the
+    // column is drawn bar by bar). Columns after one found again are found again too.
+    template <class Find>
+    bool Steps(int32_t d0, int32_t d1, Find find, const LineColumns::Step*& first, const LineColumns::Step*& end) {
+        std::vector<LineColumns::Column>& cols = m_kept->columns;
+        std::vector<LineColumns::Step>& steps = m_kept->steps;
+        const size_t k = m_next++;
+        if (!m_fresh && k < cols.size() && cols[k].d0 == d0 && cols[k].d1 == d1 &&
+            d1 - m_kept->shift <= m_unchanged) {
+            first = steps.data() + cols[k].stepsBegin;
+            end = steps.data() + cols[k].stepsEnd;
+            return cols[k].ok;
+        }
+        if (!m_fresh) {
+            m_fresh = true;
+            steps.resize(k < cols.size() ? cols[k].stepsBegin : cols.empty() ? 0 : cols.back().stepsEnd);
+            cols.resize(std::min(cols.size(), k));
+        }
+        LineColumns::Column c{d0, d1, {}, false};
+        c.stepsBegin = static_cast<uint32_t>(steps.size());
+        c.ok = find(steps);
+        if (!c.ok) steps.resize(c.stepsBegin);
+        c.stepsEnd = static_cast<uint32_t>(steps.size());
+        cols.push_back(c);
+        ++t_columnsSummarized;
+        first = steps.data() + c.stepsBegin;
+        end = steps.data() + c.stepsEnd;
+        return c.ok;
+    }
+
 private:
     LineColumns* m_kept = nullptr;
     int32_t m_unchanged = 0;
     size_t m_next = 0;
+    bool m_fresh = false;
 };
 
 // A line of many bars to a pixel column, drawn a column at a time to the pixels drawing
@@ -372,8 +432,37 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     // (a volume stick's colour goes by its bar, which the line's values do not tell)
     std::optional<KeptColumns> kept;
     if (!volume) kept.emplace(line, signedColours ? 3 : 2, shift);
+    // Volume sticks all reach down to the anchor (0 maps to it, and volumes are not below
+    // it): a stick no higher than a later one of its column leaves nothing, and the column
+    // is its steps, the sticks higher than every later one, kept under the bars' revision
+    // and stamp as well (their colours).
+    if (volume && zeroAtAnchor) kept.emplace(line, 4, shift, &bars);
+    auto steps = [&](int32_t i0, int32_t i1, std::vector<LineColumns::Step>& out) {
+        double highest = 0;
+        for (int32_t i = i1 - 1; i >= i0; --i) {
+            const double x = v[i];
+            if (!(x - x == 0) || x < 0) return false;
+            if (x > highest) {
+                highest = x;
+                out.push_back({x, read.Falling(i) ? 1 : 0});
+            }
+        }
+        return true;
+    };
     ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
-        if (kept) {
+        if (volume && kept && kept->Kept()) {
+            const LineColumns::Step *first = nullptr, *end = nullptr;
+            if (kept->Steps(d0, d1, [&](std::vector<LineColumns::Step>& out) { return steps(d0 - shift, d1 - shift, out); },
+                            first, end)) {
+                runs.Reset();
+                auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
+                for (const LineColumns::Step* p = first; p != end; ++p) {
+                    const int y = map.valueToY(p->value);
+                    runs.Under(std::min(y, anchor), std::max(y, anchor), p->colour, paint);
+                }
+                return;
+            }
+        } else if (kept && !volume) {
             const LineColumns::Column column = kept->Get(d0, d1, [&](ColumnSummary& out) {
                 return SignedRanges(v, d0 - shift, d1 - shift, signedColours, out);
             });

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "chart/IndicatorLines.h"
+#include "chart/LayerBars.h"
+#include "ChartTestSupport.h"
 #include "ChartCanvas.h"
 
 namespace {
@@ -360,5 +362,67 @@ TEST(IndicatorLines, KeptColumnsFollowEveryChangeOfTheValues) {
         if (row.mostSummarized >= 0) {
             EXPECT_LE(summarized, row.mostSummarized) << row.what;
         }
+    }
+}
+
+// Volume sticks take their colours from their bars: what they keep of a column is kept under
+// the bars' revision and stamp too, so a bar that turns from rising to falling with the same
+// volume (its line unchanged) shows in its new colour.
+TEST(IndicatorLines, KeptVolumeSticksFollowTheirBarsColours) {
+    CommonColorTable colors{};
+    colors[CommonColor::uniPic_Rise] = RGB(255, 0, 0);
+    colors[CommonColor::uniPic_Fall] = RGB(0, 255, 0);
+    chart::PriceStyle st{&colors, 1};
+    constexpr int kBars = 2000;
+    std::vector<CFloatDayItem> items(kBars);
+    std::vector<double> volumes(kBars);
+    for (int i = 0; i < kBars; ++i) {
+        CFloatDayItem& b = items[size_t(i)];
+        b.m_nTime = 20000101 + i;
+        b.m_fOpen = 10;
+        b.m_fClose = i % 3 ? 11 : 9;
+        b.m_fHigh = 12;
+        b.m_fLow = 8;
+        // the newest bars the highest of their column
+        b.m_fVolume = i >= kBars - 30 ? 90 - (kBars - 1 - i) : 20 + (i * 7919 % 50);
+        volumes[size_t(i)] = b.m_fVolume;
+    }
+    chart_test::TestLayer layer(nullptr);
+    layer.FillBars(items);
+    layer.OverwriteBars(items);  // noted as a write, as every load is
+    chart::LayerBars bars(&layer);
+    std::vector<CIndicatorExp> lines;
+    lines.push_back(Line(CIndicatorExp::kVolStick, volumes));
+    lines[0].ValuesWritten(0);
+    const chart::IndicatorPane pane = ColumnPane(kBars);
+    auto rewrite = [&](int32_t i, float close) {
+        items[size_t(i)].m_fClose = close;
+        layer.OverwriteBarsFrom(items, size_t(i));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } rows[] = {
+        {"first drawn", [] {}},
+        {"drawn again", [] {}},
+        {"the newest bar falls, its volume as it was", [&] { rewrite(kBars - 1, 9); }},
+        {"and rises again", [&] { rewrite(kBars - 1, 11); }},
+        {"an older bar falls", [&] { rewrite(kBars - 20, 9); }},
+        {"the newest volume revised", [&] {
+             lines[0].m_aValues[kBars - 1] = 95;
+             lines[0].ValuesWritten(kBars - 1);
+             items[kBars - 1].m_fVolume = 95;
+             layer.OverwriteBarsFrom(items, kBars - 1);
+         }},
+    };
+    for (const auto& row : rows) {
+        row.change();
+        Canvas kept, every;
+        chart::DrawIndicatorLines(kept.dc, bars, pane, st, lines);
+        chart::IndicatorPane reference = pane;
+        reference.map.everyBar = true;
+        chart::DrawIndicatorLines(every.dc, bars, reference, st, lines);
+        EXPECT_EQ(FirstDifference(kept, every), "") << row.what;
+        EXPECT_GT(kept.Count(CRect(0, 0, 200, 100)), 400) << row.what;
     }
 }
