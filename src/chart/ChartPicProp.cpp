@@ -363,10 +363,12 @@ void ChartPicProp::CalcRange() {
         }
         // The lines widen even a declared range: KDJ's J runs past 0 and 100, and a line
         // clipped flat along the pane's edge shows values it does not have.
-        for (const CIndicatorExp& line : ind.m_aExps) {
+        if (m_lineRanges.size() != ind.m_aExps.size()) m_lineRanges.resize(ind.m_aExps.size());
+        for (size_t k = 0; k < ind.m_aExps.size(); ++k) {
+            const CIndicatorExp& line = ind.m_aExps[k];
             if (line.m_nStyle <= 0 || line.GetThick(1) <= 0 || !line.IsValue() || !line.HasValues())
                 continue;
-            line.GetMaxMin(from, to, m_fIndMax, m_fIndMin, fresh);
+            m_lineRanges[k].GetMaxMin(line, from, to, m_fIndMax, m_fIndMin, fresh);
             if (line.m_nStyle == CIndicatorExp::kVolStick && !fresh && m_fIndMin > 0) m_fIndMin = 0;
         }
         WidenByFunctions(ind, from, to, m_fIndMax, m_fIndMin, fresh);

@@ -10,6 +10,7 @@
 
 #include "chart/AxeY.h"
 #include "chart/IndicatorFunctions.h"
+#include "chart/LineRanges.h"
 #include "formula_engine/KlineLight.h"
 #include "platform/Gdi.h"
 
@@ -137,7 +138,11 @@ private:
 public:
     // Forgets the kept scan: the next range is measured over every bar.
     void ForgetBarScan() { m_barScan = BarScan{}; }
+    // The same for the lines' ranges.
+    void ForgetLineRanges() { m_lineRanges.clear(); }
 private:
+    // Each output line's range, kept under the line's values revision and stamp.
+    std::vector<LineRangeMemo> m_lineRanges;
     uint64_t m_nResultsGeneration = 0;
 };
 

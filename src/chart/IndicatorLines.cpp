@@ -1,9 +1,13 @@
 #include "chart/IndicatorLines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "chart/ColumnFigures.h"
+#include "chart/LayerBars.h"
 #include "ui/draw/DrawHelpers.h"
 
 namespace chart {
@@ -191,6 +195,155 @@ void DrawLine(CDC& dc, const IBarSource& bars, const IndicatorPane& pane, const 
     if (old) dc.SelectObject(old);
 }
 
+// What DrawLineByColumn found of a line's columns, in values (each column's summary, or that
+// it must be drawn point by point), kept under the line's values revision and stamp: after a
+// change only the columns from the first changed value are summarized again, and every paint
+// maps the summaries to rows (the axis may have moved). A column serves again only for the
+// very same bars [d0, d1) and shift; a line's entry is found by its stamp, never by where
+// the line lies, so another line (another binding, period or security) finds none.
+struct LineColumns {
+    struct Column {
+        int32_t d0, d1;
+        ColumnSummary s;
+        bool ok;
+        uint32_t stepsBegin = 0, stepsEnd = 0;  // volume sticks: the column's steps
+    };
+    // A volume stick that reaches above every later one of its column, and its colour.
+    struct Step {
+        double value;
+        int colour;
+    };
+    uint64_t revision = 0, stamp = 0;
+    int kind = 0, shift = 0;
+    // volume sticks: the bars their colours were read from
+    uint64_t barsRevision = 0, barsStamp = 0;
+    int32_t barsFirst = 0;
+    uint64_t lastUse = 0;
+    std::vector<Column> columns;
+    std::vector<Step> steps;
+};
+
+// The layer behind bars, when they are a layer's: what vouches for the bars' colours.
+const PicDataLayer* LayerOf(const IBarSource& bars) {
+    const auto* layerBars = dynamic_cast<const LayerBars*>(&bars);
+    return layerBars ? layerBars->GetLayer() : nullptr;
+}
+
+constexpr size_t kKeptLines = 64;  // lines of every pane of the charts open, and more
+std::atomic<bool> g_keepLineColumns{true};
+thread_local std::vector<LineColumns> t_keptLines;
+thread_local uint64_t t_uses = 0;
+thread_local int t_columnsSummarized = 0;
+
+// The columns of one line for one paint: Get(k, d0, d1, ...) gives column k, from what was
+// kept when its bars are the same and its values unchanged.
+class KeptColumns {
+public:
+    // bars: for volume sticks (kind 4), whose colours go by their bars.
+    KeptColumns(const CIndicatorExp& line, int kind, int shift, const IBarSource* bars = nullptr) {
+        if (!g_keepLineColumns.load(std::memory_order_relaxed) || line.GetValuesStamp() == 0) return;
+        const PicDataLayer* layer = bars ? LayerOf(*bars) : nullptr;
+        if (bars && (!layer || layer->GetItemsStamp() == 0)) return;
+        LineColumns* found = nullptr;
+        for (LineColumns& e : t_keptLines)
+            if (e.kind == kind && e.shift == shift && e.stamp != 0) {
+                int32_t u = line.UnchangedValuesSince(e.revision, e.stamp);
+                if (u > 0 && layer)
+                    u = e.barsFirst == bars->GetFirst() ? std::min(u, layer->UnchangedItemsSince(e.barsRevision, e.barsStamp)) : 0;
+                if (u > 0) {
+                    found = &e;
+                    m_unchanged = u;
+                    break;
+                }
+            }
+        if (!found) {
+            if (t_keptLines.size() < kKeptLines) {
+                found = &t_keptLines.emplace_back();
+            } else {
+                found = &*std::min_element(t_keptLines.begin(), t_keptLines.end(),
+                                           [](const LineColumns& a, const LineColumns& b) { return a.lastUse < b.lastUse; });
+            }
+            found->columns.clear();
+            found->steps.clear();
+            m_unchanged = 0;
+        }
+        if (layer) {
+            found->barsRevision = layer->GetItemsRevision();
+            found->barsStamp = layer->GetItemsStamp();
+            found->barsFirst = bars->GetFirst();
+        }
+        found->kind = kind;
+        found->shift = shift;
+        found->revision = line.GetValuesRevision();
+        found->stamp = line.GetValuesStamp();
+        found->lastUse = ++t_uses;
+        m_kept = found;
+    }
+    ~KeptColumns() {
+        if (m_kept) m_kept->columns.resize(m_next);
+    }
+    // Column k of this paint holds bars [d0, d1), values [d0 - shift, d1 - shift);
+    // summarize(s) finds its summary (false: drawn point by point).
+    template <class Summarize>
+    LineColumns::Column Get(int32_t d0, int32_t d1, Summarize summarize) {
+        if (!m_kept) {
+            LineColumns::Column c{d0, d1, {}, false};
+            c.ok = summarize(c.s);
+            ++t_columnsSummarized;
+            return c;
+        }
+        std::vector<LineColumns::Column>& cols = m_kept->columns;
+        const size_t k = m_next++;
+        if (k < cols.size() && cols[k].d0 == d0 && cols[k].d1 == d1 && d1 - m_kept->shift <= m_unchanged)
+            return cols[k];
+        LineColumns::Column c{d0, d1, {}, false};
+        c.ok = summarize(c.s);
+        ++t_columnsSummarized;
+        if (k < cols.size())
+            cols[k] = c;
+        else
+            cols.push_back(c);
+        return c;
+    }
+
+    bool Kept() const { return m_kept != nullptr; }
+    // Volume sticks: column k's steps, last bar first (find(steps) appends them; false: the
+    // column is drawn bar by bar). Columns after one found again are found again too.
+    template <class Find>
+    bool Steps(int32_t d0, int32_t d1, Find find, const LineColumns::Step*& first, const LineColumns::Step*& end) {
+        std::vector<LineColumns::Column>& cols = m_kept->columns;
+        std::vector<LineColumns::Step>& steps = m_kept->steps;
+        const size_t k = m_next++;
+        if (!m_fresh && k < cols.size() && cols[k].d0 == d0 && cols[k].d1 == d1 &&
+            d1 - m_kept->shift <= m_unchanged) {
+            first = steps.data() + cols[k].stepsBegin;
+            end = steps.data() + cols[k].stepsEnd;
+            return cols[k].ok;
+        }
+        if (!m_fresh) {
+            m_fresh = true;
+            steps.resize(k < cols.size() ? cols[k].stepsBegin : cols.empty() ? 0 : cols.back().stepsEnd);
+            cols.resize(std::min(cols.size(), k));
+        }
+        LineColumns::Column c{d0, d1, {}, false};
+        c.stepsBegin = static_cast<uint32_t>(steps.size());
+        c.ok = find(steps);
+        if (!c.ok) steps.resize(c.stepsBegin);
+        c.stepsEnd = static_cast<uint32_t>(steps.size());
+        cols.push_back(c);
+        ++t_columnsSummarized;
+        first = steps.data() + c.stepsBegin;
+        end = steps.data() + c.stepsEnd;
+        return c.ok;
+    }
+
+private:
+    LineColumns* m_kept = nullptr;
+    int32_t m_unchanged = 0;
+    size_t m_next = 0;
+    bool m_fresh = false;
+};
+
 // A line of many bars to a pixel column, drawn a column at a time to the pixels drawing
 // each bar leaves: a polyline keeps each column's first and last point and its extremes,
 // sticks are painted as the later ones leave the earlier. values: the bars [from, to) of
@@ -234,10 +387,14 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
             started = true;
         };
         const int topShift = thick / 2 + 1;
+        KeptColumns kept(line, 1, shift);
         ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
             const int32_t i0 = d0 - shift, i1 = d1 - shift;
-            ColumnSummary found;
-            const ColumnSummary* s = (summarize(i0, i1, found), &found);
+            const LineColumns::Column column = kept.Get(d0, d1, [&](ColumnSummary& out) {
+                summarize(i0, i1, out);
+                return true;
+            });
+            const ColumnSummary* s = &column.s;
             auto every = [&] {
                 for (int32_t i = i0; i < i1; ++i) {
                     int y = map.valueToY(v[i]);
@@ -272,11 +429,45 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     };
     const bool zeroAtAnchor = map.valueToY(0) == anchor;
     const bool signedColours = style == CIndicatorExp::kColorStick;
+    // (a volume stick's colour goes by its bar, which the line's values do not tell)
+    std::optional<KeptColumns> kept;
+    if (!volume) kept.emplace(line, signedColours ? 3 : 2, shift);
+    // Volume sticks all reach down to the anchor (0 maps to it, and volumes are not below
+    // it): a stick no higher than a later one of its column leaves nothing, and the column
+    // is its steps, the sticks higher than every later one, kept under the bars' revision
+    // and stamp as well (their colours).
+    if (volume && zeroAtAnchor) kept.emplace(line, 4, shift, &bars);
+    auto steps = [&](int32_t i0, int32_t i1, std::vector<LineColumns::Step>& out) {
+        double highest = 0;
+        for (int32_t i = i1 - 1; i >= i0; --i) {
+            const double x = v[i];
+            if (!(x - x == 0) || x < 0) return false;
+            if (x > highest) {
+                highest = x;
+                out.push_back({x, read.Falling(i) ? 1 : 0});
+            }
+        }
+        return true;
+    };
     ForEachColumn(map, from + shift, to + shift, [&](int x, int32_t d0, int32_t d1) {
-        ColumnSummary s;
-        if (!volume && SignedRanges(v, d0 - shift, d1 - shift, signedColours, s) &&
-            SignedRuns(lines, map, x, s, anchor))
-            return;
+        if (volume && kept && kept->Kept()) {
+            const LineColumns::Step *first = nullptr, *end = nullptr;
+            if (kept->Steps(d0, d1, [&](std::vector<LineColumns::Step>& out) { return steps(d0 - shift, d1 - shift, out); },
+                            first, end)) {
+                runs.Reset();
+                auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
+                for (const LineColumns::Step* p = first; p != end; ++p) {
+                    const int y = map.valueToY(p->value);
+                    runs.Under(std::min(y, anchor), std::max(y, anchor), p->colour, paint);
+                }
+                return;
+            }
+        } else if (kept && !volume) {
+            const LineColumns::Column column = kept->Get(d0, d1, [&](ColumnSummary& out) {
+                return SignedRanges(v, d0 - shift, d1 - shift, signedColours, out);
+            });
+            if (column.ok && SignedRuns(lines, map, x, column.s, anchor)) return;
+        }
         AnchoredColumn(runs, known, lines, map, x, d0 - shift, d1 - shift, anchor, value, colour, zeroAtAnchor);
     });
     CPen risePen(PS_SOLID, 1,
@@ -293,6 +484,15 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
 }
 
 }  // namespace
+
+void KeepLineColumns(bool keep) {
+    g_keepLineColumns.store(keep);
+    t_keptLines.clear();
+}
+
+void ForgetKeptLineColumns() { t_keptLines.clear(); }
+
+int LineColumnsSummarized() { return t_columnsSummarized; }
 
 int FirstLineColorIndex(const IBarSource& bars, bool mainPane) {
     return mainPane && IsIntradayType(bars.GetDataType()) ? 41 : 39;

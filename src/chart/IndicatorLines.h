@@ -20,6 +20,15 @@ struct IndicatorPane {
 // colours to its price and average lines.
 int FirstLineColorIndex(const IBarSource& bars, bool mainPane);
 
+// Zoomed out, a line drawn a column at a time keeps each column's summary in values under
+// the line's values revision and stamp (see CIndicatorExp::UnchangedValuesSince), for this
+// thread's paints: a paint after a change summarizes only the columns from the first changed
+// value. KeepLineColumns(false) draws without them (and forgets them); ForgetKeptLineColumns
+// forgets them; LineColumnsSummarized counts the columns this thread summarized so far.
+void KeepLineColumns(bool keep);
+void ForgetKeptLineColumns();
+int LineColumnsSummarized();
+
 // Draws every drawable line; returns the colour index the draw functions continue from.
 int DrawIndicatorLines(CDC& dc, const IBarSource& bars, const IndicatorPane& pane,
                        const PriceStyle& st, const std::vector<CIndicatorExp>& lines);

@@ -1,6 +1,8 @@
 #include "formula_engine/IndicatorExp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,28 @@ void Widen(double v, double& dMax, double& dMin, int& bFirst) {
 }  // namespace
 
 COLORREF* CIndicatorExp::m_pColor = g_defaultPalette;
+
+void CValuesHistory::Written(int32_t first) {
+    static std::atomic<uint64_t> last{0};
+    ++m_nRevision;
+    m_nStamp = ++last;
+    m_writes[m_nRevision % kWrites] = {m_nRevision, m_nStamp, std::max(first, 0)};
+}
+
+int32_t CValuesHistory::UnchangedSince(uint64_t revision, uint64_t stamp) const {
+    if (stamp == 0 || revision == 0 || revision > m_nRevision) return 0;
+    if (revision == m_nRevision) return m_nStamp == stamp ? INT32_MAX : 0;
+    if (m_nRevision - revision >= kWrites) return 0;
+    const Write& at = m_writes[revision % kWrites];
+    if (at.revision != revision || at.stamp != stamp) return 0;
+    int32_t unchanged = INT32_MAX;
+    for (uint64_t r = revision + 1; r <= m_nRevision; ++r) {
+        const Write& w = m_writes[r % kWrites];
+        if (w.revision != r) return 0;
+        unchanged = std::min(unchanged, w.first);
+    }
+    return unchanged;
+}
 
 int CIndicatorExp::GetValue(int i, double& value) const {
     if (!m_bComputed) return 0;
@@ -168,6 +192,7 @@ COLORREF CIndicatorExp::GetColor(int index, int flag) const {
 }
 
 void CIndicatorExp::Assign(const CValueRecord& rec, int barCount) {
+    m_history.Written(0);
     m_nKind = rec.m_nKind;
     m_bComputed = 1;
     m_nFirst = kNoValid;
@@ -213,6 +238,7 @@ void CIndicatorExp::Take(CValueRecord& rec, int barCount) {
         Assign(rec, barCount);
         return;
     }
+    m_history.Written(0);
     m_nKind = CValueRecord::kSeries;
     m_bComputed = 1;
     rec.SwapData(m_aValues);
@@ -229,6 +255,7 @@ void CIndicatorExp::Clear() {
 
 void CIndicatorExp::Release() {
     Clear();
+    m_history.Written(0);
     std::vector<double>().swap(m_aValues);
     decltype(m_aTexts)().swap(m_aTexts);
     m_strText.clear();

@@ -5,11 +5,54 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formula_engine/ValueRecord.h"
 
 using COLORREF = uint32_t;
+
+// Which of a line's values are as they were: every write of the values has a revision, and
+// a stamp that no two lines (or two writes) ever share; a small ring of recent writes tells
+// from which bar each may have changed. A copy of a line vouches for nothing.
+class CValuesHistory {
+public:
+    CValuesHistory() = default;
+    CValuesHistory(const CValuesHistory&) {}
+    CValuesHistory& operator=(const CValuesHistory&) {
+        CValuesHistory(0).Swap(*this);
+        return *this;
+    }
+    CValuesHistory(CValuesHistory&& other) noexcept : CValuesHistory(0) { Swap(other); }
+    CValuesHistory& operator=(CValuesHistory&& other) noexcept {
+        CValuesHistory(std::move(other)).Swap(*this);
+        return *this;
+    }
+
+    uint64_t Revision() const { return m_nRevision; }
+    uint64_t Stamp() const { return m_nStamp; }
+    // Values from bar `first` on may differ from before (0: any of them; INT32_MAX: none).
+    void Written(int32_t first);
+    // How many leading bars hold, bit for bit, the value (or the lack of one) they held when
+    // the line was at (revision, stamp): INT32_MAX for every bar, 0 when not known.
+    int32_t UnchangedSince(uint64_t revision, uint64_t stamp) const;
+
+private:
+    explicit CValuesHistory(int) {}
+    void Swap(CValuesHistory& o) noexcept {
+        std::swap(m_nRevision, o.m_nRevision);
+        std::swap(m_nStamp, o.m_nStamp);
+        std::swap(m_writes, o.m_writes);
+    }
+    static constexpr size_t kWrites = 8;
+    struct Write {
+        uint64_t revision = 0, stamp = 0;
+        int32_t first = 0;
+    };
+    uint64_t m_nRevision = 0;
+    uint64_t m_nStamp = 0;
+    std::array<Write, kWrites> m_writes{};
+};
 
 class CIndicatorExp {
 public:
@@ -69,8 +112,22 @@ public:
                rec.Capacity() == barCount && rec.m_pData && rec.m_nFirst >= 0 &&
                rec.m_nFirst <= rec.m_nLast && rec.m_nLast < barCount;
     }
-    void Clear();    // drops values, keeps settings
+    // Drops values (they read as none until the next evaluation writes them), keeps the
+    // settings and the storage with what it held: an evaluation that goes on writes only the
+    // values that changed over it (see m_history).
+    void Clear();
     void Release();  // drops values and frees their storage
+
+    // Which values are as they were at an earlier (revision, stamp), for a reader that keeps
+    // what it drew or measured of them: [0, UnchangedValuesSince(...)) hold the same bits and
+    // lie inside or outside [m_nFirst, m_nLast] as then (0: not known). The engine notes every
+    // write; anyone else writing m_aValues, m_nFirst or m_nLast calls ValuesWritten.
+    uint64_t GetValuesRevision() const { return m_history.Revision(); }
+    uint64_t GetValuesStamp() const { return m_history.Stamp(); }
+    int32_t UnchangedValuesSince(uint64_t revision, uint64_t stamp) const {
+        return m_history.UnchangedSince(revision, stamp);
+    }
+    void ValuesWritten(int32_t first) { m_history.Written(first); }
 
     std::string m_strName;
     int16_t m_nStyle = kLine;
@@ -93,6 +150,9 @@ public:
     std::string m_strText;
     int32_t m_nFirst = kNoValid;
     int32_t m_nLast = -1;
+
+private:
+    CValuesHistory m_history;
 };
 
 // The greatest and least finite values of v[0, count); false when none is finite (mx and mn

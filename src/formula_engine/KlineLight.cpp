@@ -211,6 +211,7 @@ void ApplyLineStyle(CIndicatorExp& e, const LineStyle& s) {
     e.m_nThick = s.thick;
     e.m_bNoTitle = s.noTitle;
     e.Clear();
+    e.ValuesWritten(0);
 }
 }  // namespace
 
@@ -316,6 +317,8 @@ void CKlineLight::ClearResults() {
 void CKlineLight::TakeStorage(CKlineLight& from) {
     if (&from == this) return;
     from.ClearResults();
+    for (auto* list : {&m_aExps, &m_aDrawExps, &from.m_aExps, &from.m_aDrawExps})
+        for (CIndicatorExp& e : *list) e.ValuesWritten(0);
     from.m_pResume.reset();
     from.m_bLastRange = 0;
     if (!m_pCtx) m_pCtx = std::move(from.m_pCtx);
@@ -366,6 +369,8 @@ int64_t CKlineLight::GrowStorage(int count, int64_t& budget) {
 
 void CKlineLight::Varialized() {
     ClearResults();
+    for (auto* list : {&m_aExps, &m_aDrawExps})
+        for (CIndicatorExp& e : *list) e.ValuesWritten(0);
     m_pResume.reset();
     m_bLastRange = 0;
 }
@@ -396,6 +401,22 @@ int CKlineLight::Calc(int first, int end) {
         }
     }
     int n = m_nBarCount;
+    // Each line's writes are noted as they are made; a line this calculation leaves without
+    // a note (a failure, no data) vouches for nothing.
+    std::vector<uint64_t> revisions;
+    revisions.reserve(m_aExps.size() + m_aDrawExps.size());
+    for (auto* list : {&m_aExps, &m_aDrawExps})
+        for (const CIndicatorExp& e : *list) revisions.push_back(e.GetValuesRevision());
+    struct NoteUnwritten {
+        CKlineLight& ind;
+        const std::vector<uint64_t>& before;
+        ~NoteUnwritten() {
+            size_t k = 0;
+            for (auto* list : {&ind.m_aExps, &ind.m_aDrawExps})
+                for (CIndicatorExp& e : *list)
+                    if (k >= before.size() || before[k++] == e.GetValuesRevision()) e.ValuesWritten(0);
+        }
+    } noteUnwritten{*this, revisions};
     // The last value range stays: it tells whether this calculation changed it.
     ClearResults();
     int cf = m_nCalcFirst, ce = m_nCalcEnd;

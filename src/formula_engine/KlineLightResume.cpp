@@ -283,13 +283,18 @@ int CKlineLight::RunResumed(int rf, int rl, int keptBars) {
         e.m_nLast = -1;
         if (static_cast<int>(e.m_aValues.size()) < n) e.m_aValues.resize(static_cast<size_t>(n));
         const int nf = r.m_nFirst, nl = r.m_nLast;
-        if (!r.m_pData || nf > nl || nf < 0 || nl >= n || nl >= r.Capacity()) return;
+        if (!r.m_pData || nf > nl || nf < 0 || nl >= n || nl >= r.Capacity()) {
+            e.ValuesWritten(0);
+            return;
+        }
         const int from = whole || s.changed < nf ? nf : std::min(s.changed, nl + 1);
         if (from <= nl)
             std::memcpy(e.m_aValues.data() + from, r.m_pData + from,
                         sizeof(double) * static_cast<size_t>(nl - from + 1));
         e.m_nFirst = nf;
         e.m_nLast = nl;
+        // The result's first changed bar covers its values and where they start and end.
+        e.ValuesWritten(whole || s.changed == kEveryBar ? 0 : s.changed);
     };
     auto bind = [&](R& dst, const ResumeSlot& s) {
         const R& src = s.rec;

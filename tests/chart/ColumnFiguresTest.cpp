@@ -746,7 +746,8 @@ TEST(ColumnFigures, ALiveChartsNotificationsDrawAsAWholeLoad) {
             ranges.push_back({p.m_fMax, p.m_fMin, p.m_fFirstPrice, p.m_fAvgVolume, p.m_nMaxIndex, p.m_nMinIndex});
         }
         // the reference: every bar computed, measured and drawn again, nothing kept
-        for (const auto& pane : c.m_aPanes) pane->Prop().ForgetBarScan(), pane->ForgetKeptGaps();
+        for (const auto& pane : c.m_aPanes)
+            pane->Prop().ForgetBarScan(), pane->Prop().ForgetLineRanges(), pane->ForgetKeptGaps();
         c.SetDataLayer(c.GetDataLayer());
         c.ResizePaneResults();
         c.CalcIndicators(layer.GetBegin(), layer.GetEnd());

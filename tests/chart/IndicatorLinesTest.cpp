@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "chart/IndicatorLines.h"
+#include "chart/LayerBars.h"
+#include "ChartTestSupport.h"
 #include "ChartCanvas.h"
 
 namespace {
@@ -236,5 +240,189 @@ TEST(IndicatorLines, BatchedPolylinesEqualSegmentBySegment) {
             }
         EXPECT_GT(inked, 100);  // the lines are there
         EXPECT_EQ(differ, 0);
+    }
+}
+
+namespace {
+
+// Many bars to a column: 2,000 bars over 180 pixels (a factor that may change).
+chart::IndicatorPane ColumnPane(int32_t bars, double width = 0.09) {
+    chart::IndicatorPane p;
+    p.map.rect = CRect(0, 0, 200, 100);
+    p.map.end = bars;
+    p.map.barWidth = width;
+    p.map.indexToX = [width](int32_t i) { return 10 + static_cast<int>(width * (i + 0.5)); };
+    p.map.valueToY = [](double v) { return std::clamp(static_cast<int>(100 - v), 0, 99); };
+    p.priceZeroY = 99;
+    p.indicatorZeroY = 50;
+    return p;
+}
+
+std::string FirstDifference(const Canvas& a, const Canvas& b) {
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (a.At(x, y) != b.At(x, y)) return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "";
+}
+
+}  // namespace
+
+// Lines drawn a column at a time keep each column's summary under the line's values revision
+// and stamp: after every change a line goes through on a live chart, what they draw is what
+// drawing every bar draws, and a change of the newest value summarizes only its column again.
+TEST(IndicatorLines, KeptColumnsFollowEveryChangeOfTheValues) {
+    Palette pal;
+    CommonColorTable colors{};
+    colors[CommonColor::uniRise] = RGB(255, 0, 0);
+    colors[CommonColor::uniFall] = RGB(0, 255, 0);
+    chart::PriceStyle st{&colors, 1};
+    constexpr int kBars = 2000;
+    FlatBars bars;
+    bars.count = kBars + 10;
+    std::vector<double> walk(kBars), signs(kBars);
+    for (int i = 0; i < kBars; ++i) {
+        walk[size_t(i)] = 50 + 30 * std::sin(i * 0.013) + (i * 7919 % 13) - 6;
+        signs[size_t(i)] = 25 * std::sin(i * 0.021) + (i * 104729 % 7) - 3;
+    }
+    auto made = [&](int16_t style, const std::vector<double>& v, int32_t first) {
+        CIndicatorExp e = Line(style, v, first);
+        e.m_aValues.reserve(kBars + 10);
+        e.ValuesWritten(0);  // as an evaluation notes its lines
+        return e;
+    };
+    std::vector<CIndicatorExp> lines;  // (moved in: a copy of a line vouches for nothing)
+    lines.push_back(made(CIndicatorExp::kLine, walk, 5));
+    lines.push_back(made(CIndicatorExp::kColorStick, signs, 30));
+    lines.push_back(made(CIndicatorExp::kStick, walk, 0));
+    chart::IndicatorPane pane = ColumnPane(kBars);
+    auto setValue = [&](size_t k, int32_t i, double v) {
+        CIndicatorExp& e = lines[k];
+        if (i > e.m_nLast) {
+            e.m_aValues.resize(size_t(i) + 1);
+            e.m_nLast = i;
+        }
+        e.m_aValues[size_t(i)] = v;
+        e.ValuesWritten(i);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int mostSummarized;  // columns summarized again, at most (-1: any)
+    } rows[] = {
+        {"first drawn", [] {}, -1},
+        {"drawn again", [] {}, 0},
+        {"the newest values revised", [&] {
+             for (size_t k = 0; k < lines.size(); ++k) setValue(k, lines[k].m_nLast, k == 1 ? -40 : 97);
+         }, 3},
+        {"and back", [&] {
+             for (size_t k = 0; k < lines.size(); ++k) setValue(k, lines[k].m_nLast, k == 1 ? 4 : 20);
+         }, 3},
+        {"a value appended", [&] {
+             for (size_t k = 0; k < lines.size(); ++k) setValue(k, lines[k].m_nLast + 1, k == 1 ? 33 : 2);
+             ++pane.map.end;
+         }, 6},
+        {"values drawn back over the last hundred", [&] {
+             for (size_t k = 0; k < lines.size(); ++k) {
+                 CIndicatorExp& e = lines[k];
+                 for (int32_t i = e.m_nLast - 100; i <= e.m_nLast; ++i) e.m_aValues[size_t(i)] = k == 1 ? -10 : 60;
+                 e.ValuesWritten(e.m_nLast - 100);
+             }
+         }, 3 * 12},
+        {"every value another (a parameter changed)", [&] {
+             for (CIndicatorExp& e : lines) {
+                 for (double& v : e.m_aValues) v = 100 - v;
+                 e.ValuesWritten(0);
+             }
+         }, -1},
+        {"new lines where the old ones were (another security or period bound)", [&] {
+             for (size_t k = 0; k < lines.size(); ++k) {
+                 std::vector<double> v = lines[k].m_aValues;
+                 for (double& x : v) x = k == 1 ? -x : x * 0.5 + 10;
+                 lines[k] = made(lines[k].m_nStyle, v, lines[k].m_nFirst);
+             }
+         }, -1},
+        {"the valid values start later", [&] {
+             lines[0].m_nFirst = 400;
+             lines[0].ValuesWritten(0);
+         }, -1},
+        {"a narrower pane", [&] { pane = ColumnPane(pane.map.end, 0.08); }, -1},
+        {"a later first bar shown", [&] { pane.map.start = 300; }, -1},
+    };
+    for (const auto& row : rows) {
+        row.change();
+        Canvas kept, every;
+        const int before = chart::LineColumnsSummarized();
+        chart::DrawIndicatorLines(kept.dc, bars, pane, st, lines);
+        const int summarized = chart::LineColumnsSummarized() - before;
+        chart::IndicatorPane reference = pane;
+        reference.map.everyBar = true;
+        chart::DrawIndicatorLines(every.dc, bars, reference, st, lines);
+        EXPECT_EQ(FirstDifference(kept, every), "") << row.what;
+        EXPECT_GT(kept.Count(CRect(0, 0, 200, 100)), 400) << row.what;
+        if (row.mostSummarized >= 0) {
+            EXPECT_LE(summarized, row.mostSummarized) << row.what;
+        }
+    }
+}
+
+// Volume sticks take their colours from their bars: what they keep of a column is kept under
+// the bars' revision and stamp too, so a bar that turns from rising to falling with the same
+// volume (its line unchanged) shows in its new colour.
+TEST(IndicatorLines, KeptVolumeSticksFollowTheirBarsColours) {
+    CommonColorTable colors{};
+    colors[CommonColor::uniPic_Rise] = RGB(255, 0, 0);
+    colors[CommonColor::uniPic_Fall] = RGB(0, 255, 0);
+    chart::PriceStyle st{&colors, 1};
+    constexpr int kBars = 2000;
+    std::vector<CFloatDayItem> items(kBars);
+    std::vector<double> volumes(kBars);
+    for (int i = 0; i < kBars; ++i) {
+        CFloatDayItem& b = items[size_t(i)];
+        b.m_nTime = 20000101 + i;
+        b.m_fOpen = 10;
+        b.m_fClose = i % 3 ? 11 : 9;
+        b.m_fHigh = 12;
+        b.m_fLow = 8;
+        // the newest bars the highest of their column
+        b.m_fVolume = i >= kBars - 30 ? 90 - (kBars - 1 - i) : 20 + (i * 7919 % 50);
+        volumes[size_t(i)] = b.m_fVolume;
+    }
+    chart_test::TestLayer layer(nullptr);
+    layer.FillBars(items);
+    layer.OverwriteBars(items);  // noted as a write, as every load is
+    chart::LayerBars bars(&layer);
+    std::vector<CIndicatorExp> lines;
+    lines.push_back(Line(CIndicatorExp::kVolStick, volumes));
+    lines[0].ValuesWritten(0);
+    const chart::IndicatorPane pane = ColumnPane(kBars);
+    auto rewrite = [&](int32_t i, float close) {
+        items[size_t(i)].m_fClose = close;
+        layer.OverwriteBarsFrom(items, size_t(i));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } rows[] = {
+        {"first drawn", [] {}},
+        {"drawn again", [] {}},
+        {"the newest bar falls, its volume as it was", [&] { rewrite(kBars - 1, 9); }},
+        {"and rises again", [&] { rewrite(kBars - 1, 11); }},
+        {"an older bar falls", [&] { rewrite(kBars - 20, 9); }},
+        {"the newest volume revised", [&] {
+             lines[0].m_aValues[kBars - 1] = 95;
+             lines[0].ValuesWritten(kBars - 1);
+             items[kBars - 1].m_fVolume = 95;
+             layer.OverwriteBarsFrom(items, kBars - 1);
+         }},
+    };
+    for (const auto& row : rows) {
+        row.change();
+        Canvas kept, every;
+        chart::DrawIndicatorLines(kept.dc, bars, pane, st, lines);
+        chart::IndicatorPane reference = pane;
+        reference.map.everyBar = true;
+        chart::DrawIndicatorLines(every.dc, bars, reference, st, lines);
+        EXPECT_EQ(FirstDifference(kept, every), "") << row.what;
+        EXPECT_GT(kept.Count(CRect(0, 0, 200, 100)), 400) << row.what;
     }
 }

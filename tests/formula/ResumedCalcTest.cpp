@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -169,6 +170,61 @@ void ExpectSameResults(const CKlineLight& a, const CKlineLight& b, const std::st
     same(a.m_aDrawExps, b.m_aDrawExps, "draw argument");
 }
 
+// What a reader kept of an indicator's lines: each line's values, where they start and end,
+// and the revision and stamp it kept them under.
+struct KeptLines {
+    struct Line {
+        uint64_t revision = 0, stamp = 0;
+        bool computed = false;
+        uint8_t kind = 0;
+        int32_t first = 0, last = -1;
+        double number = 0;
+        std::vector<double> values;
+    };
+    std::vector<Line> lines;
+    explicit KeptLines(const CKlineLight& ind) {
+        for (auto* list : {&ind.m_aExps, &ind.m_aDrawExps})
+            for (const CIndicatorExp& e : *list)
+                lines.push_back({e.GetValuesRevision(), e.GetValuesStamp(), e.m_bComputed != 0,
+                                 e.m_nKind, e.m_nFirst, e.m_nLast, e.m_dValue, e.m_aValues});
+    }
+};
+
+// Every bar a line vouches for (UnchangedValuesSince the kept revision and stamp) holds the
+// kept bits, inside or outside the valid range as it was; the bars vouched for, summed.
+int64_t ExpectVouchedAsKept(const CKlineLight& ind, const KeptLines& kept, int count,
+                            const std::string& where) {
+    int64_t vouched = 0;
+    size_t k = 0;
+    for (auto* list : {&ind.m_aExps, &ind.m_aDrawExps})
+        for (const CIndicatorExp& e : *list) {
+            if (k >= kept.lines.size()) break;
+            const KeptLines::Line& was = kept.lines[k++];
+            const int32_t same = std::min(e.UnchangedValuesSince(was.revision, was.stamp), count);
+            if (same <= 0) continue;
+            const std::string line = where + " " + e.m_strName;
+            if (!was.computed && !e.m_bComputed) continue;  // without values then and now
+            EXPECT_TRUE(was.computed && e.m_bComputed && was.kind == e.m_nKind)
+                << line << " vouches for values it did not have";
+            if (!was.computed || !e.m_bComputed || was.kind != e.m_nKind) continue;
+            if (e.m_nKind == CValueRecord::kNumber) {
+                EXPECT_TRUE(SameBits(was.number, e.m_dValue)) << line << " vouches for another number";
+            }
+            if (e.m_nKind != CValueRecord::kSeries) continue;
+            for (int32_t i = 0; i < same; ++i) {
+                const bool had = i >= was.first && i <= was.last, has = i >= e.m_nFirst && i <= e.m_nLast;
+                if (had != has || (has && !SameBits(was.values[size_t(i)], e.m_aValues[size_t(i)]))) {
+                    ADD_FAILURE() << line << " bar " << i << " of " << same << " vouched for: "
+                                  << (had ? was.values[size_t(i)] : NAN) << " -> "
+                                  << (has ? e.m_aValues[size_t(i)] : NAN);
+                    return vouched;
+                }
+            }
+            vouched += same;
+        }
+    return vouched;
+}
+
 void Bind(CKlineLight& ind, std::vector<CFloatDayItem>& bars, int count) {
     ind.m_pBars = bars.data();
     ind.m_nBarCount = count;
@@ -266,6 +322,7 @@ TEST_P(ResumedCalc, StepsGiveTheBitsOfAWholeComputation) {
     bars.reserve(end - st.first);  // the chart's item buffer stays where it is
     int eventsCrossed = 0, partialSteps = 0;
     int shown = 0;
+    int64_t vouched = 0, lineSteps = 0;
     for (size_t clock = st.first + kHistory - 1; clock < end; ++clock) {
         const int count = int(clock - st.first + 1);
         AdjustedBars(h, st.first, clock + 1, clock, reference);
@@ -299,18 +356,26 @@ TEST_P(ResumedCalc, StepsGiveTheBitsOfAWholeComputation) {
             for (size_t k = 0; k < stepped.size(); ++k) {
                 CKlineLight& a = *stepped[k];
                 CKlineLight& b = *whole[k];
+                const KeptLines before(a);
                 Bind(a, bars, count);
                 a.KeepBars(keep);
                 a.Calc(0, count);
                 Bind(b, copy, count);
                 b.Calc(0, count);
-                ASSERT_NO_FATAL_FAILURE(ExpectSameResults(
-                    a, b, h.code + " " + a.m_strName + " at " + std::to_string(count) + " bars"));
+                const std::string where = h.code + " " + a.m_strName + " at " + std::to_string(count) + " bars";
+                ASSERT_NO_FATAL_FAILURE(ExpectSameResults(a, b, where));
+                // What the lines vouch for is what they held before this step.
+                const int64_t v = ExpectVouchedAsKept(a, before, count, where);
+                ASSERT_FALSE(HasFailure()) << where;
+                vouched += v;
+                lineSteps += int64_t(before.lines.size());
             }
         }
         shown = count;
     }
     EXPECT_GT(partialSteps, 40);
+    // Most steps vouch for nearly every bar of most lines.
+    EXPECT_GT(double(vouched), 0.5 * double(lineSteps) * double(kHistory + kSteps / 2)) << h.code;
     if (!h.events.empty()) {
         EXPECT_GE(eventsCrossed, 1) << h.code << " passes no ex-rights event";
     }
@@ -434,3 +499,103 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+// What a line vouches for after each change a chart makes: a revised or an appended bar and
+// a parameter changed (exactly what still holds), and a copy, a new binding over its storage,
+// forgotten values (nothing at all).
+TEST_F(ResumedCalc, LinesVouchOnlyForTheValuesTheyStillHold) {
+    const Stepped* longest = nullptr;
+    for (const Stepped& st : SteppedSecurities())
+        if (!longest || st.history.raw.size() > longest->history.raw.size()) longest = &st;
+    ASSERT_NE(longest, nullptr);
+    const History& h = longest->history;
+    std::vector<CFloatDayItem> all;
+    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, all);
+    ASSERT_GT(all.size(), size_t(900));
+    enum Expect { kExact, kSome, kNone };
+    for (bool catalogue : {true, false}) {
+        for (const auto& proto : Indicators(catalogue)) {
+            CKlineLight ind(*proto);
+            ind.InitialCalc(CIndSecuCode(1, h.code), 4, 1);
+            std::vector<CFloatDayItem> bars(all.begin(), all.begin() + 800);
+            bars.reserve(all.size());
+            int count = 800;
+            Bind(ind, bars, count);
+            ind.Calc(0, count);
+            Bind(ind, bars, count);
+            ind.KeepBars(count);  // from here on it goes on from its previous evaluation
+            ind.Calc(0, count);
+            std::unique_ptr<CKlineLight> other;  // a copy or a new binding, when the row makes one
+            const struct {
+                const char* what;
+                Expect expect;
+                std::function<void()> change;
+            } rows[] = {
+                {"the newest bar revised", kSome, [&] {
+                     bars.back().m_fClose *= 1.01f;
+                     bars.back().m_fHigh = std::max(bars.back().m_fHigh, bars.back().m_fClose);
+                     Bind(ind, bars, count);
+                     ind.KeepBars(count - 1);
+                     ind.Calc(0, count);
+                 }},
+                {"a bar appended", kSome, [&] {
+                     bars.push_back(all[size_t(count)]);
+                     ++count;
+                     Bind(ind, bars, count);
+                     ind.KeepBars(count - 1);
+                     ind.Calc(0, count);
+                 }},
+                {"nothing vouched for, the same bars", kSome, [&] {
+                     Bind(ind, bars, count);
+                     ind.Calc(0, count);
+                 }},
+                {"a parameter changed", kExact, [&] {
+                     for (CIndicatorParam& p : ind.m_aParams) {
+                         p.m_bSet = 1;
+                         p.m_dSetValue = p.m_dDefault + 1;
+                     }
+                     Bind(ind, bars, count);
+                     ind.KeepBars(count);
+                     ind.Calc(0, count);
+                 }},
+                {"an old bar rewritten", kExact, [&] {
+                     bars[100].m_fClose *= 0.9f;
+                     bars[100].m_fLow = std::min(bars[100].m_fLow, bars[100].m_fClose);
+                     Bind(ind, bars, count);
+                     ind.KeepBars(100);
+                     ind.Calc(0, count);
+                 }},
+                {"values forgotten", kNone, [&] { ind.Varialized(); }},
+                {"computed again", kNone, [&] {
+                     Bind(ind, bars, count);
+                     ind.Calc(0, count);
+                 }},
+                {"copied (the copy vouches for nothing)", kExact, [&] { other = std::make_unique<CKlineLight>(ind); }},
+                {"bound again over its storage", kNone, [&] {
+                     other = std::make_unique<CKlineLight>(*proto);
+                     other->InitialCalc(CIndSecuCode(1, h.code), 4, 1);
+                     other->TakeStorage(ind);
+                     Bind(*other, bars, count);
+                     other->Calc(0, count);
+                 }},
+            };
+            for (const auto& row : rows) {
+                const std::string where = ind.m_strName + ", " + row.what;
+                other.reset();
+                const KeptLines before(ind);
+                row.change();
+                const int64_t vouched = ExpectVouchedAsKept(ind, before, count, where);
+                ASSERT_FALSE(HasFailure()) << where;
+                if (row.expect == kSome && ind.m_nLastStatus == 0 && !ind.m_aExps.empty()) {
+                    EXPECT_GT(vouched, 0) << where;
+                }
+                if (row.expect == kNone) {
+                    EXPECT_EQ(vouched, 0) << where;
+                }
+                if (other) {
+                    EXPECT_EQ(ExpectVouchedAsKept(*other, before, count, where + " (the other)"), 0) << where;
+                }
+            }
+        }
+    }
+}
