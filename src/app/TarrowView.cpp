@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "app/ContextMenus.h"
 #include "app/HomeFiles.h"
@@ -11,6 +13,7 @@
 #include "app/TarrowApp.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/MyLog.h"
+#include "foundation/WriteBehind.h"
 #include "foundation/XmlAttr.h"
 #include "foundation/XmlFile.h"
 #include "marketdata/AppInfo.h"
@@ -88,6 +91,45 @@ void CSplitView::OnSize(UINT type, int cx, int cy) {
 
 // ---- C_Tarrow_View ----
 
+namespace {
+
+// The quiet saves of every workspace's layout, a while after each change, are written on a
+// thread of their own: a layout file is flushed to the disk, which can take tens of
+// milliseconds on a busy machine, and the window's thread is not to wait for that. A save
+// the disk refuses is remembered by path until a later save of that path succeeds; closing
+// the workspace or the program then saves again in the foreground, where the user is told.
+struct QuietLayoutSaves {
+    std::mutex mutex;
+    std::set<std::string> failed;  // (declared first: the writer ends before them)
+    CWriteBehind writer;
+
+    QuietLayoutSaves() {
+        writer.SetErrorSink([this](const std::string& path, const std::string&) {
+            std::lock_guard<std::mutex> lock(mutex);
+            failed.insert(path);
+        });
+    }
+    bool Failed(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return failed.count(path) != 0;
+    }
+    void Forget(const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
+        failed.erase(path);
+    }
+    void Write(const std::string& path, std::string bytes) {
+        Forget(path);
+        writer.Write(path, std::move(bytes));
+    }
+};
+
+QuietLayoutSaves& LayoutSaves() {
+    static QuietLayoutSaves saves;
+    return saves;
+}
+
+}  // namespace
+
 C_Tarrow_View::C_Tarrow_View() {
     m_clock = [] { return GetTickCount(); };
     m_modifiers = [] {
@@ -115,7 +157,8 @@ int C_Tarrow_View::OnCreate(LPCREATESTRUCT cs) {
 
 void C_Tarrow_View::OnDestroy() {
     // A closing workspace keeps what the user changed in its layout.
-    if (m_bLayoutModified && !m_strLayoutPath.empty() && m_pRoot) {
+    if (!m_strLayoutPath.empty()) LayoutSaves().writer.Drain(m_strLayoutPath);
+    if ((m_bLayoutModified || LayoutSaves().Failed(m_strLayoutPath)) && !m_strLayoutPath.empty() && m_pRoot) {
         if (SaveLayout(m_strLayoutPath)) m_bLayoutModified = 0;
     }
     CSplitView::OnDestroy();
@@ -144,10 +187,19 @@ void C_Tarrow_View::OnTimer(UINT_PTR id) {
     }
     KillTimer(kAutoSaveTimer);
     if (!m_bLayoutModified || m_strLayoutPath.empty() || !m_pRoot) return;
-    if (SaveLayout(m_strLayoutPath))
+    std::string bytes;
+    if (LayoutBytes(m_strLayoutPath, bytes)) {
+        LayoutSaves().Write(m_strLayoutPath, std::move(bytes));
         m_bLayoutModified = 0;
-    else
+    } else {
         GetAppLog().WriteLog("C_Tarrow_View: layout %s not saved yet", m_strLayoutPath.c_str());
+    }
+}
+
+int C_Tarrow_View::IsLayoutModified() const {
+    if (m_bLayoutModified) return 1;
+    if (m_strLayoutPath.empty()) return 0;
+    return LayoutSaves().writer.IsPending(m_strLayoutPath) || LayoutSaves().Failed(m_strLayoutPath);
 }
 
 void C_Tarrow_View::OnSize(UINT type, int cx, int cy) {
@@ -260,6 +312,8 @@ int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuC
         m_pRoot->Recalc(rc);
         return 0;
     }
+    // Another workspace's quiet save of the same file reaches the disk before it is read.
+    LayoutSaves().writer.Drain(path);
     tinyxml2::XMLDocument doc;
     std::string error;
     XmlLoadResult result = LoadXmlFile(doc, path, &error);
@@ -306,7 +360,10 @@ void C_Tarrow_View::SetSecurity(const CIndSecuCode& code, const CGroup* group) {
 }
 
 bool C_Tarrow_View::SaveModifiedLayout() {
-    if (!m_bLayoutModified || m_strLayoutPath.empty() || !m_pRoot) return true;
+    if (m_strLayoutPath.empty() || !m_pRoot) return true;
+    // A quiet save still on its way ends first: it is older than what is written here.
+    LayoutSaves().writer.Drain(m_strLayoutPath);
+    if (!m_bLayoutModified && !LayoutSaves().Failed(m_strLayoutPath)) return true;
     while (!SaveLayout(m_strLayoutPath)) {
         const int err = LastWriteError();
         const std::string text = "工作区布局未能保存：\n" + m_strLayoutPath + "\n原因：" +
@@ -323,6 +380,16 @@ bool C_Tarrow_View::SaveModifiedLayout() {
 
 bool C_Tarrow_View::SaveLayout(const std::string& path) {
     if (!m_pRoot || path.empty()) return false;
+    // No quiet save of the same file may land after this one.
+    LayoutSaves().writer.Drain(path);
+    std::string bytes;
+    if (!LayoutBytes(path, bytes)) return false;
+    if (!WriteFileAtomic(path, bytes)) return false;
+    LayoutSaves().Forget(path);
+    return true;
+}
+
+bool C_Tarrow_View::LayoutBytes(const std::string& path, std::string& bytes) {
     try {
         std::error_code ec;
         std::filesystem::path dir = std::filesystem::path(path).parent_path();
@@ -331,9 +398,9 @@ bool C_Tarrow_View::SaveLayout(const std::string& path) {
         AddXmlDeclaration(doc);
         m_pRoot->m_bThinSplitter = m_bThinSplitter;
         WriteLayout(doc);
-        return SaveXmlFile(doc, path);
+        return XmlFileBytes(doc, bytes);
     } catch (...) {
-        LogCaughtException("layout not saved: " + path);
+        LogCaughtException("layout not written: " + path);
         return false;
     }
 }

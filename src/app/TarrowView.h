@@ -59,7 +59,8 @@ public:
     // Shows the security in every window of the layout; the layout is marked changed when
     // what its file keeps changed by it.
     void SetSecurity(const CIndSecuCode& code, const CGroup* group);
-    // How long after a change the layout is saved; tests shorten it.
+    // How long after a change the layout is saved (written on a thread of its own, so the
+    // window never waits for the disk); tests shorten it.
     UINT m_nAutoSaveDelayMs = 2000;
     static constexpr UINT_PTR kAutoSaveTimer = 0x7A01;
     void RecalcLayout() override;
@@ -68,7 +69,9 @@ public:
     CLayoutManager* GetRoot() const { return m_pRoot.get(); }
     const std::string& GetLayoutKey() const { return m_strLayoutKey; }
     const std::string& GetLayoutPath() const { return m_strLayoutPath; }
-    int IsLayoutModified() const { return m_bLayoutModified; }
+    // Non-zero while what the user changed in the layout is not yet on disk: not handed to
+    // the quiet save, still being written by it, or refused by the disk there.
+    int IsLayoutModified() const;
     void SetDefaultPath(std::string path) { m_strDefaultPath = std::move(path); }
     CLayoutManager* GetActiveNode() const { return m_pActiveNode; }
 
@@ -143,6 +146,9 @@ private:
     std::string m_strLayoutKey;
     CElementWnd* m_pSoloWnd = nullptr;
     CElementWnd* m_pActiveElement = nullptr;
+    // The file's bytes of the tree, the folder of path made; false when they cannot be
+    // written (a name the file's encoding lacks).
+    bool LayoutBytes(const std::string& path, std::string& bytes);
     std::string m_strLayoutPath;
     std::string m_strDefaultPath;
     DWORD m_nLastKeyTick = 0;

@@ -213,10 +213,10 @@ std::string XmlDeclaredEncoding(const tinyxml2::XMLDocument& doc) {
     return {};
 }
 
-bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error) {
+bool XmlFileBytes(tinyxml2::XMLDocument& doc, std::string& text, std::string* error) {
     tinyxml2::XMLPrinter printer;
     doc.Print(&printer);
-    std::string text(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    text.assign(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
     // The file is GBK when the loader will take it for GBK, by the loader's own rule on the
     // text written: a byte-order mark makes it UTF-8 whatever the declaration says, and a
     // declaration the loader does not find (not at the head) leaves it UTF-8 too. Deciding
@@ -236,7 +236,12 @@ bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::strin
             return false;
         }
     }
-    return WriteFileAtomic(path, text, error);
+    return true;
+}
+
+bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error) {
+    std::string text;
+    return XmlFileBytes(doc, text, error) && WriteFileAtomic(path, text, error);
 }
 
 void AddXmlDeclaration(tinyxml2::XMLDocument& doc) {

@@ -31,6 +31,9 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
 // A GBK document with an element or attribute name GBK cannot hold is not written (false,
 // the file left as it was): XML has no escape for names, and the file would not load again.
 bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error = nullptr);
+// The bytes SaveXmlFile writes, for a caller that writes them itself (behind its back, say);
+// false, with the reason, where SaveXmlFile would refuse.
+bool XmlFileBytes(tinyxml2::XMLDocument& doc, std::string& bytes, std::string* error = nullptr);
 
 // Puts the declaration the system writes, version "1.0" encoding "gb2312", at the head of
 // an empty or declaration-less document.

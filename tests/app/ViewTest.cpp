@@ -2,11 +2,14 @@
 // typed text reaching the active pane; a changed layout that cannot be saved.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/LayoutTestHost.h"
@@ -229,3 +232,71 @@ TEST(ViewLayout, AChangedLayoutThatCannotBeSavedIsToldAndTriedAgain) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> g_refuseWrites{0};
+std::mutex g_writerThreadsLock;
+std::vector<std::thread::id> g_writerThreads;
+int NoteWritingThread(const std::string&) {
+    std::lock_guard<std::mutex> lock(g_writerThreadsLock);
+    g_writerThreads.push_back(std::this_thread::get_id());
+    return g_refuseWrites.load() ? EROFS : 0;
+}
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+// The quiet save a while after a change is written off the window's thread: the layout counts
+// as changed until the file holds it, and one the disk refuses stays changed, so closing the
+// workspace saves it again in the foreground (where a refusal is told).
+TEST(ViewLayout, TheQuietSaveIsWrittenOffTheWindowsThreadAndARefusedOneIsSavedAgainOnClosing) {
+    ViewFixture f;
+    const std::string path = f.view->GetLayoutPath();
+    const std::string shipped = FileText(path);
+    f.view->m_nAutoSaveDelayMs = 1;
+    atomic_file_testing::SetWriteFailureHook(NoteWritingThread);
+
+    f.view->m_bThinSplitter = 1;
+    f.view->SetLayoutModified();
+    EXPECT_EQ(f.view->IsLayoutModified(), 1);
+    ASSERT_TRUE(platform::PumpUntil([&] { return f.view->IsLayoutModified() == 0; }, 5000));
+    const std::string written = FileText(path);
+    EXPECT_NE(written, shipped) << "on disk once no longer counted as changed";
+    {
+        std::lock_guard<std::mutex> lock(g_writerThreadsLock);
+        ASSERT_FALSE(g_writerThreads.empty());
+        for (std::thread::id id : g_writerThreads) EXPECT_NE(id, std::this_thread::get_id());
+        g_writerThreads.clear();
+    }
+
+    // Refused by the disk: still changed, the file as it was.
+    g_refuseWrites = 1;
+    f.view->m_bThinSplitter = 0;
+    f.view->SetLayoutModified();
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(g_writerThreadsLock);
+        return !g_writerThreads.empty();
+    }, 5000));
+    platform::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(f.view->IsLayoutModified(), 1);
+    EXPECT_EQ(FileText(path), written);
+
+    // Closing saves it in the foreground, once the disk takes it.
+    g_refuseWrites = 0;
+    std::vector<std::string> asked;
+    SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
+        asked.push_back(text);
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(f.view->SaveModifiedLayout());
+    SetMessageBoxHook(nullptr);
+    atomic_file_testing::SetWriteFailureHook(nullptr);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(f.view->IsLayoutModified(), 0);
+    const std::string saved = FileText(path);
+    EXPECT_NE(saved, written) << "the refused change reached the file";
+    EXPECT_EQ(saved.find("bThinSplitter=\"1\""), std::string::npos) << saved;
+    EXPECT_NE(written.find("bThinSplitter=\"1\""), std::string::npos) << written;
+}
