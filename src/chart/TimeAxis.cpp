@@ -207,6 +207,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
         }
         const int x = s.indexToX(i);
         int32_t next = i + 1;
+        int64_t passedDate = -1;  // the current date after bars passed over unread
         // A new year is named, as on a day axis: "2025/1/02" after "12/31" (a month and day
         // alone would read as the year before). Like a day axis's year it is always marked,
         // and a label that leaves it no room gives way to it, unless that is a year's too.
@@ -233,6 +234,26 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
                             next = *k;
                             break;
                         }
+                    // Up to where the next label may start, the bars after it place
+                    // nothing but the start of a year (a new date there only becomes the
+                    // current one, a half hour is labelled only where there is room): with no
+                    // year beginning among them, the scan goes on from the first bar past
+                    // that room, with that bar's date (the one before it) as the current one.
+                    const int32_t end = std::min(s.count, last);
+                    int32_t lo = next, hi = end;
+                    while (lo < hi) {
+                        const int32_t mid = lo + (hi - lo) / 2;
+                        if (s.indexToX(mid) >= p.nextFree)
+                            hi = mid;
+                        else
+                            lo = mid + 1;
+                    }
+                    const auto year = std::lower_bound(years.begin(), years.end(), next);
+                    if (lo > next + 1 && (year == years.end() || *year >= lo))
+                        if (const int64_t t = TimeOf(s, lo - 1); t > 0) {
+                            next = lo;
+                            passedDate = t / 10000;
+                        }
                 } else {
                     for (int32_t k = NextMinuteMark(s, i); k < next && k < s.count; k = NextMinuteMark(s, k))
                         if (const int64_t t = TimeOf(s, k); t > 0 && t / 100000000 != date / 10000) {
@@ -250,6 +271,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
                 lastTime = -1;
             }
             curDate = date;
+            if (passedDate >= 0) curDate = lastDataDate = passedDate;
         } else if (time % 100 % 30 == 0 && time != lastTime && p.Free(x)) {
             const std::string text =
                 Fmt("%ld:%02ld", static_cast<long>(time / 100), static_cast<long>(time % 100));

@@ -488,7 +488,13 @@ TEST(TimeAxisMinutes, PassingOverTheBarsBetweenMarksPlacesTheSame) {
                 ASSERT_EQ(years.size(), 3u) << at;  // the first bar, the first of 2024, the one after no time
                 chart::TimeAxisSource withYears = marked;
                 withYears.yearMarks = &years;
+                const int readWithoutYears = *reads;
+                *reads = 0;
                 const chart::TimeAxisResult c = chart::ScanTimeAxis(withYears);
+                // zoomed out, a label's room covers days of marks, which are not read
+                if (width < 0.1) {
+                    EXPECT_LT(*reads * 2, readWithoutYears) << at;
+                }
                 std::vector<int> ax;
                 for (const auto& l : a.labels) ax.push_back(l.x);
                 for (const chart::TimeAxisResult* r : {&b, &c}) {
