@@ -243,6 +243,8 @@ void ChartPic::Draw(CDC* dc) {
     // it again, so whatever was drawn over it (a drawing tool crossing it) would be
     // inverted where the two met once it moved on.
     if (cursor >= 0) DrawCrosshair(dc, cursor, overlay->m_nCursorY);
+    // (the layer is asked again at the next paint)
+    m_keep.source = {};
 }
 
 void ChartPic::DrawFrame(CDC* dc) {
