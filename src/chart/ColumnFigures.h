@@ -258,13 +258,13 @@ private:
 class KeptColumns {
 public:
     // Brings the kept columns up to the bars [from, to) of the mapping's columns: run(i)
-    // gives bar i's KeptBar. Columns holding the same bars as before, all of which the
+    // gives bar i's run (a, b), colour(i) its colour (asked only of bars kept). Columns holding the same bars as before, all of which the
     // source vouches for, stay; the rest are found again. first and type: the bars' first
     // valid index and data type (a bar's colour may read the one before it, the first's
     // not). Returns how many columns were found again.
-    template <class Run>
+    template <class Run, class Colour>
     size_t Update(const ColumnKeepSource& src, const PaneMapping& map, int32_t from, int32_t to, int32_t first,
-                  int16_t type, Run run) {
+                  int16_t type, Run run, Colour colour) {
         m_now.clear();
         ForEachColumn(map, from, to, [&](int, int32_t f, int32_t) { m_now.push_back(f); });
         m_now.push_back(std::max(from, to));
@@ -282,11 +282,11 @@ public:
         for (size_t c = k; c + 1 < m_now.size(); ++c) {
             cover.Reset();
             for (int32_t i = m_now[c + 1] - 1; i >= m_now[c]; --i) {
-                const KeptBar b = run(i);
-                const double lo = std::min(b.a, b.b), hi = std::max(b.a, b.b);
+                const auto [a, b] = run(i);
+                const double lo = std::min(a, b), hi = std::max(a, b);
                 const bool finite = (lo - lo) + (hi - hi) == 0;  // neither NaN nor infinite
                 if (finite && cover.Hides(lo, hi)) continue;
-                m_kept.push_back(b);
+                m_kept.push_back(KeptBar{a, b, colour(i)});
                 if (finite) cover.Add(lo, hi);
             }
             m_begin.push_back(static_cast<uint32_t>(m_kept.size()));

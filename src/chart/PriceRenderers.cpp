@@ -4,6 +4,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace chart {
@@ -115,9 +116,10 @@ void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, 
     };
     if (ColumnKeep* keep = map.keep; keep && keep->source.revision != 0) {
         KeptColumns& kept = keep->candles;
-        keep->found += kept.Update(keep->source, map, from, to, bars.GetFirst(), bars.GetDataType(), [&](int32_t i) {
-            return KeptBar{read.High(i), read.Low(i), read.Falling(i) ? 1 : 0};
-        });
+        keep->found += kept.Update(
+            keep->source, map, from, to, bars.GetFirst(), bars.GetDataType(),
+            [&](int32_t i) { return std::pair<double, double>(read.High(i), read.Low(i)); },
+            [&](int32_t i) { return read.Falling(i) ? 1 : 0; });
         size_t k = 0;
         ForEachColumn(map, from, to, [&](int columnX, int32_t, int32_t) {
             start(columnX);
@@ -277,9 +279,10 @@ void DrawVolumeBars(CDC& dc, const IBarSource& bars, const PaneMapping& map,
         KeptColumns* kept = nullptr;
         if (ColumnKeep* keep = map.keep; keep && keep->source.revision != 0) {
             kept = &keep->volume;
-            keep->found += kept->Update(keep->source, map, from, to, bars.GetFirst(), type, [&](int32_t i) {
-                return KeptBar{read.Volume(i), 0, falling(i) ? 1 : 0};
-            });
+            keep->found += kept->Update(
+                keep->source, map, from, to, bars.GetFirst(), type,
+                [&](int32_t i) { return std::pair<double, double>(read.Volume(i), 0); },
+                [&](int32_t i) { return falling(i) ? 1 : 0; });
             // Kept bars are those the later ones' values do not hide; a later one hides the
             // rows of a bar a row high only where greater volumes stand higher, as they do
             // unless the axis is upside down.
