@@ -258,10 +258,11 @@ private:
 class KeptColumns {
 public:
     // Brings the kept columns up to the bars [from, to) of the mapping's columns: run(i)
-    // gives bar i's run (a, b), colour(i) its colour (asked only of bars kept). Columns holding the same bars as before, all of which the
-    // source vouches for, stay; the rest are found again. first and type: the bars' first
-    // valid index and data type (a bar's colour may read the one before it, the first's
-    // not). Returns how many columns were found again.
+    // gives bar i's run (a, b), colour(i) its colour (asked only of the bars kept). Columns
+    // holding the same bars as before, all of which the source vouches for, stay; the rest
+    // are found again. first and type: the bars' first valid index and data type (a bar's
+    // colour may read the one before it, the first's not). Returns how many columns were
+    // found again.
     template <class Run, class Colour>
     size_t Update(const ColumnKeepSource& src, const PaneMapping& map, int32_t from, int32_t to, int32_t first,
                   int16_t type, Run run, Colour colour) {
