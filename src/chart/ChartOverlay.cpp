@@ -605,11 +605,12 @@ void ChartOverlay::Draw(CDC* dc, bool fill) {
                     from = std::max(src.first,
                                     std::min({m_pLayer->UnchangedItemsSince(m_nMinuteMarksRevision),
                                               static_cast<int32_t>(m_minuteMarksKey[2]), src.count}));
-                FindMinuteMarksFrom(src, from, m_minuteMarks);
+                FindMinuteMarksFrom(src, from, m_minuteMarks, &m_yearMarks);
                 m_minuteMarksKey = key;
                 m_nMinuteMarksRevision = layerBars ? m_pLayer->GetItemsRevision() : 0;
             }
             src.minuteMarks = &m_minuteMarks;
+            src.yearMarks = &m_yearMarks;
         }
         m_lastAxis = ScanTimeAxis(src);
         m_aGrid = m_lastAxis.grid;

@@ -251,6 +251,7 @@ protected:
     TimeAxisResult m_lastAxis;
     // The minute marks of the bars (FindMinuteMarks) and the bars they were found for.
     std::vector<int32_t> m_minuteMarks;
+    std::vector<int32_t> m_yearMarks;  // (TimeAxisSource::yearMarks, found with them)
     std::array<uint64_t, 5> m_minuteMarksKey{};
     // The layer's items revision the marks were found at (0: not the layer's bars), so that
     // only the bars written since are scanned again.

@@ -195,6 +195,13 @@ void ChartPic::Draw(CDC* dc) {
     // A pane narrower than its margins draws nothing more.
     if (p.m_rcPlot.Width() <= 2 || p.m_rcPlot.Height() <= 2) return;
     const int16_t type = bars->GetDataType();
+    // What the layer vouches for of the bars the columns were kept for.
+    m_keep.found = 0;
+    if (PicDataLayer* layer = overlay->DrawsLayerBars() ? overlay->GetDataLayer() : nullptr)
+        m_keep.source = {layer->GetItemsRevision(), layer->GetItemsStamp(),
+                         [layer](uint64_t revision, uint64_t stamp) { return layer->UnchangedItemsSince(revision, stamp); }};
+    else
+        m_keep.source = {};
     // 4
     std::vector<CTKLine_Data> gaps;
     if (IsMainPane() && (type == kTypeMinute || type == kTypeDay) && overlay->m_flags.gapBoxes) {
@@ -220,7 +227,9 @@ void ChartPic::Draw(CDC* dc) {
     // 9
     if (p.m_bVolumePane && !p.m_pIndicator) {
         PriceStyle st{&colors, std::max(1, GetCommonVar()->m_nLineWidth)};
-        DrawVolumeBars(*dc, *bars, Mapping(false), st);
+        PaneMapping map = Mapping(false);
+        map.keep = &m_keep;
+        DrawVolumeBars(*dc, *bars, map, st);
     }
     // 11
     const int32_t cursor = overlay->GetCursorIndex();
@@ -234,6 +243,8 @@ void ChartPic::Draw(CDC* dc) {
     // it again, so whatever was drawn over it (a drawing tool crossing it) would be
     // inverted where the two met once it moved on.
     if (cursor >= 0) DrawCrosshair(dc, cursor, overlay->m_nCursorY);
+    // (the layer is asked again at the next paint)
+    m_keep.source = {};
 }
 
 void ChartPic::DrawFrame(CDC* dc) {
@@ -315,7 +326,9 @@ void ChartPic::DrawPrice(CDC* dc) {
     const IBarSource* bars = m_pOverlay->GetBars();
     PriceStyle st{&GetCommonVar()->Colors(), std::max(1, GetCommonVar()->m_nLineWidth)};
     const int style = IsMainPane() ? m_pOverlay->m_nKLineType : kKLineCandles;
-    DrawPriceSeries(*dc, *bars, Mapping(false), st, style, p.m_fAvgVolume, p.m_pIndicator != nullptr);
+    PaneMapping map = Mapping(false);
+    map.keep = &m_keep;
+    DrawPriceSeries(*dc, *bars, map, st, style, p.m_fAvgVolume, p.m_pIndicator != nullptr);
 }
 
 size_t ClearestPlace(const IBarSource& bars, const PaneMapping& map, const std::vector<CRect>& places,

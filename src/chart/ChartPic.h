@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "chart/ChartPicProp.h"
+#include "chart/ColumnFigures.h"
 #include "chart/GapBoxes.h"
 #include "platform/Gdi.h"
 
@@ -66,7 +67,8 @@ public:
     bool IsMainPane() const { return m_prop->m_bPricePane != 0; }
     // Where the pane puts bars and values of its main axis (or its indicator axis).
     PaneMapping Mapping(bool indicatorAxis) const;
-    // What the figures found in the columns of a zoomed-out chart, kept between paints.
+    // What the candles and volume bars of a zoomed-out pane keep by column (ColumnFigures.h).
+    const ColumnKeep& ColumnsKept() const { return m_keep; }
 
     // The icons of the indicators' icon functions: square, black and white, in one row.
     static constexpr UINT kIconStripId = 223;
@@ -80,6 +82,12 @@ public:
     // The gaps found at the last paint are dropped: the next paint scans every shown bar
     // (the tests' reference).
     void ForgetKeptGaps() { m_gaps = GapMemo{}; }
+    // The same for the candles and volume bars kept by column: the next paint finds every
+    // column.
+    void ForgetKeptColumns() {
+        m_keep.candles.Clear();
+        m_keep.volume.Clear();
+    }
 
 private:
     void DrawFrame(CDC* dc);
@@ -94,6 +102,7 @@ private:
     ChartOverlay* m_pOverlay;
     std::shared_ptr<ChartPicProp> m_prop;
     GapMemo m_gaps;
+    ColumnKeep m_keep;
 };
 
 }  // namespace chart

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -188,6 +189,146 @@ struct ColumnLines {
         ends[colour].push_back(POINT{x, bottom});
     }
     void Draw(CDC& dc, CPen& pen0, CPen& pen1);
+};
+
+// ---- what a figure found in each column, kept from paint to paint ----
+// A live chart zoomed all the way out changes its newest bar or two between paints while
+// every older bar keeps its values and its column. What a column shows follows from its
+// bars' values by the mapping, whose rows move with the values shown, the pane's height and
+// the axis: what is kept is in values (the bars the later bars of their column do not hide,
+// which leave the very runs all of them leave, under any monotone mapping), and it is
+// mapped at each paint. A column is found again unless it holds the same bars as before and
+// the data layer vouches that none of them was written since (its items' revision and
+// stamp, never an address).
+
+// One bar a column keeps: a run between the rows of a and b (a candle's high and low; a
+// volume bar's volume and 0), in its colour.
+struct KeptBar {
+    double a, b;
+    int colour;
+};
+
+// Where the pane's bars come from, for what it keeps: the layer's items as they are now
+// (revision 0: not known, nothing is kept), and what the layer vouches for of the items it
+// held at an earlier revision and stamp (the bars [0, n) nobody wrote since).
+struct ColumnKeepSource {
+    uint64_t revision = 0, stamp = 0;
+    std::function<int32_t(uint64_t revision, uint64_t stamp)> unchangedSince;
+};
+
+// Closed intervals of values met so far, merged where they overlap or touch. The mapping
+// being monotone, a run between two values inside one of them paints only rows the runs
+// making it up painted: a bar the later bars of its column hide so leaves nothing of its
+// own. (Values that are not finite are never taken in or hidden.)
+class ValueCover {
+public:
+    void Reset() { m_runs.clear(); }
+    bool Hides(double lo, double hi) const {
+        for (const Interval& r : m_runs)
+            if (r.lo <= lo) {
+                if (hi <= r.hi) return true;
+            } else {
+                break;
+            }
+        return false;
+    }
+    void Add(double lo, double hi) {
+        size_t k = 0;
+        while (k < m_runs.size() && m_runs[k].hi < lo) ++k;
+        size_t last = k;
+        while (last < m_runs.size() && m_runs[last].lo <= hi) {
+            lo = std::min(lo, m_runs[last].lo);
+            hi = std::max(hi, m_runs[last].hi);
+            ++last;
+        }
+        m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(k),
+                     m_runs.begin() + static_cast<std::ptrdiff_t>(last));
+        m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(k), {lo, hi});
+    }
+
+private:
+    struct Interval {
+        double lo, hi;
+    };
+    std::vector<Interval> m_runs;  // ordered, apart
+};
+
+// One figure's kept columns: for each column of bars [from, to), its bars last first that
+// the later ones do not hide. Bounded by the bars shown (one set per figure and pane).
+class KeptColumns {
+public:
+    // Brings the kept columns up to the bars [from, to) of the mapping's columns: run(i)
+    // gives bar i's run (a, b), colour(i) its colour (asked only of the bars kept). Columns
+    // holding the same bars as before, all of which the source vouches for, stay; the rest
+    // are found again. first and type: the bars' first valid index and data type (a bar's
+    // colour may read the one before it, the first's not). Returns how many columns were
+    // found again.
+    template <class Run, class Colour>
+    size_t Update(const ColumnKeepSource& src, const PaneMapping& map, int32_t from, int32_t to, int32_t first,
+                  int16_t type, Run run, Colour colour) {
+        m_now.clear();
+        ForEachColumn(map, from, to, [&](int, int32_t f, int32_t) { m_now.push_back(f); });
+        m_now.push_back(std::max(from, to));
+        int32_t unchanged = 0;
+        if (src.revision != 0 && m_revision != 0 && m_first == first && m_type == type && src.unchangedSince)
+            unchanged = src.unchangedSince(m_revision, m_stamp);
+        size_t k = 0;
+        while (k + 1 < m_now.size() && k + 1 < m_bounds.size() && m_now[k] == m_bounds[k] &&
+               m_now[k + 1] == m_bounds[k + 1] && m_now[k + 1] <= unchanged)
+            ++k;
+        if (m_begin.empty()) m_begin.push_back(0);
+        m_begin.resize(k + 1);
+        m_kept.resize(m_begin[k]);
+        ValueCover cover;
+        for (size_t c = k; c + 1 < m_now.size(); ++c) {
+            cover.Reset();
+            for (int32_t i = m_now[c + 1] - 1; i >= m_now[c]; --i) {
+                const auto [a, b] = run(i);
+                const double lo = std::min(a, b), hi = std::max(a, b);
+                const bool finite = (lo - lo) + (hi - hi) == 0;  // neither NaN nor infinite
+                if (finite && cover.Hides(lo, hi)) continue;
+                m_kept.push_back(KeptBar{a, b, colour(i)});
+                if (finite) cover.Add(lo, hi);
+            }
+            m_begin.push_back(static_cast<uint32_t>(m_kept.size()));
+        }
+        m_bounds.swap(m_now);
+        m_revision = src.revision;
+        m_stamp = src.stamp;
+        m_first = first;
+        m_type = type;
+        return m_bounds.size() - 1 - k;
+    }
+    // Column k's kept bars, its last bar first.
+    const KeptBar* Begin(size_t k) const { return m_kept.data() + m_begin[k]; }
+    const KeptBar* End(size_t k) const { return m_kept.data() + m_begin[k + 1]; }
+    size_t Columns() const { return m_begin.empty() ? 0 : m_begin.size() - 1; }
+    size_t KeptBars() const { return m_kept.size(); }
+    // The greatest finite a kept (0 when none is above it).
+    double HighestA() const {
+        double h = 0;
+        for (const KeptBar& b : m_kept)
+            if (b.a - b.a == 0 && b.a > h) h = b.a;
+        return h;
+    }
+    // Nothing kept: the next Update finds every column.
+    void Clear() { *this = KeptColumns{}; }
+
+private:
+    uint64_t m_revision = 0, m_stamp = 0;  // the items the columns were found over
+    int32_t m_first = 0;
+    int16_t m_type = 0;
+    std::vector<int32_t> m_bounds;  // column k held bars [m_bounds[k], m_bounds[k + 1])
+    std::vector<uint32_t> m_begin;  // column k's kept bars: m_kept[m_begin[k], m_begin[k + 1])
+    std::vector<KeptBar> m_kept;
+    std::vector<int32_t> m_now;     // (the columns of the update under way)
+};
+
+// What a pane keeps of its price figures (the mapping carries it to them).
+struct ColumnKeep {
+    ColumnKeepSource source;
+    KeptColumns candles, volume;
+    size_t found = 0;  // columns found again at the last paint, of each figure together
 };
 
 // Runs from an anchor row to each bar's value, one colour per bar: bars [from, to) of one

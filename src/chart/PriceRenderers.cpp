@@ -4,6 +4,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace chart {
@@ -113,15 +114,29 @@ void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, 
         known.Reset();
         ready = false;
     };
-    ForEachColumn(map, from, to, [&](int columnX, int32_t first, int32_t end) {
-        start(columnX);
-        for (int32_t i = end - 1; i >= first; --i) {
-            // a bar both of whose ends are among those met leaves nothing: not read further
-            const double high = read.High(i), low = read.Low(i);
-            if (ready && known.Holds(high) && known.Holds(low)) continue;
-            bar(high, low, read.Falling(i) ? 1 : 0);
-        }
-    });
+    if (ColumnKeep* keep = map.keep; keep && keep->source.revision != 0) {
+        KeptColumns& kept = keep->candles;
+        keep->found += kept.Update(
+            keep->source, map, from, to, bars.GetFirst(), bars.GetDataType(),
+            [&](int32_t i) { return std::pair<double, double>(read.High(i), read.Low(i)); },
+            [&](int32_t i) { return read.Falling(i) ? 1 : 0; });
+        size_t k = 0;
+        ForEachColumn(map, from, to, [&](int columnX, int32_t, int32_t) {
+            start(columnX);
+            for (const KeptBar* b = kept.Begin(k); b != kept.End(k); ++b) bar(b->a, b->b, b->colour);
+            ++k;
+        });
+    } else {
+        ForEachColumn(map, from, to, [&](int columnX, int32_t first, int32_t end) {
+            start(columnX);
+            for (int32_t i = end - 1; i >= first; --i) {
+                // a bar both of whose ends are among those met leaves nothing: not read further
+                const double high = read.High(i), low = read.Low(i);
+                if (ready && known.Holds(high) && known.Holds(low)) continue;
+                bar(high, low, read.Falling(i) ? 1 : 0);
+            }
+        });
+    }
     lines.Draw(dc, risePen, fallPen);
     // where drawing bar by bar leaves the pen
     dc.MoveTo(map.indexToX(to - 1), map.valueToY(bars.GetLow(to - 1)));
@@ -261,13 +276,35 @@ void DrawVolumeBars(CDC& dc, const IBarSource& bars, const PaneMapping& map,
             // (a bar a row high is lifted above y0: rows above it must be covered)
             ready = known.RowMin() < y0 && runs.Covers(known.RowMin(), known.RowMax());
         };
-        ForEachColumn(map, from, to, [&](int columnX, int32_t firstBar, int32_t end) {
-            start(columnX);
-            for (int32_t i = end - 1; i >= firstBar; --i) {
-                const double volume = read.Volume(i);
-                if (!(ready && known.Holds(volume))) bar(volume, falling(i) ? 1 : 0);
-            }
-        });
+        KeptColumns* kept = nullptr;
+        if (ColumnKeep* keep = map.keep; keep && keep->source.revision != 0) {
+            kept = &keep->volume;
+            keep->found += kept->Update(
+                keep->source, map, from, to, bars.GetFirst(), type,
+                [&](int32_t i) { return std::pair<double, double>(read.Volume(i), 0); },
+                [&](int32_t i) { return falling(i) ? 1 : 0; });
+            // Kept bars are those the later ones' values do not hide; a later one hides the
+            // rows of a bar a row high only where greater volumes stand higher, as they do
+            // unless the axis is upside down.
+            if (map.valueToY(kept->HighestA()) > y0) kept = nullptr;
+        }
+        if (kept) {
+            size_t k = 0;
+            ForEachColumn(map, from, to, [&](int columnX, int32_t, int32_t) {
+                start(columnX);
+                for (const KeptBar* b = kept->Begin(k); b != kept->End(k); ++b)
+                    if (!(ready && known.Holds(b->a))) bar(b->a, b->colour);
+                ++k;
+            });
+        } else {
+            ForEachColumn(map, from, to, [&](int columnX, int32_t firstBar, int32_t end) {
+                start(columnX);
+                for (int32_t i = end - 1; i >= firstBar; --i) {
+                    const double volume = read.Volume(i);
+                    if (!(ready && known.Holds(volume))) bar(volume, falling(i) ? 1 : 0);
+                }
+            });
+        }
         CPen risePen(PS_SOLID, 1, st.Color(intraday ? CC::uniRise : CC::uniPic_Rise));
         CPen fallPen(PS_SOLID, 1, st.Color(intraday ? CC::uniFall : CC::uniPic_Fall));
         PenScope keep(dc, risePen);

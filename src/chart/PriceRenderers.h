@@ -95,6 +95,7 @@ inline constexpr int kKLineTower = 5;
 inline constexpr int kKLineCompressed = 6;
 
 struct ColumnTable;
+struct ColumnKeep;
 
 // Where a pane puts a bar and a value.
 struct PaneMapping {
@@ -112,6 +113,9 @@ struct PaneMapping {
     // The pixel columns of bars [start, end) as indexToX groups them, found once for all the
     // figures of a paint (null: each figure finds them).
     const ColumnTable* columns = nullptr;
+    // What the pane keeps of its candles and volume bars by column from paint to paint
+    // (null: nothing is kept; ColumnFigures.h).
+    ColumnKeep* keep = nullptr;
     int RawY(double v) const { return valueToYRaw ? valueToYRaw(v) : valueToY(v); }
 };
 

@@ -155,9 +155,11 @@ std::vector<int32_t> FindMinuteMarks(const TimeAxisSource& s) {
     return marks;
 }
 
-void FindMinuteMarksFrom(const TimeAxisSource& s, int32_t from, std::vector<int32_t>& marks) {
+void FindMinuteMarksFrom(const TimeAxisSource& s, int32_t from, std::vector<int32_t>& marks,
+                         std::vector<int32_t>* years) {
     from = std::clamp(from, s.first, std::max(s.first, s.count));
     marks.erase(std::lower_bound(marks.begin(), marks.end(), from), marks.end());
+    if (years) years->erase(std::lower_bound(years->begin(), years->end(), from), years->end());
     int64_t before = -1;  // the bar before's date (-1: none, or no time)
     if (from > s.first) {
         const int64_t key = TimeOf(s, from - 1);
@@ -167,6 +169,7 @@ void FindMinuteMarksFrom(const TimeAxisSource& s, int32_t from, std::vector<int3
         const int64_t key = TimeOf(s, i);
         const int64_t date = key / 10000, time = key - date * 10000;
         if (key <= 0 || date != before || time % 100 % 30 == 0) marks.push_back(i);
+        if (years && key > 0 && (before < 0 || date / 10000 != before / 10000)) years->push_back(i);
         before = key > 0 ? date : -1;
     }
 }
@@ -204,6 +207,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
         }
         const int x = s.indexToX(i);
         int32_t next = i + 1;
+        int64_t passedDate = -1;  // the current date after bars passed over unread
         // A new year is named, as on a day axis: "2025/1/02" after "12/31" (a month and day
         // alone would read as the year before). Like a day axis's year it is always marked,
         // and a label that leaves it no room gives way to it, unless that is a year's too.
@@ -220,11 +224,43 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
                 // its first bar rather than days later where the scan would resume. A year
                 // begins with a new date, and every new date is a mark: at full zoom a
                 // label covers thousands of bars, which need not be read.
-                for (int32_t k = NextMinuteMark(s, i); k < next && k < s.count; k = NextMinuteMark(s, k))
-                    if (const int64_t t = TimeOf(s, k); t > 0 && t / 100000000 != date / 10000) {
-                        next = k;
-                        break;
+                // The first such bar begins a year or follows one without a time: it is
+                // among the year marks, where they are known.
+                if (s.yearMarks && s.minuteMarks) {
+                    const std::vector<int32_t>& years = *s.yearMarks;
+                    for (auto k = std::lower_bound(years.begin(), years.end(), NextMinuteMark(s, i));
+                         k != years.end() && *k < next && *k < s.count; ++k)
+                        if (const int64_t t = TimeOf(s, *k); t > 0 && t / 100000000 != date / 10000) {
+                            next = *k;
+                            break;
+                        }
+                    // Up to where the next label may start, the bars after it place
+                    // nothing but the start of a year (a new date there only becomes the
+                    // current one, a half hour is labelled only where there is room): with no
+                    // year beginning among them, the scan goes on from the first bar past
+                    // that room, with that bar's date (the one before it) as the current one.
+                    const int32_t end = std::min(s.count, last);
+                    int32_t lo = next, hi = end;
+                    while (lo < hi) {
+                        const int32_t mid = lo + (hi - lo) / 2;
+                        if (s.indexToX(mid) >= p.nextFree)
+                            hi = mid;
+                        else
+                            lo = mid + 1;
                     }
+                    const auto year = std::lower_bound(years.begin(), years.end(), next);
+                    if (lo > next + 1 && (year == years.end() || *year >= lo))
+                        if (const int64_t t = TimeOf(s, lo - 1); t > 0) {
+                            next = lo;
+                            passedDate = t / 10000;
+                        }
+                } else {
+                    for (int32_t k = NextMinuteMark(s, i); k < next && k < s.count; k = NextMinuteMark(s, k))
+                        if (const int64_t t = TimeOf(s, k); t > 0 && t / 100000000 != date / 10000) {
+                            next = k;
+                            break;
+                        }
+                }
                 firstDate = false;
                 lastTime = -1;
                 lastWasYear = newYear;
@@ -235,6 +271,7 @@ void ScanMinutes(const TimeAxisSource& s, TimeAxisResult& r) {
                 lastTime = -1;
             }
             curDate = date;
+            if (passedDate >= 0) curDate = lastDataDate = passedDate;
         } else if (time % 100 % 30 == 0 && time != lastTime && p.Free(x)) {
             const std::string text =
                 Fmt("%ld:%02ld", static_cast<long>(time / 100), static_cast<long>(time % 100));

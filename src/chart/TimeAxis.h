@@ -52,6 +52,10 @@ struct TimeAxisSource {
     // ascending (FindMinuteMarks). The bars between two are passed over unread, as the scan
     // passes over them anyway. Null: every bar is read.
     const std::vector<int32_t>* minuteMarks = nullptr;
+    // With the minute marks: the bars of [first, count) with a time above 0 whose year is not
+    // the bar before's (or that bar has no time), ascending. Zoomed all the way out a date
+    // label covers thousands of marks; where a new year begins under it is found among these.
+    const std::vector<int32_t>* yearMarks = nullptr;
     std::function<int(const std::string&)> textWidth;
     int charWidth = 7;
     bool showX = true;       // AxeShowX
@@ -72,8 +76,9 @@ TimeAxisResult ScanTimeAxis(const TimeAxisSource& src);
 std::vector<int32_t> FindMinuteMarks(const TimeAxisSource& src);
 // The same marks of bars from `from` on, in place of those `marks` holds from there: marks
 // of the bars before it (whose times, and the one before `from`, are as when they were
-// found) stay.
-void FindMinuteMarksFrom(const TimeAxisSource& src, int32_t from, std::vector<int32_t>& marks);
+// found) stay. The year marks (TimeAxisSource::yearMarks) too, where asked for.
+void FindMinuteMarksFrom(const TimeAxisSource& src, int32_t from, std::vector<int32_t>& marks,
+                         std::vector<int32_t>* yearMarks = nullptr);
 
 // Bars per trading day of a minute period (240 one-minute bars, rounded up).
 int BarsPerDay(int16_t period, int16_t userMinutes);

@@ -377,6 +377,146 @@ TEST(ColumnFigures, IndicatorLinesAsEveryBarDrawn) {
                 }
 }
 
+// ---- kept from paint to paint ----
+
+// A data layer as the kept columns see it: each write names the first item it changed, and
+// the layer vouches for the items before the first written since a revision it had (with
+// the stamp it had then).
+struct WrittenItems {
+    uint64_t revision = 1;
+    std::vector<std::pair<uint64_t, int32_t>> writes;  // revision, first item written
+    static uint64_t StampAt(uint64_t r) { return 7000 + r; }
+    void Write(int32_t first) { writes.push_back({++revision, first}); }
+    chart::ColumnKeepSource Source() const {
+        return {revision, StampAt(revision), [this](uint64_t r, uint64_t stamp) {
+                    if (r == 0 || r > revision || stamp != StampAt(r)) return 0;
+                    int32_t unchanged = INT32_MAX;
+                    for (const auto& w : writes)
+                        if (w.first > r) unchanged = std::min(unchanged, w.second);
+                    return unchanged;
+                }};
+    }
+};
+
+// A zoomed-out pane's candles and volume bars kept by column, after each change a live chart
+// meets: the pixels of every bar drawn, and only the columns holding a written bar found
+// again (all of them when the columns move; none when only the axis, its type or the
+// colours change, what is kept being in values).
+TEST(ColumnFigures, KeptColumnsFollowEveryChangeAndFindOnlyTheWrittenColumnsAgain) {
+    CommonColorTable colours = Colours();
+    Bars bars = MakeBars(Data::Jumps, 3000);
+    bars.type = chart::kTypeMinute;
+    WrittenItems layer;
+    chart::ColumnKeep keep;
+    int32_t slots = 3300;  // a tenth more than the bars, as zooming all the way out leaves
+    int width = 300;
+    Scale scale{false, false};
+    double top = 100;  // the value at the plot's top row
+    auto mapping = [&] {
+        auto ts = std::make_shared<chart::TimeScale>();
+        ts->SetVisibleCount(slots);
+        ts->SetStart(0);
+        chart::PaneMapping m;
+        m.rect = CRect(10, 20, 10 + width, 220);
+        m.start = 0;
+        m.end = static_cast<int32_t>(bars.v.size());
+        m.barWidth = ts->GetBarWidth(width);
+        m.indexToX = [ts, w = width](int32_t i) { return ts->IndexToX(i, 10, w); };
+        m.valueToY = [s = scale, top](double v) {
+            if (!std::isfinite(v)) return 120;
+            double f = s.log ? (std::log(std::max(v, 1.0)) - std::log(top)) / (0 - std::log(top)) : (top - v) / top;
+            if (s.flipped) f = 1 - f;
+            return std::clamp(20 + static_cast<int>(std::clamp(f * 200, -1e9, 1e9)), 20, 219);
+        };
+        return m;
+    };
+    // the columns of the bars, as [first, end) pairs
+    auto columns = [&] {
+        std::vector<std::pair<int32_t, int32_t>> c;
+        chart::SearchColumns(mapping(), 0, static_cast<int32_t>(bars.v.size()),
+                             [&](int, int32_t first, int32_t end) { c.push_back({first, end}); });
+        return c;
+    };
+    // (each change returns the first bar it wrote; INT32_MAX: none)
+    auto write = [&](int32_t first) {
+        layer.Write(first);
+        return first;
+    };
+    auto revise = [&](size_t i, double high, double low) {
+        bars.v[i].high = high, bars.v[i].low = low;
+        bars.v[i].open = bars.v[i].close = (high + low) / 2;
+        bars.v[i].volume = high * 10;
+        return write(static_cast<int32_t>(i));
+    };
+    const int32_t none = INT32_MAX;
+    const std::pair<const char*, std::function<int32_t()>> changes[] = {
+        {"the first paint", [&] { return 0; }},
+        {"nothing written (a repaint)", [&] { return none; }},
+        {"the newest bar revised", [&] { return revise(bars.v.size() - 1, 60, 40); }},
+        {"a bar appended", [&] {
+             bars.v.push_back({50, 70, 30, 45, 900});
+             return write(static_cast<int32_t>(bars.v.size()) - 1);
+         }},
+        {"another bar appended", [&] {
+             bars.v.push_back({45, 46, 44, 46, 20});
+             return write(static_cast<int32_t>(bars.v.size()) - 1);
+         }},
+        {"a new high: the axis goes up", [&] {
+             top = 160;
+             return revise(bars.v.size() - 1, 150, 44);
+         }},
+        {"a new low", [&] { return revise(bars.v.size() - 1, 150, 1); }},
+        {"the newest bar gone", [&] {
+             bars.v.pop_back();
+             return write(static_cast<int32_t>(bars.v.size()));
+         }},
+        {"an old bar rewritten", [&] { return revise(1000, 99, 2); }},
+        {"every bar again (a reload, another security, period or ex-rights mode)", [&] {
+             Bars other = MakeBars(Data::Walk, static_cast<int>(bars.v.size()));
+             bars.v = other.v;
+             return write(0);
+         }},
+        {"the axis upside down", [&] { scale.flipped = true; return none; }},
+        {"a logarithmic axis", [&] { scale = {false, true}; return none; }},
+        {"other colours", [&] {
+             std::swap(colours[CommonColor::uniPic_Rise], colours[CommonColor::uniPic_Fall]);
+             return none;
+         }},
+        {"a narrower plot (every column moves)", [&] { width = 260; return none; }},
+        {"more slots", [&] { slots = 3600; return none; }},
+    };
+    std::vector<std::pair<int32_t, int32_t>> before;
+    for (const auto& change : changes) {
+        const int32_t written = change.second();
+        // found again: the columns from the first holding a written bar or other bars than
+        // before
+        const auto now = columns();
+        size_t same = 0;
+        while (same < now.size() && same < before.size() && now[same] == before[same] && now[same].second <= written)
+            ++same;
+        const size_t expected = now.size() - same;
+        before = now;
+        keep.source = layer.Source();
+        keep.found = 0;
+        const chart::PriceStyle st{&colours, 1};
+        auto draw = [&](Picture& candles, Picture& volume, bool every) {
+            chart::PaneMapping m = mapping();
+            m.everyBar = every;
+            m.keep = every ? nullptr : &keep;
+            ASSERT_EQ(chart::DrawsByColumn(m), !every);
+            chart::DrawCandles(candles.dc, bars, m, st);
+            m.valueToY = [f = m.valueToY](double v) { return f(v / 10); };
+            chart::DrawVolumeBars(volume.dc, bars, m, st);
+        };
+        Picture everyCandles, everyVolume, keptCandles, keptVolume;
+        draw(everyCandles, everyVolume, true);
+        draw(keptCandles, keptVolume, false);
+        EXPECT_EQ(Compare(everyCandles, keptCandles), "") << "candles: " << change.first;
+        EXPECT_EQ(Compare(everyVolume, keptVolume), "") << "volume bars: " << change.first;
+        EXPECT_EQ(keep.found, 2 * expected) << change.first;
+    }
+}
+
 // ---- whole charts ----
 
 // A chart of a price pane (candles with MA), VOL, MACD and KDJ zoomed all the way out.
@@ -513,6 +653,14 @@ TEST(ColumnFigures, ZoomedOutChartsFollowEveryChangeOfBarsResultsAndColumns) {
          [&] {
              bars.back().m_fLow = newestLow;
              chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() - 1);
+             recalc();
+         }},
+        {"an old bar rewritten (the columns after it found again, those before kept)",
+         [&] {
+             CFloatDayItem& b = bars[bars.size() / 3];
+             b.m_fHigh *= 1.25;
+             b.m_fLow *= 0.8;
+             chart.wnd.Layer().OverwriteBarsFrom(bars, bars.size() / 3);
              recalc();
          }},
         {"a bar appended, the range moved along with it",

@@ -481,13 +481,30 @@ TEST(TimeAxisMinutes, PassingOverTheBarsBetweenMarksPlacesTheSame) {
                                        " back " + std::to_string(back);
                 ASSERT_FALSE(a.labels.empty()) << at;
                 EXPECT_LE(*reads, 3 * static_cast<int>(marks.size()) + 8) << at;
-                EXPECT_EQ(Texts(b), Texts(a)) << at;
-                EXPECT_EQ(b.grid, a.grid) << at;
-                EXPECT_EQ(b.ticks, a.ticks) << at;
-                std::vector<int> ax, bx;
+                // and with the year marks, where a new year under a date label is looked for
+                std::vector<int32_t> again, years;
+                chart::FindMinuteMarksFrom(every, every.first, again, &years);
+                EXPECT_EQ(again, marks) << at;
+                ASSERT_EQ(years.size(), 3u) << at;  // the first bar, the first of 2024, the one after no time
+                chart::TimeAxisSource withYears = marked;
+                withYears.yearMarks = &years;
+                const int readWithoutYears = *reads;
+                *reads = 0;
+                const chart::TimeAxisResult c = chart::ScanTimeAxis(withYears);
+                // zoomed out, a label's room covers days of marks, which are not read
+                if (width < 0.1) {
+                    EXPECT_LT(*reads * 2, readWithoutYears) << at;
+                }
+                std::vector<int> ax;
                 for (const auto& l : a.labels) ax.push_back(l.x);
-                for (const auto& l : b.labels) bx.push_back(l.x);
-                EXPECT_EQ(bx, ax) << at;
+                for (const chart::TimeAxisResult* r : {&b, &c}) {
+                    EXPECT_EQ(Texts(*r), Texts(a)) << at;
+                    EXPECT_EQ(r->grid, a.grid) << at;
+                    EXPECT_EQ(r->ticks, a.ticks) << at;
+                    std::vector<int> rx;
+                    for (const auto& l : r->labels) rx.push_back(l.x);
+                    EXPECT_EQ(rx, ax) << at;
+                }
             }
     }
 }
@@ -508,6 +525,7 @@ TEST(TimeAxisMinutes, MarksFoundFromTheBarsWrittenAreThoseOfEveryBar) {
          [](std::vector<int64_t>& t) { t.push_back(t.back() / 10000 * 10000 + 1500); }},
         {"a bar of the next day appended", [](std::vector<int64_t>& t) { t.push_back(2401050931LL); }},
         {"a bar without a time appended", [](std::vector<int64_t>& t) { t.push_back(0); }},
+        {"a bar of the next year appended", [](std::vector<int64_t>& t) { t.push_back(2501020931LL); }},
         {"the last day's bars and some of the day before dropped",
          [](std::vector<int64_t>& t) { t.resize(t.size() - 40); }},
         {"the bars of the last day rewritten into the day before",
@@ -523,10 +541,13 @@ TEST(TimeAxisMinutes, MarksFoundFromTheBarsWrittenAreThoseOfEveryBar) {
         // the first bar whose time is not as it was
         size_t from = 0;
         while (from < s.times.size() && from < changed.times.size() && s.times[from] == changed.times[from]) ++from;
-        std::vector<int32_t> marks = before;
-        chart::FindMinuteMarksFrom(changed.Source(3), static_cast<int32_t>(from), marks);
+        std::vector<int32_t> marks = before, years, yearsOfAll, all;
+        chart::FindMinuteMarksFrom(s.Source(3), 0, all, &years);
+        chart::FindMinuteMarksFrom(changed.Source(3), static_cast<int32_t>(from), marks, &years);
         EXPECT_EQ(marks, chart::FindMinuteMarks(changed.Source(3))) << k.name;
         EXPECT_NE(marks, before) << k.name;
+        chart::FindMinuteMarksFrom(changed.Source(3), 0, all, &yearsOfAll);
+        EXPECT_EQ(years, yearsOfAll) << k.name;
     }
 }
 
