@@ -6,6 +6,27 @@
 #include "ui/CommonVar.h"
 #include "ui/draw/DrawHelpers.h"
 
+const std::string* CToolFigure::KeepText(std::string_view text) {
+    if (m_textCount == m_texts.size()) m_texts.emplace_back();
+    std::string& kept = m_texts[m_textCount++];
+    kept.assign(text);  // (within what the string held before, if it was long enough)
+    return &kept;
+}
+
+CToolFigure::CToolFigure(const CToolFigure& other) {
+    *this = other;
+}
+
+CToolFigure& CToolFigure::operator=(const CToolFigure& other) {
+    if (this == &other) return *this;
+    items = other.items;
+    m_textCount = 0;
+    for (FigureItem& it : items)
+        if (it.text.m_text) it.text = FigureText(KeepText(*it.text.m_text));
+    m_planned = false;  // planned again at its first painting, under a stamp of its own
+    return *this;
+}
+
 void CToolFigure::AddLine(int xa, int ya, int xb, int yb, int pen, COLORREF color) {
     FigureItem& it = items.emplace_back();  // made in place: figures hold thousands
     it.kind = FigureItem::Line;
@@ -39,7 +60,7 @@ void CToolFigure::AddText(const std::string& text, const RECT& rc, UINT format, 
                           COLORREF color) {
     FigureItem& it = items.emplace_back();
     it.kind = FigureItem::Text;
-    it.text = text;
+    it.text = FigureText(KeepText(text));
     it.rect = rc;
     it.format = format;
     it.font = font;
