@@ -209,6 +209,9 @@ void CDSLXTool::DrawShape(DrawMode) {
     const double blockC = std::cos(block), blockS = std::sin(block);
     const double spanC = std::cos(span), spanS = std::sin(span);
     double c0 = 0, s0 = 0;
+    // the radius at the sector's last angle, grown a block at a time
+    const double blockGrowth = std::pow(2.718281828, block / 9);
+    double grown = 0;
     bool first = true;
     // Whether no sample of the sector (radii up to rHi, angles between the rays (c0, s0) and
     // (c1, s1)) comes within a step of the pane, a centre off the pane seeing the pane grown
@@ -247,16 +250,18 @@ void CDSLXTool::DrawShape(DrawMode) {
     };
     bool fresh = false;  // the next sample starts the curve again: no segment leads to it
     auto SkipBlock = [&](double deg, const CRect& box, CPoint& at) {
-        const double aLo = (deg - 0.51) * kPi / 180, aHi = aLo + span;
         if (first) {
+            const double aLo = (deg - 0.51) * kPi / 180, aHi = aLo + span;
             c0 = std::cos(aLo), s0 = std::sin(aLo);
+            grown = std::pow(2.718281828, aHi / 9);
             first = false;
         } else {
             const double c = c0 * blockC - s0 * blockS;
             s0 = s0 * blockC + c0 * blockS;
             c0 = c;
+            grown *= blockGrowth;  // (off by some 1e-16 per block: the margin below covers it)
         }
-        const double rHi = std::pow(2.718281828, aHi / 9) * (1 + 1e-6) + 2;
+        const double rHi = grown * (1 + 1e-6) + 2;
         if (!(rHi < reach + 1)) return false;
         const double rLo = std::max(0.0, rHi * shrink - 4);
         // A centre inside the pane with the sector's nearest point still short of every edge:

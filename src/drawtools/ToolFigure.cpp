@@ -125,8 +125,22 @@ const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) co
         }
         return true;
     };
+    m_ends.reserve(2 * items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const FigureItem& it = items[i];
+        if (reach >= 0 && lastRun >= 0 && size_t(lastRun) + 1 == m_steps.size() && it.kind == FigureItem::Line &&
+            it.pen == m_steps[size_t(lastRun)].pen) {
+            // the next line of the run going on (as joins has it): the bulk of a curve
+            PaintStep& run = m_steps[size_t(lastRun)];
+            run.box.left = std::min({run.box.left, it.a.x, it.b.x});
+            run.box.right = std::max({run.box.right, it.a.x, it.b.x});
+            run.box.top = std::min({run.box.top, it.a.y, it.b.y});
+            run.box.bottom = std::max({run.box.bottom, it.a.y, it.b.y});
+            m_ends.push_back(POINT{it.a.x, it.a.y});
+            m_ends.push_back(POINT{it.b.x, it.b.y});
+            ++run.count;
+            continue;
+        }
         if (it.kind != FigureItem::Line || it.pen == FigureItem::SolidPen) {
             if (it.kind == FigureItem::Text && firstText < 0) {
                 firstText = int(m_steps.size());
