@@ -1,10 +1,8 @@
 // Arc stamps (see ArcStamps.h).
 #include "platform/ArcStamps.h"
 
-#include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -68,7 +66,6 @@ constexpr int kArcMaxSide = 2048;  // larger boxes are left to the toolkit
 constexpr size_t kArcMaxStamps = 512;
 constexpr size_t kArcMaxPixels = size_t(1) << 19;  // kept per thread, all stamps together
 constexpr qint64 kArcMaxScratch = qint64(1) << 20;  // pixels of scratch image kept
-constexpr double kArcBand = 6;   // pixels around the ellipse a stamp is read from
 constexpr quint32 kArcPenMark = 0xffff0000u, kArcBkMark = 0xff00ff00u;
 
 class ArcStamps {
@@ -126,10 +123,11 @@ private:
             p.drawArc(box, st.key.start, st.key.span);
         }
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-        // pixels x0 to x1 of row y, left to right; false: a pixel not in a marker colour
-        auto read = [&](int y, const quint32* row, int x0, int x1) {
-            for (int x = x0; x <= x1; ++x) {
-                if (!(x & 15) && x + 16 <= x1 + 1) {  // sixteen untouched pixels at a time
+        for (int y = 0; y < need.height(); ++y) {
+            const quint32* row = bits + qsizetype(y) * stride;
+            if (top != INT_MAX) st.rows.push_back(quint32(st.pixels.size()));
+            for (int x = 0; x < need.width(); ++x) {
+                if (!(x & 15) && x + 16 <= need.width()) {  // sixteen untouched pixels at a time
                     quint64 words[8];
                     std::memcpy(words, row + x, sizeof words);
                     if (!(words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7])) {
@@ -137,7 +135,7 @@ private:
                         continue;
                     }
                 }
-                if (!(x & 3) && x + 4 <= x1 + 1) {  // four at a time
+                if (!(x & 3) && x + 4 <= need.width()) {  // four at a time
                     quint64 four[2];
                     std::memcpy(four, row + x, sizeof four);
                     if (!(four[0] | four[1])) {
@@ -147,7 +145,11 @@ private:
                 }
                 const quint32 c = row[x];
                 if (!c) continue;
-                if (c != kArcPenMark && c != kArcBkMark) return false;  // not a plain copy
+                if (c != kArcPenMark && c != kArcBkMark) {  // not a plain copy: not kept
+                    st.pixels = {};
+                    st.rows = {};
+                    return;
+                }
                 if (top == INT_MAX) {
                     top = y;
                     st.rows.push_back(0);
@@ -156,45 +158,6 @@ private:
                 left = std::min(left, x), right = std::max(right, x);
                 bottom = y;
             }
-            return true;
-        };
-        // The stroke's pixels lie within a pixel or two of the ellipse: of a box larger than
-        // a few pixels, each row is read only where the ellipse passes within kArcBand pixels
-        // of it (across, left and right of the middle), not from end to end.
-        const QRectF ellipse = QRectF(box).normalized();
-        const double cx = ellipse.center().x(), cy = ellipse.center().y();
-        const double a = ellipse.width() / 2, b = ellipse.height() / 2;
-        const bool banded = a >= 8 && b >= 8;
-        for (int y = 0; y < need.height(); ++y) {
-            const quint32* row = bits + qsizetype(y) * stride;
-            if (top != INT_MAX) st.rows.push_back(quint32(st.pixels.size()));
-            int spans[2][2] = {{0, need.width() - 1}, {1, 0}};  // (an empty second one)
-            if (banded) {
-                const double lo = y - kArcBand - cy, hi = y + 1 + kArcBand - cy;
-                const double nearest = lo <= 0 && hi >= 0 ? 0 : std::min(std::abs(lo), std::abs(hi));
-                const double farthest = std::max(std::abs(lo), std::abs(hi));
-                if (nearest > b) continue;  // the ellipse passes nowhere near this row
-                const double outer = a * std::sqrt(std::max(0.0, 1 - (nearest / b) * (nearest / b)));
-                const double inner = farthest >= b ? 0 : a * std::sqrt(1 - (farthest / b) * (farthest / b));
-                auto clampX = [&](double x) { return int(std::clamp(x, -1.0, double(need.width()))); };
-                if (inner - kArcBand <= 0) {
-                    spans[0][0] = clampX(std::floor(cx - outer - kArcBand));
-                    spans[0][1] = clampX(std::ceil(cx + outer + kArcBand));
-                } else {
-                    spans[0][0] = clampX(std::floor(cx - outer - kArcBand));
-                    spans[0][1] = clampX(std::ceil(cx - inner + kArcBand));
-                    spans[1][0] = clampX(std::floor(cx + inner - kArcBand));
-                    spans[1][1] = clampX(std::ceil(cx + outer + kArcBand));
-                }
-                for (auto& span : spans) span[0] = std::max(span[0], 0), span[1] = std::min(span[1], need.width() - 1);
-                spans[1][0] = std::max(spans[1][0], spans[0][1] + 1);  // (each pixel read once)
-            }
-            for (const auto& span : spans)
-                if (span[0] <= span[1] && !read(y, row, span[0], span[1])) {
-                    st.pixels = {};
-                    st.rows = {};
-                    return;
-                }
         }
         if (top != INT_MAX) {
             st.rows.resize(bottom - top + 2);  // (the empty rows after the last dropped)
