@@ -153,10 +153,12 @@ CSize CRecRgnLines::MeasureText(const std::string& text, int font) const {
         break;
     }
     if (!f) f = cv->GetFont(CommonVar::Font::Chart);
-    CFont* old = measure->SelectObject(f);
-    const CSize size = measure->GetTextExtent(text);
-    if (old) measure->SelectObject(old);
-    return size;
+    // The DC takes the font by its description and keeps it selected: selecting the same
+    // description again (most labels of a chart) costs a comparison. Nothing selected before
+    // is put back: that would read a font object of an earlier call, maybe a tool's own that
+    // is gone since.
+    measure->SelectObject(f);
+    return measure->GetTextExtent(text);
 }
 
 void CRecRgnLines::ShowRubberBand(DrawMode mode) {

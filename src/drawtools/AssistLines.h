@@ -232,6 +232,26 @@ protected:
     friend class CEncircleLines;
     // Line drawn and recorded for hit testing.
     void DrawSegment(int xa, int ya, int xb, int yb, int pen = FigureItem::ToolPen);
+    // A step of a sampled curve, recorded for hit testing, and drawn unless it lies wholly
+    // beyond one side of `shows` (CurveShows): the figure is always painted clipped to the
+    // pane, where such a line sets no pixel, and curves run far out of the pane in
+    // hundreds of steps.
+    void DrawCurveSegment(const CRect& shows, int xa, int ya, int xb, int yb) {
+        m_segments.emplace_back(xa, ya);
+        m_segments.emplace_back(xb, yb);
+        if (std::max(xa, xb) < shows.left || std::min(xa, xb) > shows.right ||
+            std::max(ya, yb) < shows.top || std::min(ya, yb) > shows.bottom)
+            return;
+        m_figure.AddLine(xa, ya, xb, yb);
+    }
+    // The pane grown by what a line of the tool's pen may set beyond the box of its ends
+    // (half its width, a pixel of rounding where a line is cut), with room to spare.
+    CRect CurveShows() const {
+        const int margin = std::max(m_nLineWidth, 1) + 2;
+        CRect r = PaneRect();
+        r.InflateRect(margin, margin);
+        return r;
+    }
     // From (xa, ya) through (xb, yb) to the pane border (straight down when xa = xb),
     // recorded; the value label while placing.
     void DrawRay(int xa, int ya, int xb, int yb, int pen, DrawMode mode);

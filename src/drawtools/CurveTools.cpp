@@ -123,7 +123,7 @@ void CSinLineTool::DrawShape(DrawMode) {
     const int T = 4 * std::abs(x1 - x2);
     if (T == 0) return;  // a vertical drag gives no period
     const int x0 = int64_t(x1 - x2) * (y1 - y2) < 0 ? x2 + T / 2 : x2;
-    const CRect pane = PaneRect();
+    const CRect pane = PaneRect(), shows = CurveShows();
     auto phase = [&](int x) { return (x - x0) * 6.2831854 / T; };
     Rotor turn(2 * 6.2831854 / T);
     CPoint prev;
@@ -137,7 +137,7 @@ void CSinLineTool::DrawShape(DrawMode) {
         double y = turn.s * A + y2;
         if (exact || NearWhole(y, double(A) + std::abs(y2))) y = std::sin(phase(x)) * A + y2;
         const CPoint p(x, static_cast<int>(y));
-        if (x != pane.left) DrawSegment(prev.x, prev.y, p.x, p.y);
+        if (x != pane.left) DrawCurveSegment(shows, prev.x, prev.y, p.x, p.y);
         prev = p;
     }
 }
@@ -209,18 +209,59 @@ void CDSLXTool::DrawShape(DrawMode) {
     const double blockC = std::cos(block), blockS = std::sin(block);
     const double spanC = std::cos(span), spanS = std::sin(span);
     double c0 = 0, s0 = 0;
+    // the radius at the sector's last angle, grown a block at a time
+    const double blockGrowth = std::pow(2.718281828, block / 9);
+    double grown = 0;
     bool first = true;
+    // Whether no sample of the sector (radii up to rHi, angles between the rays (c0, s0) and
+    // (c1, s1)) comes within a step of the pane, a centre off the pane seeing the pane grown
+    // by that much within a cone the sector's rays miss, and the sector's rays missing that
+    // cone: then every segment between two of them lies wholly beyond one side of the pane
+    // or another (a segment's box lies within its length of either end), and none shows.
+    // A step is at most 0.0098 r long, and truncation moves a sample by under 1.5 pixels.
+    auto Aside = [&](const CRect& box, double rHi, double c0, double s0, double c1, double s1) {
+        const double grow = rHi * 0.01 + 6;
+        const double l = box.left - grow, r = box.right + grow, t = box.top - grow, b = box.bottom + grow;
+        if (x2 >= l && x2 <= r && y2 >= t && y2 <= b) return false;
+        const double corners[4][2] = {{l - x2, t - y2}, {r - x2, t - y2}, {r - x2, b - y2}, {l - x2, b - y2}};
+        auto cross = [](const double* u, const double* v) { return u[0] * v[1] - u[1] * v[0]; };
+        // the cone's first and last rays, turning as the angle grows (y down: the spiral's sense)
+        const double *from = nullptr, *to = nullptr;
+        for (const auto& k : corners) {
+            bool isFrom = true, isTo = true;
+            for (const auto& o : corners) {
+                isFrom = isFrom && cross(k, o) >= 0;
+                isTo = isTo && cross(o, k) >= 0;
+            }
+            if (isFrom && !from) from = k;
+            if (isTo && !to) to = k;
+        }
+        if (!from || !to) return false;
+        const double d0[2] = {c0, s0}, d1[2] = {c1, s1};
+        // (a ray on the cone's or the sector's edge counts as inside: the test only ever
+        // errs on the side of drawing)
+        auto inCone = [&](const double* v) {
+            const double scale = 1e-9 * (std::abs(from[0]) + std::abs(from[1]) + std::abs(to[0]) + std::abs(to[1]));
+            return cross(from, v) >= -scale && cross(v, to) >= -scale;
+        };
+        auto inSector = [&](const double* v) { return cross(d0, v) >= -1e-9 * (std::abs(v[0]) + std::abs(v[1])) &&
+                                                      cross(v, d1) >= -1e-9 * (std::abs(v[0]) + std::abs(v[1])); };
+        return !inCone(d0) && !inCone(d1) && !inSector(from) && !inSector(to);
+    };
+    bool fresh = false;  // the next sample starts the curve again: no segment leads to it
     auto SkipBlock = [&](double deg, const CRect& box, CPoint& at) {
-        const double aLo = (deg - 0.51) * kPi / 180, aHi = aLo + span;
         if (first) {
+            const double aLo = (deg - 0.51) * kPi / 180, aHi = aLo + span;
             c0 = std::cos(aLo), s0 = std::sin(aLo);
+            grown = std::pow(2.718281828, aHi / 9);
             first = false;
         } else {
             const double c = c0 * blockC - s0 * blockS;
             s0 = s0 * blockC + c0 * blockS;
             c0 = c;
+            grown *= blockGrowth;  // (off by some 1e-16 per block: the margin below covers it)
         }
-        const double rHi = std::pow(2.718281828, aHi / 9) * (1 + 1e-6) + 2;
+        const double rHi = grown * (1 + 1e-6) + 2;
         if (!(rHi < reach + 1)) return false;
         const double rLo = std::max(0.0, rHi * shrink - 4);
         // A centre inside the pane with the sector's nearest point still short of every edge:
@@ -236,6 +277,7 @@ void CDSLXTool::DrawShape(DrawMode) {
         else if (x2 + xLo - pad > box.right) at = CPoint(box.right + 1, at.y);
         else if (y2 + yHi + pad < box.top) at = CPoint(at.x, box.top - 1);
         else if (y2 + yLo - pad > box.bottom) at = CPoint(at.x, box.bottom + 1);
+        else if (Aside(box, rHi, c0, s0, c1, s1)) fresh = true;
         else return false;
         return true;
     };
@@ -270,8 +312,12 @@ void CDSLXTool::DrawShape(DrawMode) {
             py = std::sin(a) * R;
         }
         const CPoint p(x2 + static_cast<int>(px), y2 + static_cast<int>(py));
-        if (p == prev) continue;
-        if (!outside(prev, p)) DrawSegment(prev.x, prev.y, p.x, p.y);
+        if (fresh) {
+            fresh = false;  // (the segment from the block stepped over, which shows nothing)
+        } else {
+            if (p == prev) continue;
+            if (!outside(prev, p)) DrawSegment(prev.x, prev.y, p.x, p.y);
+        }
         prev = p;
         if (R > reach + 1) break;
     }
@@ -316,11 +362,12 @@ void CSDQXTool::DrawItem(int index, DrawMode mode) {
     const int64_t from = s0.x2 >= s0.x1 ? u[0] : width;
     const int64_t to = s0.x2 >= s0.x1 ? width : u[1];
     const int64_t lo = std::min(from, to), hi = std::max(from, to);
+    const CRect shows = CurveShows();
     CPoint prev;
     for (int64_t uu = lo; uu <= hi; ++uu) {
         const double ww = coef[0] * double(uu) * double(uu) + coef[1] * double(uu) + coef[2];
         const CPoint p(int(pane.left + uu), ToPixel(pane.bottom - ww));
-        if (uu != lo) DrawSegment(prev.x, prev.y, p.x, p.y);
+        if (uu != lo) DrawCurveSegment(shows, prev.x, prev.y, p.x, p.y);
         prev = p;
     }
 }

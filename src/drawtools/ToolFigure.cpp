@@ -6,6 +6,27 @@
 #include "ui/CommonVar.h"
 #include "ui/draw/DrawHelpers.h"
 
+const std::string* CToolFigure::KeepText(std::string_view text) {
+    if (m_textCount == m_texts.size()) m_texts.emplace_back();
+    std::string& kept = m_texts[m_textCount++];
+    kept.assign(text);  // (within what the string held before, if it was long enough)
+    return &kept;
+}
+
+CToolFigure::CToolFigure(const CToolFigure& other) {
+    *this = other;
+}
+
+CToolFigure& CToolFigure::operator=(const CToolFigure& other) {
+    if (this == &other) return *this;
+    items = other.items;
+    m_textCount = 0;
+    for (FigureItem& it : items)
+        if (it.text.m_text) it.text = FigureText(KeepText(*it.text.m_text));
+    m_planned = false;  // planned again at its first painting, under a stamp of its own
+    return *this;
+}
+
 void CToolFigure::AddLine(int xa, int ya, int xb, int yb, int pen, COLORREF color) {
     FigureItem& it = items.emplace_back();  // made in place: figures hold thousands
     it.kind = FigureItem::Line;
@@ -39,7 +60,7 @@ void CToolFigure::AddText(const std::string& text, const RECT& rc, UINT format, 
                           COLORREF color) {
     FigureItem& it = items.emplace_back();
     it.kind = FigureItem::Text;
-    it.text = text;
+    it.text = FigureText(KeepText(text));
     it.rect = rc;
     it.format = format;
     it.font = font;
@@ -104,8 +125,22 @@ const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) co
         }
         return true;
     };
+    m_ends.reserve(2 * items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         const FigureItem& it = items[i];
+        if (reach >= 0 && lastRun >= 0 && size_t(lastRun) + 1 == m_steps.size() && it.kind == FigureItem::Line &&
+            it.pen == m_steps[size_t(lastRun)].pen) {
+            // the next line of the run going on (as joins has it): the bulk of a curve
+            PaintStep& run = m_steps[size_t(lastRun)];
+            run.box.left = std::min({run.box.left, it.a.x, it.b.x});
+            run.box.right = std::max({run.box.right, it.a.x, it.b.x});
+            run.box.top = std::min({run.box.top, it.a.y, it.b.y});
+            run.box.bottom = std::max({run.box.bottom, it.a.y, it.b.y});
+            m_ends.push_back(POINT{it.a.x, it.a.y});
+            m_ends.push_back(POINT{it.b.x, it.b.y});
+            ++run.count;
+            continue;
+        }
         if (it.kind != FigureItem::Line || it.pen == FigureItem::SolidPen) {
             if (it.kind == FigureItem::Text && firstText < 0) {
                 firstText = int(m_steps.size());

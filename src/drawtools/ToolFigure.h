@@ -4,11 +4,47 @@
 // and a rubber band can be erased by painting the very figure it drew before.
 
 #include <cstdint>
+#include <deque>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/CommonColors.h"
 #include "platform/Gdi.h"
+
+// A label's text: one of its figure's texts (CToolFigure keeps them, and reuses their
+// storage when the figure is built again), so that an item holds no string of its own and
+// a figure of thousands of lines is made and cleared without constructing or destroying one
+// per line. Reads as a std::string.
+class FigureText {
+public:
+    FigureText() = default;
+    explicit FigureText(const std::string* text) : m_text(text) {}
+    const std::string& str() const { return m_text ? *m_text : Empty(); }
+    operator const std::string&() const { return str(); }
+    bool empty() const { return str().empty(); }
+    size_t size() const { return str().size(); }
+    template <class... Args>
+    size_t find(Args&&... args) const {
+        return str().find(std::forward<Args>(args)...);
+    }
+    template <class... Args>
+    size_t rfind(Args&&... args) const {
+        return str().rfind(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const FigureText& a, const FigureText& b) { return a.str() == b.str(); }
+    friend bool operator==(const FigureText& a, std::string_view b) { return a.str() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const FigureText& t) { return out << t.str(); }
+
+private:
+    friend class CToolFigure;
+    static const std::string& Empty() {
+        static const std::string empty;
+        return empty;
+    }
+    const std::string* m_text = nullptr;
+};
 
 struct FigureItem {
     enum Kind {
@@ -29,7 +65,7 @@ struct FigureItem {
     CRect rect;
     int pen = ToolPen;
     COLORREF color = CLR_INVALID;  // CLR_INVALID: the tool's text colour for texts
-    std::string text;
+    FigureText text;
     UINT format = 0;
     int font = ChartFont;
     int arrowKind = 0;
@@ -40,8 +76,16 @@ class CToolFigure {
 public:
     std::vector<FigureItem> items;
 
+    CToolFigure() = default;
+    // A copy holds the texts of its own items (the items' texts are the copy's).
+    CToolFigure(const CToolFigure& other);
+    CToolFigure& operator=(const CToolFigure& other);
+    CToolFigure(CToolFigure&&) = default;  // (the texts stay where they are)
+    CToolFigure& operator=(CToolFigure&&) = default;
+
     void Clear() {
         items.clear();
+        m_textCount = 0;  // their strings are kept, to be written over
         m_planned = false;
     }
     bool Empty() const { return items.empty(); }
@@ -89,6 +133,11 @@ public:
     }
 
 private:
+    // The texts of the items, in the order they were added; those past m_textCount are left
+    // from an earlier build (a deque: a text stays where it is while more are added).
+    std::deque<std::string> m_texts;
+    size_t m_textCount = 0;
+    const std::string* KeepText(std::string_view text);
     mutable std::vector<PaintStep> m_steps;
     mutable std::vector<POINT> m_ends;
     mutable bool m_planned = false;

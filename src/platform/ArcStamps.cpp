@@ -127,7 +127,15 @@ private:
             const quint32* row = bits + qsizetype(y) * stride;
             if (top != INT_MAX) st.rows.push_back(quint32(st.pixels.size()));
             for (int x = 0; x < need.width(); ++x) {
-                if (!(x & 3) && x + 4 <= need.width()) {  // four untouched pixels at a time
+                if (!(x & 15) && x + 16 <= need.width()) {  // sixteen untouched pixels at a time
+                    quint64 words[8];
+                    std::memcpy(words, row + x, sizeof words);
+                    if (!(words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7])) {
+                        x += 15;
+                        continue;
+                    }
+                }
+                if (!(x & 3) && x + 4 <= need.width()) {  // four at a time
                     quint64 four[2];
                     std::memcpy(four, row + x, sizeof four);
                     if (!(four[0] | four[1])) {
