@@ -7,7 +7,6 @@
 #include "chart/ChartFormats.h"
 #include "chart/ChartOverlay.h"
 #include "chart/DlgCurPic.h"
-#include "chart/TipFigureText.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
 #include "foundation/Config.h"
@@ -232,11 +231,10 @@ void CDlgValueBar::InvalidateChangedRows() {
                 CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
                 dc.SelectObject(font);
                 dc.SetBkMode(TRANSPARENT);
-                const bool byCharacter = FiguresByCharacter(dc, font);
                 for (int k = 0; k < count; ++k) {
                     const CRect band(bands[k]);
                     dc.FillSolidRect(&band, m_clrBk);
-                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), byCharacter);
+                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()));
                 }
             }
             EndDirectDraw();
@@ -494,18 +492,13 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
     CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
     CFont* old = dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);
-    const bool byCharacter = FiguresByCharacter(*dc, font);
     for (size_t i = 0; i < lines.size(); ++i) {
         const CRect row = RowRect(rc, i, lines.size());
         // A row draws inside its band: one the paint's clip leaves out is not drawn for the
         // clip to drop.
-        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row, byCharacter);
+        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row);
     }
     if (old) dc->SelectObject(old);
-}
-
-bool CDlgValueBar::FiguresByCharacter(CDC& dc, CFont* font) const {
-    return font && m_figures.ByCharacter(dc, font->m_lf);
 }
 
 CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
@@ -513,7 +506,7 @@ CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
     return CRect(client.left + 3, top, client.right - 3, top + kRowPitch);
 }
 
-void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, bool byCharacter) const {
+void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row) const {
     const COLORREF color = GetCommonVar()->Colors()[static_cast<size_t>(line.color)];
     dc->SetTextColor(color);
     CRect rc = row;
@@ -521,9 +514,10 @@ void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, bool by
     if (bar != std::string::npos) {
         dc->DrawText(line.text.substr(0, bar), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         dc->DrawText(line.text.substr(bar + 1), &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    } else if (line.right && byCharacter && line.figure.kind != FigureValue::kChange &&
-               m_figures.Draw(*dc, line.text, rc, DT_RIGHT)) {
-        // a figure never shown before costs what one shown before does
+    } else if (line.right && line.figure.kind != FigureValue::kChange &&
+               dc->DrawTextByCharacters(line.text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE)) {
+        // a figure never shown before costs what one shown before does; where its
+        // characters stand alone, writing it whole shows what its routine's parts show
     } else if (line.right) {
         // in the panel's font, which the context already has: no font is selected and
         // put back around each of the figure's texts

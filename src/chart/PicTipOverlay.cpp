@@ -11,7 +11,6 @@
 #include "chart/DlgValueBar.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
-#include "chart/TipFigureText.h"
 #include "chart/TipPopups.h"
 #include "foundation/Format.h"
 #include "platform/App.h"
@@ -128,12 +127,12 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
     if (CFont* font = var->GetFont(CommonVar::Font::Chart)) font->GetLogFont(&look.font);
     // The picture at the window's pixel ratio, as the window's own drawing is: the label's
     // context is made anew when the ratio changed (the window went to another screen).
-    CClientDC window(m_pOwner);
-    look.ratio = window.GetPixelRatio();
+    look.ratio = m_pOwner->GetPixelRatio();
     if (m_bComposed && look == m_look) return false;
     m_bComposed = false;
     const double ratio = look.ratio;
     if (!m_bLabelDC || ratio != m_labelRatio) {
+        CClientDC window(m_pOwner);
         m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
         for (CBitmap& picture : m_pictures) picture.DeleteObject();
         m_labelDC.DeleteDC();
@@ -185,8 +184,7 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CRect text(inside);
     // the dates and closes of bars never shown before written from characters drawn before
-    if (!m_bLabelFont || !m_figures.ByCharacter(*dc, m_labelFont) ||
-        !m_figures.Draw(*dc, m_strText, text, DT_CENTER))
+    if (!dc->DrawTextByCharacters(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE))
         dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);

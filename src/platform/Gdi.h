@@ -416,6 +416,12 @@ public:
     BOOL TextOut(int x, int y, const std::string& text);
     // Returns the height of the text, or with DT_VCENTER/DT_BOTTOM the offset of its bottom.
     int DrawText(const std::string& text, LPRECT rc, UINT format);
+    // What DrawText draws of a one-line text seldom drawn twice (a figure under a moving
+    // cursor), written from its characters' masks without the text being kept: where the
+    // image takes text straight (ratio 1, 32 bits) and every character is one glyph of its
+    // own on a whole pixel, no two of them shaped together. FALSE, with nothing drawn,
+    // otherwise: the caller draws it its own way.
+    BOOL DrawTextByCharacters(const std::string& text, LPRECT rc, UINT format);
     CSize GetTextExtent(const std::string& text) const;
     BOOL GetTextMetrics(TEXTMETRIC* tm) const;
 
