@@ -200,7 +200,6 @@ void CDlgValueBar::InvalidateChangedRows() {
     // A row draws inside its own band (text is clipped to it), so a row whose line is the
     // same shows the same pixels: a crosshair sweep repaints the figures that change, not
     // the labels and the date beside them.
-    constexpr size_t kMostRows = 32;  // a panel has at most 20 lines
     if (lines.size() != m_shownLines.size() || lines.size() > kMostRows) {
         CRect rows = RowsRect(lines.size());
         rows.UnionRect(rows, RowsRect(m_shownLines.size()));
@@ -233,8 +232,17 @@ void CDlgValueBar::InvalidateChangedRows() {
                 dc.SetBkMode(TRANSPARENT);
                 for (int k = 0; k < count; ++k) {
                     const CRect band(bands[k]);
-                    dc.FillSolidRect(&band, m_clrBk);
-                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()));
+                    RowInk& row = m_rowInk[which[k]];
+                    // the band holds the background but where the row's last figure lay
+                    CRect clear(band);
+                    if (row.known && row.band == band && row.back == m_clrBk) clear.IntersectRect(row.ink, band);
+                    if (!clear.IsRectEmpty()) dc.FillSolidRect(&clear, m_clrBk);
+                    CRect ink;
+                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), &ink);
+                    row.known = true;
+                    row.band = band;
+                    row.back = m_clrBk;
+                    row.ink.IntersectRect(ink, band);
                 }
             }
             EndDirectDraw();
@@ -482,6 +490,9 @@ void CDlgValueBar::DrawCloseButton(int state, CDC* dc) {
 
 void CDlgValueBar::DrawTitle(CDC* dc) {
     CDlgTemplate::DrawTitle(dc);
+    // a paint draws the rows whole: where their figures lie is known again from the next
+    // move on
+    for (RowInk& row : m_rowInk) row.known = false;
     const bool current = ShownLinesCurrent();
     std::vector<Line> built;
     if (!current) built = Lines();
@@ -506,16 +517,17 @@ CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
     return CRect(client.left + 3, top, client.right - 3, top + kRowPitch);
 }
 
-void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row) const {
+void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, CRect* ink) const {
     const COLORREF color = GetCommonVar()->Colors()[static_cast<size_t>(line.color)];
     dc->SetTextColor(color);
     CRect rc = row;
+    if (ink) *ink = row;
     const size_t bar = line.text.find('|');
     if (bar != std::string::npos) {
         dc->DrawText(line.text.substr(0, bar), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         dc->DrawText(line.text.substr(bar + 1), &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     } else if (line.right && line.figure.kind != FigureValue::kChange &&
-               dc->DrawTextByCharacters(line.text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE)) {
+               dc->DrawTextByCharacters(line.text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ink)) {
         // a figure never shown before costs what one shown before does; where its
         // characters stand alone, writing it whole shows what its routine's parts show
     } else if (line.right) {

@@ -247,7 +247,7 @@ static bool PaintRuns(DCState& d, const ShapedText& shaped, bool nonEmpty, const
 // written from its characters' masks without an entry of its own, or not at all
 // (DrawTextByCharacters).
 static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt, int& result,
-                        bool onlyByCharacters = false) {
+                        bool onlyByCharacters = false, LPRECT drawn = nullptr) {
     if (!DrawingShortcuts() || (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) ||
         ((fmt & DT_WORDBREAK) && !(fmt & DT_SINGLELINE)) || !PlainLine(text, !(fmt & DT_NOPREFIX)))
         return false;
@@ -284,14 +284,25 @@ static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt
     if (!(fmt & DT_NOCLIP)) writer.Limit(ToQRect(r));
     if (d.bkMode == OPAQUE) writer.Fill(QRect(x, y, w, lineH), d.bk);
     direct.Blend(writer, x, y + d.fontAscent, d.text);
+    if (onlyByCharacters) {
+        // what was written: the characters' ink (and the fill), inside the rectangle
+        QRect ink = d.bkMode == OPAQUE ? QRect(x, y, w, lineH) : QRect();
+        for (const auto& [mask, dx] : *direct.characters)
+            for (const TextMask::Layer& layer : mask->layers)
+                ink |= layer.rect.translated(x + dx, y + d.fontAscent);
+        if (!(fmt & DT_NOCLIP)) ink &= ToQRect(r);
+        if (drawn) *drawn = FromQRect(ink);
+        if (!ink.isEmpty()) d.MarkDirty(ink.translated(d.org));
+        return true;
+    }
     d.MarkDirty(ToQRect(r).united(QRect(r.left, r.top, r.Width(), lineH)).translated(d.org));
     return true;
 }
 
-BOOL CDC::DrawTextByCharacters(const std::string& text, LPRECT rc, UINT fmt) {
+BOOL CDC::DrawTextByCharacters(const std::string& text, LPRECT rc, UINT fmt, LPRECT drawn) {
     if (!rc || (fmt & DT_CALCRECT) || !d->surface) return FALSE;
     int result;
-    if (!DrawOneLine(*d, text, rc, fmt, result, true)) return FALSE;
+    if (!DrawOneLine(*d, text, rc, fmt, result, true, drawn)) return FALSE;
     platform::NoteShownText(text);
     return TRUE;
 }

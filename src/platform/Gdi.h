@@ -420,8 +420,10 @@ public:
     // cursor), written from its characters' masks without the text being kept: where the
     // image takes text straight (ratio 1, 32 bits) and every character is one glyph of its
     // own on a whole pixel, no two of them shaped together. FALSE, with nothing drawn,
-    // otherwise: the caller draws it its own way.
-    BOOL DrawTextByCharacters(const std::string& text, LPRECT rc, UINT format);
+    // otherwise: the caller draws it its own way. drawn: set to the rectangle the pixels
+    // written lie in (the glyphs' ink, and the background's box in opaque mode), which is
+    // all the window shows anew (a panel's row clears only what its last figure covered).
+    BOOL DrawTextByCharacters(const std::string& text, LPRECT rc, UINT format, LPRECT drawn = nullptr);
     CSize GetTextExtent(const std::string& text) const;
     BOOL GetTextMetrics(TEXTMETRIC* tm) const;
 
