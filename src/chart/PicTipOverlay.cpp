@@ -356,6 +356,9 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
 int PicTipOverlay::ValueTextWidth(const std::string& text) {
     // the chart's font of the moment, selected at once when it is the one there
     if (CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart)) m_measureDC.SelectObject(font);
+    // a close never shown before measured from its characters, without being kept
+    CRect box(0, 0, 0, 0);
+    if (m_measureDC.DrawTextByCharacters(text, &box, DT_SINGLELINE | DT_LEFT | DT_CALCRECT)) return box.Width();
     return int(m_measureDC.GetTextExtent(text).cx);
 }
 

@@ -254,8 +254,14 @@ static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt
     const int lineH = d.fontHeight;
     const CRect r(WithinReach(*rc));
     if (fmt & DT_CALCRECT) {
-        const QString* unused;
-        rc->right = rc->left + d.Shapes().GetUtf8(text, false, &unused).width;
+        int w = 0;
+        if (onlyByCharacters) {
+            if (!d.Shapes().CharacterRun(text, w)) return false;
+        } else {
+            const QString* unused;
+            w = d.Shapes().GetUtf8(text, false, &unused).width;
+        }
+        rc->right = rc->left + w;
         rc->bottom = rc->top + lineH;
         result = lineH;
         return true;
@@ -300,10 +306,10 @@ static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt
 }
 
 BOOL CDC::DrawTextByCharacters(const std::string& text, LPRECT rc, UINT fmt, LPRECT drawn) {
-    if (!rc || (fmt & DT_CALCRECT) || !d->surface) return FALSE;
+    if (!rc || (!(fmt & DT_CALCRECT) && !d->surface)) return FALSE;
     int result;
     if (!DrawOneLine(*d, text, rc, fmt, result, true, drawn)) return FALSE;
-    platform::NoteShownText(text);
+    if (!(fmt & DT_CALCRECT)) platform::NoteShownText(text);
     return TRUE;
 }
 

@@ -423,6 +423,8 @@ public:
     // otherwise: the caller draws it its own way. drawn: set to the rectangle the pixels
     // written lie in (the glyphs' ink, and the background's box in opaque mode), which is
     // all the window shows anew (a panel's row clears only what its last figure covered).
+    // With DT_CALCRECT it measures such a text as DrawText does (a context without a bitmap
+    // too), without keeping it.
     BOOL DrawTextByCharacters(const std::string& text, LPRECT rc, UINT format, LPRECT drawn = nullptr);
     CSize GetTextExtent(const std::string& text) const;
     BOOL GetTextMetrics(TEXTMETRIC* tm) const;

@@ -766,9 +766,30 @@ TEST(DrawingShortcuts, FiguresWrittenFromTheirCharactersShowWhatTheToolkitDraws)
         EXPECT_FALSE(canvas.dc.DrawTextByCharacters(text, &rc, fmt));
         EXPECT_TRUE(std::equal(blank.begin(), blank.end(), bits));
     }
-    CRect measure(10, 10, 200, 40);
-    EXPECT_FALSE(canvas.dc.DrawTextByCharacters("12.34", &measure, DT_SINGLELINE | DT_CALCRECT));
+    // measured from their characters, on a bitmap and on a context without one: the extent
+    // the toolkit measures, nothing drawn, nothing kept; a kerned text is refused
+    CDC bare;
+    bare.CreateCompatibleDC(nullptr);
+    CFont song;
+    SelectFace(bare, song, "宋体", -12);
+    for (CDC* dc : {&canvas.dc, &bare})
+        for (const char* text : {"12.34", "-0.05%", "1325万", "2024/01/07,日", "100000000.00"}) {
+            SCOPED_TRACE(text);
+            const std::string own = std::to_string(++generation) + text;
+            ShortcutsOn restore;
+            platform::SetDrawingShortcuts(false);
+            CRect plain(10, 10, 11, 11);
+            dc->DrawText(own, &plain, DT_SINGLELINE | DT_LEFT | DT_CALCRECT);
+            platform::SetDrawingShortcuts(true);
+            const platform::TextShapingCounts before = platform::TextShapingCountsOnThisThread();
+            CRect measured(10, 10, 11, 11);
+            ASSERT_TRUE(dc->DrawTextByCharacters(own, &measured, DT_SINGLELINE | DT_LEFT | DT_CALCRECT));
+            EXPECT_EQ(measured, plain);
+            EXPECT_EQ(platform::TextShapingCountsOnThisThread().made, before.made);
+        }
     EXPECT_TRUE(std::equal(blank.begin(), blank.end(), bits));
+    CRect kerned(10, 10, 11, 11);
+    EXPECT_FALSE(canvas.dc.DrawTextByCharacters("AVATAR", &kerned, DT_SINGLELINE | DT_CALCRECT));
 }
 
 TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
