@@ -152,6 +152,37 @@ bool Painted(CDC* dc, CRect r, int grow) {
     return both.IntersectRect(box, r);
 }
 
+// The change row as the figure's routine (DrawPriceValue) draws it right-aligned in rc, its
+// arrow a digit and a half wide before the text, the text written from its characters; false,
+// with nothing drawn, where it cannot be. The row's text is the change without its sign.
+bool DrawChangeByCharacters(CDC& dc, const CDlgValueBar::Line& line, const CRect& rc, COLORREF color) {
+    CRect measured(0, 0, 0, 0), zero(0, 0, 0, 0);
+    if (!dc.DrawTextByCharacters(line.text, &measured, DT_SINGLELINE | DT_LEFT | DT_CALCRECT) ||
+        !dc.DrawTextByCharacters("0", &zero, DT_SINGLELINE | DT_LEFT | DT_CALCRECT))
+        return false;
+    CRect text(rc);
+    if (!dc.DrawTextByCharacters(line.text, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE)) return false;
+    const int width = measured.Width(), digit = zero.Width();
+    const double roomRight = rc.right - width, roomLeft = roomRight - 1.5 * digit;
+    if (line.figure.value != 0) {
+        const bool negative = line.figure.value < 0;
+        const int half = (digit - 1) / 2;
+        const int cx = static_cast<int>((roomLeft + roomRight) / 2);
+        const int cy = (rc.top + rc.bottom) / 2;
+        const int apex = negative ? cy + half : cy - half;
+        const int base = negative ? cy - half : cy + half;
+        const POINT pts[3] = {{cx, apex}, {cx - half, base}, {cx + half, base}};
+        CPen pen(PS_SOLID, 1, color);
+        CBrush brush(color);
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        dc.Polygon(pts, 3);
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(oldPen);
+    }
+    return true;
+}
+
 bool SameLook(const CDlgValueBar::Line& a, const CDlgValueBar::Line& b) {
     const FigureValue &f = a.figure, &g = b.figure;
     return a.text == b.text && a.right == b.right && a.color == b.color && f.kind == g.kind &&
@@ -530,6 +561,8 @@ void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, CRect* 
                dc->DrawTextByCharacters(line.text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ink)) {
         // a figure never shown before costs what one shown before does; where its
         // characters stand alone, writing it whole shows what its routine's parts show
+    } else if (line.right && line.figure.kind == FigureValue::kChange && DrawChangeByCharacters(*dc, line, rc, color)) {
+        // the change and its arrow, the change never shown before written as one shown before
     } else if (line.right) {
         // in the panel's font, which the context already has: no font is selected and
         // put back around each of the figure's texts
