@@ -167,12 +167,19 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     CDC* dc = &m_labelDC;
-    // The frame as the border colour under the fill inset by a pixel: the pixels of a
-    // one-pixel frame around the fill, in two fills instead of five.
-    dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
+    // A one-pixel frame in the border colour around the fill: its four sides and the fill,
+    // each pixel written once.
+    const COLORREF border = colors[CommonColor::uniWnd_Border];
     CRect inside(rc);
     inside.DeflateRect(1, 1);
-    if (inside.IsRectEmpty()) return;
+    if (inside.IsRectEmpty()) {
+        dc->FillSolidRect(&rc, border);
+        return;
+    }
+    dc->FillSolidRect(rc.left, rc.top, rc.Width(), 1, border);
+    dc->FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, border);
+    dc->FillSolidRect(rc.left, inside.top, 1, inside.Height(), border);
+    dc->FillSolidRect(rc.right - 1, inside.top, 1, inside.Height(), border);
     dc->FillSolidRect(&inside, colors[CommonColor::uniHigh_BackGround]);
     CFont* font = var->GetFont(CommonVar::Font::Chart);
     if (font && (!m_bLabelFont || !SameLogFont(m_labelFont, font->m_lf))) {
