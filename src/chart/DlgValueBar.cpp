@@ -7,7 +7,6 @@
 #include "chart/ChartFormats.h"
 #include "chart/ChartOverlay.h"
 #include "chart/DlgCurPic.h"
-#include "chart/TipFigureText.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
 #include "foundation/Config.h"
@@ -153,6 +152,37 @@ bool Painted(CDC* dc, CRect r, int grow) {
     return both.IntersectRect(box, r);
 }
 
+// The change row as the figure's routine (DrawPriceValue) draws it right-aligned in rc, its
+// arrow a digit and a half wide before the text, the text written from its characters; false,
+// with nothing drawn, where it cannot be. The row's text is the change without its sign.
+bool DrawChangeByCharacters(CDC& dc, const CDlgValueBar::Line& line, const CRect& rc, COLORREF color) {
+    CRect measured(0, 0, 0, 0), zero(0, 0, 0, 0);
+    if (!dc.DrawTextByCharacters(line.text, &measured, DT_SINGLELINE | DT_LEFT | DT_CALCRECT) ||
+        !dc.DrawTextByCharacters("0", &zero, DT_SINGLELINE | DT_LEFT | DT_CALCRECT))
+        return false;
+    CRect text(rc);
+    if (!dc.DrawTextByCharacters(line.text, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE)) return false;
+    const int width = measured.Width(), digit = zero.Width();
+    const double roomRight = rc.right - width, roomLeft = roomRight - 1.5 * digit;
+    if (line.figure.value != 0) {
+        const bool negative = line.figure.value < 0;
+        const int half = (digit - 1) / 2;
+        const int cx = static_cast<int>((roomLeft + roomRight) / 2);
+        const int cy = (rc.top + rc.bottom) / 2;
+        const int apex = negative ? cy + half : cy - half;
+        const int base = negative ? cy - half : cy + half;
+        const POINT pts[3] = {{cx, apex}, {cx - half, base}, {cx + half, base}};
+        CPen pen(PS_SOLID, 1, color);
+        CBrush brush(color);
+        CPen* oldPen = dc.SelectObject(&pen);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        dc.Polygon(pts, 3);
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(oldPen);
+    }
+    return true;
+}
+
 bool SameLook(const CDlgValueBar::Line& a, const CDlgValueBar::Line& b) {
     const FigureValue &f = a.figure, &g = b.figure;
     return a.text == b.text && a.right == b.right && a.color == b.color && f.kind == g.kind &&
@@ -201,7 +231,6 @@ void CDlgValueBar::InvalidateChangedRows() {
     // A row draws inside its own band (text is clipped to it), so a row whose line is the
     // same shows the same pixels: a crosshair sweep repaints the figures that change, not
     // the labels and the date beside them.
-    constexpr size_t kMostRows = 32;  // a panel has at most 20 lines
     if (lines.size() != m_shownLines.size() || lines.size() > kMostRows) {
         CRect rows = RowsRect(lines.size());
         rows.UnionRect(rows, RowsRect(m_shownLines.size()));
@@ -232,11 +261,19 @@ void CDlgValueBar::InvalidateChangedRows() {
                 CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
                 dc.SelectObject(font);
                 dc.SetBkMode(TRANSPARENT);
-                const bool byCharacter = FiguresByCharacter(dc, font);
                 for (int k = 0; k < count; ++k) {
                     const CRect band(bands[k]);
-                    dc.FillSolidRect(&band, m_clrBk);
-                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), byCharacter);
+                    RowInk& row = m_rowInk[which[k]];
+                    // the band holds the background but where the row's last figure lay
+                    CRect clear(band);
+                    if (row.known && row.band == band && row.back == m_clrBk) clear.IntersectRect(row.ink, band);
+                    if (!clear.IsRectEmpty()) dc.FillSolidRect(&clear, m_clrBk);
+                    CRect ink;
+                    DrawLine(&dc, lines[which[k]], RowRect(client, which[k], lines.size()), &ink);
+                    row.known = true;
+                    row.band = band;
+                    row.back = m_clrBk;
+                    row.ink.IntersectRect(ink, band);
                 }
             }
             EndDirectDraw();
@@ -484,6 +521,9 @@ void CDlgValueBar::DrawCloseButton(int state, CDC* dc) {
 
 void CDlgValueBar::DrawTitle(CDC* dc) {
     CDlgTemplate::DrawTitle(dc);
+    // a paint draws the rows whole: where their figures lie is known again from the next
+    // move on
+    for (RowInk& row : m_rowInk) row.known = false;
     const bool current = ShownLinesCurrent();
     std::vector<Line> built;
     if (!current) built = Lines();
@@ -494,18 +534,13 @@ void CDlgValueBar::DrawTitle(CDC* dc) {
     CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
     CFont* old = dc->SelectObject(font);
     dc->SetBkMode(TRANSPARENT);
-    const bool byCharacter = FiguresByCharacter(*dc, font);
     for (size_t i = 0; i < lines.size(); ++i) {
         const CRect row = RowRect(rc, i, lines.size());
         // A row draws inside its band: one the paint's clip leaves out is not drawn for the
         // clip to drop.
-        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row, byCharacter);
+        if (dc->RectVisible(&row)) DrawLine(dc, lines[i], row);
     }
     if (old) dc->SelectObject(old);
-}
-
-bool CDlgValueBar::FiguresByCharacter(CDC& dc, CFont* font) const {
-    return font && m_figures.ByCharacter(dc, font->m_lf);
 }
 
 CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
@@ -513,17 +548,21 @@ CRect CDlgValueBar::RowRect(const CRect& client, size_t i, size_t lines) const {
     return CRect(client.left + 3, top, client.right - 3, top + kRowPitch);
 }
 
-void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, bool byCharacter) const {
+void CDlgValueBar::DrawLine(CDC* dc, const Line& line, const CRect& row, CRect* ink) const {
     const COLORREF color = GetCommonVar()->Colors()[static_cast<size_t>(line.color)];
     dc->SetTextColor(color);
     CRect rc = row;
+    if (ink) *ink = row;
     const size_t bar = line.text.find('|');
     if (bar != std::string::npos) {
         dc->DrawText(line.text.substr(0, bar), &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         dc->DrawText(line.text.substr(bar + 1), &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    } else if (line.right && byCharacter && line.figure.kind != FigureValue::kChange &&
-               m_figures.Draw(*dc, line.text, rc, DT_RIGHT)) {
-        // a figure never shown before costs what one shown before does
+    } else if (line.right && line.figure.kind != FigureValue::kChange &&
+               dc->DrawTextByCharacters(line.text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ink)) {
+        // a figure never shown before costs what one shown before does; where its
+        // characters stand alone, writing it whole shows what its routine's parts show
+    } else if (line.right && line.figure.kind == FigureValue::kChange && DrawChangeByCharacters(*dc, line, rc, color)) {
+        // the change and its arrow, the change never shown before written as one shown before
     } else if (line.right) {
         // in the panel's font, which the context already has: no font is selected and
         // put back around each of the figure's texts

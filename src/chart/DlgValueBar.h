@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "chart/ChartFormats.h"
-#include "chart/TipFigureText.h"
 #include "marketdata/Concealment.h"
 #include "marketdata/DayItem.h"
 #include "ui/dialog/DlgTemplate.h"
@@ -114,13 +113,21 @@ private:
     CRect RowsRect(size_t lines) const;
     // Row i of lines in the client rectangle, and its line drawn there.
     CRect RowRect(const CRect& client, size_t i, size_t lines) const;
-    // In the font the context has; byCharacter: the figures are written a character at a
-    // time (FiguresByCharacter).
-    void DrawLine(CDC* dc, const Line& line, const CRect& row, bool byCharacter) const;
-    // Whether the panel's figures in font, selected into dc, are written a character at a
-    // time (TipFigureText.h): asked of the font once per font and pixel ratio.
-    bool FiguresByCharacter(CDC& dc, CFont* font) const;
-    mutable FigureWriting m_figures;
+    // In the font the context has; a figure is written from its characters where it can be
+    // (CDC::DrawTextByCharacters). ink: set to where its pixels lie when that is known,
+    // else to row.
+    void DrawLine(CDC* dc, const Line& line, const CRect& row, CRect* ink = nullptr) const;
+    // Where each row's pixels other than the background lie, as its last drawing left them:
+    // a row drawn anew at a move clears only that and what its new figure covers, and only
+    // those are shown anew. Known from a drawing of the row at a move alone, in the band
+    // and background colour recorded; a paint of the panel forgets it.
+    static constexpr size_t kMostRows = 32;  // a panel has at most 20 lines
+    struct RowInk {
+        bool known = false;
+        CRect band, ink;
+        COLORREF back = 0;
+    };
+    RowInk m_rowInk[kMostRows];
     // Asks for the rows whose line differs from what was asked for before; all of them when
     // their number changed.
     void InvalidateChangedRows();

@@ -11,7 +11,6 @@
 #include "chart/DlgValueBar.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PriceMarkSource.h"
-#include "chart/TipFigureText.h"
 #include "chart/TipPopups.h"
 #include "foundation/Format.h"
 #include "platform/App.h"
@@ -128,12 +127,12 @@ bool ChartSnapshotLayer::Compose(const CSize& size) {
     if (CFont* font = var->GetFont(CommonVar::Font::Chart)) font->GetLogFont(&look.font);
     // The picture at the window's pixel ratio, as the window's own drawing is: the label's
     // context is made anew when the ratio changed (the window went to another screen).
-    CClientDC window(m_pOwner);
-    look.ratio = window.GetPixelRatio();
+    look.ratio = m_pOwner->GetPixelRatio();
     if (m_bComposed && look == m_look) return false;
     m_bComposed = false;
     const double ratio = look.ratio;
     if (!m_bLabelDC || ratio != m_labelRatio) {
+        CClientDC window(m_pOwner);
         m_labelDC.SelectObject(static_cast<CBitmap*>(nullptr));
         for (CBitmap& picture : m_pictures) picture.DeleteObject();
         m_labelDC.DeleteDC();
@@ -168,12 +167,19 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     CDC* dc = &m_labelDC;
-    // The frame as the border colour under the fill inset by a pixel: the pixels of a
-    // one-pixel frame around the fill, in two fills instead of five.
-    dc->FillSolidRect(&rc, colors[CommonColor::uniWnd_Border]);
+    // A one-pixel frame in the border colour around the fill: its four sides and the fill,
+    // each pixel written once.
+    const COLORREF border = colors[CommonColor::uniWnd_Border];
     CRect inside(rc);
     inside.DeflateRect(1, 1);
-    if (inside.IsRectEmpty()) return;
+    if (inside.IsRectEmpty()) {
+        dc->FillSolidRect(&rc, border);
+        return;
+    }
+    dc->FillSolidRect(rc.left, rc.top, rc.Width(), 1, border);
+    dc->FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, border);
+    dc->FillSolidRect(rc.left, inside.top, 1, inside.Height(), border);
+    dc->FillSolidRect(rc.right - 1, inside.top, 1, inside.Height(), border);
     dc->FillSolidRect(&inside, colors[CommonColor::uniHigh_BackGround]);
     CFont* font = var->GetFont(CommonVar::Font::Chart);
     if (font && (!m_bLabelFont || !SameLogFont(m_labelFont, font->m_lf))) {
@@ -185,8 +191,7 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CRect text(inside);
     // the dates and closes of bars never shown before written from characters drawn before
-    if (!m_bLabelFont || !m_figures.ByCharacter(*dc, m_labelFont) ||
-        !m_figures.Draw(*dc, m_strText, text, DT_CENTER))
+    if (!dc->DrawTextByCharacters(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE))
         dc->DrawText(m_strText, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
@@ -358,6 +363,9 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
 int PicTipOverlay::ValueTextWidth(const std::string& text) {
     // the chart's font of the moment, selected at once when it is the one there
     if (CFont* font = GetCommonVar()->GetFont(CommonVar::Font::Chart)) m_measureDC.SelectObject(font);
+    // a close never shown before measured from its characters, without being kept
+    CRect box(0, 0, 0, 0);
+    if (m_measureDC.DrawTextByCharacters(text, &box, DT_SINGLELINE | DT_LEFT | DT_CALCRECT)) return box.Width();
     return int(m_measureDC.GetTextExtent(text).cx);
 }
 

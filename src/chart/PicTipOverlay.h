@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "chart/PicOverlay.h"
-#include "chart/TipFigureText.h"
 #include "platform/Gdi.h"
 
 class CWnd;
@@ -98,7 +97,6 @@ private:
     int m_nShown = 0;
     LOGFONT m_labelFont;  // selected into m_labelDC
     bool m_bLabelFont = false;
-    FigureWriting m_figures;
 };
 
 // Overlay 2 of every chart window.

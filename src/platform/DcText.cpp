@@ -243,38 +243,74 @@ static bool PaintRuns(DCState& d, const ShapedText& shaped, bool nonEmpty, const
 }
 
 // DrawText of a text that is one line as it stands, neither wrapped nor elided: written
-// straight into the image where it can be. False leaves it to the general way.
-static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt, int& result) {
+// straight into the image where it can be. False leaves it to the general way. onlyByCharacters:
+// written from its characters' masks without an entry of its own, or not at all
+// (DrawTextByCharacters).
+static bool DrawOneLine(DCState& d, const std::string& text, LPRECT rc, UINT fmt, int& result,
+                        bool onlyByCharacters = false, LPRECT drawn = nullptr) {
     if (!DrawingShortcuts() || (fmt & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) ||
         ((fmt & DT_WORDBREAK) && !(fmt & DT_SINGLELINE)) || !PlainLine(text, !(fmt & DT_NOPREFIX)))
         return false;
     const int lineH = d.fontHeight;
     const CRect r(WithinReach(*rc));
     if (fmt & DT_CALCRECT) {
-        const QString* unused;
-        rc->right = rc->left + d.Shapes().GetUtf8(text, false, &unused).width;
+        int w = 0;
+        if (onlyByCharacters) {
+            if (!d.Shapes().CharacterRun(text, w)) return false;
+        } else {
+            const QString* unused;
+            w = d.Shapes().GetUtf8(text, false, &unused).width;
+        }
+        rc->right = rc->left + w;
         rc->bottom = rc->top + lineH;
         result = lineH;
         return true;
     }
     TextWriter writer(d);
     if (!writer || !Near(r.left, r.top) || !Near(r.right, r.bottom)) return false;
-    const QString* unused;
-    const ShapedText& shaped = d.Shapes().GetUtf8(text, true, &unused);
+    int w = 0;
+    const ShapedText* shaped = nullptr;
+    DirectText direct;
+    if (onlyByCharacters) {
+        direct.characters = d.Shapes().CharacterRun(text, w);
+        if (!direct) return false;
+    } else {
+        const QString* unused;
+        shaped = &d.Shapes().GetUtf8(text, true, &unused);
+        w = shaped->width;
+    }
     result = lineH;
     const int y = FirstLineTop(r, fmt, lineH, result);
-    const int w = shaped.width;
     const int x = (fmt & DT_CENTER) ? r.left + (r.Width() - w) / 2
                   : (fmt & DT_RIGHT) ? r.right - w
                                      : r.left;
     if (!Near(x, y)) return false;
-    const DirectText direct = Direct(d, writer, &shaped);
-    if (!direct) return shaped.runsDrawable && PaintRuns(d, shaped, !text.empty(), r, x, y, fmt);
+    if (!direct) direct = Direct(d, writer, shaped);
+    if (!direct) return shaped->runsDrawable && PaintRuns(d, *shaped, !text.empty(), r, x, y, fmt);
     if (!(fmt & DT_NOCLIP)) writer.Limit(ToQRect(r));
     if (d.bkMode == OPAQUE) writer.Fill(QRect(x, y, w, lineH), d.bk);
     direct.Blend(writer, x, y + d.fontAscent, d.text);
+    if (onlyByCharacters) {
+        // what was written: the characters' ink (and the fill), inside the rectangle
+        QRect ink = d.bkMode == OPAQUE ? QRect(x, y, w, lineH) : QRect();
+        for (const auto& [mask, dx] : *direct.characters)
+            for (const TextMask::Layer& layer : mask->layers)
+                ink |= layer.rect.translated(x + dx, y + d.fontAscent);
+        if (!(fmt & DT_NOCLIP)) ink &= ToQRect(r);
+        if (drawn) *drawn = FromQRect(ink);
+        if (!ink.isEmpty()) d.MarkDirty(ink.translated(d.org));
+        return true;
+    }
     d.MarkDirty(ToQRect(r).united(QRect(r.left, r.top, r.Width(), lineH)).translated(d.org));
     return true;
+}
+
+BOOL CDC::DrawTextByCharacters(const std::string& text, LPRECT rc, UINT fmt, LPRECT drawn) {
+    if (!rc || (!(fmt & DT_CALCRECT) && !d->surface)) return FALSE;
+    int result;
+    if (!DrawOneLine(*d, text, rc, fmt, result, true, drawn)) return FALSE;
+    if (!(fmt & DT_CALCRECT)) platform::NoteShownText(text);
+    return TRUE;
 }
 
 int CDC::DrawText(const std::string& text, LPRECT rc, UINT fmt) {

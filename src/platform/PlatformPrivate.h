@@ -244,6 +244,14 @@ public:
     // blended one after the other; null where a character has none. Valid until the next
     // call on this set.
     const std::vector<std::pair<const TextMask*, int>>* CharacterMasks(const ShapedText& shaped);
+    // The same for a text given by its UTF-8 bytes, without an entry of its own (neither
+    // found nor kept): where each of its characters is a glyph of its own standing on a
+    // whole pixel, every pair of neighbours shapes as the two do alone and every character
+    // has its one-layer mask, the masks and moves, and in width the advance DrawText places
+    // the text by; null otherwise. A figure changing at every step of a crosshair is
+    // written once or twice: finding, keeping and dropping an entry for it costs more than
+    // writing it. Valid until the next call on this set.
+    const std::vector<std::pair<const TextMask*, int>>* CharacterRun(const std::string& bytes, int& width);
     // A chart shows a few dozen changing texts per bar (pane titles, the value panel's
     // figures, the hover labels): enough for a cursor moving back over some 150 bars to find
     // them again. An entry without its mask is about half a kilobyte.
@@ -326,6 +334,7 @@ private:
     };
     // The mask of a character's glyph drawn alone at its place; null where it has none.
     const TextMask* CharMask(char16_t c);
+    const TextMask* GlyphMask(CharGlyph& g);
     size_t m_charsEmptied = 0;  // times the kept glyphs were emptied
     // character masks made since then (with their two painted copies, a few kilobytes each)
     static constexpr size_t kCharMasks = 512;
@@ -334,6 +343,26 @@ private:
     static constexpr size_t kCharCapacity = 4096, kPairCapacity = 65536;
     const CharGlyph& Char(char16_t c);
     bool PairShapesAlone(char16_t a, char16_t b);
+    // The same two found first in a small table of the last ones asked for, one place per
+    // character (pair) by its value: a figure's few characters and pairs come back at every
+    // figure, and the kept ones are many (titles, lists).
+    CharGlyph& CharSeen(char16_t c);
+    bool PairAloneSeen(char16_t a, char16_t b);
+    struct CharSlot {
+        char16_t c = 0;
+        size_t emptied = 0;  // m_charsEmptied when glyph was found
+        CharGlyph* glyph = nullptr;
+    };
+    struct PairSlot {
+        uint32_t key = 0;
+        size_t emptied = 0;  // m_pairsEmptied when it was found
+        bool known = false, alone = false;
+    };
+    static constexpr size_t kCharSlots = 256;
+    static constexpr int kPairSlotBits = 10;
+    CharSlot m_charSlots[kCharSlots];
+    PairSlot m_pairSlots[size_t(1) << kPairSlotBits];
+    size_t m_pairsEmptied = 0;  // times the kept pairs were emptied
     // Characters whose shaping joins them (a kerned pair, a ligature: "AV", "fi", the
     // "AVO" of "MAVOL") are a piece laid out alone, kept by their text; pieces meet where
     // neighbours shape alone.

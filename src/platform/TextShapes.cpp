@@ -206,6 +206,7 @@ const FontShapes::CharGlyph& FontShapes::Char(char16_t c) {
     if (m_chars.size() >= kCharCapacity) {
         m_chars.clear();
         m_pairs.clear();
+        ++m_pairsEmptied;
         ++m_charsEmptied;
         m_charMasks = 0;
     }
@@ -249,7 +250,10 @@ bool FontShapes::PairShapesAlone(char16_t a, char16_t b) {
         };
         alone = glyphs.size() == 2 && same(glyphs[0], ga, 0) && same(glyphs[1], gb, ga.advance);
     }
-    if (m_pairs.size() >= kPairCapacity) m_pairs.clear();
+    if (m_pairs.size() >= kPairCapacity) {
+        m_pairs.clear();
+        ++m_pairsEmptied;
+    }
     m_pairs.emplace(key, alone);
     return alone;
 }
@@ -532,7 +536,10 @@ const TextMask* FontShapes::CharMask(char16_t c) {
         Char(c);
         found = m_chars.find(c);
     }
-    CharGlyph& g = found->second;
+    return GlyphMask(found->second);
+}
+
+const TextMask* FontShapes::GlyphMask(CharGlyph& g) {
     if (g.maskState == ShapedText::Mask::NotMade) {
         // (a few hundred characters make a page of figures and words; a font showing more
         // keeps its texts' own masks only)
@@ -564,6 +571,84 @@ const std::vector<std::pair<const TextMask*, int>>* FontShapes::CharacterMasks(c
     }
     // (the kept glyphs emptied on the way: the masks found before are gone)
     if (m_charsEmptied != before) return nullptr;
+    ++t_counts.writtenByCharacters;
+    return &m_characterMasks;
+}
+
+namespace {
+// The UTF-16 unit of the character of bytes at i (moved past it); false for a character
+// outside the basic plane, a surrogate or malformed bytes.
+bool NextUnit(const std::string& bytes, size_t& i, char16_t& c) {
+    const size_t n = bytes.size();
+    const unsigned char b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) {
+        c = b0;
+        i += 1;
+        return true;
+    }
+    auto more = [&](size_t k) { return i + k < n && (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80; };
+    if (b0 >= 0xC2 && b0 < 0xE0 && more(1)) {
+        c = char16_t((b0 & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+        i += 2;
+        return true;
+    }
+    if (b0 >= 0xE0 && b0 < 0xF0 && more(1) && more(2)) {
+        const unsigned v = unsigned(b0 & 0x0F) << 12 | unsigned(bytes[i + 1] & 0x3F) << 6 | unsigned(bytes[i + 2] & 0x3F);
+        if (v < 0x800 || (v >= 0xD800 && v < 0xE000)) return false;  // overlong, surrogate
+        c = char16_t(v);
+        i += 3;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+FontShapes::CharGlyph& FontShapes::CharSeen(char16_t c) {
+    CharSlot& slot = m_charSlots[c % kCharSlots];
+    if (slot.glyph && slot.c == c && slot.emptied == m_charsEmptied) return *slot.glyph;
+    auto found = m_chars.find(c);
+    if (found == m_chars.end()) {
+        Char(c);
+        found = m_chars.find(c);
+    }
+    // (elements of the map stay where they are until it is emptied, which `emptied` tells)
+    slot = CharSlot{c, m_charsEmptied, &found->second};
+    return found->second;
+}
+
+bool FontShapes::PairAloneSeen(char16_t a, char16_t b) {
+    const uint32_t key = uint32_t(a) << 16 | b;
+    PairSlot& slot = m_pairSlots[(key * 0x9e3779b1u) >> (32 - kPairSlotBits)];
+    if (slot.known && slot.key == key && slot.emptied == m_pairsEmptied) return slot.alone;
+    const bool alone = PairShapesAlone(a, b);
+    slot = PairSlot{key, m_pairsEmptied, true, alone};
+    return alone;
+}
+
+const std::vector<std::pair<const TextMask*, int>>* FontShapes::CharacterRun(const std::string& bytes, int& width) {
+    if (bytes.empty()) return nullptr;
+    m_characterMasks.clear();
+    const size_t before = m_charsEmptied;
+    qreal x = 0;
+    char16_t previous = 0;
+    auto isWhole = [](qreal v) { return v == qreal(qRound(v)); };
+    for (size_t i = 0; i < bytes.size();) {
+        char16_t c;
+        if (!NextUnit(bytes, i, c)) return nullptr;
+        // (as PutTogether puts such a text together: the pair first, then the character)
+        if (!m_characterMasks.empty() && !PairAloneSeen(previous, c)) return nullptr;
+        CharGlyph& g = CharSeen(c);
+        if (!g.ok || !isWhole(x) || !isWhole(g.at.x()) || !isWhole(g.at.y())) return nullptr;
+        const TextMask* m = GlyphMask(g);
+        if (!m || m->layers.size() > 1) return nullptr;
+        m_characterMasks.emplace_back(m, qRound(x));
+        x += g.advance;
+        previous = c;
+    }
+    // (the kept glyphs emptied on the way: the masks found before are gone)
+    if (m_charsEmptied != before) return nullptr;
+    // the rounding SetRuns gives the text put together
+    width = qRound(x);
     ++t_counts.writtenByCharacters;
     return &m_characterMasks;
 }

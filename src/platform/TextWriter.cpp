@@ -225,6 +225,23 @@ bool AllOf(const quint32* row, int n, quint32 v) {
         if (row[i] != v) return false;
     return true;
 }
+// n pixels from src to dst, the few of a glyph's row without a call: four at a time where
+// the processor has SSE2, the last four over the end of the others
+inline void CopyRow(quint32* dst, const quint32* src, int n) {
+#if defined(__SSE2__)
+    if (n >= 4) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        if (i < n)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4)));
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i) dst[i] = src[i];
+}
 }  // namespace
 
 bool TextWriter::BlendOverOneColour(const TextMask& mask, QPoint origin, quint32 c) {
@@ -242,8 +259,7 @@ bool TextWriter::BlendOverOneColour(const TextMask& mask, QPoint origin, quint32
     for (int k : {mask.newer, 1 - mask.newer}) {
         const TextMask::Painted& kept = mask.painted[k];
         if (kept.pixels.size() != pixels || kept.colour != c || kept.back != back) continue;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(first + qsizetype(y) * m_stride, kept.pixels.data() + size_t(y) * w, size_t(w) * 4);
+        for (int y = 0; y < h; ++y) CopyRow(first + qsizetype(y) * m_stride, kept.pixels.data() + size_t(y) * w, w);
         mask.newer = k;
         return true;
     }
@@ -254,7 +270,7 @@ bool TextWriter::BlendOverOneColour(const TextMask& mask, QPoint origin, quint32
     for (int y = 0; y < h; ++y) {
         quint32* row = first + qsizetype(y) * m_stride;
         BlendRow(row, layer.coverage.data() + size_t(y) * w, w, c);
-        std::memcpy(kept.pixels.data() + size_t(y) * w, row, size_t(w) * 4);
+        CopyRow(kept.pixels.data() + size_t(y) * w, row, w);
     }
     kept.colour = c;
     kept.back = back;

@@ -959,6 +959,12 @@ void CWnd::SetOverlay(int id, CBitmap* picture, int x, int y) {
     it->at = at;
     d->MarkDirty(dirty);
 }
+double CWnd::GetPixelRatio() const {
+    if (!d) return 1.0;
+    // (a window DC made first makes the buffer at the widget's ratio)
+    if (d->buffer) return d->buffer->Ratio();
+    return d->widget ? d->widget->devicePixelRatioF() : 1.0;
+}
 void CWnd::BeginDirectDraw() {
     if (!CheckUiThread("CWnd::BeginDirectDraw") || !d) return;
     ++d->directDraws;

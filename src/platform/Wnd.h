@@ -197,6 +197,10 @@ public:
     // picture drawn anew is set again to be shown anew. What the window shows, screenshots
     // and prints include overlays; the window's DCs (GetPixel, blits from it) do not.
     void SetOverlay(int id, CBitmap* picture, int x = 0, int y = 0);
+    // What a CClientDC of the window answers for GetPixelRatio, without making one: a
+    // picture composed for the window asks at each move whether the window went to a screen
+    // of another ratio.
+    double GetPixelRatio() const;
     // What the window's DCs draw outside WM_PAINT shows at the toolkit's next paint. Between
     // BeginDirectDraw and the EndDirectDraw that pairs with it (they nest), it is shown
     // before EndDirectDraw returns instead, in one paint of the pieces drawn, with nothing

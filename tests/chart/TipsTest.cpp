@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ChartTestSupport.h"
 #include "chart/DlgCurPic.h"
 #include "chart/DlgValueBar.h"
-#include "chart/TipFigureText.h"
 #include "chart/PicTipOverlay.h"
 #include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
@@ -82,12 +82,15 @@ std::vector<COLORREF> ShownPixels(CWnd* wnd) {
     return v;
 }
 
-// The whole dialog painted afresh, off the screen.
-std::vector<COLORREF> WholePaint(CDlgTemplate* wnd) {
+// The whole dialog painted afresh, off the screen; plain: through the toolkit alone (the
+// drawing shortcuts off: no text written from kept masks or characters).
+std::vector<COLORREF> WholePaint(CDlgTemplate* wnd, bool plain = false) {
     CRect rc;
     wnd->GetClientRect(&rc);
     Snapshot shot(rc.Width(), rc.Height());
+    if (plain) platform::SetDrawingShortcuts(false);
     wnd->PaintAll(&shot.dc);
+    platform::SetDrawingShortcuts(true);
     return shot.Pixels();
 }
 
@@ -1374,6 +1377,7 @@ TEST_F(TipsTest, RowsShownAgainAreWhatAWholeRepaintShows) {
         const std::vector<COLORREF> showsA = ShownPixels(panel);
         EXPECT_NE(showsA, showsB);
         EXPECT_EQ(showsA, WholePaint(panel));
+        EXPECT_EQ(showsA, WholePaint(panel, true)) << "rows differ from the toolkit's drawing";
     };
     set(0);
     panel->ShowPanel();
@@ -1408,7 +1412,9 @@ TEST_F(TipsTest, RowsShownAgainAreWhatAWholeRepaintShows) {
         for (const auto& [v, price] : {std::pair{narrow, 9.5f}, {wide, 10.25f}, {wide, 0.1f}, {narrow, 9.5f},
                                          {wide, 0.1f}, {wide, 10.25f}}) {
             volume(v, price);
-            EXPECT_EQ(ShownPixels(panel), WholePaint(panel)) << v << " " << price;
+            const std::vector<COLORREF> shown = ShownPixels(panel);
+            EXPECT_EQ(shown, WholePaint(panel)) << v << " " << price;
+            EXPECT_EQ(shown, WholePaint(panel, true)) << v << " " << price;
         }
     }
     // Each change below comes with bars 1 and 2 kept as drawn before it.
@@ -1793,75 +1799,59 @@ TEST_F(TipsTest, LabelsFollowTheChartAfterEachStepUnderAStillMouse) {
     tip->HideLabels();
 }
 
-// The panel and the hover labels write a figure a character at a time: what they show is
-// what writing the figure at once shows, for prices, changes, percentages, quantities in 万
-// and 亿, dates and times, in each of the panel's colours, right-aligned in the panel's
-// font and centred in the chart's; a text with other characters is left to the caller.
+// The panel and the hover labels write a figure from its characters (CDC::DrawTextByCharacters):
+// what they show is what the toolkit draws for the whole figure (the drawing shortcuts off),
+// for prices, changes, percentages, quantities in 万 and 亿, dates and times, in each of the
+// panel's colours, right-aligned in the panel's font and centred in the chart's in boxes of
+// even and odd widths, each figure new and then drawn again.
 TEST(ValuePanelFigures, WrittenByCharacterTheyShowWhatWritingThemAtOnceShows) {
     EnsureChartEnvironment();
+    struct On {
+        ~On() { platform::SetDrawingShortcuts(true); }
+    } restore;
     CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong12);
-    ASSERT_TRUE(font);
-    Snapshot probe(8, 8);
-    probe.dc.SelectObject(font);
-    ASSERT_TRUE(FiguresWriteByCharacter(probe.dc)) << "the panel's font writes its figures at once only";
-    FigureWriting writing;  // as the panel writes them, with the widths it measured
-    ASSERT_TRUE(writing.ByCharacter(probe.dc, font->m_lf));
-    const CRect row(0, 0, 58, CDlgValueBar::kRowPitch);
-    const char* const texts[] = {"12.34", "-0.05", "1034.00", "+3.21%", "-10.00%", "0.00%", "1325万", "12.56亿",
-                                 "9876", "05/12", "23/01/02", "14:35", "--", "-", "0", "100000000.00"};
-    const COLORREF colours[] = {RGB(255, 80, 80), RGB(0, 230, 0), RGB(192, 192, 192), RGB(255, 255, 0)};
-    for (const char* text : texts)
-        for (const COLORREF colour : colours) {
-            SCOPED_TRACE(text);
-            Snapshot whole(row.Width(), row.Height()), apart(row.Width(), row.Height());
-            for (Snapshot* s : {&whole, &apart}) {
-                s->dc.FillSolidRect(&row, RGB(0, 0, 40));
-                s->dc.SelectObject(font);
-                s->dc.SetTextColor(colour);
-                s->dc.SetBkMode(TRANSPARENT);
-            }
-            CRect rc(row);
-            whole.dc.DrawText(text, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-            ASSERT_TRUE(writing.Draw(apart.dc, text, row, DT_RIGHT));
-            EXPECT_EQ(apart.Pixels(), whole.Pixels());
-            EXPECT_GT(whole.Count(row, RGB(0, 0, 40)), 0);
-        }
-    // The hover labels': dates with their weekday and closes, centred in the chart font,
-    // in boxes of even and odd widths.
     CFont* chartFont = GetCommonVar()->GetFont(CommonVar::Font::Chart);
-    ASSERT_TRUE(chartFont);
-    probe.dc.SelectObject(chartFont);
-    ASSERT_TRUE(FiguresWriteByCharacter(probe.dc));
-    FigureWriting labels;
-    ASSERT_TRUE(labels.ByCharacter(probe.dc, chartFont->m_lf));
+    ASSERT_TRUE(font && chartFont);
+    static int round = 0;
+    const std::string own = std::to_string(++round);  // figures never drawn before
+    struct Case {
+        CFont* font;
+        CRect box;
+        UINT align;
+        COLORREF back, colour;
+        std::string text;
+    };
+    std::vector<Case> cases;
+    const CRect row(0, 0, 58, CDlgValueBar::kRowPitch);
+    for (const char* text : {"12.34", "-0.05", "1034.00", "+3.21%", "-10.00%", "0.00%", "1325万", "12.56亿", "9876",
+                             "05/12", "23/01/02", "14:35", "--", "-", "0", "100000000.00"})
+        for (const COLORREF colour : {RGB(255, 80, 80), RGB(0, 230, 0), RGB(192, 192, 192), RGB(255, 255, 0)})
+            cases.push_back({font, row, DT_RIGHT, RGB(0, 0, 40), colour, own + text});
     for (const char* text : {"2023/11/21,二", "2024/01/07,日", "12.34", "1325万", "-0.50", "14:35", "01/02/09:35"})
-        for (const int width : {90, 91, 104, 105}) {
-            SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
-            const CRect box(0, 0, width, 20);
-            Snapshot whole(width, 20), apart(width, 20);
-            for (Snapshot* s : {&whole, &apart}) {
-                s->dc.FillSolidRect(&box, RGB(40, 40, 90));
-                s->dc.SelectObject(chartFont);
-                s->dc.SetTextColor(RGB(230, 230, 230));
-                s->dc.SetBkMode(TRANSPARENT);
-            }
-            CRect rc(box);
-            whole.dc.DrawText(text, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            ASSERT_TRUE(labels.Draw(apart.dc, text, box, DT_CENTER));
+        for (const int width : {90, 91, 104, 105})
+            cases.push_back({chartFont, CRect(0, 0, width, 20), DT_CENTER, RGB(40, 40, 90), RGB(230, 230, 230),
+                             own + text});
+    auto draw = [](Snapshot& s, const Case& c, bool byCharacters) {
+        s.dc.FillSolidRect(&c.box, c.back);
+        s.dc.SelectObject(c.font);
+        s.dc.SetTextColor(c.colour);
+        s.dc.SetBkMode(TRANSPARENT);
+        CRect rc(c.box);
+        const UINT format = c.align | DT_VCENTER | DT_SINGLELINE;
+        return byCharacters ? s.dc.DrawTextByCharacters(c.text, &rc, format) != FALSE
+                            : (s.dc.DrawText(c.text, &rc, format), true);
+    };
+    for (int again = 0; again < 2; ++again)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text + " in " + std::to_string(c.box.Width()) + (again ? ", again" : ""));
+            Snapshot whole(c.box.Width(), c.box.Height()), apart(c.box.Width(), c.box.Height());
+            platform::SetDrawingShortcuts(false);
+            draw(whole, c, false);
+            platform::SetDrawingShortcuts(true);
+            ASSERT_TRUE(draw(apart, c, true));
             EXPECT_EQ(apart.Pixels(), whole.Pixels());
-            Snapshot measured(width, 20);  // measuring as it writes
-            measured.dc.FillSolidRect(&box, RGB(40, 40, 90));
-            measured.dc.SelectObject(chartFont);
-            measured.dc.SetTextColor(RGB(230, 230, 230));
-            measured.dc.SetBkMode(TRANSPARENT);
-            ASSERT_TRUE(DrawFigureByCharacters(measured.dc, text, box, DT_CENTER));
-            EXPECT_EQ(measured.Pixels(), whole.Pixels());
+            EXPECT_GT(whole.Count(c.box, c.colour) + whole.Count(c.box, c.back), 0);
+            EXPECT_LT(whole.Count(c.box, c.back), c.box.Width() * c.box.Height()) << "nothing written";
         }
-    Snapshot other(60, 16);
-    other.dc.SelectObject(font);
-    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12.34", row, DT_LEFT));
-    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "收盘", row, DT_RIGHT));
-    EXPECT_FALSE(writing.Draw(other.dc, "收盘", row, DT_RIGHT));
-    EXPECT_FALSE(DrawFigureByCharacters(other.dc, "12a", row, DT_RIGHT));
 }
 }  // namespace

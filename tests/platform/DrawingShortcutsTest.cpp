@@ -4,6 +4,7 @@
 // before and writing from them; reusing the masks), and the pixels compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -640,6 +641,155 @@ TEST(DrawingShortcuts, TextDrawnOnceInCellsShowsWhatTheToolkitDraws) {
     };
     std::string where;
     EXPECT_EQ(Differences(many, &where), 0) << where;
+}
+
+// Figures under a moving cursor (a value panel's rows, a hover label) written from their
+// characters' masks without being kept: what DrawText draws through the toolkit, in each
+// alignment, opaque and transparent, clipped to their cell or not, in plain, bold and slanted
+// faces, on a DC moved and clipped, over stripes and over a fill; each figure new, and the
+// same ones drawn again. Texts the characters cannot give (kerned pairs, a ligature, a tab,
+// a prefix) are refused with nothing drawn, and no text is kept for those written.
+TEST(DrawingShortcuts, FiguresWrittenFromTheirCharactersShowWhatTheToolkitDraws) {
+    const UINT formats[] = {DT_SINGLELINE | DT_VCENTER | DT_RIGHT, DT_SINGLELINE | DT_VCENTER | DT_CENTER,
+                            DT_SINGLELINE | DT_BOTTOM | DT_LEFT | DT_NOPREFIX, DT_SINGLELINE | DT_RIGHT | DT_NOCLIP,
+                            DT_LEFT | DT_NOPREFIX};
+    struct Face {
+        const char* face;
+        int height, weight;
+        bool italic;
+    };
+    const Face faces[] = {{"", -12, 400, false}, {"宋体", -12, 400, false}, {"宋体", -14, 700, false},
+                          {"Times New Roman", -15, 400, true}};
+    static int generation = 0;
+    unsigned long long written = 0, refused = 0;
+    for (const Face& f : faces)
+        for (int moved = 0; moved < 2; ++moved) {
+            SCOPED_TRACE(std::string(f.face) + " " + std::to_string(f.height) + (moved ? " moved" : ""));
+            const int g = ++generation;  // figures of their own for each scene
+            bool counting = false;
+            auto scene = [&](CDC& dc) {
+                Stripes(dc);
+                CFont font;
+                SelectFace(dc, font, f.face, f.height, f.weight, f.italic);
+                dc.SetBkColor(RGB(90, 0, 90));
+                if (moved) {
+                    dc.SetViewportOrg(7, -3);
+                    dc.IntersectClipRect(20, 10, 640, 500);
+                    dc.ExcludeClipRect(300, 100, 340, 300);
+                }
+                for (int row = 0; row < 25; ++row)
+                    for (int col = 0; col < 6; ++col) {
+                        char text[64];
+                        const int k = row * 6 + col, v = g * 7919 + k * 37;
+                        switch (k % 6) {
+                        case 0: std::snprintf(text, sizeof text, "%d.%02d", v % 10000, v % 100); break;
+                        case 1: std::snprintf(text, sizeof text, "-%d.%02d%%", v % 100, v % 97); break;
+                        case 2: std::snprintf(text, sizeof text, "%d万", v); break;
+                        case 3: std::snprintf(text, sizeof text, "20%02d/%02d/%02d,五", v % 100, v % 12 + 1, v % 28 + 1); break;
+                        case 4: std::snprintf(text, sizeof text, "%d.%d亿", v % 1000, v % 10); break;
+                        default: std::snprintf(text, sizeof text, "+%d:%02d", v % 24, v % 60); break;
+                        }
+                        // the same figure again every few rows, as a sweep back over bars
+                        if (row % 5 == 4) std::snprintf(text, sizeof text, "%d.%02d", (g * 7919) % 10000, 0);
+                        dc.SetTextColor(k % 3 == 0 ? RGB(250, 60, 60) : k % 3 == 1 ? RGB(0, 230, 0) : RGB(230, 230, 230));
+                        dc.SetBkMode(k % 4 == 1 ? OPAQUE : TRANSPARENT);
+                        // wide enough, too narrow, and just the text's extent, over a fill
+                        // of one colour in the left half (as a panel's row)
+                        const int width = dc.GetTextExtent(text).cx;
+                        const int cell = k % 3 == 0 ? 110 : k % 3 == 1 ? width / 2 : width;
+                        CRect rc(4 + col * 115, 4 + row * 20, 4 + col * 115 + cell, 4 + row * 20 + 18);
+                        if (col < 3) dc.FillSolidRect(&rc, RGB(0, 0, 40));
+                        const UINT fmt = formats[k % 5];
+                        const bool byCharacters = dc.DrawTextByCharacters(text, &rc, fmt) != FALSE;
+                        if (!byCharacters) dc.DrawText(text, &rc, fmt);
+                        if (counting) (byCharacters ? written : refused) += 1;
+                    }
+                dc.SelectClipRgn(nullptr);
+                dc.SetViewportOrg(0, 0);
+            };
+            std::string where;
+            EXPECT_EQ(Differences(scene, &where), 0) << where;
+            // with the shortcuts on: every figure of these faces is written from its characters,
+            // and none of them is kept
+            const platform::TextShapingCounts before = platform::TextShapingCountsOnThisThread();
+            Dib canvas;
+            counting = true;
+            scene(canvas.dc);
+            counting = false;
+            const platform::TextShapingCounts after = platform::TextShapingCountsOnThisThread();
+            EXPECT_EQ(after.writtenByCharacters - before.writtenByCharacters, written);
+            EXPECT_EQ(after.made - before.made, 0u) << "a figure written from its characters was kept";
+            EXPECT_EQ(refused, 0u);
+            written = refused = 0;
+        }
+    // the same figures before and after more characters than a font keeps went through it
+    // (the kept characters start afresh): the figures after are their own
+    auto afresh = [&](CDC& dc) {
+        CFont font;
+        SelectFace(dc, font, "宋体", -12);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(240, 240, 240));
+        auto figures = [&](int top) {
+            for (int i = 0; i < 40; ++i) {
+                const std::string text = std::to_string(i * 7) + "." + std::to_string(i % 10) + "%";
+                CRect rc(4 + (i % 8) * 80, top + (i / 8) * 18, 80 + (i % 8) * 80, top + 18 + (i / 8) * 18);
+                if (!dc.DrawTextByCharacters(text, &rc, DT_SINGLELINE | DT_RIGHT)) dc.DrawText(text, &rc, DT_SINGLELINE | DT_RIGHT);
+            }
+        };
+        figures(4);
+        std::string many;
+        for (int c = 0x4E00; c < 0x4E00 + 4200; ++c) {
+            const char bytes[] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            many.append(bytes, 3);
+            if (many.size() >= 3 * 50) {
+                dc.GetTextExtent(many);
+                many.clear();
+            }
+        }
+        figures(200);
+    };
+    std::string where;
+    EXPECT_EQ(Differences(afresh, &where), 0) << where;
+    // refused, with nothing drawn: a kerned text, a tab, a prefix, an empty text, a text
+    // outside the basic plane, malformed bytes, a measure
+    Dib canvas;
+    CFont font;
+    SelectFace(canvas.dc, font, "Times New Roman", -15);
+    canvas.dc.SetTextColor(RGB(255, 255, 255));
+    canvas.dc.SetBkMode(OPAQUE);
+    const auto* bits = static_cast<const uint32_t*>(canvas.bits);
+    const std::vector<uint32_t> blank(bits, bits + kW * kH);
+    for (const char* text : {"AVATAR", "1\t2", "1&2", "", "1\xF0\x9F\x98\x80", "1\xC3", "12\xE4\xB8"}) {
+        SCOPED_TRACE(text);
+        CRect rc(10, 10, 200, 40);
+        const UINT fmt = std::string(text) == "1&2" ? DT_SINGLELINE | DT_LEFT : DT_SINGLELINE | DT_LEFT | DT_NOPREFIX;
+        EXPECT_FALSE(canvas.dc.DrawTextByCharacters(text, &rc, fmt));
+        EXPECT_TRUE(std::equal(blank.begin(), blank.end(), bits));
+    }
+    // measured from their characters, on a bitmap and on a context without one: the extent
+    // the toolkit measures, nothing drawn, nothing kept; a kerned text is refused
+    CDC bare;
+    bare.CreateCompatibleDC(nullptr);
+    CFont song;
+    SelectFace(bare, song, "宋体", -12);
+    for (CDC* dc : {&canvas.dc, &bare})
+        for (const char* text : {"12.34", "-0.05%", "1325万", "2024/01/07,日", "100000000.00"}) {
+            SCOPED_TRACE(text);
+            const std::string own = std::to_string(++generation) + text;
+            ShortcutsOn restore;
+            platform::SetDrawingShortcuts(false);
+            CRect plain(10, 10, 11, 11);
+            dc->DrawText(own, &plain, DT_SINGLELINE | DT_LEFT | DT_CALCRECT);
+            platform::SetDrawingShortcuts(true);
+            const platform::TextShapingCounts before = platform::TextShapingCountsOnThisThread();
+            CRect measured(10, 10, 11, 11);
+            ASSERT_TRUE(dc->DrawTextByCharacters(own, &measured, DT_SINGLELINE | DT_LEFT | DT_CALCRECT));
+            EXPECT_EQ(measured, plain);
+            EXPECT_EQ(platform::TextShapingCountsOnThisThread().made, before.made);
+        }
+    EXPECT_TRUE(std::equal(blank.begin(), blank.end(), bits));
+    CRect kerned(10, 10, 11, 11);
+    EXPECT_FALSE(canvas.dc.DrawTextByCharacters("AVATAR", &kerned, DT_SINGLELINE | DT_CALCRECT));
 }
 
 TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
