@@ -4,19 +4,6 @@
 
 namespace chart {
 
-namespace {
-// As GetMaxMin takes a range in: bFirst says it is still empty.
-void Widen(double v, double& dMax, double& dMin, int& bFirst) {
-    if (bFirst) {
-        dMax = dMin = v;
-        bFirst = 0;
-    } else {
-        if (v > dMax) dMax = v;
-        if (v < dMin) dMin = v;
-    }
-}
-}  // namespace
-
 int LineRangeMemo::GetMaxMin(const CIndicatorExp& line, int first, int end, double& dMax, double& dMin,
                              int& bFirst) {
     m_nBlocksRead = 0;
@@ -60,8 +47,8 @@ int LineRangeMemo::GetMaxMin(const CIndicatorExp& line, int first, int end, doub
     if (!any) return 0;
     // Of a zero and a negative zero the order of reads decides which is kept.
     if (mx == 0 || mn == 0) return line.GetMaxMin(first, end, dMax, dMin, bFirst);
-    Widen(mx, dMax, dMin, bFirst);
-    Widen(mn, dMax, dMin, bFirst);
+    WidenRange(mx, dMax, dMin, bFirst);
+    WidenRange(mn, dMax, dMin, bFirst);
     return 1;
 }
 

@@ -1,7 +1,6 @@
 #include "formula_engine/IndicatorExp.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -23,8 +22,9 @@ struct DefaultPaletteInit {
     }
 } g_defaultPaletteInit;
 
-// Takes v into a running range; bFirst says the range is still empty.
-void Widen(double v, double& dMax, double& dMin, int& bFirst) {
+}  // namespace
+
+void WidenRange(double v, double& dMax, double& dMin, int& bFirst) {
     if (bFirst) {
         dMax = dMin = v;
         bFirst = 0;
@@ -33,31 +33,8 @@ void Widen(double v, double& dMax, double& dMin, int& bFirst) {
         if (v < dMin) dMin = v;
     }
 }
-}  // namespace
 
 COLORREF* CIndicatorExp::m_pColor = g_defaultPalette;
-
-void CValuesHistory::Written(int32_t first) {
-    static std::atomic<uint64_t> last{0};
-    ++m_nRevision;
-    m_nStamp = ++last;
-    m_writes[m_nRevision % kWrites] = {m_nRevision, m_nStamp, std::max(first, 0)};
-}
-
-int32_t CValuesHistory::UnchangedSince(uint64_t revision, uint64_t stamp) const {
-    if (stamp == 0 || revision == 0 || revision > m_nRevision) return 0;
-    if (revision == m_nRevision) return m_nStamp == stamp ? INT32_MAX : 0;
-    if (m_nRevision - revision >= kWrites) return 0;
-    const Write& at = m_writes[revision % kWrites];
-    if (at.revision != revision || at.stamp != stamp) return 0;
-    int32_t unchanged = INT32_MAX;
-    for (uint64_t r = revision + 1; r <= m_nRevision; ++r) {
-        const Write& w = m_writes[r % kWrites];
-        if (w.revision != r) return 0;
-        unchanged = std::min(unchanged, w.first);
-    }
-    return unchanged;
-}
 
 int CIndicatorExp::GetValue(int i, double& value) const {
     if (!m_bComputed) return 0;
@@ -155,7 +132,7 @@ int CIndicatorExp::GetMaxMin(int first, int end, double& dMax, double& dMin, int
     if (!m_bComputed) return 0;
     if (m_nKind == CValueRecord::kNumber) {
         if (!std::isfinite(m_dValue)) return 0;
-        Widen(m_dValue, dMax, dMin, bFirst);
+        WidenRange(m_dValue, dMax, dMin, bFirst);
         return 1;
     }
     if (m_nKind != CValueRecord::kSeries) return 0;
@@ -165,8 +142,8 @@ int CIndicatorExp::GetMaxMin(int first, int end, double& dMax, double& dMin, int
     const int hi = std::min({end, m_nLast + 1, static_cast<int>(m_aValues.size())});
     double mx, mn;
     if (lo >= hi || !FiniteRange(m_aValues.data() + lo, hi - lo, mx, mn)) return 0;
-    Widen(mx, dMax, dMin, bFirst);
-    Widen(mn, dMax, dMin, bFirst);
+    WidenRange(mx, dMax, dMin, bFirst);
+    WidenRange(mn, dMax, dMin, bFirst);
     return 1;
 }
 
@@ -177,7 +154,7 @@ int CIndicatorExp::GetCondMaxMin(const CIndicatorExp& cond, int first, int end, 
     for (int i = first; i < end; ++i) {
         if (!cond.GetValue(i, c) || std::lround(c) == 0 || !GetValue(i, v) || !std::isfinite(v))
             continue;
-        Widen(v, dMax, dMin, bFirst);
+        WidenRange(v, dMax, dMin, bFirst);
         found = 1;
     }
     return found;

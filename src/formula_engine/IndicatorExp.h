@@ -9,50 +9,9 @@
 #include <vector>
 
 #include "formula_engine/ValueRecord.h"
+#include "foundation/WriteHistory.h"
 
 using COLORREF = uint32_t;
-
-// Which of a line's values are as they were: every write of the values has a revision, and
-// a stamp that no two lines (or two writes) ever share; a small ring of recent writes tells
-// from which bar each may have changed. A copy of a line vouches for nothing.
-class CValuesHistory {
-public:
-    CValuesHistory() = default;
-    CValuesHistory(const CValuesHistory&) {}
-    CValuesHistory& operator=(const CValuesHistory&) {
-        CValuesHistory(0).Swap(*this);
-        return *this;
-    }
-    CValuesHistory(CValuesHistory&& other) noexcept : CValuesHistory(0) { Swap(other); }
-    CValuesHistory& operator=(CValuesHistory&& other) noexcept {
-        CValuesHistory(std::move(other)).Swap(*this);
-        return *this;
-    }
-
-    uint64_t Revision() const { return m_nRevision; }
-    uint64_t Stamp() const { return m_nStamp; }
-    // Values from bar `first` on may differ from before (0: any of them; INT32_MAX: none).
-    void Written(int32_t first);
-    // How many leading bars hold, bit for bit, the value (or the lack of one) they held when
-    // the line was at (revision, stamp): INT32_MAX for every bar, 0 when not known.
-    int32_t UnchangedSince(uint64_t revision, uint64_t stamp) const;
-
-private:
-    explicit CValuesHistory(int) {}
-    void Swap(CValuesHistory& o) noexcept {
-        std::swap(m_nRevision, o.m_nRevision);
-        std::swap(m_nStamp, o.m_nStamp);
-        std::swap(m_writes, o.m_writes);
-    }
-    static constexpr size_t kWrites = 8;
-    struct Write {
-        uint64_t revision = 0, stamp = 0;
-        int32_t first = 0;
-    };
-    uint64_t m_nRevision = 0;
-    uint64_t m_nStamp = 0;
-    std::array<Write, kWrites> m_writes{};
-};
 
 class CIndicatorExp {
 public:
@@ -152,9 +111,12 @@ public:
     int32_t m_nLast = -1;
 
 private:
-    CValuesHistory m_history;
+    CWriteHistory m_history;
 };
 
 // The greatest and least finite values of v[0, count); false when none is finite (mx and mn
 // are then left as they were).
 bool FiniteRange(const double* v, int count, double& mx, double& mn);
+// Takes v into a running range, as GetMaxMin does; bFirst says the range is still empty
+// (and is cleared).
+void WidenRange(double v, double& dMax, double& dMin, int& bFirst);

@@ -1,7 +1,6 @@
 #include "marketdata/PicDataLayer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -262,35 +261,8 @@ bool PicDataLayer::GrowItemsInSteps() {
     return true;
 }
 
-uint64_t PicDataLayer::NewItemsStamp() {
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-}
-
 void PicDataLayer::ItemsChanged(int32_t first) {
-    ++m_nItemsRevision;
-    m_nItemsStamp = NewItemsStamp();
-    m_itemsWrites[m_nItemsRevision % kItemsWrites] = {m_nItemsRevision, m_nItemsStamp, std::max(first, 0)};
-}
-
-int32_t PicDataLayer::UnchangedItemsSince(uint64_t revision, uint64_t stamp) const {
-    if (stamp == 0 || revision == 0 || revision > m_nItemsRevision) return 0;
-    if (revision == m_nItemsRevision) return m_nItemsStamp == stamp ? INT32_MAX : 0;
-    const ItemsWrite& w = m_itemsWrites[revision % kItemsWrites];
-    if (w.revision != revision || w.stamp != stamp) return 0;
-    return UnchangedItemsSince(revision);
-}
-
-int32_t PicDataLayer::UnchangedItemsSince(uint64_t revision) const {
-    if (revision == 0 || revision > m_nItemsRevision) return 0;
-    if (m_nItemsRevision - revision > kItemsWrites) return 0;
-    int32_t unchanged = INT32_MAX;
-    for (uint64_t r = revision + 1; r <= m_nItemsRevision; ++r) {
-        const ItemsWrite& w = m_itemsWrites[r % kItemsWrites];
-        if (w.revision != r) return 0;
-        unchanged = std::min(unchanged, w.first);
-    }
-    return unchanged;
+    m_itemsHistory.Written(first);
 }
 
 // --- notification ---

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/IndSecuCode.h"
+#include "foundation/WriteHistory.h"
 #include "marketdata/Concealment.h"
 #include "marketdata/DayItem.h"
 
@@ -228,15 +229,17 @@ public:
     // Every write to the item buffer counts one revision. A reader that computed over the
     // items at one revision asks later which leading items are still as they were: items
     // [0, UnchangedItemsSince(revision)) are (INT32_MAX: every item; 0 when not known).
-    uint64_t GetItemsRevision() const { return m_nItemsRevision; }
-    int32_t UnchangedItemsSince(uint64_t revision) const;
+    uint64_t GetItemsRevision() const { return m_itemsHistory.Revision(); }
+    int32_t UnchangedItemsSince(uint64_t revision) const { return m_itemsHistory.UnchangedSince(revision); }
     // The same for a reader that knows the items only by what they were (GetItemsStamp at
     // `revision`): 0 unless this layer's items had that stamp at that revision.
-    int32_t UnchangedItemsSince(uint64_t revision, uint64_t stamp) const;
+    int32_t UnchangedItemsSince(uint64_t revision, uint64_t stamp) const {
+        return m_itemsHistory.UnchangedSince(revision, stamp);
+    }
     // Changes with every write to the item buffer, and no two buffers (of this layer or any
     // other, at any time) share one: what a reader keeps a result under until the items
     // change.
-    uint64_t GetItemsStamp() const { return m_nItemsStamp; }
+    uint64_t GetItemsStamp() const { return m_itemsHistory.Stamp(); }
 
 protected:
     // Every writer of the item buffer says so: items from `first` on may have changed.
@@ -325,15 +328,10 @@ private:
     };
     LoadedAs m_loadedAs;
 
-    // The last writes to the item buffer: revision and first item written, in a ring.
-    struct ItemsWrite {
-        uint64_t revision = 0;
-        uint64_t stamp = 0;  // the items' stamp after the write
-        int32_t first = 0;
-    };
-    static constexpr size_t kItemsWrites = 8;
-    uint64_t m_nItemsRevision = 1;
-    uint64_t m_nItemsStamp = NewItemsStamp();
-    static uint64_t NewItemsStamp();
-    ItemsWrite m_itemsWrites[kItemsWrites] = {};
+    // The writes to the item buffer (the items as they are at first count as one).
+    CWriteHistory m_itemsHistory = [] {
+        CWriteHistory h;
+        h.Written(0);
+        return h;
+    }();
 };
