@@ -123,25 +123,28 @@ int DrawPriceValue(CDC& dc, int64_t value, COLORREF color, const PriceDigits& di
         roomLeft = textLeft - 1.5 * digit;
     }
     const bool arrow = withArrow && value != 0;
-    if (arrow) {
-        const int half = (digit - 1) / 2;
-        const int cx = static_cast<int>((roomLeft + roomRight) / 2);
-        const int cy = (rect.top + rect.bottom) / 2;
-        const int apex = negative ? cy + half : cy - half;
-        const int base = negative ? cy - half : cy + half;
-        const POINT pts[3] = {{cx, apex}, {cx - half, base}, {cx + half, base}};
-        CPen pen(PS_SOLID, 1, color);
-        CBrush brush(color);
-        CPen* oldPen = dc.SelectObject(&pen);
-        CBrush* oldBrush = dc.SelectObject(&brush);
-        dc.Polygon(pts, 3);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
-    }
+    if (arrow) DrawSignArrow(dc, roomLeft, roomRight, rect.top, rect.bottom, digit, negative, color);
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColor);
     if (old) dc.SelectObject(old);
     return width + (arrow ? 2 * digit : 0);
+}
+
+void DrawSignArrow(CDC& dc, double roomLeft, double roomRight, int top, int bottom, int digit, bool negative,
+                   COLORREF color) {
+    const int half = (digit - 1) / 2;
+    const int cx = static_cast<int>((roomLeft + roomRight) / 2);
+    const int cy = (top + bottom) / 2;
+    const int apex = negative ? cy + half : cy - half;
+    const int base = negative ? cy - half : cy + half;
+    const POINT pts[3] = {{cx, apex}, {cx - half, base}, {cx + half, base}};
+    CPen pen(PS_SOLID, 1, color);
+    CBrush brush(color);
+    CPen* oldPen = dc.SelectObject(&pen);
+    CBrush* oldBrush = dc.SelectObject(&brush);
+    dc.Polygon(pts, 3);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
 }
 
 void DrawNoValue(CDC& dc, const CRect& rect, COLORREF color, CFont* font, UINT align) {

@@ -48,6 +48,11 @@ int DrawBigNumber(CDC& dc, int64_t value, CFont* numberFont, CFont* unitFont, CO
 // width, plus two digit widths when an arrow was drawn.
 int DrawPriceValue(CDC& dc, int64_t value, COLORREF color, const PriceDigits& digits, bool withArrow,
                    UINT align, const CRect& rect, CFont* numberFont, CFont* secondFont);
+// The arrow of a price's sign, as DrawPriceValue draws it: centred in the room between roomLeft
+// and roomRight (half pixels kept until the centre is taken) and between top and bottom, a
+// digit wide, pointing down when negative, in the colour.
+void DrawSignArrow(CDC& dc, double roomLeft, double roomRight, int top, int bottom, int digit, bool negative,
+                   COLORREF color);
 // " — " with the alignment, vertically centred on one line.
 void DrawNoValue(CDC& dc, const CRect& rect, COLORREF color, CFont* font, UINT align);
 // Any text with DrawText's format flags.

@@ -164,22 +164,8 @@ bool DrawChangeByCharacters(CDC& dc, const CDlgValueBar::Line& line, const CRect
     if (!dc.DrawTextByCharacters(line.text, &text, DT_RIGHT | DT_VCENTER | DT_SINGLELINE)) return false;
     const int width = measured.Width(), digit = zero.Width();
     const double roomRight = rc.right - width, roomLeft = roomRight - 1.5 * digit;
-    if (line.figure.value != 0) {
-        const bool negative = line.figure.value < 0;
-        const int half = (digit - 1) / 2;
-        const int cx = static_cast<int>((roomLeft + roomRight) / 2);
-        const int cy = (rc.top + rc.bottom) / 2;
-        const int apex = negative ? cy + half : cy - half;
-        const int base = negative ? cy - half : cy + half;
-        const POINT pts[3] = {{cx, apex}, {cx - half, base}, {cx + half, base}};
-        CPen pen(PS_SOLID, 1, color);
-        CBrush brush(color);
-        CPen* oldPen = dc.SelectObject(&pen);
-        CBrush* oldBrush = dc.SelectObject(&brush);
-        dc.Polygon(pts, 3);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
-    }
+    if (line.figure.value != 0)
+        DrawSignArrow(dc, roomLeft, roomRight, rc.top, rc.bottom, digit, line.figure.value < 0, color);
     return true;
 }
 
