@@ -66,9 +66,11 @@ void Compare(Tool& t, const CRect& pane, int& differ, size_t& leftOut, size_t& i
     leftOut += t.Segments().size() / 2 - size_t(t.Figure().Count(FigureItem::Line));
 }
 
-}  // namespace
-
-TEST(CurveClip, SineStepsLeftOutShowNothing) {
+// 48 curves of one kind, in every pen, placed by place(tool, chart, pane, next, n): the steps
+// their figures leave out show nothing, the sweep leaves a good many of them out, and the
+// curves show.
+template <class Tool, class Place>
+void SweepCurves(COLORREF colour, Place place, size_t leastLeftOut, size_t leastInked) {
     FakeChart chart;
     GetCommonVar()->Init();
     const CRect pane = chart.panes[0].rect;
@@ -77,32 +79,31 @@ TEST(CurveClip, SineStepsLeftOutShowNothing) {
     size_t leftOut = 0, inked = 0;
     for (int n = 0; n < 48; ++n) {
         const Pen& pen = kPens[n % std::size(kPens)];
-        CSinLineTool t;
-        t.m_nLineStyle = pen.style, t.m_nLineWidth = pen.width, t.m_color = RGB(255, 200, 0);
+        Tool t;
+        t.m_nLineStyle = pen.style, t.m_nLineWidth = pen.width, t.m_color = colour;
+        place(t, chart, pane, next, n);
+        Compare(t, pane, differ, leftOut, inked);
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(leftOut, leastLeftOut);
+    EXPECT_GT(inked, leastInked);
+}
+
+}  // namespace
+
+TEST(CurveClip, SineStepsLeftOutShowNothing) {
+    SweepCurves<CSinLineTool>(RGB(255, 200, 0), [](CSinLineTool& t, FakeChart& chart, const CRect& pane, Walk& next, int) {
         // amplitudes from a few pixels to several panes high, centres in and beyond the pane
         const int y2 = next(pane.top - 300, pane.bottom + 300);
         const int x2 = next(pane.left, pane.right);
         PlaceTwoPoints(t, chart, x2 + next(3, 120), y2 + next(-900, 900), x2, y2);
-        Compare(t, pane, differ, leftOut, inked);
-    }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(leftOut, 2000u);  // the sweep leaves a good many steps out
-    EXPECT_GT(inked, 20000u);   // and the curves show
+    }, 2000, 20000);
 }
 
 TEST(CurveClip, ThreePointCurveStepsLeftOutShowNothing) {
-    FakeChart chart;
-    GetCommonVar()->Init();
-    const CRect pane = chart.panes[0].rect;
-    Walk next;
-    int differ = 0;
-    size_t leftOut = 0, inked = 0;
-    for (int n = 0; n < 48; ++n) {
-        const Pen& pen = kPens[n % std::size(kPens)];
-        CSDQXTool t;
+    SweepCurves<CSDQXTool>(RGB(0, 220, 255), [](CSDQXTool& t, FakeChart& chart, const CRect& pane, Walk& next, int n) {
         t.m_pOwner = &chart;
         t.m_nPaneIndex = 0;
-        t.m_nLineStyle = pen.style, t.m_nLineWidth = pen.width, t.m_color = RGB(0, 220, 255);
         // three points left to right (or right to left), in and around the pane: flat curves
         // that stay in it, steep ones that leave it above or below, starts beyond its right
         const int xa = next(pane.left - 100, pane.right + 60), span = next(4, 160) * (n % 5 == 0 ? -1 : 1);
@@ -112,9 +113,5 @@ TEST(CurveClip, ThreePointCurveStepsLeftOutShowNothing) {
         t.m_items[1] = CLineItem{1, xa + span, yb, xa + 2 * span, yc, 1};
         t.m_items[0].begun = t.m_items[1].begun = 1;
         t.MakeFigure(DrawMode::Kept);
-        Compare(t, pane, differ, leftOut, inked);
-    }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(leftOut, 2000u);
-    EXPECT_GT(inked, 5000u);
+    }, 2000, 5000);
 }

@@ -102,6 +102,14 @@ const std::vector<Stepped>& SteppedSecurities() {
     return list;
 }
 
+// The stepped security with the longest history (null when there is none).
+const Stepped* LongestStepped() {
+    const Stepped* longest = nullptr;
+    for (const Stepped& st : SteppedSecurities())
+        if (!longest || st.history.raw.size() > longest->history.raw.size()) longest = &st;
+    return longest;
+}
+
 // Bars first.. of a history as the chart holds them when bar `clock` is the newest revealed:
 // prices adjusted for the events up to its date (bars before an event are carried to the
 // scale after it), and the bars after it still there, unrevealed.
@@ -385,9 +393,7 @@ TEST_P(ResumedCalc, StepsGiveTheBitsOfAWholeComputation) {
 // the first step, the catalogue's indicators still give what a whole computation over the
 // real bars gives.
 TEST_F(ResumedCalc, AStepReadsOnlyTheLastBars) {
-    const Stepped* longest = nullptr;
-    for (const Stepped& st : SteppedSecurities())
-        if (!longest || st.history.raw.size() > longest->history.raw.size()) longest = &st;
+    const Stepped* longest = LongestStepped();
     ASSERT_NE(longest, nullptr);
     const History& h = longest->history;
     constexpr int kSteps = 60, kReach = 1200;  // a moving average's block and window, and more
@@ -426,9 +432,7 @@ TEST_F(ResumedCalc, AStepReadsOnlyTheLastBars) {
 // over a longer series or a shorter one, and then going on over bars moved to another buffer,
 // it gives the bits of a fresh indicator, and the one it took from shows no values.
 TEST_F(ResumedCalc, ABindingOverAnothersStorageGivesTheBitsOfAFreshOne) {
-    const Stepped* longest = nullptr;
-    for (const Stepped& st : SteppedSecurities())
-        if (!longest || st.history.raw.size() > longest->history.raw.size()) longest = &st;
+    const Stepped* longest = LongestStepped();
     ASSERT_NE(longest, nullptr);
     const History& h = longest->history;
     std::vector<CFloatDayItem> all;
@@ -504,9 +508,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a parameter changed (exactly what still holds), and a copy, a new binding over its storage,
 // forgotten values (nothing at all).
 TEST_F(ResumedCalc, LinesVouchOnlyForTheValuesTheyStillHold) {
-    const Stepped* longest = nullptr;
-    for (const Stepped& st : SteppedSecurities())
-        if (!longest || st.history.raw.size() > longest->history.raw.size()) longest = &st;
+    const Stepped* longest = LongestStepped();
     ASSERT_NE(longest, nullptr);
     const History& h = longest->history;
     std::vector<CFloatDayItem> all;
