@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "chart/ChartFormats.h"
 #include "chart/ChartOverlay.h"
@@ -185,7 +186,7 @@ CRect CDlgValueBar::RowsRect(size_t lines) const {
     return CRect(rc.left + 1, top, rc.right - 1, rc.bottom - 1);
 }
 
-std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
+void CDlgValueBar::BuildLines(std::vector<Line>& out) {
     Source& f = m_shownFrom;
     f.dataType = m_nDataType;
     f.security = m_pSecurity;
@@ -197,7 +198,7 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::BuildLines() {
     std::memcpy(f.tick, m_tick, sizeof f.tick);
     std::memcpy(f.minute, m_minute, sizeof f.minute);
     std::memcpy(&f.bar, &m_bar, sizeof f.bar);
-    return Lines();
+    FillLines(out);
 }
 
 bool CDlgValueBar::ShownLinesCurrent() const {
@@ -213,7 +214,8 @@ bool CDlgValueBar::ShownLinesCurrent() const {
 }
 
 void CDlgValueBar::InvalidateChangedRows() {
-    std::vector<Line> lines = BuildLines();
+    std::vector<Line>& lines = m_spareLines;
+    BuildLines(lines);
     // A row draws inside its own band (text is clipped to it), so a row whose line is the
     // same shows the same pixels: a crosshair sweep repaints the figures that change, not
     // the labels and the date beside them.
@@ -269,7 +271,7 @@ void CDlgValueBar::InvalidateChangedRows() {
             InvalidateRgn(&changed, FALSE);
         }
     }
-    m_shownLines = std::move(lines);
+    m_shownLines.swap(lines);
 }
 
 void CDlgValueBar::Changed(bool placement, bool tellOwner) {
@@ -278,7 +280,7 @@ void CDlgValueBar::Changed(bool placement, bool tellOwner) {
     // the border stay as they are.
     if (placement || !m_hWnd) {
         if (m_hWnd) Invalidate(FALSE);
-        m_shownLines = BuildLines();
+        BuildLines(m_shownLines);
     } else {
         InvalidateChangedRows();
     }
@@ -359,12 +361,46 @@ void CDlgValueBar::HidePopup() {
 
 std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
     std::vector<Line> out;
-    if (!m_pSecurity) return out;
-    out.reserve(20);
+    FillLines(out);
+    return out;
+}
+
+void CDlgValueBar::FillLines(std::vector<Line>& out) const {
+    // Each line goes over the one at its place, whose strings keep their room: a move of
+    // the cursor builds the panel's lines without asking for memory.
+    size_t used = 0;
+    auto next = [&]() -> Line& {
+        if (used == out.size()) out.emplace_back();
+        return out[used++];
+    };
+    struct Trim {
+        std::vector<Line>& lines;
+        const size_t& used;
+        ~Trim() { lines.resize(used); }
+    } trim{out, used};
+    if (!m_pSecurity) return;
     const PriceDigits digits = DigitsOf(m_pSecurity);
     const int text = int(CommonColor::uniText);
-    auto label = [&](const std::string& s) { out.push_back(Line{s, false, text, FigureValue::Text(s)}); };
-    auto value = [&](const FigureValue& f, int color) { out.push_back(Line{f.Shown(), true, color, f}); };
+    auto label = [&](std::string_view s) {
+        Line& l = next();
+        l.text.assign(s);
+        l.right = false;
+        l.color = text;
+        l.figure.kind = FigureValue::kText;
+        l.figure.value = 0;
+        l.figure.digits = PriceDigits{};
+        l.figure.text.assign(s);
+    };
+    auto value = [&](FigureValue&& f, int color) {
+        Line& l = next();
+        l.right = true;
+        l.color = color;
+        l.figure.kind = f.kind;
+        l.figure.value = f.value;
+        l.figure.digits = f.digits;
+        l.figure.text.swap(f.text);
+        l.text = l.figure.Shown();
+    };
     auto Price = [](double v, const PriceDigits& d) { return FigureValue::Price(v, d); };
     auto Quantity = [](double v) { return FigureValue::Quantity(v); };
     auto Plain = [](std::string s) { return FigureValue::Text(std::move(s)); };
@@ -390,8 +426,8 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
         const double interest = ReadAt<double>(m_minute, 40);
         label(m_concealed.dates ? std::string("时间")
                                 : JoinPadded({{key / 1000000 % 100, 0, "月"}, {key / 10000 % 100, 0, "日"}}));
-        out.back().text += "|";  // the time shares the date's line, right-aligned
-        out.back().text += JoinPadded({{key % 10000 / 100, 2, ":"}, {key % 100, 2, ""}});
+        out[used - 1].text += "|";  // the time shares the date's line, right-aligned
+        out[used - 1].text += JoinPadded({{key % 10000 / 100, 2, ":"}, {key % 100, 2, ""}});
         label("价格");
         value(Price(price, digits), Against(price, m_fReference));
         label("均价");
@@ -468,7 +504,6 @@ std::vector<CDlgValueBar::Line> CDlgValueBar::Lines() const {
     default:
         break;
     }
-    return out;
 }
 
 void CDlgValueBar::PlaceClose(int cx) {

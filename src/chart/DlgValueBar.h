@@ -74,6 +74,8 @@ public:
 
     // The lines the panel paints, in order (empty without a security).
     std::vector<Line> Lines() const;
+    // The same into out, over the lines it holds.
+    void FillLines(std::vector<Line>& out) const;
 
     // --- CDlgTemplate ---
     void LoadSkin() override;
@@ -131,8 +133,8 @@ private:
     // Asks for the rows whose line differs from what was asked for before; all of them when
     // their number changed.
     void InvalidateChangedRows();
-    // Builds the lines and notes what they were built from.
-    std::vector<Line> BuildLines();
+    // Builds the lines into out and notes what they were built from.
+    void BuildLines(std::vector<Line>& out);
     // Whether the figures and the security are still those the shown lines were built from
     // (the fields are open to the program; a paint after a change made behind the setters'
     // backs builds the lines anew).
@@ -142,6 +144,8 @@ private:
     // The lines the rows show once the pending paints are done, and what they were built
     // from: the paint that follows new figures draws these instead of building them again.
     std::vector<Line> m_shownLines;
+    // The lines of the move before the shown ones, over which the next move's are built.
+    std::vector<Line> m_spareLines;
     struct Source {
         int16_t dataType = -1;
         CSecurity* security = nullptr;

@@ -761,6 +761,57 @@ TEST_F(TipsTest, PanelRowsFollowTheCursorBar) {
     (void)c;
 }
 
+// A move builds the panel's lines over those of the move before: whatever they were (another
+// kind of record, more or fewer rows, a shared date and time line, hidden dates, no security),
+// the lines built over them are those built from nothing.
+TEST_F(TipsTest, LinesBuiltOverOthersAreThoseBuiltFromNothing) {
+    CDlgValueBar* panel = GetValueBar(true);
+    ASSERT_TRUE(panel);
+    CSecurity security;
+    uint8_t tick[40] = {}, minute[61] = {};
+    const uint32_t time = 93005, key = 12051030;
+    const double price = 9.9, average = 10.05, volume = 500, interest = 1234.5;
+    std::memcpy(tick, &time, 4);
+    std::memcpy(tick + 8, &price, 8);
+    std::memcpy(tick + 16, &volume, 8);
+    std::memcpy(minute, &key, 4);
+    std::memcpy(minute + 8, &price, 8);
+    std::memcpy(minute + 16, &average, 8);
+    std::memcpy(minute + 40, &interest, 8);
+    CFloatDayItem minuteBar = SampleDay();
+    minuteBar.m_nTime = 201312051030;
+    const std::vector<std::function<void()>> states = {
+        [&] { panel->SetBarValues(SampleDay(), 10.0, 4, &security); },
+        [&] { panel->SetMinuteValues(minute, 10.0, 2, &security); },
+        [&] { panel->SetTickValues(10.0, tick, 13, &security); },
+        [&] { panel->SetBarValues(minuteBar, 10.0, 3, &security); },
+        [&] {
+            panel->SetBarValues(SampleDay(), 0.0, 4, &security);
+            panel->SetConcealment(Concealment{true, false});
+        },
+        [&] { panel->SetTickValues(10.0, tick, 13, nullptr); },
+    };
+    const auto same = [](const CDlgValueBar::Line& a, const CDlgValueBar::Line& b) {
+        return a.text == b.text && a.right == b.right && a.color == b.color && a.figure.kind == b.figure.kind &&
+               a.figure.value == b.figure.value && a.figure.text == b.figure.text &&
+               a.figure.digits.stored == b.figure.digits.stored && a.figure.digits.shown == b.figure.digits.shown;
+    };
+    for (size_t before = 0; before < states.size(); ++before)
+        for (size_t now = 0; now < states.size(); ++now) {
+            SCOPED_TRACE(testing::Message() << "state " << now << " over state " << before);
+            panel->SetConcealment(Concealment{});
+            states[before]();
+            std::vector<CDlgValueBar::Line> lines = panel->Lines();
+            panel->SetConcealment(Concealment{});
+            states[now]();
+            panel->FillLines(lines);
+            const std::vector<CDlgValueBar::Line> fresh = panel->Lines();
+            ASSERT_EQ(lines.size(), fresh.size());
+            for (size_t i = 0; i < fresh.size(); ++i) EXPECT_TRUE(same(lines[i], fresh[i])) << i << " " << fresh[i].text;
+        }
+    panel->SetConcealment(Concealment{});
+}
+
 TEST(ValuePanelPlace, InsideThePlotRightOfThePriceAxis) {
     struct Case {
         CRect plot;
