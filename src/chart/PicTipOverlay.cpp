@@ -167,19 +167,14 @@ void ChartSnapshotLayer::PaintLabel(const CRect& rc) {
     CommonVar* var = GetCommonVar();
     const CommonColorTable& colors = var->Colors();
     CDC* dc = &m_labelDC;
-    // A one-pixel frame in the border colour around the fill: its four sides and the fill,
-    // each pixel written once.
+    // A one-pixel frame in the border colour around the fill: the label in the border
+    // colour, then the fill inside it. A label is a few hundred pixels, so a fill of its
+    // own for each side of the frame costs more than writing the inside twice.
     const COLORREF border = colors[CommonColor::uniWnd_Border];
     CRect inside(rc);
     inside.DeflateRect(1, 1);
-    if (inside.IsRectEmpty()) {
-        dc->FillSolidRect(&rc, border);
-        return;
-    }
-    dc->FillSolidRect(rc.left, rc.top, rc.Width(), 1, border);
-    dc->FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, border);
-    dc->FillSolidRect(rc.left, inside.top, 1, inside.Height(), border);
-    dc->FillSolidRect(rc.right - 1, inside.top, 1, inside.Height(), border);
+    dc->FillSolidRect(&rc, border);
+    if (inside.IsRectEmpty()) return;
     dc->FillSolidRect(&inside, colors[CommonColor::uniHigh_BackGround]);
     CFont* font = var->GetFont(CommonVar::Font::Chart);
     if (font && (!m_bLabelFont || !SameLogFont(m_labelFont, font->m_lf))) {
