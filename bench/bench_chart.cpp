@@ -497,6 +497,10 @@ bool ShowNewest(PaintedChart& p, int32_t visible) {
 }
 
 // One new bar on a chart of 1,000,000 bars against the same on one of 1,000, by turns.
+// Each chart first takes one new bar untimed, as a live chart has taken quotes before the
+// one measured: the first quote after a whole calculation makes the indicators keep every
+// intermediate result to go on from (over a second at 1,000,000 bars, once), and timed, that
+// one turn would set the benchmark's iteration count to 1 and the ratio to itself alone.
 void NewBarMillionOverThousand(benchmark::State& state, int32_t visible) {
     PaintedChart& small = LiveChart(1000);
     PaintedChart& large = LiveChart(kBars);
@@ -505,6 +509,10 @@ void NewBarMillionOverThousand(benchmark::State& state, int32_t visible) {
         return;
     }
     static Quotes quotes(11);
+    if (NewBar(small, quotes, 1000) < 0 || NewBar(large, quotes, kBars) < 0) {
+        state.SkipWithError("no room for a new bar");
+        return;
+    }
     RunByTurns(state, "over_1k", [&] { return NewBar(large, quotes, kBars); },
                [&] { return NewBar(small, quotes, 1000); }, TurnTime::Both, "no room for a new bar");
 }

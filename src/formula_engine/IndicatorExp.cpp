@@ -187,7 +187,7 @@ void CIndicatorExp::Assign(const CValueRecord& rec, int barCount) {
             break;
         case CValueRecord::kSeries:
             if (static_cast<int>(m_aValues.size()) < barCount)
-                m_aValues.resize(static_cast<size_t>(barCount));
+                m_aValues.resize(BarRoom(static_cast<size_t>(barCount)));
             if (rec.m_pData && rec.m_nFirst <= rec.m_nLast && rec.m_nFirst >= 0 &&
                 rec.m_nLast < barCount && rec.m_nLast < rec.Capacity()) {
                 std::memcpy(m_aValues.data() + rec.m_nFirst, rec.m_pData + rec.m_nFirst,
@@ -221,7 +221,7 @@ void CIndicatorExp::Take(CValueRecord& rec, int barCount) {
     rec.SwapData(m_aValues);
     m_nFirst = rec.m_nFirst;
     m_nLast = rec.m_nLast;
-    rec.Reserve(barCount);
+    rec.ReserveBars(barCount);
 }
 
 void CIndicatorExp::Clear() {

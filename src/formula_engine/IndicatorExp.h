@@ -64,11 +64,12 @@ public:
     // Takes the result of an evaluation; series values are copied over their valid range.
     void Assign(const CValueRecord& rec, int barCount);
     // The same, taking a series' array from rec instead of copying it (rec gets this line's
-    // old array) when CanTake, else copying.
+    // old array) when CanTake, else copying. Only an array with room for bars to come
+    // (BarRoom) is taken: the line's next bar must not move all its values.
     void Take(CValueRecord& rec, int barCount);
     static bool CanTake(const CValueRecord& rec, int barCount) {
         return rec.m_nKind == CValueRecord::kSeries && !rec.IsView() &&
-               rec.Capacity() == barCount && rec.m_pData && rec.m_nFirst >= 0 &&
+               static_cast<size_t>(rec.Capacity()) >= BarRoom(static_cast<size_t>(barCount)) && rec.m_pData && rec.m_nFirst >= 0 &&
                rec.m_nFirst <= rec.m_nLast && rec.m_nLast < barCount;
     }
     // Drops values (they read as none until the next evaluation writes them), keeps the

@@ -284,7 +284,7 @@ void CKlineLight::MakeRoom(int count) {
         for (auto& e : *list) {
             e.Clear();
             if (e.m_aValues.size() < static_cast<size_t>(count))
-                e.m_aValues.resize(static_cast<size_t>(count));
+                e.m_aValues.resize(BarRoom(static_cast<size_t>(count)));
         }
     }
     m_bLastRange = 0;
@@ -635,7 +635,7 @@ int CKlineLight::Run(int rf, int rl) {
                 if (last && !seen && !rec.IsView() &&
                     (rec.m_nKind != CValueRecord::kSeries || rec.Capacity() >= n)) {
                     std::swap(slot, rec);
-                    slot.Reserve(n);
+                    slot.ReserveBars(n);
                 } else if (rec.m_nKind == CValueRecord::kSeries && rec.Capacity() >= n) {
                     slot.View(rec);
                 } else {
@@ -673,7 +673,7 @@ int CKlineLight::Run(int rf, int rl) {
                 // The slot takes the variable's old storage; every stack slot keeps a full array.
                 CValueRecord& top = ctx.m_aStack[static_cast<size_t>(ctx.m_nTop--)];
                 std::swap(m_aVars[in.a], top);
-                top.Reserve(n);
+                top.ReserveBars(n);
                 break;
             }
             case Op::StoreLine: {
@@ -690,7 +690,7 @@ int CKlineLight::Run(int rf, int rl) {
                 } else {
                     if (in.a < m_aExps.size()) m_aExps[in.a].Assign(top, n);
                     std::swap(m_aVars[static_cast<size_t>(in.b)], top);
-                    top.Reserve(n);
+                    top.ReserveBars(n);
                 }
                 --ctx.m_nTop;
                 break;

@@ -248,7 +248,8 @@ int CKlineLight::RunResumed(int rf, int rl, int keptBars) {
             if (oldStart != newStart) changed = std::min(oldStart, newStart);
             if (hadValues && values && pl != nl) changed = std::min(changed, std::min(pl, nl) + 1);
         }
-        double* own = s.rec.Own(n);
+        s.rec.ReserveBars(n);
+        double* own = s.rec.m_pData;
         if (values) {
             const double* src = res.m_pData;
             int k = start;
@@ -281,7 +282,7 @@ int CKlineLight::RunResumed(int rf, int rl, int keptBars) {
         e.m_bComputed = 1;
         e.m_nFirst = CIndicatorExp::kNoValid;
         e.m_nLast = -1;
-        if (static_cast<int>(e.m_aValues.size()) < n) e.m_aValues.resize(static_cast<size_t>(n));
+        if (static_cast<int>(e.m_aValues.size()) < n) e.m_aValues.resize(BarRoom(static_cast<size_t>(n)));
         const int nf = r.m_nFirst, nl = r.m_nLast;
         if (!r.m_pData || nf > nl || nf < 0 || nl >= n || nl >= r.Capacity()) {
             e.ValuesWritten(0);

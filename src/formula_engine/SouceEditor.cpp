@@ -8,9 +8,9 @@ CSouceEditor::CheckSecuFn CSouceEditor::m_pfCheckSecu = nullptr;
 
 void CSouceEditor::Prepare(int depth, int count) {
     if (static_cast<int>(m_aStack.size()) < depth) m_aStack.resize(static_cast<size_t>(depth));
-    for (auto& r : m_aStack) r.Reserve(count > 0 ? count : 1);
+    for (auto& r : m_aStack) r.ReserveBars(count > 0 ? count : 1);
     size_t need = static_cast<size_t>(count > 0 ? count : 1) * 2 + 2;
-    if (m_vScratch.size() < need) m_vScratch.resize(need);
+    if (m_vScratch.size() < need) m_vScratch.resize(BarRoom(need));
     m_pScratch = m_vScratch.data();
     m_nTop = -1;
 }
@@ -36,7 +36,7 @@ std::vector<double> CSouceEditor::TakeSpare(int count) {
         data = std::move(m_vSpares.back());
         m_vSpares.pop_back();
     }
-    if (data.size() < n) data.resize(n);
+    if (data.size() < n) data.resize(BarRoom(n));
     return data;
 }
 

@@ -100,6 +100,12 @@ void CValueRecord::Reserve(int count) {
     Rebind();
 }
 
+void CValueRecord::ReserveBars(int count) {
+    if (count > 0 && static_cast<int>(m_vData.size()) < count)
+        m_vData.resize(BarRoom(static_cast<size_t>(count)));
+    Rebind();
+}
+
 void CValueRecord::View(const CValueRecord& source) {
     m_nKind = source.m_nKind;
     m_nFirst = source.m_nFirst;
@@ -131,6 +137,7 @@ int64_t CValueRecord::GrowToward(int count, int64_t& budget) {
 
 int64_t GrowArray(std::vector<double>& v, size_t want, int64_t& budget) {
     if (v.size() >= want) return 0;
+    want = BarRoom(want);
     if (budget > 0) {
         // Moving what the array holds writes new pages too.
         if (v.capacity() < want) {
@@ -190,7 +197,7 @@ void CopyValidValues(CValueRecord& dst, const CValueRecord& src, int n) {
     dst.m_dValue = src.m_dValue;
     switch (src.m_nKind) {
         case CValueRecord::kSeries:
-            dst.Reserve(n);
+            dst.ReserveBars(n);
             if (src.m_pData && src.m_nFirst <= src.m_nLast && src.m_nFirst >= 0 &&
                 src.m_nLast < n && src.m_nLast < src.Capacity())
                 std::memcpy(dst.m_pData + src.m_nFirst, src.m_pData + src.m_nFirst,

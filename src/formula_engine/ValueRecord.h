@@ -29,6 +29,10 @@ public:
     // when large enough; values are not cleared) and points m_pData at it. A view's values
     // are not carried over (see Settle).
     void Reserve(int count);
+    // The same for an array of the formula's bars (count: the bar count), grown to
+    // BarRoom(count) when short. Only a bar count is given here: sizing by another array's
+    // capacity would add room upon room, evaluation after evaluation.
+    void ReserveBars(int count);
     // A view reads the series of another record without copying it: m_pData points into
     // that record's array, which must stay unchanged while the view is used. Whoever writes
     // a record's values first makes them its own (Own, or Settle to keep the values).
@@ -75,10 +79,17 @@ private:
     std::vector<std::array<char, kTextSize>> m_vTexts;
 };
 
-// Grows v toward want values by at most budget of them, taking what it uses from budget:
+// The size a per-bar array takes when it must hold count bars and is shorter: room for
+// bars still to come beyond them (a thirty-second more, at least 256), so that a live
+// series' new bars find their arrays long enough. Growing by exactly one bar would have a
+// quote on a long series move every array of every indicator (a million-bar chart: over a
+// second), once per bar past the vector's doubling.
+inline size_t BarRoom(size_t count) { return count + count / 32 + 256; }
+
+// Grows v toward want values (BarRoom of them when it is short) by at most budget of them, taking what it uses from budget:
 // the whole array is reserved first (address space only) and the new values are written
 // (and so their pages taken from the system) no more than budget at a time. Returns the
-// values still missing.
+// values still missing toward BarRoom(want), 0 when it holds want already.
 int64_t GrowArray(std::vector<double>& v, size_t want, int64_t& budget);
 
 // Makes dst hold src's contents, copying only its valid bars (n: the formula's bar count).

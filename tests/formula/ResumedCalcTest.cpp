@@ -427,6 +427,56 @@ TEST_F(ResumedCalc, AStepReadsOnlyTheLastBars) {
     }
 }
 
+// A live chart's new bars, each first shown unfinished and then revised, land in the arrays
+// its lines were given for the loaded bars: no line's values move elsewhere (over a long
+// series that is every value of every line copied, at one quote), and the values are the
+// bits of a whole computation at every length.
+TEST_F(ResumedCalc, NewBarsLandInTheArraysTheLinesHave) {
+    const Stepped* longest = LongestStepped();
+    ASSERT_NE(longest, nullptr);
+    const History& h = longest->history;
+    constexpr int kNewBars = 300;
+    ASSERT_GT(int(h.raw.size()), kNewBars + 500);
+    std::vector<CFloatDayItem> bars;
+    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, bars);
+    for (bool catalogue : {true, false}) {
+        std::vector<std::unique_ptr<CKlineLight>> live = Indicators(catalogue), whole = Indicators(catalogue);
+        for (auto* list : {&live, &whole})
+            for (auto& ind : *list) ind->InitialCalc(CIndSecuCode(1, h.code), 4, 1);
+        const int loaded = int(h.raw.size()) - kNewBars;
+        std::vector<std::vector<const double*>> arrays(live.size());
+        for (size_t k = 0; k < live.size(); ++k) {
+            Bind(*live[k], bars, loaded);
+            live[k]->Calc(0, loaded);
+            for (const CIndicatorExp& e : live[k]->m_aExps) arrays[k].push_back(e.m_aValues.data());
+        }
+        std::vector<CFloatDayItem> shown = bars;
+        for (int count = loaded + 1; count <= int(h.raw.size()); ++count) {
+            // the new bar unfinished (its close at its open), then as it closed
+            CFloatDayItem& newest = shown[size_t(count - 1)];
+            newest.m_fClose = newest.m_fHigh = newest.m_fLow = newest.m_fOpen;
+            for (int revision = 0; revision < 2; ++revision) {
+                if (revision == 1) newest = bars[size_t(count - 1)];
+                for (size_t k = 0; k < live.size(); ++k) {
+                    Bind(*live[k], shown, count);
+                    live[k]->KeepBars(count - 1);
+                    live[k]->Calc(0, count);
+                    for (size_t i = 0; i < live[k]->m_aExps.size(); ++i)
+                        ASSERT_EQ(live[k]->m_aExps[i].m_aValues.data(), arrays[k][i])
+                            << live[k]->m_strName << " line " << i << " moved at bar " << count;
+                }
+            }
+            if ((count - loaded) % 100 != 0) continue;
+            for (size_t k = 0; k < live.size(); ++k) {
+                Bind(*whole[k], bars, count);
+                whole[k]->Calc(0, count);
+                ASSERT_NO_FATAL_FAILURE(ExpectSameResults(
+                    *live[k], *whole[k], live[k]->m_strName + " at " + std::to_string(count)));
+            }
+        }
+    }
+}
+
 // A pane binds its indicator again at each period or security switch, and the new binding
 // computes into the arrays of the one before (TakeStorage): of the same indicator or another,
 // over a longer series or a shorter one, and then going on over bars moved to another buffer,
