@@ -81,15 +81,16 @@ private:
 
 // The size a per-bar array takes when it must hold count bars and is shorter: room for
 // bars still to come beyond them (a thirty-second more, at least 256), so that a live
-// series' new bars find their arrays long enough. Growing by exactly one bar would have a
-// quote on a long series move every array of every indicator (a million-bar chart: over a
-// second), once per bar past the vector's doubling.
+// series' new bars find their arrays long enough. Arrays sized to exactly the bars had the
+// first quote past them move every array of every indicator (a million-bar chart: over a
+// second).
 inline size_t BarRoom(size_t count) { return count + count / 32 + 256; }
 
-// Grows v toward want values (BarRoom of them when it is short) by at most budget of them, taking what it uses from budget:
-// the whole array is reserved first (address space only) and the new values are written
-// (and so their pages taken from the system) no more than budget at a time. Returns the
-// values still missing toward BarRoom(want), 0 when it holds want already.
+// Grows v toward want values (BarRoom of them when it is short) by at most budget of them,
+// taking what it uses from budget: the whole array is reserved first (address space only)
+// and the new values are written (and so their pages taken from the system) no more than
+// budget at a time. Returns the values still missing toward BarRoom(want), 0 when it holds
+// want already.
 int64_t GrowArray(std::vector<double>& v, size_t want, int64_t& budget);
 
 // Makes dst hold src's contents, copying only its valid bars (n: the formula's bar count).
