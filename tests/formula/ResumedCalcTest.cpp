@@ -585,7 +585,7 @@ TEST_F(ResumedCalc, LinesVouchOnlyForTheValuesTheyStillHold) {
             } rows[] = {
                 {"the newest bar revised", kSome, [&] {
                      bars.back().m_fClose *= 1.01f;
-                     bars.back().m_fHigh = std::max(bars.back().m_fHigh, bars.back().m_fClose);
+                     bars.back().m_fHigh = std::max(double(bars.back().m_fHigh), double(bars.back().m_fClose));
                      Bind(ind, bars, count);
                      ind.KeepBars(count - 1);
                      ind.Calc(0, count);
@@ -612,7 +612,7 @@ TEST_F(ResumedCalc, LinesVouchOnlyForTheValuesTheyStillHold) {
                  }},
                 {"an old bar rewritten", kExact, [&] {
                      bars[100].m_fClose *= 0.9f;
-                     bars[100].m_fLow = std::min(bars[100].m_fLow, bars[100].m_fClose);
+                     bars[100].m_fLow = std::min(double(bars[100].m_fLow), double(bars[100].m_fClose));
                      Bind(ind, bars, count);
                      ind.KeepBars(100);
                      ind.Calc(0, count);
