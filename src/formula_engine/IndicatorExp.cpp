@@ -186,8 +186,7 @@ void CIndicatorExp::Assign(const CValueRecord& rec, int barCount) {
             m_nLast = barCount - 1;
             break;
         case CValueRecord::kSeries:
-            if (static_cast<int>(m_aValues.size()) < barCount)
-                m_aValues.resize(BarRoom(static_cast<size_t>(barCount)));
+            if (barCount > 0) GrowForBars(m_aValues, static_cast<size_t>(barCount));
             if (rec.m_pData && rec.m_nFirst <= rec.m_nLast && rec.m_nFirst >= 0 &&
                 rec.m_nLast < barCount && rec.m_nLast < rec.Capacity()) {
                 std::memcpy(m_aValues.data() + rec.m_nFirst, rec.m_pData + rec.m_nFirst,

@@ -69,7 +69,8 @@ public:
     void Take(CValueRecord& rec, int barCount);
     static bool CanTake(const CValueRecord& rec, int barCount) {
         return rec.m_nKind == CValueRecord::kSeries && !rec.IsView() &&
-               static_cast<size_t>(rec.Capacity()) >= BarRoom(static_cast<size_t>(barCount)) && rec.m_pData && rec.m_nFirst >= 0 &&
+               static_cast<size_t>(rec.Capacity()) >= BarRoom(static_cast<size_t>(barCount)) &&
+               rec.m_pData && rec.m_nFirst >= 0 &&
                rec.m_nFirst <= rec.m_nLast && rec.m_nLast < barCount;
     }
     // Drops values (they read as none until the next evaluation writes them), keeps the

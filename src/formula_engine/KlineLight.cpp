@@ -283,8 +283,7 @@ void CKlineLight::MakeRoom(int count) {
     for (auto* list : {&m_aExps, &m_aDrawExps}) {
         for (auto& e : *list) {
             e.Clear();
-            if (e.m_aValues.size() < static_cast<size_t>(count))
-                e.m_aValues.resize(BarRoom(static_cast<size_t>(count)));
+            GrowForBars(e.m_aValues, static_cast<size_t>(count));
         }
     }
     m_bLastRange = 0;

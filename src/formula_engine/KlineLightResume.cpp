@@ -282,7 +282,7 @@ int CKlineLight::RunResumed(int rf, int rl, int keptBars) {
         e.m_bComputed = 1;
         e.m_nFirst = CIndicatorExp::kNoValid;
         e.m_nLast = -1;
-        if (static_cast<int>(e.m_aValues.size()) < n) e.m_aValues.resize(BarRoom(static_cast<size_t>(n)));
+        if (n > 0) GrowForBars(e.m_aValues, static_cast<size_t>(n));
         const int nf = r.m_nFirst, nl = r.m_nLast;
         if (!r.m_pData || nf > nl || nf < 0 || nl >= n || nl >= r.Capacity()) {
             e.ValuesWritten(0);

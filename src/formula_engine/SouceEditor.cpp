@@ -10,7 +10,7 @@ void CSouceEditor::Prepare(int depth, int count) {
     if (static_cast<int>(m_aStack.size()) < depth) m_aStack.resize(static_cast<size_t>(depth));
     for (auto& r : m_aStack) r.ReserveBars(count > 0 ? count : 1);
     size_t need = static_cast<size_t>(count > 0 ? count : 1) * 2 + 2;
-    if (m_vScratch.size() < need) m_vScratch.resize(BarRoom(need));
+    GrowForBars(m_vScratch, need);
     m_pScratch = m_vScratch.data();
     m_nTop = -1;
 }
@@ -36,7 +36,7 @@ std::vector<double> CSouceEditor::TakeSpare(int count) {
         data = std::move(m_vSpares.back());
         m_vSpares.pop_back();
     }
-    if (data.size() < n) data.resize(BarRoom(n));
+    GrowForBars(data, n);
     return data;
 }
 

@@ -101,8 +101,7 @@ void CValueRecord::Reserve(int count) {
 }
 
 void CValueRecord::ReserveBars(int count) {
-    if (count > 0 && static_cast<int>(m_vData.size()) < count)
-        m_vData.resize(BarRoom(static_cast<size_t>(count)));
+    if (count > 0) GrowForBars(m_vData, static_cast<size_t>(count));
     Rebind();
 }
 

@@ -86,6 +86,12 @@ private:
 // second).
 inline size_t BarRoom(size_t count) { return count + count / 32 + 256; }
 
+// Makes a per-bar array hold at least count values, growing it to BarRoom(count) when it
+// is shorter.
+inline void GrowForBars(std::vector<double>& v, size_t count) {
+    if (v.size() < count) v.resize(BarRoom(count));
+}
+
 // Grows v toward want values (BarRoom of them when it is short) by at most budget of them,
 // taking what it uses from budget: the whole array is reserved first (address space only)
 // and the new values are written (and so their pages taken from the system) no more than

@@ -139,6 +139,13 @@ void AdjustedBars(const History& h, size_t first, size_t end, size_t clock,
     }
 }
 
+// Every bar of a history as the chart holds them with the newest bar revealed.
+std::vector<CFloatDayItem> AllBarsAdjusted(const History& h) {
+    std::vector<CFloatDayItem> out;
+    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, out);
+    return out;
+}
+
 bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -402,9 +409,8 @@ TEST_F(ResumedCalc, AStepReadsOnlyTheLastBars) {
     std::vector<std::unique_ptr<CKlineLight>> stepped = Indicators(true), whole = Indicators(true);
     for (auto* list : {&stepped, &whole})
         for (auto& ind : *list) ind->InitialCalc(CIndSecuCode(1, h.code), 4, 1);
-    std::vector<CFloatDayItem> bars, reference;
-    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, reference);
-    bars = reference;
+    std::vector<CFloatDayItem> reference = AllBarsAdjusted(h);
+    std::vector<CFloatDayItem> bars = reference;
     CFloatDayItem spoilt{};
     spoilt.m_nTime = 20000101;
     spoilt.m_fOpen = spoilt.m_fHigh = spoilt.m_fLow = spoilt.m_fClose = std::nan("");
@@ -437,8 +443,7 @@ TEST_F(ResumedCalc, NewBarsLandInTheArraysTheLinesHave) {
     const History& h = longest->history;
     constexpr int kNewBars = 300;
     ASSERT_GT(int(h.raw.size()), kNewBars + 500);
-    std::vector<CFloatDayItem> bars;
-    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, bars);
+    std::vector<CFloatDayItem> bars = AllBarsAdjusted(h);
     for (bool catalogue : {true, false}) {
         std::vector<std::unique_ptr<CKlineLight>> live = Indicators(catalogue), whole = Indicators(catalogue);
         for (auto* list : {&live, &whole})
@@ -485,8 +490,7 @@ TEST_F(ResumedCalc, ABindingOverAnothersStorageGivesTheBitsOfAFreshOne) {
     const Stepped* longest = LongestStepped();
     ASSERT_NE(longest, nullptr);
     const History& h = longest->history;
-    std::vector<CFloatDayItem> all;
-    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, all);
+    std::vector<CFloatDayItem> all = AllBarsAdjusted(h);
     all.resize(std::min(all.size(), size_t(1200)));
     const struct {
         int before, after;  // bars the previous binding computed, and this one
@@ -561,8 +565,7 @@ TEST_F(ResumedCalc, LinesVouchOnlyForTheValuesTheyStillHold) {
     const Stepped* longest = LongestStepped();
     ASSERT_NE(longest, nullptr);
     const History& h = longest->history;
-    std::vector<CFloatDayItem> all;
-    AdjustedBars(h, 0, h.raw.size(), h.raw.size() - 1, all);
+    std::vector<CFloatDayItem> all = AllBarsAdjusted(h);
     ASSERT_GT(all.size(), size_t(900));
     enum Expect { kExact, kSome, kNone };
     for (bool catalogue : {true, false}) {
