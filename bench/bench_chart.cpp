@@ -235,8 +235,10 @@ std::vector<CFloatDayItem> WalkBars(const std::vector<int64_t>& keys) {
 
 // A random walk as prices take, the same every run: moves of a fraction of a percent from
 // bar to bar (a regular wave would fill every column of a zoomed-out chart from top to
-// bottom, which real series never do), each bar's range about its move.
-std::vector<CFloatDayItem> RandomWalkBars(const std::vector<int64_t>& keys) {
+// bottom, which real series never do), each bar's range about its move. pull: how strongly
+// each move is drawn back towards the first price (0: not at all; the walk's slight rise
+// then compounds, which over a million bars takes prices past 1e80).
+std::vector<CFloatDayItem> RandomWalkBars(const std::vector<int64_t>& keys, double pull = 0) {
     std::vector<CFloatDayItem> v(keys.size());
     std::mt19937 rng(20240102);
     std::normal_distribution<double> move(0.0002, 0.006);
@@ -245,7 +247,7 @@ std::vector<CFloatDayItem> RandomWalkBars(const std::vector<int64_t>& keys) {
     for (size_t i = 0; i < keys.size(); ++i) {
         CFloatDayItem& b = v[i];
         const double open = close;
-        close = std::max(1.0, open * (1 + move(rng)));
+        close = std::max(1.0, open * (1 + move(rng) + pull * std::log(20 / open)));
         b.m_fOpen = open;
         b.m_fClose = close;
         b.m_fHigh = std::max(open, close) * (1 + spread(rng));
@@ -471,13 +473,17 @@ void BM_FullZoomNewestBarMinutesOverDays(benchmark::State& state) {
 }
 
 // Charts of the catalogue's default panes (price with MA, VOL, MACD) for a new bar: 1,000
-// and 1,000,000 one-minute bars, with room for more.
+// and 1,000,000 one-minute bars, with room for more. Both walks stay about the same prices,
+// so that the two charts show bars alike and differ in their history alone: left to rise,
+// the million bars' newest prices were past 1e82, drawn as axis labels and titles of some
+// 80 digits that the thousand bars' (about 20) never have, and zoomed all the way out, every
+// column but the newest few lay flat along the bottom of the pane.
 PaintedChart& LiveChart(int32_t count) {
     auto make = [](int32_t n) {
         const std::vector<CDayItem>& minutes = Data().minutes;
         std::vector<int64_t> keys(static_cast<size_t>(n));
         for (size_t i = 0; i < keys.size(); ++i) keys[i] = minutes[i].m_nTime;
-        return new PaintedChart(RandomWalkBars(keys), PicDataLayer::kMinute, 1, kVisible, false, 512);
+        return new PaintedChart(RandomWalkBars(keys, 0.001), PicDataLayer::kMinute, 1, kVisible, false, 512);
     };
     static PaintedChart* small = make(1000);
     static PaintedChart* large = make(kBars);
