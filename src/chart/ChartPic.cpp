@@ -166,6 +166,8 @@ PaneMapping ChartPic::Mapping(bool indicatorAxis) const {
     m.indexToX = [overlay](int32_t i) { return overlay->IndexToX(i); };
     const CAxeY* axis = indicatorAxis ? &m_prop->m_axeInd : &m_prop->m_axeMain;
     m.valueToY = [axis](double v) { return axis->ValueToPixel(v, true); };
+    m.rowsKey = ValueRowsKey{true, axis->m_fMax, axis->m_fMin, axis->m_rcValue.top, axis->m_rcValue.bottom,
+                             axis->m_nType, axis->m_bFlipped != 0};
     m.valueToYRaw = [axis](double v) { return axis->ValueToPixel(v, false); };
     return m;
 }
@@ -196,7 +198,7 @@ void ChartPic::Draw(CDC* dc) {
     if (p.m_rcPlot.Width() <= 2 || p.m_rcPlot.Height() <= 2) return;
     const int16_t type = bars->GetDataType();
     // What the layer vouches for of the bars the columns were kept for.
-    m_keep.found = 0;
+    m_keep.found = m_keep.mapped = 0;
     if (PicDataLayer* layer = overlay->DrawsLayerBars() ? overlay->GetDataLayer() : nullptr)
         m_keep.source = {layer->GetItemsRevision(), layer->GetItemsStamp(),
                          [layer](uint64_t revision, uint64_t stamp) { return layer->UnchangedItemsSince(revision, stamp); }};

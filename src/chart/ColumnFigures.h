@@ -314,6 +314,46 @@ public:
     // Nothing kept: the next Update finds every column.
     void Clear() { *this = KeptColumns{}; }
 
+    // ---- the rows the kept columns were drawn at ----
+    // A column's kept bars mapped to rows leave runs (top, bottom, colour) that follow from
+    // those bars and the mapping alone: drawn again under a mapping of the same key, at
+    // whatever x, they leave the same runs, which are kept with the column.
+    struct Run {
+        int top, bottom, colour;
+    };
+    // After Update: the runs kept hold on for the columns it kept (the first `keptColumns`),
+    // as long as the mapping has the key they were mapped under; none is kept under a key
+    // not set.
+    void SettleRows(const ValueRowsKey& key, size_t keptColumns) {
+        if (!key.set || !(key == m_rowsKey)) keptColumns = 0;
+        m_recording = false;
+        if (keptColumns + 1 < m_rowBegin.size()) {
+            m_rowBegin.resize(keptColumns + 1);
+            m_rows.resize(m_rowBegin.back());
+        }
+        m_rowsKey = key;
+    }
+    // Column k's runs as they were kept; false when they were not (the columns are drawn in
+    // order, and from the first without runs on, each takes its runs anew: BeginRows).
+    bool RowsOf(size_t k, const Run*& begin, const Run*& end) const {
+        if (k + 1 >= m_rowBegin.size()) return false;
+        begin = m_rows.data() + m_rowBegin[k];
+        end = m_rows.data() + m_rowBegin[k + 1];
+        return true;
+    }
+    // The next column's runs follow (AddRow); none is taken under a key not set.
+    void BeginRows() {
+        m_recording = m_rowsKey.set;
+        if (!m_recording) return;
+        if (m_rowBegin.empty()) m_rowBegin.push_back(0);
+        m_rowBegin.push_back(static_cast<uint32_t>(m_rows.size()));
+    }
+    void AddRow(int top, int bottom, int colour) {
+        if (!m_recording) return;
+        m_rows.push_back(Run{top, bottom, colour});
+        ++m_rowBegin.back();
+    }
+
 private:
     uint64_t m_revision = 0, m_stamp = 0;  // the items the columns were found over
     int32_t m_first = 0;
@@ -322,6 +362,10 @@ private:
     std::vector<uint32_t> m_begin;  // column k's kept bars: m_kept[m_begin[k], m_begin[k + 1])
     std::vector<KeptBar> m_kept;
     std::vector<int32_t> m_now;     // (the columns of the update under way)
+    ValueRowsKey m_rowsKey;         // the mapping the kept runs were mapped under
+    std::vector<uint32_t> m_rowBegin; // column k's runs: m_rows[m_rowBegin[k], m_rowBegin[k + 1])
+    std::vector<Run> m_rows;
+    bool m_recording = false;
 };
 
 // What a pane keeps of its price figures (the mapping carries it to them).
@@ -329,6 +373,7 @@ struct ColumnKeep {
     ColumnKeepSource source;
     KeptColumns candles, volume;
     size_t found = 0;  // columns found again at the last paint, of each figure together
+    size_t mapped = 0; // candle columns mapped to rows at the last paint (the rest as kept)
 };
 
 // Runs from an anchor row to each bar's value, one colour per bar: bars [from, to) of one

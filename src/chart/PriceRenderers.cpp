@@ -98,7 +98,11 @@ void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, 
     ColumnLines lines;
     int x = 0;
     bool ready = false;
-    auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
+    KeptColumns* rowsTo = nullptr;  // the kept columns that take the runs painted
+    auto paint = [&](int top, int bottom, int c) {
+        lines.Add(x, top, bottom, c);
+        if (rowsTo) rowsTo->AddRow(top, bottom, c);
+    };
     // the column's bars are given last first
     auto bar = [&](double high, double low, int colour) {
         if (ready && known.Holds(high) && known.Holds(low)) return;
@@ -116,14 +120,26 @@ void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, 
     };
     if (ColumnKeep* keep = map.keep; keep && keep->source.revision != 0) {
         KeptColumns& kept = keep->candles;
-        keep->found += kept.Update(
+        const size_t found = kept.Update(
             keep->source, map, from, to, bars.GetFirst(), bars.GetDataType(),
             [&](int32_t i) { return std::pair<double, double>(read.High(i), read.Low(i)); },
             [&](int32_t i) { return read.Falling(i) ? 1 : 0; });
+        keep->found += found;
+        // A column kept leaves under the same mapping the runs it left: zoomed out, a new
+        // quote maps the newest column or two and takes the rest as they were.
+        kept.SettleRows(map.rowsKey, kept.Columns() - found);
+        rowsTo = &kept;
         size_t k = 0;
         ForEachColumn(map, from, to, [&](int columnX, int32_t, int32_t) {
-            start(columnX);
-            for (const KeptBar* b = kept.Begin(k); b != kept.End(k); ++b) bar(b->a, b->b, b->colour);
+            const KeptColumns::Run *r = nullptr, *rEnd = nullptr;
+            if (kept.RowsOf(k, r, rEnd)) {
+                for (; r != rEnd; ++r) lines.Add(columnX, r->top, r->bottom, r->colour);
+            } else {
+                start(columnX);
+                kept.BeginRows();
+                ++keep->mapped;
+                for (const KeptBar* b = kept.Begin(k); b != kept.End(k); ++b) bar(b->a, b->b, b->colour);
+            }
             ++k;
         });
     } else {

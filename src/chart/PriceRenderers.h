@@ -97,6 +97,18 @@ inline constexpr int kKLineCompressed = 6;
 struct ColumnTable;
 struct ColumnKeep;
 
+// What a mapping of values to rows is made of, where the pane knows it (the axis' range,
+// rows, type and direction): two mappings with equal keys give every value the same row.
+// Not set: not known, and no row mapped under it is kept.
+struct ValueRowsKey {
+    bool set = false;
+    double max = 0, min = 0;
+    int top = 0, bottom = 0;
+    int type = 0;
+    bool flipped = false;
+    bool operator==(const ValueRowsKey&) const = default;
+};
+
 // Where a pane puts a bar and a value.
 struct PaneMapping {
     CRect rect;                             // the pane's plot rectangle
@@ -106,6 +118,7 @@ struct PaneMapping {
     std::function<int(int32_t)> indexToX;   // bar index to the x of its centre
     std::function<int(double)> valueToY;    // value to y, clamped into the axis rectangle
     std::function<int(double)> valueToYRaw; // the same without clamping (empty: valueToY)
+    ValueRowsKey rowsKey;                   // what valueToY is made of, where known
     // Each bar drawn on its own even where several share a pixel column (the reference the
     // column figures of ColumnFigures.h are held to); otherwise such bars are drawn a column
     // at a time, to the same pixels.

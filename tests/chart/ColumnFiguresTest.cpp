@@ -401,7 +401,9 @@ struct WrittenItems {
 // A zoomed-out pane's candles and volume bars kept by column, after each change a live chart
 // meets: the pixels of every bar drawn, and only the columns holding a written bar found
 // again (all of them when the columns move; none when only the axis, its type or the
-// colours change, what is kept being in values).
+// colours change, what is kept being in values). The candles' rows are kept too: mapped
+// again for the columns found again, and for every column when the mapping of values to
+// rows changes.
 TEST(ColumnFigures, KeptColumnsFollowEveryChangeAndFindOnlyTheWrittenColumnsAgain) {
     CommonColorTable colours = Colours();
     Bars bars = MakeBars(Data::Jumps, 3000);
@@ -410,6 +412,7 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeAndFindOnlyTheWrittenColumnsAgai
     chart::ColumnKeep keep;
     int32_t slots = 3300;  // a tenth more than the bars, as zooming all the way out leaves
     int width = 300;
+    int left = 10;
     Scale scale{false, false};
     double top = 100;  // the value at the plot's top row
     auto mapping = [&] {
@@ -417,17 +420,18 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeAndFindOnlyTheWrittenColumnsAgai
         ts->SetVisibleCount(slots);
         ts->SetStart(0);
         chart::PaneMapping m;
-        m.rect = CRect(10, 20, 10 + width, 220);
+        m.rect = CRect(left, 20, left + width, 220);
         m.start = 0;
         m.end = static_cast<int32_t>(bars.v.size());
         m.barWidth = ts->GetBarWidth(width);
-        m.indexToX = [ts, w = width](int32_t i) { return ts->IndexToX(i, 10, w); };
+        m.indexToX = [ts, w = width, l = left](int32_t i) { return ts->IndexToX(i, l, w); };
         m.valueToY = [s = scale, top](double v) {
             if (!std::isfinite(v)) return 120;
             double f = s.log ? (std::log(std::max(v, 1.0)) - std::log(top)) / (0 - std::log(top)) : (top - v) / top;
             if (s.flipped) f = 1 - f;
             return std::clamp(20 + static_cast<int>(std::clamp(f * 200, -1e9, 1e9)), 20, 219);
         };
+        m.rowsKey = chart::ValueRowsKey{true, top, 0, 20, 220, scale.log ? 1 : 0, scale.flipped};
         return m;
     };
     // the columns of the bars, as [first, end) pairs
@@ -484,8 +488,11 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeAndFindOnlyTheWrittenColumnsAgai
          }},
         {"a narrower plot (every column moves)", [&] { width = 260; return none; }},
         {"more slots", [&] { slots = 3600; return none; }},
+        {"the plot further right (the same columns at other x)", [&] { left = 14; return none; }},
+        {"the newest bar revised again", [&] { return revise(bars.v.size() - 1, 61, 41); }},
     };
     std::vector<std::pair<int32_t, int32_t>> before;
+    chart::ValueRowsKey keyBefore;
     for (const auto& change : changes) {
         const int32_t written = change.second();
         // found again: the columns from the first holding a written bar or other bars than
@@ -495,9 +502,13 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeAndFindOnlyTheWrittenColumnsAgai
         while (same < now.size() && same < before.size() && now[same] == before[same] && now[same].second <= written)
             ++same;
         const size_t expected = now.size() - same;
+        // mapped again: those, and every column under another mapping
+        const chart::ValueRowsKey key = mapping().rowsKey;
+        const size_t rowsKept = key == keyBefore ? same : 0;
         before = now;
+        keyBefore = key;
         keep.source = layer.Source();
-        keep.found = 0;
+        keep.found = keep.mapped = 0;
         const chart::PriceStyle st{&colours, 1};
         auto draw = [&](Picture& candles, Picture& volume, bool every) {
             chart::PaneMapping m = mapping();
@@ -514,6 +525,7 @@ TEST(ColumnFigures, KeptColumnsFollowEveryChangeAndFindOnlyTheWrittenColumnsAgai
         EXPECT_EQ(Compare(everyCandles, keptCandles), "") << "candles: " << change.first;
         EXPECT_EQ(Compare(everyVolume, keptVolume), "") << "volume bars: " << change.first;
         EXPECT_EQ(keep.found, 2 * expected) << change.first;
+        EXPECT_EQ(keep.mapped, now.size() - rowsKept) << change.first;
     }
 }
 
