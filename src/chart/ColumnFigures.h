@@ -341,6 +341,7 @@ public:
         end = m_rows.data() + m_rowBegin[k + 1];
         return true;
     }
+    size_t RunsKept() const { return m_rows.size(); }
     // The next column's runs follow (AddRow); none is taken under a key not set.
     void BeginRows() {
         m_recording = m_rowsKey.set;

@@ -125,6 +125,8 @@ void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, 
             [&](int32_t i) { return std::pair<double, double>(read.High(i), read.Low(i)); },
             [&](int32_t i) { return read.Falling(i) ? 1 : 0; });
         keep->found += found;
+        // (about as many runs as the last paint drew)
+        for (std::vector<POINT>& ends : lines.ends) ends.reserve(2 * kept.RunsKept());
         // A column kept leaves under the same mapping the runs it left: zoomed out, a new
         // quote maps the newest column or two and takes the rest as they were.
         kept.SettleRows(map.rowsKey, kept.Columns() - found);
