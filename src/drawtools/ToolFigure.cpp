@@ -6,6 +6,11 @@
 #include "ui/CommonVar.h"
 #include "ui/draw/DrawHelpers.h"
 
+void CToolFigure::BeginRow(int pen, uint32_t index, int xa, int ya, int xb, int yb) {
+    m_rows.push_back(Row{index, 1, pen, uint32_t(m_ends.size() / 2),
+                         CRect(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb))});
+}
+
 const std::string* CToolFigure::KeepText(std::string_view text) {
     if (m_textCount == m_texts.size()) m_texts.emplace_back();
     std::string& kept = m_texts[m_textCount++];
@@ -25,6 +30,7 @@ CToolFigure& CToolFigure::operator=(const CToolFigure& other) {
         if (it.text.m_text) it.text = FigureText(KeepText(*it.text.m_text));
     m_rows = other.m_rows;
     m_rowItems = other.m_rowItems;
+    m_rowsFirstText = other.m_rowsFirstText;
     m_ends = other.m_ends;
     m_planned = false;  // planned again at its first painting, under a stamp of its own
     return *this;
@@ -35,7 +41,7 @@ void CToolFigure::AddOutline(const RECT& rc, int pen) {
     it.kind = FigureItem::Outline;
     it.rect = rc;
     it.pen = pen;
-    NoteAdded(-1);
+    NoteItem(false);
 }
 
 void CToolFigure::AddFill(const RECT& rc, COLORREF color) {
@@ -43,14 +49,14 @@ void CToolFigure::AddFill(const RECT& rc, COLORREF color) {
     it.kind = FigureItem::Fill;
     it.rect = rc;
     it.color = color;
-    NoteAdded(-1);
+    NoteItem(false);
 }
 
 void CToolFigure::AddInvert(const RECT& rc) {
     FigureItem& it = items.emplace_back();
     it.kind = FigureItem::Invert;
     it.rect = rc;
-    NoteAdded(-1);
+    NoteItem(false);
 }
 
 void CToolFigure::AddText(const std::string& text, const RECT& rc, UINT format, int font,
@@ -62,7 +68,7 @@ void CToolFigure::AddText(const std::string& text, const RECT& rc, UINT format, 
     it.format = format;
     it.font = font;
     it.color = color;
-    NoteAdded(-1);
+    NoteItem(true);
 }
 
 void CToolFigure::AddTradeArrow(int kind, int x, int y, double scale, COLORREF color) {
@@ -72,7 +78,7 @@ void CToolFigure::AddTradeArrow(int kind, int x, int y, double scale, COLORREF c
     it.a = CPoint(x, y);
     it.scale = scale;
     it.color = color;
-    NoteAdded(-1);
+    NoteItem(false);
 }
 
 void CToolFigure::AddArc(const RECT& rc, int xs, int ys, int xe, int ye, int pen) {
@@ -83,7 +89,7 @@ void CToolFigure::AddArc(const RECT& rc, int xs, int ys, int xe, int ye, int pen
     it.a = CPoint(xs, ys);
     it.b = CPoint(xe, ye);
     it.pen = pen;
-    NoteAdded(-1);
+    NoteItem(false);
 }
 
 int CToolFigure::Count(FigureItem::Kind kind) const {
@@ -142,8 +148,8 @@ struct Planner {
         return true;
     }
     // An item painted by itself (anything but a line of the tool's pens).
-    void Item(size_t i) {
-        if (items[i].kind == FigureItem::Text && firstText < 0) {
+    void Item(size_t i, bool text) {
+        if (text && firstText < 0) {
             firstText = int(steps.size());
             firstTextItem = int(i);
         }
@@ -188,7 +194,7 @@ std::vector<CToolFigure::PaintStep> CToolFigure::PaintStepsFromItems(int reach, 
     for (size_t i = 0; i < items.size(); ++i) {
         const FigureItem& it = items[i];
         if (it.kind != FigureItem::Line || it.pen == FigureItem::SolidPen) {
-            plan.Item(i);
+            plan.Item(i, it.kind == FigureItem::Text);
             continue;
         }
         const POINT a{it.a.x, it.a.y}, b{it.b.x, it.b.y};
@@ -205,12 +211,16 @@ const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) co
         // (the ends are those noted while the lines were added)
         m_steps.clear();
         Planner plan{items, m_steps, reach};
+        size_t next = 0;  // the first item not planned
+        auto itemsUpTo = [&](size_t end) {
+            for (; next < end; ++next) plan.Item(next, int(next) == m_rowsFirstText);
+        };
         for (const Row& row : m_rows) {
-            if (row.pen < 0)
-                plan.Item(row.first);
-            else
-                plan.Lines(m_ends, row.end, row.count, row.pen, row.box);
+            itemsUpTo(row.first);
+            plan.Lines(m_ends, row.end, row.count, row.pen, row.box);
+            next = size_t(row.first) + row.count;
         }
+        itemsUpTo(items.size());
         m_firstText = plan.firstTextItem;
     } else {
         m_steps = PaintStepsFromItems(reach, &m_ends);

@@ -92,6 +92,7 @@ public:
         m_planned = false;
         m_rows.clear();
         m_rowItems = 0;
+        m_rowsFirstText = -1;
         m_ends.clear();
     }
     bool Empty() const { return items.empty(); }
@@ -103,7 +104,7 @@ public:
         it.b = CPoint(xb, yb);
         it.pen = int16_t(pen);
         it.color = color;
-        NoteAdded(pen, xa, ya, xb, yb);
+        NoteLine(pen, xa, ya, xb, yb);
     }
     void AddOutline(const RECT& rc, int pen = FigureItem::ToolPen);
     void AddFill(const RECT& rc, COLORREF color);
@@ -159,41 +160,46 @@ private:
     std::deque<std::string> m_texts;
     size_t m_textCount = 0;
     const std::string* KeepText(std::string_view text);
-    // Items in a row as they were added: lines one after another with one pen (ToolPen or
-    // DottedPen), their ends in m_ends from `end` on, and the box around them; or any other
-    // single item (pen -1). They stand for the first m_rowItems items; m_ends holds the ends
-    // of those items' lines while m_rowItems is the item count.
+    // The lines of the tool's pens (ToolPen, DottedPen) one after another with one pen, as
+    // they were added: their items, their ends in m_ends from `end` on and the box around
+    // them. Items between rows are painted by themselves. The rows stand for the first
+    // m_rowItems items; m_ends holds the ends of those items' lines while m_rowItems is the
+    // item count.
     struct Row {
         uint32_t first = 0, count = 0;  // items
-        int pen = -1;
+        int pen = 0;
         uint32_t end = 0;  // the first line's ends: m_ends[2 end], m_ends[2 end + 1]
         CRect box;
     };
     std::vector<Row> m_rows;
     size_t m_rowItems = 0;
-    // Notes the item just added (the last), while the rows stand for all before it: a line
-    // of `pen` from a to b, or (pen < 0) any other item. (Taken as given rather than read
-    // back from the item, whose memory is as a rule still on its way in.)
-    void NoteAdded(int pen, int xa = 0, int ya = 0, int xb = 0, int yb = 0) {
+    int m_rowsFirstText = -1;  // the first label among those items, or -1
+    // Notes the item just added (the last), while the rows stand for all before it. (What it
+    // is comes as given rather than read back from the item, whose memory is as a rule still
+    // on its way in.) A line of `pen` from a to b:
+    void NoteLine(int pen, int xa, int ya, int xb, int yb) {
         if (m_rowItems + 1 != items.size()) return;
         const uint32_t index = uint32_t(m_rowItems++);
-        if (pen < 0 || pen == FigureItem::SolidPen) {
-            m_rows.push_back(Row{index, 1, -1, 0, CRect()});
-            return;
-        }
-        const int l = std::min(xa, xb), r = std::max(xa, xb);
-        const int t = std::min(ya, yb), b = std::max(ya, yb);
-        if (!m_rows.empty() && m_rows.back().pen == pen) {
+        if (pen == FigureItem::SolidPen) return;
+        if (m_rows.empty() || m_rows.back().pen != pen || m_rows.back().first + m_rows.back().count != index) {
+            BeginRow(pen, index, xa, ya, xb, yb);
+        } else {
             Row& row = m_rows.back();
             ++row.count;
-            row.box.left = std::min(row.box.left, l), row.box.top = std::min(row.box.top, t);
-            row.box.right = std::max(row.box.right, r), row.box.bottom = std::max(row.box.bottom, b);
-        } else {
-            m_rows.push_back(Row{index, 1, pen, uint32_t(m_ends.size() / 2), CRect(l, t, r, b)});
+            row.box.left = std::min({row.box.left, xa, xb}), row.box.top = std::min({row.box.top, ya, yb});
+            row.box.right = std::max({row.box.right, xa, xb}), row.box.bottom = std::max({row.box.bottom, ya, yb});
         }
         m_ends.push_back(POINT{xa, ya});
         m_ends.push_back(POINT{xb, yb});
     }
+    // or any other item:
+    void NoteItem(bool text) {
+        if (m_rowItems + 1 != items.size()) return;
+        if (text && m_rowsFirstText < 0) m_rowsFirstText = int(m_rowItems);
+        ++m_rowItems;
+    }
+    // A row of the line just added (its ends are added after).
+    void BeginRow(int pen, uint32_t index, int xa, int ya, int xb, int yb);
     mutable std::vector<PaintStep> m_steps;
     mutable std::vector<POINT> m_ends;
     mutable bool m_planned = false;
