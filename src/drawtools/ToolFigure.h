@@ -74,6 +74,7 @@ struct FigureItem {
     int16_t arrowKind = 0;
     Kind kind = Line;
 };
+static_assert(sizeof(FigureItem) <= 64);
 
 class CToolFigure {
 public:
