@@ -334,9 +334,6 @@ void CRecRgnLines::BuildFigure(uint64_t paneStamp) {
     // (the key holds nothing while the figure is built, should the figure code throw)
     m_figure.Clear();
     DrawShape(DrawMode::Kept);
-    // Planned for painting with the tool's pen (PaintInPane) while the figure is at hand:
-    // painting comes after every tool of the pane is built, when it would be read again.
-    m_figure.PaintSteps(std::max(m_nLineWidth, 1) + 2);
     ++m_nFigureBuilds;
     key.Keep();
 }
