@@ -159,15 +159,6 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
         stamps.push_back(Stamp{tool.m_nPaneIndex, bars, PaneFigureStamp(m_pChart, tool.m_nPaneIndex, paneName, bars)});
         return stamps.back().stamp;
     };
-    // The figures first (each kept while what it is drawn from stays), then the paint.
-    for (const auto& tool : m_tools) {
-        if (tool->m_strChart != paneName || !dc || !tool->PaintsInItsPane()) continue;
-        // (a tool of another chart, should one be here, goes through its own inputs)
-        if (tool->m_pOwner == m_pChart)
-            tool->BuildFigure(stampOf(*tool));
-        else
-            tool->BuildFigure();
-    }
     // Tools in a row that paint in the same pane rectangle are painted under one clip to it,
     // each leaving the DC as it found it (but for the current position, which none reads):
     // what saving, clipping and restoring around each would give, without doing it for
@@ -185,6 +176,13 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
             tool->Paint(dc, 0);
             continue;
         }
+        // Each figure (kept while what it is drawn from stays) is painted as soon as it is
+        // made, while it is at hand: curves' figures are thousands of lines.
+        // (a tool of another chart, should one be here, goes through its own inputs)
+        if (tool->m_pOwner == m_pChart)
+            tool->BuildFigure(stampOf(*tool));
+        else
+            tool->BuildFigure();
         const CRect pane = tool->PaneRect();
         if (!saved || pane != clipped) {
             unclip();

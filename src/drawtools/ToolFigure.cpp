@@ -6,6 +6,11 @@
 #include "ui/CommonVar.h"
 #include "ui/draw/DrawHelpers.h"
 
+void CToolFigure::BeginRow(int pen, uint32_t index, int xa, int ya, int xb, int yb) {
+    m_rows.push_back(Row{index, 1, pen, uint32_t(m_ends.size() / 2),
+                         CRect(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb))});
+}
+
 const std::string* CToolFigure::KeepText(std::string_view text) {
     if (m_textCount == m_texts.size()) m_texts.emplace_back();
     std::string& kept = m_texts[m_textCount++];
@@ -23,17 +28,12 @@ CToolFigure& CToolFigure::operator=(const CToolFigure& other) {
     m_textCount = 0;
     for (FigureItem& it : items)
         if (it.text.m_text) it.text = FigureText(KeepText(*it.text.m_text));
+    m_rows = other.m_rows;
+    m_rowItems = other.m_rowItems;
+    m_rowsFirstText = other.m_rowsFirstText;
+    m_ends = other.m_ends;
     m_planned = false;  // planned again at its first painting, under a stamp of its own
     return *this;
-}
-
-void CToolFigure::AddLine(int xa, int ya, int xb, int yb, int pen, COLORREF color) {
-    FigureItem& it = items.emplace_back();  // made in place: figures hold thousands
-    it.kind = FigureItem::Line;
-    it.a = CPoint(xa, ya);
-    it.b = CPoint(xb, yb);
-    it.pen = pen;
-    it.color = color;
 }
 
 void CToolFigure::AddOutline(const RECT& rc, int pen) {
@@ -41,6 +41,7 @@ void CToolFigure::AddOutline(const RECT& rc, int pen) {
     it.kind = FigureItem::Outline;
     it.rect = rc;
     it.pen = pen;
+    NoteItem(false);
 }
 
 void CToolFigure::AddFill(const RECT& rc, COLORREF color) {
@@ -48,12 +49,14 @@ void CToolFigure::AddFill(const RECT& rc, COLORREF color) {
     it.kind = FigureItem::Fill;
     it.rect = rc;
     it.color = color;
+    NoteItem(false);
 }
 
 void CToolFigure::AddInvert(const RECT& rc) {
     FigureItem& it = items.emplace_back();
     it.kind = FigureItem::Invert;
     it.rect = rc;
+    NoteItem(false);
 }
 
 void CToolFigure::AddText(const std::string& text, const RECT& rc, UINT format, int font,
@@ -65,6 +68,7 @@ void CToolFigure::AddText(const std::string& text, const RECT& rc, UINT format, 
     it.format = format;
     it.font = font;
     it.color = color;
+    NoteItem(true);
 }
 
 void CToolFigure::AddTradeArrow(int kind, int x, int y, double scale, COLORREF color) {
@@ -74,6 +78,7 @@ void CToolFigure::AddTradeArrow(int kind, int x, int y, double scale, COLORREF c
     it.a = CPoint(x, y);
     it.scale = scale;
     it.color = color;
+    NoteItem(false);
 }
 
 void CToolFigure::AddArc(const RECT& rc, int xs, int ys, int xe, int ye, int pen) {
@@ -84,6 +89,7 @@ void CToolFigure::AddArc(const RECT& rc, int xs, int ys, int xe, int ye, int pen
     it.a = CPoint(xs, ys);
     it.b = CPoint(xe, ye);
     it.pen = pen;
+    NoteItem(false);
 }
 
 int CToolFigure::Count(FigureItem::Kind kind) const {
@@ -98,23 +104,39 @@ const FigureItem* CToolFigure::FindText(const std::string& text) const {
     return nullptr;
 }
 
-const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) const {
-    if (m_planned && m_plannedItems == items.size() && m_plannedReach == reach) return m_steps;
-    m_steps.clear();
-    m_ends.clear();
-    m_firstText = -1;
-    int lastRun = -1;    // the step of the last run
-    int firstText = -1;  // the step of the first label
+namespace {
+
+// Makes a figure's plan (see CToolFigure::PaintSteps) a step at a time.
+struct Planner {
+    using PaintStep = CToolFigure::PaintStep;
+    const std::vector<FigureItem>& items;
+    std::vector<PaintStep>& steps;
+    const int reach;
+    int lastRun = -1;        // the step of the last run
+    int firstText = -1;      // the step of the first label
+    int firstTextItem = -1;  // and its item
+
+    static CRect Box(const POINT& a, const POINT& b) {
+        return CRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    }
+    static void Grow(CRect& box, const CRect& by) {
+        box.left = std::min(box.left, by.left), box.top = std::min(box.top, by.top);
+        box.right = std::max(box.right, by.right), box.bottom = std::max(box.bottom, by.bottom);
+    }
+    // Whether a line of the pen goes on the last run, the last step: the bulk of a curve.
+    bool GoesOn(int pen) const {
+        return reach >= 0 && lastRun >= 0 && size_t(lastRun) + 1 == steps.size() && steps[size_t(lastRun)].pen == pen;
+    }
     // Whether the line may be painted before the steps after the last run instead of after
     // them: each is a label clipped to its rectangle or a fill, wholly apart from the line,
     // and the run began after the first label.
-    auto joins = [&](const CRect& line, int pen) {
-        if (reach < 0 || lastRun < 0 || m_steps[size_t(lastRun)].pen != pen) return false;
-        if (size_t(lastRun) + 1 == m_steps.size()) return true;
+    bool Joins(const CRect& line, int pen) const {
+        if (reach < 0 || lastRun < 0 || steps[size_t(lastRun)].pen != pen) return false;
+        if (size_t(lastRun) + 1 == steps.size()) return true;
         if (firstText < 0 || lastRun < firstText) return false;
         const CRect near(line.left - reach, line.top - reach, line.right + reach + 1, line.bottom + reach + 1);
-        for (size_t k = size_t(lastRun) + 1; k < m_steps.size(); ++k) {
-            const FigureItem& other = items[size_t(m_steps[k].item)];
+        for (size_t k = size_t(lastRun) + 1; k < steps.size(); ++k) {
+            const FigureItem& other = items[size_t(steps[k].item)];
             if (other.kind != FigureItem::Fill &&
                 (other.kind != FigureItem::Text || (other.format & DT_NOCLIP)))
                 return false;
@@ -124,45 +146,90 @@ const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) co
                 return false;
         }
         return true;
-    };
-    m_ends.reserve(2 * items.size());
+    }
+    // An item painted by itself (anything but a line of the tool's pens).
+    void Item(size_t i, bool text) {
+        if (text && firstText < 0) {
+            firstText = int(steps.size());
+            firstTextItem = int(i);
+        }
+        steps.push_back(PaintStep{int(i), 0, 0, 0, CRect()});
+    }
+    // A line of the pen, whose ends are the figure's `end`th.
+    void Line(const CRect& line, int pen, size_t end) {
+        if (GoesOn(pen) || Joins(line, pen)) {
+            Grow(steps[size_t(lastRun)].box, line);
+        } else {
+            lastRun = int(steps.size());
+            steps.push_back(PaintStep{-1, pen, end, 0, line});
+        }
+        ++steps[size_t(lastRun)].count;
+    }
+    // `count` lines in a row of the pen, `box` around them, the first one's ends the
+    // figure's `end`th (`ends` the figure's ends): all go on one run when the first goes
+    // on the last run or begins one (then the rest go on it), else each is planned alone.
+    void Lines(const std::vector<POINT>& ends, size_t end, size_t count, int pen, const CRect& box) {
+        if (GoesOn(pen)) {
+            Grow(steps[size_t(lastRun)].box, box);
+            steps[size_t(lastRun)].count += count;
+            return;
+        }
+        if (reach >= 0 && !Joins(Box(ends[2 * end], ends[2 * end + 1]), pen)) {
+            lastRun = int(steps.size());
+            steps.push_back(PaintStep{-1, pen, end, count, box});
+            return;
+        }
+        for (size_t k = end; k < end + count; ++k) Line(Box(ends[2 * k], ends[2 * k + 1]), pen, k);
+    }
+};
+
+}  // namespace
+
+std::vector<CToolFigure::PaintStep> CToolFigure::PaintStepsFromItems(int reach, std::vector<POINT>* ends) const {
+    std::vector<PaintStep> steps;
+    std::vector<POINT> kept;
+    std::vector<POINT>& out = ends ? *ends : kept;
+    out.clear();
+    Planner plan{items, steps, reach};
     for (size_t i = 0; i < items.size(); ++i) {
         const FigureItem& it = items[i];
-        if (reach >= 0 && lastRun >= 0 && size_t(lastRun) + 1 == m_steps.size() && it.kind == FigureItem::Line &&
-            it.pen == m_steps[size_t(lastRun)].pen) {
-            // the next line of the run going on (as joins has it): the bulk of a curve
-            PaintStep& run = m_steps[size_t(lastRun)];
-            run.box.left = std::min({run.box.left, it.a.x, it.b.x});
-            run.box.right = std::max({run.box.right, it.a.x, it.b.x});
-            run.box.top = std::min({run.box.top, it.a.y, it.b.y});
-            run.box.bottom = std::max({run.box.bottom, it.a.y, it.b.y});
-            m_ends.push_back(POINT{it.a.x, it.a.y});
-            m_ends.push_back(POINT{it.b.x, it.b.y});
-            ++run.count;
-            continue;
-        }
         if (it.kind != FigureItem::Line || it.pen == FigureItem::SolidPen) {
-            if (it.kind == FigureItem::Text && firstText < 0) {
-                firstText = int(m_steps.size());
-                m_firstText = int(i);
-            }
-            m_steps.push_back(PaintStep{int(i), 0, 0, 0, CRect()});
+            plan.Item(i, it.kind == FigureItem::Text);
             continue;
         }
-        const CRect line(std::min(it.a.x, it.b.x), std::min(it.a.y, it.b.y), std::max(it.a.x, it.b.x),
-                         std::max(it.a.y, it.b.y));
-        if (!joins(line, it.pen)) {
-            lastRun = int(m_steps.size());
-            m_steps.push_back(PaintStep{-1, it.pen, m_ends.size() / 2, 0, line});
-        } else {
-            // (the last run's lines are the last ends)
-            CRect& box = m_steps[size_t(lastRun)].box;
-            box.left = std::min(box.left, line.left), box.top = std::min(box.top, line.top);
-            box.right = std::max(box.right, line.right), box.bottom = std::max(box.bottom, line.bottom);
+        const POINT a{it.a.x, it.a.y}, b{it.b.x, it.b.y};
+        plan.Line(Planner::Box(a, b), it.pen, out.size() / 2);
+        out.push_back(a);
+        out.push_back(b);
+    }
+    return steps;
+}
+
+const std::vector<CToolFigure::PaintStep>& CToolFigure::PaintSteps(int reach) const {
+    if (m_planned && m_plannedItems == items.size() && m_plannedReach == reach) return m_steps;
+    if (m_rowItems == items.size()) {
+        // (the ends are those noted while the lines were added)
+        m_steps.clear();
+        Planner plan{items, m_steps, reach};
+        size_t next = 0;  // the first item not planned
+        auto itemsUpTo = [&](size_t end) {
+            for (; next < end; ++next) plan.Item(next, int(next) == m_rowsFirstText);
+        };
+        for (const Row& row : m_rows) {
+            itemsUpTo(row.first);
+            plan.Lines(m_ends, row.end, row.count, row.pen, row.box);
+            next = size_t(row.first) + row.count;
         }
-        m_ends.push_back(POINT{it.a.x, it.a.y});
-        m_ends.push_back(POINT{it.b.x, it.b.y});
-        ++m_steps[size_t(lastRun)].count;
+        itemsUpTo(items.size());
+        m_firstText = plan.firstTextItem;
+    } else {
+        m_steps = PaintStepsFromItems(reach, &m_ends);
+        m_firstText = -1;
+        for (const PaintStep& step : m_steps)
+            if (step.item >= 0 && items[size_t(step.item)].kind == FigureItem::Text) {
+                m_firstText = step.item;
+                break;
+            }
     }
     m_endsStamp = platform::NewSegmentsStamp();
     m_planned = true;

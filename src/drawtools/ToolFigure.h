@@ -3,6 +3,7 @@
 // arrows), kept apart from painting so that the geometry can be checked without pixels
 // and a rubber band can be erased by painting the very figure it drew before.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <ostream>
@@ -47,7 +48,7 @@ private:
 };
 
 struct FigureItem {
-    enum Kind {
+    enum Kind : uint8_t {
         Line,        // a to b with the pen
         Outline,     // rect's four sides with the pen, hollow
         Fill,        // rect filled with color
@@ -60,17 +61,20 @@ struct FigureItem {
     enum Pen { ToolPen = 0, DottedPen = 1, SolidPen = 2 };  // SolidPen: 1 pixel of `color`
     enum Font { ChartFont = 0, ToolFont = 1, SymbolFont = 2, PriceTagFont = 3 };
 
-    Kind kind = Line;
+    // (laid out to fill one cache line: curves' figures hold thousands, which are made and
+    // planned at every change of the view)
     CPoint a, b;
     CRect rect;
-    int pen = ToolPen;
-    COLORREF color = CLR_INVALID;  // CLR_INVALID: the tool's text colour for texts
     FigureText text;
-    UINT format = 0;
-    int font = ChartFont;
-    int arrowKind = 0;
     double scale = 0;
+    COLORREF color = CLR_INVALID;  // CLR_INVALID: the tool's text colour for texts
+    UINT format = 0;
+    int16_t pen = ToolPen;
+    int16_t font = ChartFont;
+    int16_t arrowKind = 0;
+    Kind kind = Line;
 };
+static_assert(sizeof(FigureItem) <= 64);
 
 class CToolFigure {
 public:
@@ -87,10 +91,22 @@ public:
         items.clear();
         m_textCount = 0;  // their strings are kept, to be written over
         m_planned = false;
+        m_rows.clear();
+        m_rowItems = 0;
+        m_rowsFirstText = -1;
+        m_ends.clear();
     }
     bool Empty() const { return items.empty(); }
     void AddLine(int xa, int ya, int xb, int yb, int pen = FigureItem::ToolPen,
-                 COLORREF color = CLR_INVALID);
+                 COLORREF color = CLR_INVALID) {
+        FigureItem& it = items.emplace_back();  // made in place: figures hold thousands
+        it.kind = FigureItem::Line;
+        it.a = CPoint(xa, ya);
+        it.b = CPoint(xb, yb);
+        it.pen = int16_t(pen);
+        it.color = color;
+        NoteLine(pen, xa, ya, xb, yb);
+    }
     void AddOutline(const RECT& rc, int pen = FigureItem::ToolPen);
     void AddFill(const RECT& rc, COLORREF color);
     void AddInvert(const RECT& rc);
@@ -122,7 +138,14 @@ public:
     // clipped to their rectangles, after the figure's first label (from which on the
     // background mode is transparent, so neither the mode nor a fill's colour reaches a
     // dashed line's gaps). Labels often sit between the lines of one pen, one each.
+    //
+    // The figure notes its lines in a row with one pen while they are added (Add...), so that
+    // the plan goes through those rows instead of through every item again; items put into
+    // `items` directly are planned from the items alone.
     const std::vector<PaintStep>& PaintSteps(int reach = -1) const;
+    // The plan made from the items alone, as if none had been noted while added (for tests:
+    // PaintSteps' plan is the same).
+    std::vector<PaintStep> PaintStepsFromItems(int reach, std::vector<POINT>* ends = nullptr) const;
     const std::vector<POINT>& LineEnds() const { return m_ends; }
     // Stands for the line ends as they are (CDC::DrawSegments): new whenever the plan is made.
     uint64_t LineEndsStamp() const { return m_endsStamp; }
@@ -138,6 +161,46 @@ private:
     std::deque<std::string> m_texts;
     size_t m_textCount = 0;
     const std::string* KeepText(std::string_view text);
+    // The lines of the tool's pens (ToolPen, DottedPen) one after another with one pen, as
+    // they were added: their items, their ends in m_ends from `end` on and the box around
+    // them. Items between rows are painted by themselves. The rows stand for the first
+    // m_rowItems items; m_ends holds the ends of those items' lines while m_rowItems is the
+    // item count.
+    struct Row {
+        uint32_t first = 0, count = 0;  // items
+        int pen = 0;
+        uint32_t end = 0;  // the first line's ends: m_ends[2 end], m_ends[2 end + 1]
+        CRect box;
+    };
+    std::vector<Row> m_rows;
+    size_t m_rowItems = 0;
+    int m_rowsFirstText = -1;  // the first label among those items, or -1
+    // Notes the item just added (the last), while the rows stand for all before it. (What it
+    // is comes as given rather than read back from the item, whose memory is as a rule still
+    // on its way in.) A line of `pen` from a to b:
+    void NoteLine(int pen, int xa, int ya, int xb, int yb) {
+        if (m_rowItems + 1 != items.size()) return;
+        const uint32_t index = uint32_t(m_rowItems++);
+        if (pen == FigureItem::SolidPen) return;
+        if (m_rows.empty() || m_rows.back().pen != pen || m_rows.back().first + m_rows.back().count != index) {
+            BeginRow(pen, index, xa, ya, xb, yb);
+        } else {
+            Row& row = m_rows.back();
+            ++row.count;
+            row.box.left = std::min({row.box.left, xa, xb}), row.box.top = std::min({row.box.top, ya, yb});
+            row.box.right = std::max({row.box.right, xa, xb}), row.box.bottom = std::max({row.box.bottom, ya, yb});
+        }
+        m_ends.push_back(POINT{xa, ya});
+        m_ends.push_back(POINT{xb, yb});
+    }
+    // or any other item:
+    void NoteItem(bool text) {
+        if (m_rowItems + 1 != items.size()) return;
+        if (text && m_rowsFirstText < 0) m_rowsFirstText = int(m_rowItems);
+        ++m_rowItems;
+    }
+    // A row of the line just added (its ends are added after).
+    void BeginRow(int pen, uint32_t index, int xa, int ya, int xb, int yb);
     mutable std::vector<PaintStep> m_steps;
     mutable std::vector<POINT> m_ends;
     mutable bool m_planned = false;

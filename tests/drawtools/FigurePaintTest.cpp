@@ -2,6 +2,7 @@
 // and its place in the order (a label drawn over a line, a line over a label).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -308,3 +309,101 @@ TEST(FigurePaint, ToolsPaintedTogetherLookAsEachPaintedAlone) {
 }
 
 }  // namespace
+
+// The plan painting walks, made from the rows of lines a figure notes while it is built, is
+// the very plan made from its items (the same steps, boxes and line ends): for every kind of
+// tool over views panned and zoomed, with and without joining past labels and for wide pens,
+// for hand-made figures of labels, fills and lines of mixed pens between them, and for a
+// copy of each figure and one with an item put into it directly.
+TEST(FigurePaint, PlanFromTheRowsNotedWhileBuildingIsThePlanFromTheItems) {
+    FakeChart chart;
+    GetCommonVar()->Init();
+    auto same = [](const CToolFigure& figure, int reach) {
+        std::vector<POINT> ends;
+        const std::vector<CToolFigure::PaintStep> want = figure.PaintStepsFromItems(reach, &ends);
+        const std::vector<CToolFigure::PaintStep>& got = figure.PaintSteps(reach);
+        size_t differ = got.size() == want.size() ? 0 : 1 + std::max(got.size(), want.size());
+        for (size_t k = 0; !differ && k < got.size(); ++k)
+            differ += got[k].item != want[k].item || got[k].pen != want[k].pen || got[k].first != want[k].first ||
+                      got[k].count != want[k].count || got[k].box != want[k].box;
+        EXPECT_EQ(differ, 0u) << "reach " << reach << ", " << figure.items.size() << " items";
+        ASSERT_EQ(figure.LineEnds().size(), ends.size());
+        for (size_t k = 0; k < ends.size(); ++k)
+            ASSERT_TRUE(figure.LineEnds()[k].x == ends[k].x && figure.LineEnds()[k].y == ends[k].y) << k;
+        int text = -1;
+        for (size_t i = 0; text < 0 && i < figure.items.size(); ++i)
+            if (figure.items[i].kind == FigureItem::Text) text = int(i);
+        EXPECT_EQ(figure.FirstText(), text);
+    };
+    auto check = [&](const CToolFigure& figure) {
+        for (int reach : {-1, 0, 3, 7}) same(figure, reach);
+        CToolFigure copy(figure);
+        same(copy, 3);
+        if (figure.Empty()) return;
+        copy.items.push_back(figure.items.front());  // (not noted: planned from the items)
+        same(copy, 3);
+        copy.AddLine(0, 0, 5, 5);
+        same(copy, 3);
+    };
+    size_t lines = 0;
+    for (const CRect& rect : {CRect(10, 20, 610, 320), CRect(10, 20, 230, 140)})
+        for (const auto& [first, barWidth] : {std::pair{0, 6.0}, {30, 3.0}, {55, 12.0}, {90, 1.0}}) {
+            chart.panes[0].rect = rect;
+            chart.first = first;
+            chart.barWidth = barWidth;
+            for (const auto& t : EveryToolOn(chart)) {
+                SCOPED_TRACE(t->GetTypeName());
+                t->BuildFigure();
+                check(t->Figure());
+                lines += size_t(t->Figure().Count(FigureItem::Line));
+            }
+        }
+    EXPECT_GT(lines, 10000u);
+
+    const UINT one = DT_SINGLELINE | DT_LEFT;
+    const std::function<void(CToolFigure&)> figures[] = {
+        [&](CToolFigure& f) {  // levels with labels above them, and a line over a label
+            for (int k = 0; k < 4; ++k) {
+                f.AddLine(10, 20 + 25 * k, 190, 20 + 25 * k);
+                f.AddLine(190, 20 + 25 * k, 195, 25 + 25 * k);
+                f.AddText("0.382", CRect(12, 4 + 25 * k, 60, 18 + 25 * k), one);
+            }
+            f.AddLine(15, 10, 110, 10);
+            f.AddLine(110, 10, 120, 30);
+        },
+        [&](CToolFigure& f) {  // fills, a label not clipped, pens changing
+            f.AddLine(10, 20, 190, 20, FigureItem::DottedPen);
+            f.AddFill(CRect(150, 30, 180, 40), RGB(0, 120, 0));
+            f.AddText("0.618", CRect(20, 60, 70, 74), one);
+            f.AddLine(10, 50, 190, 50, FigureItem::DottedPen);
+            f.AddLine(10, 52, 190, 52, FigureItem::DottedPen);
+            f.AddLine(10, 54, 190, 54);
+            f.AddLine(10, 56, 190, 56, FigureItem::SolidPen, RGB(0, 255, 0));
+            f.AddLine(10, 58, 190, 58);
+            f.AddText("1.0", CRect(20, 30, 20, 30), one | DT_NOCLIP);
+            f.AddLine(10, 80, 190, 80, FigureItem::DottedPen);
+            f.AddFill(CRect(150, 90, 180, 100), RGB(0, 120, 0));
+            f.AddLine(10, 104, 190, 104, FigureItem::DottedPen);
+            f.AddLine(10, 95, 190, 95, FigureItem::DottedPen);  // over the fill
+            f.AddLine(10, 106, 190, 106, FigureItem::DottedPen);
+        },
+        [&](CToolFigure& f) {  // rows across labels, the first one of each apart, the next not
+            f.AddText("0.500", CRect(20, 4, 70, 18), one);
+            for (int k = 0; k < 6; ++k) {
+                f.AddLine(10, 30 + 14 * k, 190, 30 + 14 * k);
+                f.AddLine(190, 30 + 14 * k, 40, 8 + 14 * k);
+                f.AddText("0.618", CRect(100, 34 + 14 * k, 150, 40 + 14 * k), one);
+                f.AddArc(CRect(40, 40, 20, 20), 40, 30, 40, 30);
+            }
+        },
+    };
+    for (const auto& make : figures) {
+        CToolFigure figure;
+        make(figure);
+        check(figure);
+        figure.Clear();  // built again over what the first build left
+        make(figure);
+        make(figure);
+        check(figure);
+    }
+}
