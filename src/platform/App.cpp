@@ -212,6 +212,19 @@ bool g_toolkitReady = false;
 
 namespace platform {
 
+namespace {
+void RunOnePostedTask();
+
+// Takes the next posted task when told one is waiting. The slot is called by name: the
+// queued call is then made, carried and read by the toolkit alone, and the thread checker
+// sees no object of ours handed across threads behind a lock it does not see.
+class TaskDispatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void RunOne() { RunOnePostedTask(); }
+};
+}  // namespace
+
 void NewKeyDelivery() {
     g_lastKeyEvent = nullptr;
     g_lastKeyReceiver = nullptr;
@@ -221,7 +234,7 @@ void Initialize(int& argc, char** argv) {
     if (!QCoreApplication::instance()) g_ownedApp = new QApplication(argc, argv);
     if (g_dispatcher) return;
     NotePictureRatio();
-    g_dispatcher = new QObject();
+    g_dispatcher = new TaskDispatcher();
     g_filter = new AppFilter();
     qApp->installEventFilter(g_filter);
     // Faces the program names, mapped to the fonts that are installed (for the toolkit's own
@@ -302,7 +315,7 @@ void PostTask(std::function<void()> fn) {
         std::lock_guard lock(g_postedMutex);
         g_posted.push_back(std::move(fn));
     }
-    QMetaObject::invokeMethod(g_dispatcher, &RunOnePostedTask, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(g_dispatcher, "RunOne", Qt::QueuedConnection);
 }
 
 void ProcessPendingEvents() {
@@ -704,3 +717,5 @@ CWinApp* AfxGetApp() {
 CWnd* AfxGetMainWnd() {
     return g_app ? g_app->m_pMainWnd : nullptr;
 }
+
+#include "App.moc"
