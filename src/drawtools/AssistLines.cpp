@@ -132,7 +132,8 @@ std::shared_ptr<CRecRgnLines> CRecRgnLines::Clone() const {
 }
 
 CSize CRecRgnLines::MeasureText(const std::string& text, int font) const {
-    static CDC* measure = [] {
+    // One per thread: figures are made on helper threads too.
+    thread_local CDC* measure = [] {
         auto* dc = new CDC;
         dc->CreateCompatibleDC(nullptr);
         return dc;

@@ -9,6 +9,7 @@
 #include "drawtools/DrawToolActions.h"
 #include "drawtools/ToolSettings.h"
 #include "drawtools/TriangleLines.h"
+#include "foundation/OrderedWork.h"
 #include "foundation/WriteBehind.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
@@ -169,20 +170,49 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
         if (saved && dc) dc->RestoreDC(saved);
         saved = 0;
     };
-    for (const auto& tool : m_tools) {
-        if (tool->m_strChart != paneName) continue;
-        if (!dc || !tool->PaintsInItsPane()) {
+    std::vector<CRecRgnLines*> tools;
+    for (const auto& tool : m_tools)
+        if (tool->m_strChart == paneName) tools.push_back(tool.get());
+    // A figure is kept while what it is drawn from stays, and each is painted as soon as it
+    // is made, while it is at hand: curves' figures are thousands of lines. Making them reads
+    // the chart and writes only the tool, so where the pane's mapping has changed since the
+    // last paint (a pan, a zoom: every figure is made again) they are made on spare cores
+    // ahead of the painting.
+    std::vector<bool> inPane(tools.size());
+    std::vector<uint64_t> paneStamps(tools.size(), 0);
+    for (size_t k = 0; k < tools.size(); ++k) {
+        inPane[k] = dc && tools[k]->PaintsInItsPane();
+        if (inPane[k] && tools[k]->m_pOwner == m_pChart) paneStamps[k] = stampOf(*tools[k]);
+    }
+    bool moved = false;
+    for (size_t k = 0; k < stamps.size(); ++k) {
+        const PaneStamp seen{paneName, stamps[k].index, stamps[k].bars};
+        auto it = m_paintedStamps.find(seen);
+        if (it == m_paintedStamps.end() || it->second != stamps[k].stamp) moved = true;
+        if (it != m_paintedStamps.end())
+            it->second = stamps[k].stamp;
+        else if (m_paintedStamps.size() < kPaintedStamps)
+            m_paintedStamps.emplace(seen, stamps[k].stamp);
+    }
+    auto make = [&](size_t k) {
+        if (!inPane[k]) return;
+        // (a tool of another chart, should one be here, goes through its own inputs)
+        CRecRgnLines& tool = *tools[k];
+        if (tool.m_pOwner == m_pChart)
+            tool.BuildFigure(paneStamps[k]);
+        else
+            tool.BuildFigure();
+        // Planned for painting here too, with the reach a paint in the tool's pen asks for
+        // (PaintFigure): the plan is kept, and painting finds it made.
+        tool.Figure().PaintSteps(std::max(tool.m_nLineWidth, 1) + 2);
+    };
+    auto paint = [&](size_t k) {
+        CRecRgnLines* tool = tools[k];
+        if (!inPane[k]) {
             unclip();
             tool->Paint(dc, 0);
-            continue;
+            return;
         }
-        // Each figure (kept while what it is drawn from stays) is painted as soon as it is
-        // made, while it is at hand: curves' figures are thousands of lines.
-        // (a tool of another chart, should one be here, goes through its own inputs)
-        if (tool->m_pOwner == m_pChart)
-            tool->BuildFigure(stampOf(*tool));
-        else
-            tool->BuildFigure();
         const CRect pane = tool->PaneRect();
         if (!saved || pane != clipped) {
             unclip();
@@ -191,7 +221,9 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
             clipped = pane;
         }
         tool->PaintInPane(dc, 0);
-    }
+    };
+    const bool worthHelpers = moved && tools.size() >= kToolsWorthHelpers;
+    ordered_work::Run(tools.size(), make, paint, worthHelpers ? ordered_work::SpareCores() : 0);
     unclip();
     CRecRgnLines* selected = Selected();
     if (selected && selected->m_strChart == paneName && Contains(selected))

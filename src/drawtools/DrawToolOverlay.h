@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "drawtools/DrawChart.h"
@@ -169,6 +170,20 @@ protected:
     void TakeLoadedTools(std::vector<std::shared_ptr<CRecRgnLines>> tools);
     std::string m_strToolDir;
     std::string m_strSavedPath;  // the file last handed to the write-behind
+    // The stamp of each pane's mapping at its last painting (by pane name and index, and
+    // whether the figures read the bars): a paint after it changed makes every figure
+    // again, which pays for helpers. A handful of panes, bounded all the same.
+    struct PaneStamp {
+        std::string name;
+        int index;
+        bool bars;
+        bool operator<(const PaneStamp& o) const {
+            return std::tie(name, index, bars) < std::tie(o.name, o.index, o.bars);
+        }
+    };
+    static constexpr size_t kPaintedStamps = 64;
+    static constexpr size_t kToolsWorthHelpers = 16;
+    std::map<PaneStamp, uint64_t> m_paintedStamps;
 };
 
 // Runs on the UI thread for a drawing file the write-behind could not write (path, reason).

@@ -11,6 +11,7 @@
 #include "FakeChart.h"
 #include "ToolCanvas.h"
 #include "drawtools/DrawToolOverlay.h"
+#include "foundation/OrderedWork.h"
 #include "ui/CommonVar.h"
 
 namespace {
@@ -170,5 +171,64 @@ TEST(ToolLayer, BarsChangingUnderTheSameMappingShowWhatPaintingTheToolsShows) {
             EXPECT_GT(builds(false), others);
         else
             EXPECT_EQ(builds(false), others) << "figures that read no bar were made again";
+    }
+}
+
+// Where the mapping changes, the figures are made on spare cores while the painting goes on:
+// every paint shows what the same tools show painted one by one, each made on the painting
+// thread. Three of every kind of tool, through pans, zooms, a narrower pane and new quotes.
+TEST(ToolLayer, FiguresMadeBesideThePaintingShowWhatToolsMadeAndPaintedOneByOneShow) {
+    GetCommonVar()->Init();
+    FakeChart chart;
+    chart.visible = 90;
+    std::vector<std::shared_ptr<CRecRgnLines>> tools;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (auto& t : EveryToolOn(chart)) {
+            if (!t->PaintsInItsPane()) continue;
+            t->m_fTop += 0.8 * copy, t->m_fBottom -= 0.5 * copy;
+            tools.push_back(t);
+        }
+    }
+    ASSERT_GT(tools.size(), 120u);
+    DrawToolOverlay overlay(&chart);
+    for (const auto& t : tools) overlay.AddTool(t);
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"first paint", [] {}},
+        {"panned", [&] { chart.first += 2; }},
+        {"panned again", [&] { chart.first += 1; }},
+        {"zoomed out", [&] { chart.visible = 120; }},
+        {"zoomed in", [&] { chart.visible = 70; }},
+        {"a narrower pane", [&] { chart.panes[0].rect.right = 500; }},
+        {"a new quote", [&] { chart.bars[60].close += 0.4, chart.bars[60].high += 0.5; }},
+        {"panned back", [&] { chart.first -= 3; }},
+    };
+    const std::size_t helped = ordered_work::MadeByHelpers();
+    Canvas together, alone;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply();
+        together.Clear();
+        alone.Clear();
+        overlay.DrawPaneTools(&together.dc, chart.GetPaneName(0));
+        for (const auto& t : tools) {
+            auto copy = t->Clone();
+            copy->m_pOwner = t->m_pOwner;
+            copy->Paint(&alone.dc, 0);
+        }
+        const std::vector<COLORREF> got = together.Pixels(), want = alone.Pixels();
+        int differ = 0, inked = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            differ += got[i] != want[i];
+            inked += want[i] != RGB(0, 0, 0);
+        }
+        EXPECT_GT(inked, 3000);
+        ASSERT_EQ(differ, 0);
+    }
+    if (ordered_work::SpareCores() > 0) {
+        EXPECT_GT(ordered_work::MadeByHelpers(), helped) << "no figure was made beside the painting";
     }
 }
