@@ -23,6 +23,7 @@
 #include "drawtools/ToolCatalogue.h"
 #include "drawtools/ToolFile.h"
 #include "drawtools/ToolSettings.h"
+#include "foundation/OrderedWork.h"
 #include "platform/Input.h"
 #include "platform/Services.h"
 
@@ -236,6 +237,65 @@ TEST_F(ChartJoin, ToolFiguresAreKeptWhileTheChartStaysAndRebuiltWhenItMoves) {
     for (size_t i = 0; i < fan.Figure().items.size(); ++i) {
         EXPECT_EQ(fan.Figure().items[i].a, again->Figure().items[i].a) << i;
         EXPECT_EQ(fan.Figure().items[i].b, again->Figure().items[i].b) << i;
+    }
+}
+
+// Many tools on a chart window that scrolls and zooms: their figures, made beside the
+// painting where the view has moved, are those a fresh tool makes on this thread from the
+// window's chart.
+TEST_F(ChartJoin, FiguresMadeBesideThePaintingFollowTheWindowsChart) {
+    ChartOnScreen c(ToolDir());
+    chart::ChartOverlay& chart = c.wnd.Chart();
+    const int32_t s = c.Start();
+    const double low = c.Low(), high = c.High();
+    int n = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const std::string& name : RegisteredTypeNames()) {
+            auto t = MakeDrawTool(name);
+            if (!t || !t->PaintsInItsPane()) continue;
+            t->m_pOwner = &c.Join().DrawChart();
+            t->m_nPaneIndex = 0;
+            const int32_t a = s + 4 + (n * 7) % 40, b = a + 5 + n % 25;
+            t->m_lLeft = c.Join().DrawChart().GetTimeAtX(chart.IndexToX(a));
+            t->m_lRight = c.Join().DrawChart().GetTimeAtX(chart.IndexToX(b));
+            t->m_fTop = low + (high - low) * (0.2 + 0.05 * (n % 7));
+            t->m_fBottom = high - (high - low) * (0.1 + 0.04 * (n % 5));
+            c.Join().Tools().AddTool(std::move(t));
+            ++n;
+        }
+    }
+    ASSERT_GT(n, 40);
+    const std::size_t helped = ordered_work::MadeByHelpers();
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        c.wnd.Invalidate(FALSE);
+        c.wnd.UpdateWindow();
+        for (const auto& tool : c.Tools()) {
+            auto fresh = tool->Clone();
+            fresh->m_pOwner = tool->m_pOwner;
+            fresh->BuildFigure();
+            const auto& got = tool->Figure().items;
+            const auto& want = fresh->Figure().items;
+            ASSERT_EQ(got.size(), want.size()) << tool->GetTypeName();
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_TRUE(got[i].kind == want[i].kind && got[i].a == want[i].a && got[i].b == want[i].b &&
+                            CRect(got[i].rect) == CRect(want[i].rect))
+                    << tool->GetTypeName() << " item " << i;
+        }
+    };
+    check("as placed");
+    for (int step = 1; step <= 3; ++step) {
+        chart.SetStartIndex(s + 3 * step);
+        chart.ClampRange();
+        chart.RecalcPanes();
+        check("scrolled");
+    }
+    chart.SetVisibleCount(120);
+    chart.Layout();
+    chart.RecalcPanes();
+    check("zoomed out");
+    if (ordered_work::SpareCores() > 0) {
+        EXPECT_GT(ordered_work::MadeByHelpers(), helped) << "no figure was made beside the painting";
     }
 }
 
