@@ -89,6 +89,11 @@ public:
     // counts them. Nothing without a compiled formula.
     int64_t GrowStorage(int count, int64_t& budget);
 
+    // Values the arrays of the intermediate results kept to go on from an evaluation hold
+    // room for (0: none kept). A whole calculation keeps them for the next evaluation that
+    // goes on, unless they are far longer than its series.
+    int64_t ResumeRoom() const;
+
     double GetParamValue(int index);
     void Varialized();  // forgets computed values
     void GC();          // frees computed values and evaluation buffers
@@ -161,6 +166,8 @@ private:
 
     // Forgets computed values and the last status, keeping the last value range.
     void ClearResults();
+    // Nothing of the previous evaluation goes on (the state's storage is kept).
+    void UnprimeResume();
     void LayOut();
     int Run(int rangeFirst, int rangeLast);
     // Run going on from the previous evaluation (see KeepBars); keptBars 0 when nothing is
