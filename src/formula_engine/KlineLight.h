@@ -173,8 +173,9 @@ private:
     // Run going on from the previous evaluation (see KeepBars); keptBars 0 when nothing is
     // known: every bar is then computed again, and the next call can go on.
     int RunResumed(int rangeFirst, int rangeLast, int keptBars);
-    // Whether this evaluation goes that way: the caller vouched for the bars before, or the
-    // previous evaluation went so; and the results it keeps fit in memory.
+    // Whether this evaluation goes that way: the caller vouched for the bars before, or an
+    // evaluation went so since the formula was bound (its storage is kept); and the results
+    // it keeps fit in memory.
     bool ResumeWanted(int keptBars) const;
     int SetFailure(uint8_t status, const std::string& what);
     bool TakesLastRead(const FormulaProgram& p, size_t pc, const CValueRecord& var,

@@ -123,7 +123,10 @@ bool ReadsArgumentsOnly(int slot, const CSouceEditor& ctx, int count) {
 
 bool CKlineLight::ResumeWanted(int keptBars) const {
     if (!m_pProgram) return false;
-    if (keptBars <= 0 && !(m_pResume && m_pResume->primed)) return false;
+    // An indicator that went on before (a live chart's) goes on after new data too: computed
+    // whole this way, the next quote finds every result kept instead of computing the whole
+    // series again.
+    if (keptBars <= 0 && !m_pResume) return false;
     return SeriesResults(*m_pProgram) * std::max(m_nBarCount, 1) <= kMaxKeptValues;
 }
 

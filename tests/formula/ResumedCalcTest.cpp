@@ -548,10 +548,10 @@ TEST_F(ResumedCalc, ABindingOverAnothersStorageGivesTheBitsOfAFreshOne) {
 }
 
 // New data (a reload, the bars cut back) makes the chart compute every bar again
-// (Varialized, then a whole Calc): the arrays of the intermediate results that going on
-// keeps stay for the next evaluation that goes on, over the same bars, others of about as
-// many, or fewer, and that evaluation and the ones after it give the bits of a fresh
-// indicator; over far fewer bars they are not held on to.
+// (Varialized, then a whole Calc): an indicator that went on before computes them into the
+// arrays of the intermediate results it kept, over the same bars, others of about as many,
+// or fewer, and the quotes after that give the bits of a fresh indicator; over far fewer
+// bars the arrays are not held on to.
 TEST_F(ResumedCalc, AWholeCalculationKeepsTheStorageOfGoingOn) {
     const Stepped* longest = LongestStepped();
     ASSERT_NE(longest, nullptr);
