@@ -363,6 +363,8 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     const int shift = line.m_nShift;
     const bool volume = style == CIndicatorExp::kVolStick;
     const BarReader read(bars);
+    // the pixel columns the line's bars fall in, about (what the vectors of ends take room for)
+    const size_t columns = map.columns ? map.columns->xs.size() : 0;
     if (style == CIndicatorExp::kLine) {
         // The polyline's lines, each drawn on its own in one colour: what a column's points
         // leave is the line from the previous column's last point to its first, and the rows
@@ -376,6 +378,7 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
                 s = ColumnSummary{{v[i0], v[i1 - 1], lo, hi}, 0};
         };
         std::vector<POINT> ends;
+        ends.reserve(4 * columns);  // a column's line in, and its rows
         POINT prev{};
         bool started = false;
         auto to_ = [&](POINT p) {
@@ -422,6 +425,7 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     ColumnRuns runs;
     KnownRows known;
     ColumnLines lines;
+    for (std::vector<POINT>& e : lines.ends) e.reserve(2 * columns);
     auto value = [v](int32_t i) { return v[i]; };
     auto colour = [&](int32_t i, double value) {
         if (volume) return read.Falling(i) ? 1 : 0;
