@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/PriceRenderers.h"
 #include "foundation/Format.h"
 #include "ui/CommonVar.h"
 
@@ -11,7 +12,7 @@ namespace chart {
 
 namespace {
 
-constexpr double kEps = 0.0001;
+constexpr double kEps = kFlatAxisRange;
 constexpr int kMaxTicks = 1001;
 constexpr int kMaxDecades = 400;  // candidate passes; far beyond any double range
 
@@ -45,21 +46,18 @@ int CAxeY::GetLabelHeight() const {
 }
 
 int CAxeY::ValueToPixel(double v, bool clamp) const {
+    if (!IsLogType(m_nType))
+        return LinearValueRow(v, m_fMax, m_fMin, m_rcValue.top, m_rcValue.bottom, m_bFlipped != 0, clamp);
     const int top = m_rcValue.top;
     const int bottom = m_rcValue.bottom;
     const int h = bottom - top;
     const double d = m_fMax - m_fMin;
     if (h <= 0 || (d >= -kEps && d <= kEps) || !std::isfinite(v)) return (top + bottom) / 2;
-    double f;
-    if (IsLogType(m_nType)) {
-        const double lmax = std::log(LogFloor(m_fMax));
-        const double lmin = std::log(LogFloor(m_fMin));
-        const double lv = std::log(LogFloor(v));
-        if (std::fabs(lmax - lmin) < 1e-12) return (top + bottom) / 2;
-        f = m_bFlipped ? (lv - lmin) / (lmax - lmin) : (lmax - lv) / (lmax - lmin);
-    } else {
-        f = m_bFlipped ? (v - m_fMin) / d : (m_fMax - v) / d;
-    }
+    const double lmax = std::log(LogFloor(m_fMax));
+    const double lmin = std::log(LogFloor(m_fMin));
+    const double lv = std::log(LogFloor(v));
+    if (std::fabs(lmax - lmin) < 1e-12) return (top + bottom) / 2;
+    const double f = m_bFlipped ? (lv - lmin) / (lmax - lmin) : (lmax - lv) / (lmax - lmin);
     // Far-off values are kept inside int range before the truncation.
     const double off = std::clamp(f * h, -1e9, 1e9);
     int row = top + static_cast<int>(off);

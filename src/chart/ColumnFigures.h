@@ -393,7 +393,7 @@ void AnchoredColumn(ColumnRuns& runs, KnownRows& known, ColumnLines& lines, cons
     for (int32_t i = to - 1; i >= from; --i) {
         const double v = value(i);
         if (ready && known.Holds(v)) continue;
-        const int y = map.valueToY(v);
+        const int y = map.Y(v);
         known.Add(v, y);
         runs.Under(std::min(y, anchor), std::max(y, anchor), colour(i, v), paint);
         ready = known.Any() && runs.Covers(std::min(known.RowMin(), anchor), std::max(known.RowMax(), anchor));
@@ -477,7 +477,7 @@ inline bool SignedRuns(ColumnLines& lines, const PaneMapping& map, int x, const 
     int top[2] = {0, 0}, bottom[2] = {0, 0};
     for (int c = 0; c < 2; ++c) {
         if (!any[c]) continue;
-        const int a = map.valueToY(lo[c]), b = map.valueToY(hi[c]);
+        const int a = map.Y(lo[c]), b = map.Y(hi[c]);
         top[c] = std::min({a, b, anchor});
         bottom[c] = std::max({a, b, anchor});
         // a colour whose every run is empty covers nothing

@@ -363,6 +363,8 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     const int shift = line.m_nShift;
     const bool volume = style == CIndicatorExp::kVolStick;
     const BarReader read(bars);
+    // the pixel columns the line's bars fall in, about (what the vectors of ends take room for)
+    const size_t columns = map.columns ? map.columns->xs.size() : 0;
     if (style == CIndicatorExp::kLine) {
         // The polyline's lines, each drawn on its own in one colour: what a column's points
         // leave is the line from the previous column's last point to its first, and the rows
@@ -376,6 +378,7 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
                 s = ColumnSummary{{v[i0], v[i1 - 1], lo, hi}, 0};
         };
         std::vector<POINT> ends;
+        ends.reserve(4 * columns);  // a column's line in, and its rows
         POINT prev{};
         bool started = false;
         auto to_ = [&](POINT p) {
@@ -397,19 +400,19 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
             const ColumnSummary* s = &column.s;
             auto every = [&] {
                 for (int32_t i = i0; i < i1; ++i) {
-                    int y = map.valueToY(v[i]);
+                    int y = map.Y(v[i]);
                     if (y <= map.rect.top) y += topShift;
                     to_(POINT{x, y});
                 }
             };
             if (s->flags & 1) return every();
-            const int yLo = map.valueToY(s->v[2]), yHi = map.valueToY(s->v[3]);
+            const int yLo = map.Y(s->v[2]), yHi = map.Y(s->v[3]);
             // points on the plot's top are moved down, out of the order of the rest
             if (std::min(yLo, yHi) <= map.rect.top) return every();
-            to_(POINT{x, map.valueToY(s->v[0])});
+            to_(POINT{x, map.Y(s->v[0])});
             ends.push_back(POINT{x, std::min(yLo, yHi)});
             ends.push_back(POINT{x, std::max(yLo, yHi)});
-            prev = POINT{x, map.valueToY(s->v[1])};
+            prev = POINT{x, map.Y(s->v[1])};
         });
         CPen pen(PS_SOLID, 1, color);
         CPen* old = dc.SelectObject(&pen);
@@ -422,12 +425,13 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     ColumnRuns runs;
     KnownRows known;
     ColumnLines lines;
+    for (std::vector<POINT>& e : lines.ends) e.reserve(2 * columns);
     auto value = [v](int32_t i) { return v[i]; };
     auto colour = [&](int32_t i, double value) {
         if (volume) return read.Falling(i) ? 1 : 0;
         return style == CIndicatorExp::kColorStick && !(value > 0) ? 1 : 0;
     };
-    const bool zeroAtAnchor = map.valueToY(0) == anchor;
+    const bool zeroAtAnchor = map.Y(0) == anchor;
     const bool signedColours = style == CIndicatorExp::kColorStick;
     // (a volume stick's colour goes by its bar, which the line's values do not tell)
     std::optional<KeptColumns> kept;
@@ -457,7 +461,7 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
                 runs.Reset();
                 auto paint = [&](int top, int bottom, int c) { lines.Add(x, top, bottom, c); };
                 for (const LineColumns::Step* p = first; p != end; ++p) {
-                    const int y = map.valueToY(p->value);
+                    const int y = map.Y(p->value);
                     runs.Under(std::min(y, anchor), std::max(y, anchor), p->colour, paint);
                 }
                 return;
@@ -479,7 +483,7 @@ bool DrawLineByColumn(CDC& dc, const IBarSource& bars, const IndicatorPane& pane
     dc.SelectObject(old);
     // where drawing bar by bar leaves the pen
     const int32_t last = to - 1;
-    dc.MoveTo(map.indexToX(last + shift), volume ? map.valueToY(v[last]) : anchor);
+    dc.MoveTo(map.indexToX(last + shift), volume ? map.Y(v[last]) : anchor);
     return true;
 }
 

@@ -106,7 +106,7 @@ void DrawCandleColumns(CDC& dc, const IBarSource& bars, const PaneMapping& map, 
     // the column's bars are given last first
     auto bar = [&](double high, double low, int colour) {
         if (ready && known.Holds(high) && known.Holds(low)) return;
-        const int yHigh = map.valueToY(high), yLow = map.valueToY(low);
+        const int yHigh = map.Y(high), yLow = map.Y(low);
         known.Add(high, yHigh);
         known.Add(low, yLow);
         runs.Under(std::min(yHigh, yLow), std::max(yHigh, yLow), colour, paint);
@@ -287,7 +287,7 @@ void DrawVolumeBars(CDC& dc, const IBarSource& bars, const PaneMapping& map,
         };
         // the column's bars are given last first
         auto bar = [&](double volume, int colour) {
-            int top = map.valueToY(volume);
+            int top = map.Y(volume);
             known.Add(volume, top);
             if (top == y0 && volume > 0) --top;
             runs.Under(std::min(top, y0), std::max(top, y0), colour, paint);

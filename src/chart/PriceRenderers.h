@@ -3,6 +3,8 @@
 // crosses and volume bars. The routines read bars and the pane's mapping through the small
 // interfaces below, so the pane, axis and data layer can change without touching them.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -109,6 +111,27 @@ struct ValueRowsKey {
     bool operator==(const ValueRowsKey&) const = default;
 };
 
+// An axis range no wider than this maps every value to the middle of its rows.
+constexpr double kFlatAxisRange = 0.0001;
+
+// The row of value v on a linear axis over [min, max] whose values take rows [top, bottom)
+// (flipped: the least at the top), kept inside them when clamp is set: the axis's own
+// mapping (CAxeY::ValueToPixel), inline for the figures that map a value per column.
+inline int LinearValueRow(double v, double max, double min, int top, int bottom, bool flipped, bool clamp) {
+    const int h = bottom - top;
+    const double d = max - min;
+    if (h <= 0 || (d >= -kFlatAxisRange && d <= kFlatAxisRange) || !std::isfinite(v)) return (top + bottom) / 2;
+    const double f = flipped ? (v - min) / d : (max - v) / d;
+    // Far-off values are kept inside int range before the truncation.
+    const double off = std::clamp(f * h, -1e9, 1e9);
+    int row = top + static_cast<int>(off);
+    if (clamp) {
+        if (row < top) row = top;
+        if (row > bottom - 1) row = bottom - 1;
+    }
+    return row;
+}
+
 // Where a pane puts a bar and a value.
 struct PaneMapping {
     CRect rect;                             // the pane's plot rectangle
@@ -129,7 +152,13 @@ struct PaneMapping {
     // What the pane keeps of its candles and volume bars by column from paint to paint
     // (null: nothing is kept; ColumnFigures.h).
     ColumnKeep* keep = nullptr;
+    // valueToY is LinearValueRow over rowsKey, clamped: Y maps without the call through it.
+    bool linearRows = false;
     int RawY(double v) const { return valueToYRaw ? valueToYRaw(v) : valueToY(v); }
+    int Y(double v) const {
+        return linearRows ? LinearValueRow(v, rowsKey.max, rowsKey.min, rowsKey.top, rowsKey.bottom, rowsKey.flipped, true)
+                          : valueToY(v);
+    }
 };
 
 struct PriceStyle {

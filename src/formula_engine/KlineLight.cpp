@@ -318,8 +318,10 @@ void CKlineLight::TakeStorage(CKlineLight& from) {
     from.ClearResults();
     for (auto* list : {&m_aExps, &m_aDrawExps, &from.m_aExps, &from.m_aDrawExps})
         for (CIndicatorExp& e : *list) e.ValuesWritten(0);
-    from.m_pResume.reset();
+    from.UnprimeResume();
     from.m_bLastRange = 0;
+    if (!m_pResume) m_pResume = std::move(from.m_pResume);
+    from.m_pResume.reset();
     if (!m_pCtx) m_pCtx = std::move(from.m_pCtx);
     if (m_aVars.empty()) {
         m_aVars = std::move(from.m_aVars);
@@ -370,8 +372,22 @@ void CKlineLight::Varialized() {
     ClearResults();
     for (auto* list : {&m_aExps, &m_aDrawExps})
         for (CIndicatorExp& e : *list) e.ValuesWritten(0);
-    m_pResume.reset();
+    UnprimeResume();
     m_bLastRange = 0;
+}
+
+void CKlineLight::UnprimeResume() {
+    // The results' arrays stay for the next evaluation that goes on: at a million bars they
+    // are hundreds of megabytes, which the first quote after every reload or whole
+    // calculation would otherwise allocate and clear again.
+    if (m_pResume) m_pResume->primed = false;
+}
+
+int64_t CKlineLight::ResumeRoom() const {
+    int64_t room = 0;
+    if (m_pResume)
+        for (const ResumeSlot& r : m_pResume->results) room += r.rec.IsView() ? 0 : r.rec.Capacity();
+    return room;
 }
 
 void CKlineLight::GC() {
@@ -436,7 +452,7 @@ int CKlineLight::Calc(int first, int end) {
             if (ResumeWanted(kept)) {
                 RunResumed(cf, ce - 1, kept);
             } else {
-                m_pResume.reset();
+                UnprimeResume();
                 Run(cf, ce - 1);
             }
         } catch (const std::bad_alloc&) {

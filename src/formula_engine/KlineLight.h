@@ -89,6 +89,11 @@ public:
     // counts them. Nothing without a compiled formula.
     int64_t GrowStorage(int count, int64_t& budget);
 
+    // Values the arrays of the intermediate results kept to go on from an evaluation hold
+    // room for (0: none kept). A whole calculation keeps them for the next evaluation that
+    // goes on, unless they are far longer than its series.
+    int64_t ResumeRoom() const;
+
     double GetParamValue(int index);
     void Varialized();  // forgets computed values
     void GC();          // frees computed values and evaluation buffers
@@ -161,13 +166,16 @@ private:
 
     // Forgets computed values and the last status, keeping the last value range.
     void ClearResults();
+    // Nothing of the previous evaluation goes on (the state's storage is kept).
+    void UnprimeResume();
     void LayOut();
     int Run(int rangeFirst, int rangeLast);
     // Run going on from the previous evaluation (see KeepBars); keptBars 0 when nothing is
     // known: every bar is then computed again, and the next call can go on.
     int RunResumed(int rangeFirst, int rangeLast, int keptBars);
-    // Whether this evaluation goes that way: the caller vouched for the bars before, or the
-    // previous evaluation went so; and the results it keeps fit in memory.
+    // Whether this evaluation goes that way: the caller vouched for the bars before, or an
+    // evaluation went so since the formula was bound (its storage is kept); and the results
+    // it keeps fit in memory.
     bool ResumeWanted(int keptBars) const;
     int SetFailure(uint8_t status, const std::string& what);
     bool TakesLastRead(const FormulaProgram& p, size_t pc, const CValueRecord& var,

@@ -123,7 +123,10 @@ bool ReadsArgumentsOnly(int slot, const CSouceEditor& ctx, int count) {
 
 bool CKlineLight::ResumeWanted(int keptBars) const {
     if (!m_pProgram) return false;
-    if (keptBars <= 0 && !(m_pResume && m_pResume->primed)) return false;
+    // An indicator that went on before (a live chart's) goes on after new data too: computed
+    // whole this way, the next quote finds every result kept instead of computing the whole
+    // series again.
+    if (keptBars <= 0 && !m_pResume) return false;
     return SeriesResults(*m_pProgram) * std::max(m_nBarCount, 1) <= kMaxKeptValues;
 }
 
@@ -141,15 +144,22 @@ int CKlineLight::RunResumed(int rf, int rl, int keptBars) {
     // The first bar of the series that may differ from the previous evaluation's.
     const int barsFrom = fits ? std::clamp(keptBars, 0, prevLast + 1) : kEveryBar;
     t.primed = false;
-    if (!fits && t.program == m_pProgram && t.results.size() == p.code.size()) {
-        // The same formula over other bars: the results' storage serves again.
+    // Results kept over far more bars than these are not held on to.
+    if (!fits && t.barCount > 2 * std::max(n, 1)) {
+        t.results.clear();
+        t.results.shrink_to_fit();
+    }
+    t.barCount = n;
+    if (!fits) {
+        // Nothing kept goes on, but the results' arrays serve again, for this formula or
+        // another (a pane bound again takes over its previous binding's).
         for (ResumeSlot& r : t.results) {
             r.valid = false;
             r.kept.clear();
         }
-    } else if (!fits) {
+    }
+    if (!fits && (t.program != m_pProgram || t.results.size() != p.code.size())) {
         t.program = m_pProgram;
-        t.results.clear();
         t.results.resize(p.code.size());
         // Elements fetching the same series share one fetch, as in Run.
         t.alias.assign(p.elements.size(), -1);

@@ -210,7 +210,7 @@ void CopyValidValues(CValueRecord& dst, const CValueRecord& src, int n) {
         case CValueRecord::kTextSeries:
             if (src.m_pTexts && src.m_nFirst >= 0 && src.m_nFirst <= src.m_nLast &&
                 src.m_nLast < n) {
-                if (!dst.m_pTexts) dst.AllocTexts(n);
+                if (!dst.m_pTexts || dst.TextCapacity() < n) dst.AllocTexts(n);
                 for (int k = src.m_nFirst; k <= src.m_nLast; ++k)
                     std::memcpy(dst.m_pTexts[k], src.m_pTexts[k], CValueRecord::kTextSize);
             } else {

@@ -61,6 +61,8 @@ public:
     void SetText(const char* text);
     // Number of doubles m_pData reaches (the viewed array's for a view).
     int Capacity() const { return m_nSize; }
+    // Number of texts m_pTexts reaches.
+    int TextCapacity() const { return static_cast<int>(m_vTexts.size()); }
     bool HasRange() const { return m_nFirst <= m_nLast; }
 
     int32_t m_nFirst = 0;  // first valid bar (inclusive)

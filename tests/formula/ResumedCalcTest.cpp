@@ -547,6 +547,69 @@ TEST_F(ResumedCalc, ABindingOverAnothersStorageGivesTheBitsOfAFreshOne) {
     }
 }
 
+// New data (a reload, the bars cut back) makes the chart compute every bar again
+// (Varialized, then a whole Calc): an indicator that went on before computes them into the
+// arrays of the intermediate results it kept, over the same bars, others of about as many,
+// or fewer, and the quotes after that give the bits of a fresh indicator; over far fewer
+// bars the arrays are not held on to.
+TEST_F(ResumedCalc, AWholeCalculationKeepsTheStorageOfGoingOn) {
+    const Stepped* longest = LongestStepped();
+    ASSERT_NE(longest, nullptr);
+    std::vector<CFloatDayItem> all = AllBarsAdjusted(longest->history);
+    ASSERT_GE(all.size(), size_t(1200));
+    all.resize(1200);
+    const struct {
+        int after;     // bars of the new data
+        double scale;  // its prices against the first data's
+        bool kept;     // the storage stays
+    } cases[] = {{1200, 1.0, true}, {1200, 1.5, true}, {900, 0.7, true}, {1100, 2.0, true}, {300, 1.5, false}};
+    for (bool catalogue : {true, false}) {
+        const std::vector<std::unique_ptr<CKlineLight>> list = Indicators(catalogue);
+        for (const auto& c : cases) {
+            for (const auto& proto : list) {
+                const std::string where = proto->m_strName + " -> " + std::to_string(c.after) + " x" +
+                                          std::to_string(c.scale);
+                CKlineLight ind(*proto), fresh(*proto);
+                for (CKlineLight* x : {&ind, &fresh}) x->InitialCalc(CIndSecuCode(1, longest->history.code), 4, 1);
+                std::vector<CFloatDayItem> first = all;
+                Bind(ind, first, 1200);
+                ind.Calc(0, 1200);
+                Bind(ind, first, 1200);
+                ind.KeepBars(1200);
+                ind.Calc(0, 1200);
+                const int64_t room = ind.ResumeRoom();
+                if (room == 0) continue;  // nothing kept to go on from
+
+                std::vector<CFloatDayItem> bars(all.begin(), all.begin() + c.after);
+                for (CFloatDayItem& b : bars) {
+                    b.m_fOpen *= c.scale, b.m_fHigh *= c.scale, b.m_fLow *= c.scale, b.m_fClose *= c.scale;
+                }
+                ind.Varialized();
+                Bind(ind, bars, c.after);
+                ind.Calc(0, c.after);
+                if (c.kept) {
+                    EXPECT_EQ(ind.ResumeRoom(), room) << where;
+                }
+                // going on, then the newest bar revised twice
+                for (int step = 0; step < 3; ++step) {
+                    if (step > 0) bars.back().m_fClose = bars.back().m_fClose * (step == 1 ? 1.01 : 0.98);
+                    Bind(ind, bars, c.after);
+                    ind.KeepBars(step == 0 ? c.after : c.after - 1);
+                    ind.Calc(0, c.after);
+                    Bind(fresh, bars, c.after);
+                    fresh.Calc(0, c.after);
+                    ASSERT_NO_FATAL_FAILURE(ExpectSameResults(ind, fresh, where + " step " + std::to_string(step)));
+                }
+                if (c.kept) {
+                    EXPECT_EQ(ind.ResumeRoom(), room) << where;
+                } else {
+                    EXPECT_LT(ind.ResumeRoom(), room) << where;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DemoSecurities, ResumedCalc,
     ::testing::Values(Case{0, true}, Case{1, true}, Case{2, true}, Case{3, true}, Case{0, false},
