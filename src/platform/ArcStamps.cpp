@@ -20,7 +20,9 @@ namespace platform {
 // the background is kept; from then on those pixels are written straight into the image,
 // moved to where the box is, inside the clip. A solid arc that reaches out of the image is
 // stroked into a scratch image with the image's edges it crosses in their places, and its
-// stamp holds for that place only. Kept per thread, the least recently used going first.
+// stamp holds for that place only. Kept per thread, the least recently used going first:
+// enough for the arcs of a chart's tools at each of the sizes a wheel zoom goes back and
+// forth through (every step changes every box, and the steps come back).
 namespace {
 
 struct ArcKey {
@@ -63,8 +65,8 @@ struct ArcStamp {
 
 constexpr int kArcPad = 2;         // scratch pixels around the box's extent
 constexpr int kArcMaxSide = 2048;  // larger boxes are left to the toolkit
-constexpr size_t kArcMaxStamps = 512;
-constexpr size_t kArcMaxPixels = size_t(1) << 19;  // kept per thread, all stamps together
+constexpr size_t kArcMaxStamps = 2048;
+constexpr size_t kArcMaxPixels = size_t(1) << 20;  // kept per thread, all stamps together
 constexpr qint64 kArcMaxScratch = qint64(1) << 20;  // pixels of scratch image kept
 constexpr quint32 kArcPenMark = 0xffff0000u, kArcBkMark = 0xff00ff00u;
 

@@ -1719,13 +1719,14 @@ TEST(DrawingShortcuts, ArcsLookAsTheToolkitDrawsThem) {
 }
 
 TEST(DrawingShortcuts, ArcsOfMoreStampsThanAreKeptStayRight) {
-    // more arcs of distinct boxes, and more of their pixels, than are kept: the oldest go
-    // and are made again; each is drawn three times, with two pens in two modes
+    // more arcs of distinct boxes, and more of their pixels, than are kept (a few thousand
+    // stamps, a million pixels): the oldest go and are made again; each is drawn three times,
+    // with two pens in two modes
     auto scene = [](CDC& dc) {
         CPen solid(PS_SOLID, 1, RGB(250, 250, 250)), dotted(PS_DOT, 1, RGB(240, 40, 90));
         dc.SetBkColor(RGB(0, 90, 200));
         for (int round = 0; round < 2; ++round)
-            for (int i = 0; i < 700; ++i) {
+            for (int i = 0; i < 2600; ++i) {
                 // every other one a whole ellipse of a large box
                 const bool whole = i % 2 == 0;
                 const int w = whole ? 500 + i % 190 : 20 + i % 660;
