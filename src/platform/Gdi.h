@@ -197,6 +197,8 @@ void SetDrawingShortcuts(bool on);
 struct TextShapingCounts {
     unsigned long long made = 0, laidOut = 0;
     unsigned long long writtenByCharacters = 0;  // texts written from their characters' masks
+    // masks blended over one colour in colours none of their painted copies holds
+    unsigned long long paintedCopiesMade = 0;
 };
 TextShapingCounts TextShapingCountsOnThisThread();
 // A stamp for CDC::DrawSegments never given before (by any thread): a caller takes a new one

@@ -174,15 +174,19 @@ struct TextMask {
     // The one layer as it came out blended in one colour over a background of one colour:
     // labels, value panels and pane titles draw their texts over a fill of their own, and
     // drawing such a text again in those colours shows these very pixels (a copy instead of
-    // a blend). Two of them, since a figure often comes in two colours (a price above the
-    // reference and the same price below it on another bar, or in a panel and on a label);
-    // `newer` is the one written last. Empty until then; a text of several layers keeps none.
+    // a blend). A text often comes in two colours (a price above the reference and the same
+    // price below it on another bar, or in a panel and on a label): it keeps two. A
+    // character's mask keeps four: the digits of a value panel come in the rise, fall and
+    // plain colours over the panel and in the label's colours beside it, all at every move
+    // of the cursor. The first `copies` of them are used, the one written or found last
+    // first. Empty until then; a text of several layers keeps none.
     struct Painted {
         std::vector<quint32> pixels;
         QRgb colour = 0, back = 0;
     };
-    mutable Painted painted[2];
-    mutable int newer = 0;
+    static constexpr int kMostPainted = 4;
+    mutable Painted painted[kMostPainted];
+    int copies = 2;
     size_t Bytes() const {
         size_t n = 0;
         for (const Layer& l : layers) n += l.coverage.size();
@@ -190,7 +194,7 @@ struct TextMask {
     }
     // What the mask may come to hold: its coverage, and four bytes a pixel for each painted
     // copy of a one-layer mask.
-    size_t Charge() const { return layers.size() == 1 ? 9 * Bytes() : Bytes(); }
+    size_t Charge() const { return layers.size() == 1 ? size_t(1 + 4 * copies) * Bytes() : Bytes(); }
 };
 
 // Text shaped once and drawn many times: chart labels and tool figures repeat the same few
@@ -336,7 +340,7 @@ private:
     const TextMask* CharMask(char16_t c);
     const TextMask* GlyphMask(CharGlyph& g);
     size_t m_charsEmptied = 0;  // times the kept glyphs were emptied
-    // character masks made since then (with their two painted copies, a few kilobytes each)
+    // character masks made since then (with their four painted copies, a few kilobytes each)
     static constexpr size_t kCharMasks = 512;
     size_t m_charMasks = 0;
     std::vector<std::pair<const TextMask*, int>> m_characterMasks;
@@ -415,6 +419,8 @@ bool SameFont(const LOGFONT& a, const LOGFONT& b);
 bool GlyphBlendingAsMasks();
 // Whether drawing takes its shortcuts (shaped-text cache, batched and filled lines).
 bool DrawingShortcuts();
+// Counts a mask blended anew over one colour (TextShapingCounts::paintedCopiesMade).
+void CountPaintedCopyMade();
 
 // What the line writer of DrawSegments derives from a DC's image and clip, kept while
 // those stay: figures draw hundreds of short runs of lines under one clip.

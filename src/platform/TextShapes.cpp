@@ -99,6 +99,9 @@ bool DrawingShortcuts() {
 TextShapingCounts TextShapingCountsOnThisThread() {
     return t_counts;
 }
+void CountPaintedCopyMade() {
+    ++t_counts.paintedCopiesMade;
+}
 
 FontShapes::Entry* const FontShapes::kGone = reinterpret_cast<FontShapes::Entry*>(alignof(FontShapes::Entry));
 
@@ -554,7 +557,10 @@ const TextMask* FontShapes::GlyphMask(CharGlyph& g) {
             run.setPositions({g.at});
             alone.runs = {run};
             alone.ink = run.boundingRect();
-            if (MakeMask(g.mask, alone)) g.maskState = ShapedText::Mask::Made;
+            if (MakeMask(g.mask, alone)) {
+                g.maskState = ShapedText::Mask::Made;
+                g.mask.copies = TextMask::kMostPainted;
+            }
         }
     }
     return g.maskState == ShapedText::Mask::Made ? &g.mask : nullptr;

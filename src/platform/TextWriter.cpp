@@ -256,16 +256,20 @@ bool TextWriter::BlendOverOneColour(const TextMask& mask, QPoint origin, quint32
     for (int y = 0; y < h; ++y)
         if (!AllOf(first + qsizetype(y) * m_stride, w, back)) return false;
     const size_t pixels = size_t(w) * size_t(h);
-    for (int k : {mask.newer, 1 - mask.newer}) {
-        const TextMask::Painted& kept = mask.painted[k];
+    TextMask::Painted* const painted = mask.painted;
+    const int copies = std::clamp(mask.copies, 1, TextMask::kMostPainted);
+    for (int k = 0; k < copies; ++k) {
+        const TextMask::Painted& kept = painted[k];
         if (kept.pixels.size() != pixels || kept.colour != c || kept.back != back) continue;
         for (int y = 0; y < h; ++y) CopyRow(first + qsizetype(y) * m_stride, kept.pixels.data() + size_t(y) * w, w);
-        mask.newer = k;
+        // the copy found goes first, the others keep their order behind it
+        std::rotate(painted, painted + k, painted + k + 1);
         return true;
     }
-    // blended anew, kept in place of the copy written before the other
-    mask.newer = 1 - mask.newer;
-    TextMask::Painted& kept = mask.painted[mask.newer];
+    // blended anew, kept in place of the copy found or written longest ago, which goes first
+    std::rotate(painted, painted + copies - 1, painted + copies);
+    TextMask::Painted& kept = painted[0];
+    CountPaintedCopyMade();
     kept.pixels.resize(pixels);
     for (int y = 0; y < h; ++y) {
         quint32* row = first + qsizetype(y) * m_stride;

@@ -792,6 +792,52 @@ TEST(DrawingShortcuts, FiguresWrittenFromTheirCharactersShowWhatTheToolkitDraws)
     EXPECT_FALSE(canvas.dc.DrawTextByCharacters("AVATAR", &kerned, DT_SINGLELINE | DT_CALCRECT));
 }
 
+// Figures a crosshair writes at every move, in each of the colours a value panel and a label
+// beside it give them (rise, fall and plain over the panel, plain over the label, one colour
+// more than a character keeps copies of), round after round in that order, opaque and not:
+// what the toolkit draws each time, and after the first round those in the colours of the
+// first four are copied from the characters' painted copies, none blended anew.
+TEST(DrawingShortcuts, FiguresInAPanelsColoursComeBackAsTheirPaintedCopies) {
+    struct Look {
+        COLORREF ink, back;
+    };
+    const Look looks[] = {{RGB(250, 60, 60), RGB(0, 0, 40)},
+                          {RGB(0, 230, 0), RGB(0, 0, 40)},
+                          {RGB(230, 230, 230), RGB(0, 0, 40)},
+                          {RGB(230, 230, 230), RGB(60, 60, 90)},
+                          {RGB(255, 255, 0), RGB(90, 20, 20)}};
+    const char* const figures[] = {"1234.56", "-0.98%", "7890万", "2024/03/15"};
+    auto scene = [&](int rounds, size_t lookCount) {
+        return [=, &looks, &figures](CDC& dc) {
+            CFont font;
+            SelectFace(dc, font, "宋体", -12);
+            int y = 4;
+            for (int round = 0; round < rounds; ++round)
+                for (size_t l = 0; l < lookCount; ++l)
+                    for (size_t f = 0; f < std::size(figures); ++f) {
+                        CRect rc(4 + int(f) * 110, y, 110 + int(f) * 110, y + 16);
+                        dc.FillSolidRect(&rc, looks[l].back);
+                        dc.SetTextColor(looks[l].ink);
+                        dc.SetBkColor(looks[l].back);
+                        dc.SetBkMode(round % 2 ? OPAQUE : TRANSPARENT);
+                        if (!dc.DrawTextByCharacters(figures[f], &rc, DT_SINGLELINE | DT_VCENTER | DT_RIGHT))
+                            dc.DrawText(figures[f], &rc, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+                        if (f + 1 == std::size(figures)) y = y + 16 > kH - 20 ? 4 : y + 16;
+                    }
+        };
+    };
+    std::string where;
+    EXPECT_EQ(Differences(scene(6, std::size(looks)), &where), 0) << where;
+    // the first four looks again and again: after the first round nothing is blended anew
+    Dib canvas;
+    scene(1, 4)(canvas.dc);
+    const platform::TextShapingCounts before = platform::TextShapingCountsOnThisThread();
+    scene(5, 4)(canvas.dc);
+    const platform::TextShapingCounts after = platform::TextShapingCountsOnThisThread();
+    EXPECT_GT(after.writtenByCharacters - before.writtenByCharacters, 0u);
+    EXPECT_EQ(after.paintedCopiesMade - before.paintedCopiesMade, 0u);
+}
+
 TEST(DrawingShortcuts, TextKeptForManyTextsStaysRightBeyondTheBound) {
     // more distinct texts than are kept: the oldest go and come back laid out anew
     auto scene = [](CDC& dc) {
