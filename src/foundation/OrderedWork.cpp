@@ -150,8 +150,12 @@ std::size_t MadeByHelpers() {
 }
 
 int SpareCores() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? int(std::min(cores - 1, 3u)) : 0;
+    // (asking the system costs a call into it: once is enough)
+    static const int spare = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores > 1 ? int(std::min(cores - 1, 3u)) : 0;
+    }();
+    return spare;
 }
 
 void Run(std::size_t n, const std::function<void(std::size_t)>& make,
