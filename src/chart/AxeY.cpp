@@ -58,14 +58,7 @@ int CAxeY::ValueToPixel(double v, bool clamp) const {
     const double lv = std::log(LogFloor(v));
     if (std::fabs(lmax - lmin) < 1e-12) return (top + bottom) / 2;
     const double f = m_bFlipped ? (lv - lmin) / (lmax - lmin) : (lmax - lv) / (lmax - lmin);
-    // Far-off values are kept inside int range before the truncation.
-    const double off = std::clamp(f * h, -1e9, 1e9);
-    int row = top + static_cast<int>(off);
-    if (clamp) {
-        if (row < top) row = top;
-        if (row > bottom - 1) row = bottom - 1;
-    }
-    return row;
+    return FractionRow(f, top, bottom, clamp);
 }
 
 double CAxeY::PixelToValue(int row) const {

@@ -114,6 +114,19 @@ struct ValueRowsKey {
 // An axis range no wider than this maps every value to the middle of its rows.
 constexpr double kFlatAxisRange = 0.0001;
 
+// The row at fraction f of the way down rows [top, bottom), kept inside them when clamp is
+// set: how an axis turns a value's place between its ends into a row.
+inline int FractionRow(double f, int top, int bottom, bool clamp) {
+    // Far-off values are kept inside int range before the truncation.
+    const double off = std::clamp(f * (bottom - top), -1e9, 1e9);
+    int row = top + static_cast<int>(off);
+    if (clamp) {
+        if (row < top) row = top;
+        if (row > bottom - 1) row = bottom - 1;
+    }
+    return row;
+}
+
 // The row of value v on a linear axis over [min, max] whose values take rows [top, bottom)
 // (flipped: the least at the top), kept inside them when clamp is set: the axis's own
 // mapping (CAxeY::ValueToPixel), inline for the figures that map a value per column.
@@ -121,15 +134,7 @@ inline int LinearValueRow(double v, double max, double min, int top, int bottom,
     const int h = bottom - top;
     const double d = max - min;
     if (h <= 0 || (d >= -kFlatAxisRange && d <= kFlatAxisRange) || !std::isfinite(v)) return (top + bottom) / 2;
-    const double f = flipped ? (v - min) / d : (max - v) / d;
-    // Far-off values are kept inside int range before the truncation.
-    const double off = std::clamp(f * h, -1e9, 1e9);
-    int row = top + static_cast<int>(off);
-    if (clamp) {
-        if (row < top) row = top;
-        if (row > bottom - 1) row = bottom - 1;
-    }
-    return row;
+    return FractionRow(flipped ? (v - min) / d : (max - v) / d, top, bottom, clamp);
 }
 
 // Where a pane puts a bar and a value.
