@@ -407,6 +407,11 @@ LRESULT CKlineChartWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CKlineChartWnd::OnDestroying() {
+    // The layer lets go of its series while the window still has its handle: a reply
+    // arriving on the network thread reads the handle to post its notice, which the end of
+    // DestroyWindow clears. Once detached, no callback of the layer runs or is running. (A
+    // window made again is given its data again, as every new chart is.)
+    if (m_pDataLayer) m_pDataLayer->Detach();
     if (m_drawToolBar.m_hWnd) m_drawToolBar.DestroyWindow();
     if (m_indicatorBar.m_hWnd) m_indicatorBar.DestroyWindow();
     GetCommonVar()->ForgetElement(this);

@@ -131,6 +131,18 @@ protected:
     std::unique_ptr<CKlineChartWnd> chartWnd;
 };
 
+// A chart taken down by DestroyWindow (as its parent's does) while replies may still arrive:
+// the layer has let go of its series before the handle the network thread posts to is gone.
+TEST_F(IntradayChartServer, AChartTakenDownLetsGoOfItsSeriesBeforeItsHandle) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    chartWnd->SetSecurity(CIndSecuCode(1, "600036"), nullptr);
+    auto layer = chartWnd->GetDataLayer();
+    ASSERT_TRUE(DayBarsArrive());
+    ASSERT_TRUE(layer->GetSeries());
+    chartWnd->DestroyWindow();
+    EXPECT_FALSE(layer->GetSeries()) << "the series is still held by a window without a handle";
+}
+
 TEST_F(IntradayChartServer, TheDayChartTurnsIntoTheNewestSessionsMinuteLine) {
     ASSERT_NO_FATAL_FAILURE(Start());
     chartWnd->SetSecurity(CIndSecuCode(1, "600036"), nullptr);
