@@ -18,8 +18,6 @@ constexpr int kMaxDecades = 400;  // candidate passes; far beyond any double ran
 
 double LogFloor(double v) { return v > kEps ? v : kEps; }
 
-bool IsLogType(int16_t t) { return t == kAxisLog || t == kAxisEqualRatio; }
-
 int ChartTextHeight(CDC* dc) {
     const int h = GetCommonVar()->m_nChartTextHeight;
     if (h > 0) return h;

@@ -26,6 +26,8 @@ inline constexpr int16_t kAxisPercent = 1;        // percent of the first visibl
 inline constexpr int16_t kAxisLog = 2;
 inline constexpr int16_t kAxisChange = 3;         // percent change from the base price
 inline constexpr int16_t kAxisEqualRatio = 4;     // equal-ratio logarithmic
+// Whether an axis of this type maps values by their logarithm.
+inline bool IsLogType(int16_t t) { return t == kAxisLog || t == kAxisEqualRatio; }
 
 class CAxeY {
 public:

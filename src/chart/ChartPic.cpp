@@ -169,7 +169,7 @@ PaneMapping ChartPic::Mapping(bool indicatorAxis) const {
     m.rowsKey = ValueRowsKey{true, axis->m_fMax, axis->m_fMin, axis->m_rcValue.top, axis->m_rcValue.bottom,
                              axis->m_nType, axis->m_bFlipped != 0};
     m.valueToYRaw = [axis](double v) { return axis->ValueToPixel(v, false); };
-    m.linearRows = axis->m_nType != kAxisLog && axis->m_nType != kAxisEqualRatio;
+    m.linearRows = !IsLogType(axis->m_nType);
     return m;
 }
 

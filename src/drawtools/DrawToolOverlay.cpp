@@ -204,7 +204,7 @@ void DrawToolOverlay::DrawPaneTools(CDC* dc, const std::string& paneName) {
             tool.BuildFigure();
         // Planned for painting here too, with the reach a paint in the tool's pen asks for
         // (PaintFigure): the plan is kept, and painting finds it made.
-        tool.Figure().PaintSteps(std::max(tool.m_nLineWidth, 1) + 2);
+        tool.Figure().PaintSteps(LineReach(tool.m_nLineWidth));
     };
     auto paint = [&](size_t k) {
         CRecRgnLines* tool = tools[k];

@@ -303,8 +303,7 @@ void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint) {
                (it.rect.right > it.rect.left && it.rect.bottom > it.rect.top &&
                 !outside(it.rect.left, it.rect.top, it.rect.right, it.rect.bottom, 0));
     };
-    const int width = std::max(paint.pen ? paint.pen->m_width : 1, 1);
-    int reach = paint.erase ? -1 : width + 2;
+    int reach = paint.erase ? -1 : LineReach(paint.pen ? paint.pen->m_width : 1);
     if (reach >= 0) {
         const int first = figure.FirstText();
         if (first >= 0 && !textShows(figure.items[size_t(first)])) reach = -1;

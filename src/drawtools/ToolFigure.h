@@ -224,6 +224,10 @@ struct FigurePaint {
     COLORREF background = 0;
 };
 
+// How far the pixels of a line drawn in a pen of this width may lie outside the box of its
+// ends (round caps included): the reach PaintFigure plans the figure's lines with.
+inline int LineReach(int penWidth) { return std::max(penWidth, 1) + 2; }
+
 // Paints the figure; the DC is left as it was (objects, colours, modes) but for its current
 // position.
 void PaintFigure(CDC* dc, const CToolFigure& figure, const FigurePaint& paint);
