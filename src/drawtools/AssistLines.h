@@ -247,7 +247,7 @@ protected:
     // The pane grown by what a line of the tool's pen may set beyond the box of its ends
     // (half its width, a pixel of rounding where a line is cut), with room to spare.
     CRect CurveShows() const {
-        const int margin = std::max(m_nLineWidth, 1) + 2;
+        const int margin = LineReach(m_nLineWidth);
         CRect r = PaneRect();
         r.InflateRect(margin, margin);
         return r;
