@@ -1,8 +1,10 @@
 // Arc stamps (see ArcStamps.h).
 #include "platform/ArcStamps.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -68,7 +70,59 @@ constexpr int kArcMaxSide = 2048;  // larger boxes are left to the toolkit
 constexpr size_t kArcMaxStamps = 2048;
 constexpr size_t kArcMaxPixels = size_t(1) << 20;  // kept per thread, all stamps together
 constexpr qint64 kArcMaxScratch = qint64(1) << 20;  // pixels of scratch image kept
+// how far from the ideal ellipse the toolkit's thin stroke may set a pixel, with room to
+// spare: its curve is flattened to within a fraction of a pixel, and a thin stroke lies
+// within a pixel of its path
+constexpr double kArcNear = 3;
 constexpr quint32 kArcPenMark = 0xffff0000u, kArcBkMark = 0xff00ff00u;
+
+// Where a thin stroke of the ellipse in box (scratch coordinates) can lie, row by row: the
+// columns within kArcNear of where the ideal curve passes the row, on its left and right
+// side.
+class ArcRing {
+public:
+    explicit ArcRing(const QRect& box) {
+        const QRectF r = QRectF(box).normalized();
+        m_cx = r.center().x(), m_cy = r.center().y();
+        m_a = r.width() / 2, m_b = r.height() / 2;
+    }
+    int FirstRow() const { return int(std::floor(m_cy - m_b - kArcNear)); }
+    int LastRow() const { return int(std::ceil(m_cy + m_b + kArcNear)); }
+    // The spans of row y (pixels y to y + 1) within [0, width), as first and last columns
+    // into spans; how many numbers it wrote (0, 2 or 4).
+    int Spans(int y, int width, int spans[4]) const {
+        // the curve's points whose height lies near the row
+        const double lo = y - kArcNear - m_cy, hi = y + 1 + kArcNear - m_cy;
+        if (hi < -m_b || lo > m_b) return 0;
+        double inner = 0, outer = m_a;  // the least and the most half-width there
+        if (m_b > 0) {
+            const double tLo = std::max(-1.0, lo / m_b), tHi = std::min(1.0, hi / m_b);
+            const double nearest = tLo <= 0 && tHi >= 0 ? 0 : std::min(std::abs(tLo), std::abs(tHi));
+            const double farthest = std::max(std::abs(tLo), std::abs(tHi));
+            outer = m_a * std::sqrt(std::max(0.0, 1 - nearest * nearest));
+            inner = m_a * std::sqrt(std::max(0.0, 1 - farthest * farthest));
+        }
+        const int l0 = int(std::floor(m_cx - outer - kArcNear)), l1 = int(std::ceil(m_cx - inner + kArcNear));
+        const int r0 = int(std::floor(m_cx + inner - kArcNear)), r1 = int(std::ceil(m_cx + outer + kArcNear));
+        int n = 0;
+        auto add = [&](int from, int to) {
+            from = std::max(from, 0), to = std::min(to, width - 1);
+            if (from > to) return;
+            if (n && from <= spans[n - 1] + 1) {
+                spans[n - 1] = std::max(spans[n - 1], to);
+                return;
+            }
+            spans[n++] = from;
+            spans[n++] = to;
+        };
+        add(l0, l1);
+        add(r0, r1);
+        return n;
+    }
+
+private:
+    double m_cx = 0, m_cy = 0, m_a = 0, m_b = 0;
+};
 
 class ArcStamps {
 public:
@@ -105,16 +159,21 @@ private:
 
     void Make(ArcStamp& st, const QPen& pen, bool opaque, const QRect& box, const QSize& need) {
         st.made = true;
-        if (m_scratch.width() < need.width() || m_scratch.height() < need.height())
+        // The scratch is kept clear between stamps: each takes back the pixels it finds.
+        if (m_scratch.width() < need.width() || m_scratch.height() < need.height()) {
             m_scratch = QImage(need.expandedTo(m_scratch.size()).expandedTo(QSize(64, 64)),
                                QImage::Format_ARGB32_Premultiplied);
-        if (m_scratch.isNull()) return;
+            if (m_scratch.isNull()) return;
+            m_scratch.fill(0u);
+        }
         const int stride = m_scratch.bytesPerLine() / 4;
         quint32* bits = reinterpret_cast<quint32*>(m_scratch.bits());
-        for (int y = 0; y < need.height(); ++y)
-            std::memset(bits + qsizetype(y) * stride, 0, need.width() * 4);
         {
-            QPainter p(&m_scratch);
+            // drawn on the scratch's pixels as an image of the size needed, whose edges are
+            // where the stroke is cut (and which it cannot reach past)
+            QImage view(reinterpret_cast<uchar*>(bits), need.width(), need.height(), m_scratch.bytesPerLine(),
+                        QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&view);
             p.setRenderHint(QPainter::Antialiasing, false);
             QPen marker(pen);
             marker.setColor(QColor::fromRgba(kArcPenMark));
@@ -124,42 +183,51 @@ private:
             p.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
             p.drawArc(box, st.key.start, st.key.span);
         }
+        // Only the ring along the ellipse can have been drawn: each row is looked at where
+        // the curve passes it, give or take kArcNear pixels.
+        const ArcRing ring(box);
+        const int rowFrom = std::max(0, ring.FirstRow()), rowTo = std::min(need.height() - 1, ring.LastRow());
+        bool plain = true;
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-        for (int y = 0; y < need.height(); ++y) {
-            const quint32* row = bits + qsizetype(y) * stride;
+        for (int y = rowFrom; y <= rowTo && plain; ++y) {
+            quint32* row = bits + qsizetype(y) * stride;
             if (top != INT_MAX) st.rows.push_back(quint32(st.pixels.size()));
-            for (int x = 0; x < need.width(); ++x) {
-                if (!(x & 15) && x + 16 <= need.width()) {  // sixteen untouched pixels at a time
-                    quint64 words[8];
-                    std::memcpy(words, row + x, sizeof words);
-                    if (!(words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7])) {
-                        x += 15;
-                        continue;
+            int spans[4];
+            const int count = ring.Spans(y, need.width(), spans);
+            for (int k = 0; k < count && plain; k += 2) {
+                const int to = spans[k + 1];
+                for (int x = spans[k]; x <= to; ++x) {
+                    if (!(x & 15) && x + 16 <= to + 1) {  // sixteen untouched pixels at a time
+                        quint64 words[8];
+                        std::memcpy(words, row + x, sizeof words);
+                        if (!(words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7])) {
+                            x += 15;
+                            continue;
+                        }
                     }
-                }
-                if (!(x & 3) && x + 4 <= need.width()) {  // four at a time
-                    quint64 four[2];
-                    std::memcpy(four, row + x, sizeof four);
-                    if (!(four[0] | four[1])) {
-                        x += 3;
-                        continue;
+                    const quint32 c = row[x];
+                    if (!c) continue;
+                    if (c != kArcPenMark && c != kArcBkMark) {  // not a plain copy: not kept
+                        plain = false;
+                        break;
                     }
+                    row[x] = 0;
+                    if (top == INT_MAX) {
+                        top = y;
+                        st.rows.push_back(0);
+                    }
+                    st.pixels.push_back(quint16(x << 1 | (c == kArcBkMark)));
+                    left = std::min(left, x), right = std::max(right, x);
+                    bottom = y;
                 }
-                const quint32 c = row[x];
-                if (!c) continue;
-                if (c != kArcPenMark && c != kArcBkMark) {  // not a plain copy: not kept
-                    st.pixels = {};
-                    st.rows = {};
-                    return;
-                }
-                if (top == INT_MAX) {
-                    top = y;
-                    st.rows.push_back(0);
-                }
-                st.pixels.push_back(quint16(x << 1 | (c == kArcBkMark)));
-                left = std::min(left, x), right = std::max(right, x);
-                bottom = y;
             }
+        }
+        if (!plain) {
+            for (int y = 0; y < need.height(); ++y)
+                std::memset(bits + qsizetype(y) * stride, 0, size_t(need.width()) * 4);
+            st.pixels = {};
+            st.rows = {};
+            return;
         }
         if (top != INT_MAX) {
             st.rows.resize(bottom - top + 2);  // (the empty rows after the last dropped)
