@@ -187,14 +187,13 @@ private:
         // the curve passes it, give or take kArcNear pixels.
         const ArcRing ring(box);
         const int rowFrom = std::max(0, ring.FirstRow()), rowTo = std::min(need.height() - 1, ring.LastRow());
-        bool plain = true;
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
-        for (int y = rowFrom; y <= rowTo && plain; ++y) {
+        for (int y = rowFrom; y <= rowTo; ++y) {
             quint32* row = bits + qsizetype(y) * stride;
             if (top != INT_MAX) st.rows.push_back(quint32(st.pixels.size()));
             int spans[4];
             const int count = ring.Spans(y, need.width(), spans);
-            for (int k = 0; k < count && plain; k += 2) {
+            for (int k = 0; k < count; k += 2) {
                 const int to = spans[k + 1];
                 for (int x = spans[k]; x <= to; ++x) {
                     if (!(x & 15) && x + 16 <= to + 1) {  // sixteen untouched pixels at a time
@@ -208,8 +207,11 @@ private:
                     const quint32 c = row[x];
                     if (!c) continue;
                     if (c != kArcPenMark && c != kArcBkMark) {  // not a plain copy: not kept
-                        plain = false;
-                        break;
+                        for (int r = 0; r < need.height(); ++r)
+                            std::memset(bits + qsizetype(r) * stride, 0, size_t(need.width()) * 4);
+                        st.pixels = {};
+                        st.rows = {};
+                        return;
                     }
                     row[x] = 0;
                     if (top == INT_MAX) {
@@ -221,13 +223,6 @@ private:
                     bottom = y;
                 }
             }
-        }
-        if (!plain) {
-            for (int y = 0; y < need.height(); ++y)
-                std::memset(bits + qsizetype(y) * stride, 0, size_t(need.width()) * 4);
-            st.pixels = {};
-            st.rows = {};
-            return;
         }
         if (top != INT_MAX) {
             st.rows.resize(bottom - top + 2);  // (the empty rows after the last dropped)
