@@ -137,6 +137,9 @@ public:
 
     // --- Requests. Each subscribes the caller when it sends; offline it answers at once
     //     from what is held (see each).
+    // Bars wanted by a caller that needs every bar there is (a day chart's indicators are
+    // computed from the first bar of the security's history): more than any security has.
+    static constexpr uint32_t kWholeHistory = uint32_t(INT32_MAX);
     void RequestHistory(const std::vector<uint32_t>& years, uint32_t barsWanted, uint32_t upperDate,
                         bool withChunks, OwnerTag owner, Callback callback);
     void RequestUpdate(uint32_t barsWanted, OwnerTag owner, Callback callback);

@@ -138,7 +138,13 @@ void PicDataLayer::SendRequests() {
     auto callback = [this] { NotifyOwner(); };
     const int32_t wanted = std::max(0, GetStartIndex());
     CRequestChannel* channel = GetConnectedChannel();
-    const uint32_t asked = uint32_t(std::min<int64_t>(int64_t(wanted) + m_nAhead, INT32_MAX));
+    // A day chart asks for the security's whole history, a few thousand bars in one reply:
+    // its indicators run from the first bar on (a long average's first window, the seed of
+    // an exponential one, a stop-and-reverse's run), so a bar reads the value the whole
+    // history gives it, whatever the chart loaded before. Minute charts load whole years.
+    const uint32_t asked =
+        m_nDataType == kDay ? CDayData::kWholeHistory
+                            : uint32_t(std::min<int64_t>(int64_t(wanted) + m_nAhead, INT32_MAX));
     m_nAskedBars = int32_t(asked);
     m_bAskedOnline = channel != nullptr;
     m_nAskedEpoch = channel ? channel->GetLinkEpoch() : 0;
@@ -176,10 +182,12 @@ void PicDataLayer::OnVisibleStart(int32_t start) {
     std::shared_ptr<IChartOverlay> overlay = m_pOwner ? m_pOwner->GetChartOverlay() : nullptr;
     const int32_t ahead = overlay ? std::max(0, overlay->GetVisibleCount()) : 0;
     m_nAhead = ahead;
+    m_nAskedBars = 0;
     RefreshData();
     m_nAhead = 0;
-    // A layer that asks in its own way (training) is not asked again for as much either.
-    m_nAskedBars = int32_t(std::min<int64_t>(int64_t(wanted) + ahead, INT32_MAX));
+    // A layer that asks in its own way (training) is not asked again for as much either;
+    // one that asked for more (a day chart's whole history) keeps that.
+    m_nAskedBars = std::max(m_nAskedBars, int32_t(std::min<int64_t>(int64_t(wanted) + ahead, INT32_MAX)));
     m_bAskedOnline = true;
     m_nAskedEpoch = channel->GetLinkEpoch();
 }
@@ -334,15 +342,8 @@ void PicDataLayer::OnDataNotify(uint64_t, int64_t) {
         // (below, as a moved end): a range left at the start, from before the data came,
         // would otherwise stand whenever it lies inside the loaded bars.
         bool positioned = false;
+        if (overlay) positioned = FitVisibleCount(*overlay, m_nFirstLoad == 0);
         if (m_nFirstLoad == 0 && overlay) {
-            // A zoom taken over from another period or security stays unless it is wider
-            // than zooming out reaches over these bars (5,000 day slots kept for 1,100
-            // weeks drew them in a fifth of the plot): then it is that widest zoom, the
-            // newest bars at the right, never narrower than a fresh chart's.
-            const int32_t widest =
-                std::max(IChartOverlay::kDefaultVisibleCount, ZoomOutLimit(m_nItemCount));
-            if (!IsIntraday() && overlay->GetVisibleCount() > widest)
-                overlay->SetVisibleCount(widest);
             overlay->SetEndIndex(m_nItemCount);
             m_nFirstLoad = 1;
             positioned = true;
@@ -458,6 +459,26 @@ int32_t PicDataLayer::UpdateItems(const CDayDataAccess& view, int32_t begin, int
 }
 
 // --- zoom ---
+
+bool PicDataLayer::FitVisibleCount(IChartOverlay& overlay, bool firstLoad) {
+    if (IsIntraday()) return false;
+    const int32_t shown = overlay.GetVisibleCount();
+    // Still the count this layer narrowed it to: the trader's zoom is the one before. Any
+    // other count (a zoom, a layout) is the trader's own.
+    const bool narrowed = m_nNarrowedFrom > 0 && shown == m_nNarrowedTo;
+    if (!firstLoad && !narrowed) {
+        m_nNarrowedFrom = 0;
+        return false;
+    }
+    const int32_t asked = narrowed ? m_nNarrowedFrom : shown;
+    const int32_t widest = std::max(IChartOverlay::kDefaultVisibleCount, ZoomOutLimit(m_nItemCount));
+    const int32_t fit = std::min(asked, widest);
+    m_nNarrowedFrom = fit < asked ? asked : 0;
+    m_nNarrowedTo = fit;
+    if (fit == shown) return false;
+    overlay.SetVisibleCount(fit);
+    return true;
+}
 
 void PicDataLayer::OnDataChanged(bool zoomIn, int steps) {
     std::shared_ptr<IChartOverlay> overlay = m_pOwner ? m_pOwner->GetChartOverlay() : nullptr;

@@ -142,6 +142,9 @@ public:
     // scrolling on does not ask bar by bar; a count already asked on this connection is
     // not asked again.
     virtual void OnVisibleStart(int32_t start);
+    // Fits the overlay's visible count to the item count (see m_nNarrowedFrom), at a first
+    // load or when the layer narrowed it before; true when it changed.
+    bool FitVisibleCount(IChartOverlay& overlay, bool firstLoad);
 
     bool IsIntraday() const { return m_nDataType == kIntraday || m_nDataType == kHistoryIntraday; }
     // The widest a chart of `bars` bars zooms out to: a tenth more slots than bars.
@@ -291,6 +294,15 @@ protected:
     uint64_t m_nAskedEpoch = 0;
     // Bars asked for beyond the visible start while scrolling.
     int32_t m_nAhead = 0;
+    // The zoom a chart takes over from another security or period stays, and shows as
+    // many bars as the new one has up to it: a count wider than zooming out reaches over
+    // these bars is narrowed to that widest zoom (5,000 day slots kept for 1,100 weeks drew
+    // them in a fifth of the plot), never below a fresh chart's, and the trader's count comes
+    // back as the bars arrive (a series fresh from the server has none at its first
+    // notification) or on the next security or period that has them. The count before the
+    // narrowing and the count narrowed to (0: not narrowed).
+    int32_t m_nNarrowedFrom = 0;
+    int32_t m_nNarrowedTo = 0;
     // Intraday: the year of minutes asked for, the day shown, and whether an answer that
     // came while connected left nothing to show.
     uint32_t m_nIntradayYear = 0;

@@ -217,10 +217,12 @@ void TrainingPicData::SendSessionRequest() {
         return;
     }
     // A multi-day chart of a session not started yet asks for its whole period: the
-    // session cannot step past what the reply holds.
+    // session cannot step past what the reply holds. It asks for every bar before the date
+    // as well: its indicators run from the first one.
     const uint32_t date =
         uint32_t(r.TrainStatus == kTrainStatusStart ? r.EndDate : r.EndTrainDate);
-    series->RequestTrainingBars(date, visible, owner, [this] { NotifyOwner(kBarsToDate); });
+    series->RequestTrainingBars(date, CDayData::kWholeHistory, owner,
+                                [this] { NotifyOwner(kBarsToDate); });
 }
 
 std::pair<uint32_t, int32_t> TrainingPicData::GetRefreshRange() {
@@ -404,11 +406,13 @@ void TrainingPicData::OnRangeLoaded(int64_t code) {
     HandBarToPanel(bar, preclose, false);
     RefreshChart(false);
 
-    // A session's window rarely comes with the bars before it: ask once for the history
-    // the view shows before the first training bar; its reply runs this load again.
-    if (!m_bHistoryAsked && b - m_nBegin < kHistoryBars && GetConnectedChannel()) {
+    // A session's window rarely comes with the bars before it: ask once for the whole
+    // history up to the first training bar, of which the view shows kHistoryBars. The
+    // indicators run from the security's first bar, so that the revealed bars read as on
+    // an analysis chart of the same day. Its reply runs this load again.
+    if (!m_bHistoryAsked && m_nBegin > 0 && GetConnectedChannel()) {
         m_bHistoryAsked = true;
-        series->RequestTrainingBars(uint32_t(r.BeginTrainDate), uint32_t(kHistoryBars + 1),
+        series->RequestTrainingBars(uint32_t(r.BeginTrainDate), CDayData::kWholeHistory,
                                     OwnerTag(this), [this, code] { NotifyOwner(code); });
     }
 }

@@ -211,7 +211,7 @@ TEST_F(LayerTest, ZoomThatMovesTheRangeAsksForOlderBars) {
     body.Write(channel.m_sent[0].body.data(), uint32_t(channel.m_sent[0].body.size()));
     wire::UpdateRequest request;
     request.Decode(body);
-    EXPECT_EQ(request.barsWanted, 150u);  // max(300 - 150, 150)
+    EXPECT_EQ(request.barsWanted, CDayData::kWholeHistory);
     EXPECT_EQ(m_owner.overlay->recalcs, 1);
 }
 
@@ -271,13 +271,16 @@ TEST_F(LayerTest, RequestChoiceByTypeAndPeriod) {
         int16_t type, period;
         uint16_t command;
         std::vector<uint32_t> years;
+        uint32_t wanted;
     } cases[] = {
-        {4, 1, wire::kUpdate, {}},
-        {4, 2, wire::kUpdate, {}},
-        {3, 1, wire::kHistoryPlain, {2024}},
-        {3, 5, wire::kHistoryPlain, {2023, 2024}},
-        {3, 15, wire::kHistoryPlain, {2023, 2024}},
-        {3, 3, wire::kHistoryPlain, {2023, 2024}},
+        // Day charts ask for the whole history, their indicators' first bar; minute charts
+        // for their years and a screenful.
+        {4, 1, wire::kUpdate, {}, CDayData::kWholeHistory},
+        {4, 2, wire::kUpdate, {}, CDayData::kWholeHistory},
+        {3, 1, wire::kHistoryPlain, {2024}, 120},
+        {3, 5, wire::kHistoryPlain, {2023, 2024}, 120},
+        {3, 15, wire::kHistoryPlain, {2023, 2024}, 120},
+        {3, 3, wire::kHistoryPlain, {2023, 2024}, 120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << "/" << c.period);
@@ -290,7 +293,7 @@ TEST_F(LayerTest, RequestChoiceByTypeAndPeriod) {
         Sent s = Decode(channel.m_sent[0]);
         EXPECT_EQ(s.command, c.command);
         EXPECT_EQ(s.years, c.years);
-        EXPECT_EQ(s.barsWanted, 120u);
+        EXPECT_EQ(s.barsWanted, c.wanted);
         if (c.type == 3) {
             EXPECT_EQ(s.upperDate, 20249999u);
         }
@@ -371,9 +374,10 @@ TEST_F(LayerTest, AttachingAgainAsksWhatTheLastConnectionNeverAnswered) {
     EXPECT_TRUE(m_layer->GetSeries()->IsSubscribed(OwnerTag(m_layer.get())));
 }
 
-// Scrolling to before the first loaded bar asks for the bars in front, a screen ahead,
-// and not again for a count already asked.
-TEST_F(LayerTest, ScrollingBeforeTheFirstLoadedBarAsksForOlderBars) {
+// A day chart asks for its whole history: scrolling to before the first loaded bar while
+// the answer is on its way asks for nothing more on that connection; after a reconnect
+// (whose drop lost the answer) the first scroll there asks again.
+TEST_F(LayerTest, ScrollingBeforeTheFirstLoadedBarAsksOnlyWhatWasNotAsked) {
     FakeChannel channel;
     auto series = GetDayData(4, m_sec->GetCode(), 1);
     AddDays(*series, 0, 300);
@@ -383,7 +387,7 @@ TEST_F(LayerTest, ScrollingBeforeTheFirstLoadedBarAsksForOlderBars) {
     m_layer->SetDataType(PicDataLayer::kDay, 1);
     m_layer->RequestData();
     ASSERT_EQ(channel.m_sent.size(), 1u);
-    EXPECT_EQ(Decode(channel.m_sent[0]).barsWanted, 100u);
+    EXPECT_EQ(Decode(channel.m_sent[0]).barsWanted, CDayData::kWholeHistory);
     m_layer->OnDataNotify(0, 0);
     ASSERT_EQ(m_layer->GetItemCount(), 1000);
     ASSERT_EQ(m_layer->GetBegin(), 700);
@@ -391,28 +395,31 @@ TEST_F(LayerTest, ScrollingBeforeTheFirstLoadedBarAsksForOlderBars) {
     m_owner.overlay->visible = 100;
     struct Step {
         int32_t start;
+        bool reconnect;
         size_t sends;
-        uint32_t wanted;  // of the last request
     } steps[] = {
-        {750, 0, 0},    // loaded: nothing to ask
-        {699, 1, 401},  // 1000 - 699 and a screen more
-        {650, 1, 401},  // within what was asked
-        {590, 2, 510},
+        {750, false, 0},  // loaded: nothing to ask
+        {699, false, 0},  // asked already
+        {590, false, 0},
+        {580, true, 1},   // the answer was lost with the connection
+        {500, false, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.start);
+        if (step.reconnect) channel.Reconnect();
         m_owner.overlay->start = step.start;
         m_layer->OnVisibleStart(step.start);
         ASSERT_EQ(channel.m_sent.size(), step.sends);
         if (step.sends) {
-            EXPECT_EQ(Decode(channel.m_sent.back()).barsWanted, step.wanted);
+            EXPECT_EQ(Decode(channel.m_sent.back()).barsWanted, CDayData::kWholeHistory);
         }
     }
     // Offline there is nobody to ask.
     channel.m_bConnected = false;
+    channel.Reconnect();
     m_owner.overlay->start = 100;
     m_layer->OnVisibleStart(100);
-    EXPECT_EQ(channel.m_sent.size(), 2u);
+    EXPECT_EQ(channel.m_sent.size(), 1u);
 }
 
 TEST_F(LayerTest, DetachAndDestructionGiveTheSeriesBack) {
@@ -721,6 +728,46 @@ TEST_F(LayerTest, FirstNotificationNarrowsAZoomWiderThanTheNewBarsReach) {
         m_layer->OnDataNotify(0, 0);
         EXPECT_EQ(m_owner.overlay->visible, 5000);
     }
+}
+
+// A trader zoomed out to thousands of days keeps that zoom through a switch of security:
+// the new chart shows as many bars as it has up to it. A series fresh from the server holds
+// nothing at its first notification, and the zoom narrowed for that comes back with the
+// bars; a short history narrows it, and the next security with the bars has it again,
+// until the trader zooms.
+TEST_F(LayerTest, AZoomNarrowedForFewBarsComesBackWithTheBars) {
+    Add(1, "600004");
+    Add(1, "600009");
+    auto fresh = GetDayData(4, CIndSecuCode(1, "600004"), 1);
+    auto shortHistory = GetDayData(4, CIndSecuCode(1, "600009"), 1);
+    AddDays(*shortHistory, 0, 300);
+    auto longHistory = GetDayData(4, m_sec->GetCode(), 1);
+    AddDays(*longHistory, 0, 6000);
+    m_layer->SetDataType(PicDataLayer::kDay, 1);
+    auto show = [&](const char* code) {
+        m_layer->Detach();
+        m_layer->Reset();
+        m_layer->SetCode(CIndSecuCode(1, code));
+        m_owner.overlay->start = m_owner.overlay->end = 0;
+        m_layer->RequestData();  // offline: answers at once with what is held
+        return m_owner.overlay->visible;
+    };
+    show("600000");
+    m_owner.overlay->visible = 5000;  // the trader zooms out
+    EXPECT_EQ(show("600004"), 100) << "nothing held yet: a fresh chart's count";
+    const int relayouts = m_owner.overlay->relayouts;
+    AddDays(*fresh, 0, 6000);  // the server's answer
+    m_layer->OnDataNotify(0, 0);
+    EXPECT_EQ(m_owner.overlay->visible, 5000) << "the bars came: the trader's zoom";
+    EXPECT_GT(m_owner.overlay->relayouts, relayouts) << "laid out for the wider zoom";
+    EXPECT_EQ(m_owner.overlay->end, 6000);
+    EXPECT_EQ(show("600009"), 330) << "300 bars: the widest zoom over them";
+    EXPECT_EQ(show("600000"), 5000);
+    EXPECT_EQ(show("600009"), 330);
+    m_owner.overlay->visible = 200;  // the trader zooms in on the short one
+    EXPECT_EQ(show("600000"), 200);
+    m_layer->OnDataNotify(0, 0);
+    EXPECT_EQ(m_owner.overlay->visible, 200) << "a quote keeps the trader's count";
 }
 
 TEST_F(LayerTest, NotificationWithoutSecurityOrSeries) {

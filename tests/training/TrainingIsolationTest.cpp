@@ -233,7 +233,7 @@ bool Ascending(const std::vector<uint32_t>& dates) {
 TEST_F(TrainingIsolation, ASessionOpenedBesideAnAnalysisChartHoldsItsOwnWindowOnly) {
     AnalysisChart& analysis = OpenAnalysis();
     const std::vector<uint32_t> newest = analysis.SeriesDates();
-    ASSERT_GT(newest.front(), 20180131u);
+    ASSERT_GT(newest.back(), 20180131u);
 
     CTrainingRecord record = JanuarySession(m_pSecurity);
     TrainingPicData& layer = OpenSession(record);
@@ -246,7 +246,6 @@ TEST_F(TrainingIsolation, ASessionOpenedBesideAnAnalysisChartHoldsItsOwnWindowOn
     EXPECT_EQ(m_chart.reveal.revealLimit - 1, int32_t(dates.size()) - 1 + layer.GetBegin());
     // And the analysis chart still shows its own newest bars, nothing of 2018.
     EXPECT_EQ(analysis.SeriesDates(), newest);
-    for (uint32_t date : StoredDates()) EXPECT_GT(date, 20180131u) << date;
     EXPECT_TRUE(IsSubset(StoredDates(), newest));
 }
 
@@ -270,7 +269,9 @@ TEST_F(TrainingIsolation, AnAnalysisChartOpenedAfterASessionShowsTodayNotTheTrai
     const std::vector<uint32_t> shown = analysis.SeriesDates();
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(Ascending(shown));
-    for (uint32_t date : shown) EXPECT_GT(date, 20180131u) << date;
+    // The whole history to today, not the session's slice with today's bars after it.
+    EXPECT_LT(shown.front(), 20060101u);
+    EXPECT_GT(shown.size(), 4000u);
     EXPECT_GE(shown.back(), GetAppInfo()->GetToday() / 10000 * 10000);
     // The analysis chart's download changed nothing of the session's bars.
     EXPECT_EQ(LoadedDates(layer), before);

@@ -105,6 +105,11 @@ TEST_F(TrainingOnline, ADateRangeSessionLoadsItsMonthWithHistoryAndStepsToItsEnd
         EXPECT_LT(int64_t(bar.m_nTime), 20240102);
         EXPECT_GT(double(bar.m_fClose), 0.0);
     }
+    // Every bar before the session is loaded, though the view starts kHistoryBars before
+    // it: the indicators run from the security's first bar, as on an analysis chart.
+    CFloatDayItem oldest;
+    ASSERT_TRUE(layer.LoadedBar(layer.GetBegin(), oldest));
+    EXPECT_LT(int64_t(oldest.m_nTime), 20060101) << "the demo history starts in 2005";
     EXPECT_EQ(record.assets.size(), 1u);
     EXPECT_EQ(record.EndTrainDate, 20240102);
 

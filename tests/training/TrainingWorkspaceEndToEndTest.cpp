@@ -988,8 +988,11 @@ TEST_F(TrainingWorkspaceEndToEnd, AHiddenSessionWritesNoDateAndNoNameAnywhereUnt
 
     std::vector<uint32_t> dates = {event.m_nDate};
     for (const TradeDetailItem& t : record->trades) dates.push_back(uint32_t(t.TradeDate));
+    // The days the session draws: the layer holds the whole history before them too, for
+    // its indicators, whose days of the month recur in any text of a date.
     CFloatDayItem bar;
-    for (int32_t i = chart->GetTrainingLayer()->GetBegin(); chart->GetTrainingLayer()->LoadedBar(i, bar); ++i)
+    for (int32_t i = std::max(chart->GetTrainingLayer()->GetBegin(), chart->GetReveal()->dataBegin);
+         chart->GetTrainingLayer()->LoadedBar(i, bar); ++i)
         dates.push_back(uint32_t(bar.m_nTime));
     const std::set<std::string> writings = DateWritings(dates);
     std::string name = security->GetName();
