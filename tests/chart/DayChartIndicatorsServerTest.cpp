@@ -86,6 +86,7 @@ protected:
         user.m_strFormula = "A:EMA(CLOSE,50);B:EMA(A,20);C:SMA(CLOSE,30,1);";
         ASSERT_GE(GetYBIndClass()->Update(user), 0);
         m_bars = WriteHistory((m_data.Path() / "1_600001.csv").string());
+        WriteHistory((m_data.Path() / "1_600003.csv").string());
         // A second security for the switch, with fewer bars.
         std::ofstream(m_data.Path() / "1_600002.csv")
             << "20240102,10,10.5,9.9,10.2,12345\n20240103,10.2,10.3,10.0,10.1,999\n";
@@ -205,6 +206,33 @@ TEST_F(DayChartIndicatorsServer, ShownValuesAreTheWholeHistorysWhateverTheChartL
     ASSERT_TRUE(platform::PumpUntil([&] { return layer->GetPeriod() == 2 && layer->GetEnd() > 200; }, 30000));
     wnd->SetPeriod(PicDataLayer::kDay, 1);
     ExpectShownValuesOfTheWholeHistory("weeks and back");
+}
+
+// Zoomed out over years of days, the next security (PgDn, a typed code, the quote list)
+// shows as many bars as before, though its series comes fresh from the server; one with two
+// bars shows them, and the zoom is there again on the next long one.
+TEST_F(DayChartIndicatorsServer, ASwitchOfSecurityKeepsTheZoom) {
+    wnd->SetSecurity(CIndSecuCode(1, "600001"), nullptr);
+    ASSERT_TRUE(Settled());
+    auto layer = wnd->GetDataLayer();
+    ChartOverlay& overlay = *wnd->GetChartOverlayPtr();
+    layer->OnDataChanged(false, 8);
+    const int32_t zoom = overlay.GetVisibleCount();
+    ASSERT_GT(zoom, 1000);
+    auto shows = [&](const char* code, int32_t bars) {
+        wnd->SetSecurity(CIndSecuCode(1, code), nullptr);
+        const bool there = platform::PumpUntil(
+            [&] { return layer->GetCode().m_strCode == code && layer->GetEnd() == bars; }, 30000);
+        platform::PumpUntil([] { return false; }, 300);
+        return there;
+    };
+    ASSERT_TRUE(shows("600003", 1500));
+    EXPECT_EQ(overlay.GetVisibleCount(), zoom);
+    EXPECT_EQ(overlay.GetEndIndex() - overlay.GetStartIndex(), std::min(zoom, 1500));
+    ASSERT_TRUE(shows("600002", 2));
+    EXPECT_EQ(overlay.GetVisibleCount(), IChartOverlay::kDefaultVisibleCount);
+    ASSERT_TRUE(shows("600001", 1500));
+    EXPECT_EQ(overlay.GetVisibleCount(), zoom);
 }
 
 }  // namespace
