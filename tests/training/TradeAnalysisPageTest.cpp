@@ -1,9 +1,11 @@
 // The trade-analysis page of the training centre: the introduction without a session, the
 // summary of one (counts, success rate, best and worst trade, period texts), zeros for a
-// session without closing trades, hidden dates and name while a session runs, and its
-// buttons: 查看详细 opens the session, 再来一局 refuses while any session runs.
+// session without closing trades, hidden dates and name while a session runs (the index's
+// legend then names no market), and its buttons: 查看详细 opens the session, 再来一局
+// refuses while any session runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "ReviewWindowSupport.h"
 #include "common/ScratchDir.h"
 #include "common/TestPlatform.h"
+#include "foundation/CommonColors.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
@@ -171,6 +174,94 @@ TEST_F(AnalysisPageTest, DatesAndNameStayHiddenWhileTheSessionRuns) {
     running->TrainStatus = kTrainStatusEnded;
     page.FillStatistics();
     EXPECT_EQ(Text(TradeAnalysisWnd::kDateRange), "2015.1.5-2015.6.30");
+}
+
+// Where the page drew a legend's text: '#' for every pixel off the panel's background,
+// row by row, over the columns of the box inside the client area.
+std::string Ink(const CDC& dc, const CRect& box, int right, COLORREF back) {
+    std::string ink;
+    for (int y = box.top; y < box.bottom; ++y, ink += '\n')
+        for (int x = box.left; x < std::min(box.right, right); ++x) ink += dc.GetPixel(x, y) == back ? '.' : '#';
+    return ink;
+}
+
+// The same text as a legend draws it (font, colour, place in its box) on a bare canvas.
+std::string LegendInk(const std::string& text, const CRect& box, int right, COLORREF back) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, box.Width(), box.Height());
+    CBitmap* oldBmp = dc.SelectObject(&bmp);
+    CRect all(0, 0, box.Width(), box.Height());
+    dc.FillSolidRect(&all, back);
+    CFont* oldFont = dc.SelectObject(GetCommonVar()->GetFont(CommonVar::kFontSong14));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(141, 183, 216));
+    dc.DrawText(text, &all, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(oldFont);
+    const std::string ink = Ink(dc, all, right - box.left, back);
+    dc.SelectObject(oldBmp);
+    return ink;
+}
+
+// A session that hides its security hides the exchange too: the index's legend gives no
+// name (that of Shenzhen's index would halve the candidates) until the session ends, when
+// both legends name theirs. Hiding the dates alone keeps the index's name. The lines are
+// drawn alike whatever the legends say.
+TEST_F(AnalysisPageTest, AHiddenSessionsLegendNamesNoMarketUntilItEnds) {
+    CSecurity security, index;
+    security.SetCode(CIndSecuCode(2, "000002"));
+    security.SetName("万 科A");
+    index.SetCode(CIndSecuCode(2, "399001"));
+    index.SetName("深证成指");
+    const struct {
+        const char* name;
+        int hideDate, hideName, status;
+        const char *securityLegend, *indexLegend;
+    } cases[] = {
+        {"name hidden, running", 0, 1, kTrainStatusRunning, "--", "大盘指数"},
+        {"all hidden, running", 1, 1, kTrainStatusRunning, "--", "大盘指数"},
+        {"all hidden, ended", 1, 1, kTrainStatusEnded, "万科A", "深证成指"},
+        {"dates hidden, running", 1, 0, kTrainStatusRunning, "万科A", "深证成指"},
+        {"nothing hidden, running", 0, 0, kTrainStatusRunning, "万科A", "深证成指"},
+    };
+    const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
+    std::string plotInk;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = Session({Closing(20150210, 350, 0.035)}, c.status);
+        record->code = security.GetCode();
+        record->security = &security;
+        record->hideDate = c.hideDate;
+        record->hideName = c.hideName;
+        Show(record);
+        TradeAnyalysisData& data = *page.m_pData;
+        data.m_pSecurity = &security;
+        data.m_pIndex = &index;
+        data.m_ratios.asset = {1.0, 1.01, 1.035, 1.02};
+        data.m_ratios.index = {1.0, 0.99, 1.004, 1.012};
+        data.m_ratios.dates.assign(4, 20150105);
+        page.OnIndexRatios();
+        page.RedrawWindow();
+        platform::ProcessPendingEvents();
+        const SamePeriodAnalysisOverlay& panel = *page.m_pSamePeriod;
+        const int A = panel.m_rcArea.right, T = panel.m_rcArea.top;
+        CRect client;
+        page.GetClientRect(&client);
+        CClientDC dc(&page);
+        const CRect securityBox(A - 137, T, A - 72, T + 15), indexBox(A - 54, T, A + 11, T + 15);
+        const std::string drawn = Ink(dc, indexBox, client.right, back);
+        EXPECT_EQ(drawn, LegendInk(c.indexLegend, indexBox, client.right, back));
+        const std::string other = c.indexLegend == std::string("大盘指数") ? "深证成指" : "大盘指数";
+        EXPECT_NE(drawn, LegendInk(other, indexBox, client.right, back));
+        EXPECT_EQ(Ink(dc, securityBox, client.right, back), LegendInk(c.securityLegend, securityBox, client.right, back));
+        const std::string plot = Ink(dc, panel.m_rcPlot, client.right, back);
+        EXPECT_NE(plot.find('#'), std::string::npos) << "the lines are drawn";
+        if (plotInk.empty()) plotInk = plot;
+        EXPECT_EQ(plot, plotInk) << "the figures do not depend on the legends";
+    }
+    page.m_pData->m_pSecurity = nullptr;
+    page.m_pData->m_pIndex = nullptr;
 }
 
 // One trade reads the same money on every page: in the review, in the journal and on this
