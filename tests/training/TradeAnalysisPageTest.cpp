@@ -68,6 +68,17 @@ std::shared_ptr<CTrainingRecord> Session(std::vector<TradeDetailItem> trades, in
     return r;
 }
 
+// A session's security and its exchange's index, named as the data centre names them.
+struct SecurityAndIndex {
+    CSecurity security, index;
+    SecurityAndIndex(const CIndSecuCode& code, const char* name, const CIndSecuCode& indexCode, const char* indexName) {
+        security.SetCode(code);
+        security.SetName(name);
+        index.SetCode(indexCode);
+        index.SetName(indexName);
+    }
+};
+
 struct AnalysisPageTest : ::testing::Test {
     ScratchDir dir;
     std::shared_ptr<CTotalTrainingRecord> list;
@@ -91,6 +102,8 @@ struct AnalysisPageTest : ::testing::Test {
         platform::ProcessPendingEvents();
     }
     void TearDown() override {
+        page.m_pData->m_pSecurity = nullptr;
+        page.m_pData->m_pIndex = nullptr;
         SetMessageBoxHook(nullptr);
         SetTrainingSessionOpener(nullptr);
         GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
@@ -103,6 +116,20 @@ struct AnalysisPageTest : ::testing::Test {
         page.SetContextObject(record.get());
         page.DetachData();
         page.AttachData();
+    }
+    // The same-period panel painted over these ratios of a security and its index (which the
+    // page holds only while the test does: TearDown lets go of them).
+    void PaintSamePeriod(SecurityAndIndex& pair, const std::vector<double>& asset,
+                         const std::vector<double>& indexRatios) {
+        TradeAnyalysisData& data = *page.m_pData;
+        data.m_pSecurity = &pair.security;
+        data.m_pIndex = &pair.index;
+        data.m_ratios.asset = asset;
+        data.m_ratios.index = indexRatios;
+        data.m_ratios.dates.assign(asset.size(), 20150105);
+        page.OnIndexRatios();
+        page.RedrawWindow();
+        platform::ProcessPendingEvents();
     }
     std::string Text(int item) { return page.ItemText(item); }
     bool Visible(int button) { return page.m_buttons[size_t(button)]->IsWindowVisible(); }
@@ -209,11 +236,7 @@ std::string LegendInk(const std::string& text, const CRect& box, int right, COLO
 // both legends name theirs. Hiding the dates alone keeps the index's name. The lines are
 // drawn alike whatever the legends say.
 TEST_F(AnalysisPageTest, AHiddenSessionsLegendNamesNoMarketUntilItEnds) {
-    CSecurity security, index;
-    security.SetCode(CIndSecuCode(2, "000002"));
-    security.SetName("万 科A");
-    index.SetCode(CIndSecuCode(2, "399001"));
-    index.SetName("深证成指");
+    SecurityAndIndex shenzhen(CIndSecuCode(2, "000002"), "万 科A", CIndSecuCode(2, "399001"), "深证成指");
     const struct {
         const char* name;
         int hideDate, hideName, status;
@@ -230,20 +253,12 @@ TEST_F(AnalysisPageTest, AHiddenSessionsLegendNamesNoMarketUntilItEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto record = Session({Closing(20150210, 350, 0.035)}, c.status);
-        record->code = security.GetCode();
-        record->security = &security;
+        record->code = shenzhen.security.GetCode();
+        record->security = &shenzhen.security;
         record->hideDate = c.hideDate;
         record->hideName = c.hideName;
         Show(record);
-        TradeAnyalysisData& data = *page.m_pData;
-        data.m_pSecurity = &security;
-        data.m_pIndex = &index;
-        data.m_ratios.asset = {1.0, 1.01, 1.035, 1.02};
-        data.m_ratios.index = {1.0, 0.99, 1.004, 1.012};
-        data.m_ratios.dates.assign(4, 20150105);
-        page.OnIndexRatios();
-        page.RedrawWindow();
-        platform::ProcessPendingEvents();
+        PaintSamePeriod(shenzhen, {1.0, 1.01, 1.035, 1.02}, {1.0, 0.99, 1.004, 1.012});
         const SamePeriodAnalysisOverlay& panel = *page.m_pSamePeriod;
         const int A = panel.m_rcArea.right, T = panel.m_rcArea.top;
         CRect client;
@@ -260,8 +275,6 @@ TEST_F(AnalysisPageTest, AHiddenSessionsLegendNamesNoMarketUntilItEnds) {
         if (plotInk.empty()) plotInk = plot;
         EXPECT_EQ(plot, plotInk) << "the figures do not depend on the legends";
     }
-    page.m_pData->m_pSecurity = nullptr;
-    page.m_pData->m_pIndex = nullptr;
 }
 
 // One trade reads the same money on every page: in the review, in the journal and on this
@@ -338,11 +351,7 @@ TEST_F(AnalysisPageTest, DetailsOpenTheSessionsWorkspace) {
 // The same-period panel's axis spans both lines: an account that falls or climbs out of the
 // index's range keeps every point of its line on the plot, and so does the index.
 TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLeavesTheOther) {
-    CSecurity security, index;
-    security.SetCode(CIndSecuCode(1, "600036"));
-    security.SetName("招商银行");
-    index.SetCode(CIndSecuCode(1, "000001"));
-    index.SetName("上证指数");
+    SecurityAndIndex shanghai(CIndSecuCode(1, "600036"), "招商银行", CIndSecuCode(1, "000001"), "上证指数");
     const struct {
         const char* name;
         std::vector<double> asset, index;
@@ -356,15 +365,7 @@ TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLea
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Show(Session({Closing(20150210, -460, -0.046)}));
-        TradeAnyalysisData& data = *page.m_pData;
-        data.m_pSecurity = &security;
-        data.m_pIndex = &index;
-        data.m_ratios.asset = c.asset;
-        data.m_ratios.index = c.index;
-        data.m_ratios.dates.assign(c.asset.size(), 20150105);
-        page.OnIndexRatios();
-        page.RedrawWindow();
-        platform::ProcessPendingEvents();
+        PaintSamePeriod(shanghai, c.asset, c.index);
         const SamePeriodAnalysisOverlay& panel = *page.m_pSamePeriod;
         const CRect plot = panel.m_rcPlot;
         ASSERT_GT(plot.Height(), 100);
@@ -391,8 +392,6 @@ TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLea
         EXPECT_NEAR(panel.m_axis.ValueToPixel(lo, false), plot.bottom, 1);
         EXPECT_NEAR(panel.m_axis.ValueToPixel(hi, false), plot.top, 1);
     }
-    page.m_pData->m_pSecurity = nullptr;
-    page.m_pData->m_pIndex = nullptr;
 }
 
 TEST(AnalysisPageInCentre, AgainTurnsTheCentreToTheTrendTab) {
