@@ -19,11 +19,6 @@ ARGB WithAlpha(COLORREF c, uint8_t alpha) {
     return (ARGB(alpha) << 24) | (ARGB(GetRValue(c)) << 16) | (ARGB(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-std::string WithoutSpaces(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    return text;
-}
-
 void ApplyRange(chart::CAxeY& axis, const ValueRange& range) {
     axis.m_fMax = range.max;
     axis.m_fMin = range.min;
@@ -147,7 +142,7 @@ void SamePeriodAnalysisOverlay::DrawCurves(CDC* dc) {
     dc->DrawText(m_pOwner->SecurityLegend(), &name1, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc->FillSolidRect(CRect(A - 70, T + 5, A - 60, T + 15), kIndexColour);
     CRect name2(A - 54, T, A + 11, T + 15);
-    dc->DrawText(WithoutSpaces(data.m_pIndex->GetName()), &name2, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc->DrawText(m_pOwner->IndexLegend(), &name2, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc->SelectObject(oldFont);
 
     CPen indexPen(PS_SOLID, 1, kIndexColour);

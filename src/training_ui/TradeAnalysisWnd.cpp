@@ -65,6 +65,11 @@ const char* const kParagraphs[3] = {
     "    我们为了快速扎实的能以魔鬼的速度强化训练，开发出一套简单高效的操盘训练工具。",
 };
 
+std::string WithoutSpaces(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
 std::string Printf(const char* format, auto... args) {
     char text[128];
     std::snprintf(text, sizeof text, format, args...);
@@ -299,9 +304,13 @@ void TradeAnalysisWnd::OnIndexRatios() {
 std::string TradeAnalysisWnd::SecurityLegend() const {
     if (!m_pRecord) return {};
     if (m_pRecord->Concealed().name) return kConcealedText;
-    std::string name = m_pRecord->security ? m_pRecord->security->GetName() : m_pRecord->name;
-    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-    return name;
+    return WithoutSpaces(m_pRecord->security ? m_pRecord->security->GetName() : m_pRecord->name);
+}
+
+std::string TradeAnalysisWnd::IndexLegend() const {
+    if (!m_pRecord) return {};
+    if (m_pRecord->Concealed().name) return kHiddenIndexLegend;
+    return m_pData->m_pIndex ? WithoutSpaces(m_pData->m_pIndex->GetName()) : std::string();
 }
 
 void TradeAnalysisWnd::FillStatistics() {

@@ -65,6 +65,10 @@ public:
     // The security's name for texts and the legend: spaces removed; "--" while a running
     // session hides it.
     std::string SecurityLegend() const;
+    // The index's name for the legend, spaces removed. The index is the exchange's own, so
+    // while a running session hides its security the legend says only kHiddenIndexLegend.
+    std::string IndexLegend() const;
+    static constexpr const char* kHiddenIndexLegend = "大盘指数";
 
     const std::string& ItemText(int item) const;
     COLORREF ItemColour(int item) const;

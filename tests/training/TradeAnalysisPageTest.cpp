@@ -1,9 +1,11 @@
 // The trade-analysis page of the training centre: the introduction without a session, the
 // summary of one (counts, success rate, best and worst trade, period texts), zeros for a
-// session without closing trades, hidden dates and name while a session runs, and its
-// buttons: 查看详细 opens the session, 再来一局 refuses while any session runs.
+// session without closing trades, hidden dates and name while a session runs (the index's
+// legend then names no market), and its buttons: 查看详细 opens the session, 再来一局
+// refuses while any session runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "ReviewWindowSupport.h"
 #include "common/ScratchDir.h"
 #include "common/TestPlatform.h"
+#include "foundation/CommonColors.h"
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
@@ -65,6 +68,17 @@ std::shared_ptr<CTrainingRecord> Session(std::vector<TradeDetailItem> trades, in
     return r;
 }
 
+// A session's security and its exchange's index, named as the data centre names them.
+struct SecurityAndIndex {
+    CSecurity security, index;
+    SecurityAndIndex(const CIndSecuCode& code, const char* name, const CIndSecuCode& indexCode, const char* indexName) {
+        security.SetCode(code);
+        security.SetName(name);
+        index.SetCode(indexCode);
+        index.SetName(indexName);
+    }
+};
+
 struct AnalysisPageTest : ::testing::Test {
     ScratchDir dir;
     std::shared_ptr<CTotalTrainingRecord> list;
@@ -88,6 +102,8 @@ struct AnalysisPageTest : ::testing::Test {
         platform::ProcessPendingEvents();
     }
     void TearDown() override {
+        page.m_pData->m_pSecurity = nullptr;
+        page.m_pData->m_pIndex = nullptr;
         SetMessageBoxHook(nullptr);
         SetTrainingSessionOpener(nullptr);
         GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
@@ -100,6 +116,20 @@ struct AnalysisPageTest : ::testing::Test {
         page.SetContextObject(record.get());
         page.DetachData();
         page.AttachData();
+    }
+    // The same-period panel painted over these ratios of a security and its index (which the
+    // page holds only while the test does: TearDown lets go of them).
+    void PaintSamePeriod(SecurityAndIndex& pair, const std::vector<double>& asset,
+                         const std::vector<double>& indexRatios) {
+        TradeAnyalysisData& data = *page.m_pData;
+        data.m_pSecurity = &pair.security;
+        data.m_pIndex = &pair.index;
+        data.m_ratios.asset = asset;
+        data.m_ratios.index = indexRatios;
+        data.m_ratios.dates.assign(asset.size(), 20150105);
+        page.OnIndexRatios();
+        page.RedrawWindow();
+        platform::ProcessPendingEvents();
     }
     std::string Text(int item) { return page.ItemText(item); }
     bool Visible(int button) { return page.m_buttons[size_t(button)]->IsWindowVisible(); }
@@ -171,6 +201,80 @@ TEST_F(AnalysisPageTest, DatesAndNameStayHiddenWhileTheSessionRuns) {
     running->TrainStatus = kTrainStatusEnded;
     page.FillStatistics();
     EXPECT_EQ(Text(TradeAnalysisWnd::kDateRange), "2015.1.5-2015.6.30");
+}
+
+// Where the page drew a legend's text: '#' for every pixel off the panel's background,
+// row by row, over the columns of the box inside the client area.
+std::string Ink(const CDC& dc, const CRect& box, int right, COLORREF back) {
+    std::string ink;
+    for (int y = box.top; y < box.bottom; ++y, ink += '\n')
+        for (int x = box.left; x < std::min(box.right, right); ++x) ink += dc.GetPixel(x, y) == back ? '.' : '#';
+    return ink;
+}
+
+// The same text as a legend draws it (font, colour, place in its box) on a bare canvas.
+std::string LegendInk(const std::string& text, const CRect& box, int right, COLORREF back) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, box.Width(), box.Height());
+    CBitmap* oldBmp = dc.SelectObject(&bmp);
+    CRect all(0, 0, box.Width(), box.Height());
+    dc.FillSolidRect(&all, back);
+    CFont* oldFont = dc.SelectObject(GetCommonVar()->GetFont(CommonVar::kFontSong14));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(141, 183, 216));
+    dc.DrawText(text, &all, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(oldFont);
+    const std::string ink = Ink(dc, all, right - box.left, back);
+    dc.SelectObject(oldBmp);
+    return ink;
+}
+
+// A session that hides its security hides the exchange too: the index's legend gives no
+// name (that of Shenzhen's index would halve the candidates) until the session ends, when
+// both legends name theirs. Hiding the dates alone keeps the index's name. The lines are
+// drawn alike whatever the legends say.
+TEST_F(AnalysisPageTest, AHiddenSessionsLegendNamesNoMarketUntilItEnds) {
+    SecurityAndIndex shenzhen(CIndSecuCode(2, "000002"), "万 科A", CIndSecuCode(2, "399001"), "深证成指");
+    const struct {
+        const char* name;
+        int hideDate, hideName, status;
+        const char *securityLegend, *indexLegend;
+    } cases[] = {
+        {"name hidden, running", 0, 1, kTrainStatusRunning, "--", "大盘指数"},
+        {"all hidden, running", 1, 1, kTrainStatusRunning, "--", "大盘指数"},
+        {"all hidden, ended", 1, 1, kTrainStatusEnded, "万科A", "深证成指"},
+        {"dates hidden, running", 1, 0, kTrainStatusRunning, "万科A", "深证成指"},
+        {"nothing hidden, running", 0, 0, kTrainStatusRunning, "万科A", "深证成指"},
+    };
+    const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
+    std::string plotInk;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = Session({Closing(20150210, 350, 0.035)}, c.status);
+        record->code = shenzhen.security.GetCode();
+        record->security = &shenzhen.security;
+        record->hideDate = c.hideDate;
+        record->hideName = c.hideName;
+        Show(record);
+        PaintSamePeriod(shenzhen, {1.0, 1.01, 1.035, 1.02}, {1.0, 0.99, 1.004, 1.012});
+        const SamePeriodAnalysisOverlay& panel = *page.m_pSamePeriod;
+        const int A = panel.m_rcArea.right, T = panel.m_rcArea.top;
+        CRect client;
+        page.GetClientRect(&client);
+        CClientDC dc(&page);
+        const CRect securityBox(A - 137, T, A - 72, T + 15), indexBox(A - 54, T, A + 11, T + 15);
+        const std::string drawn = Ink(dc, indexBox, client.right, back);
+        EXPECT_EQ(drawn, LegendInk(c.indexLegend, indexBox, client.right, back));
+        const std::string other = c.indexLegend == std::string("大盘指数") ? "深证成指" : "大盘指数";
+        EXPECT_NE(drawn, LegendInk(other, indexBox, client.right, back));
+        EXPECT_EQ(Ink(dc, securityBox, client.right, back), LegendInk(c.securityLegend, securityBox, client.right, back));
+        const std::string plot = Ink(dc, panel.m_rcPlot, client.right, back);
+        EXPECT_NE(plot.find('#'), std::string::npos) << "the lines are drawn";
+        if (plotInk.empty()) plotInk = plot;
+        EXPECT_EQ(plot, plotInk) << "the figures do not depend on the legends";
+    }
 }
 
 // One trade reads the same money on every page: in the review, in the journal and on this
@@ -247,11 +351,7 @@ TEST_F(AnalysisPageTest, DetailsOpenTheSessionsWorkspace) {
 // The same-period panel's axis spans both lines: an account that falls or climbs out of the
 // index's range keeps every point of its line on the plot, and so does the index.
 TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLeavesTheOther) {
-    CSecurity security, index;
-    security.SetCode(CIndSecuCode(1, "600036"));
-    security.SetName("招商银行");
-    index.SetCode(CIndSecuCode(1, "000001"));
-    index.SetName("上证指数");
+    SecurityAndIndex shanghai(CIndSecuCode(1, "600036"), "招商银行", CIndSecuCode(1, "000001"), "上证指数");
     const struct {
         const char* name;
         std::vector<double> asset, index;
@@ -265,15 +365,7 @@ TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLea
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Show(Session({Closing(20150210, -460, -0.046)}));
-        TradeAnyalysisData& data = *page.m_pData;
-        data.m_pSecurity = &security;
-        data.m_pIndex = &index;
-        data.m_ratios.asset = c.asset;
-        data.m_ratios.index = c.index;
-        data.m_ratios.dates.assign(c.asset.size(), 20150105);
-        page.OnIndexRatios();
-        page.RedrawWindow();
-        platform::ProcessPendingEvents();
+        PaintSamePeriod(shanghai, c.asset, c.index);
         const SamePeriodAnalysisOverlay& panel = *page.m_pSamePeriod;
         const CRect plot = panel.m_rcPlot;
         ASSERT_GT(plot.Height(), 100);
@@ -300,8 +392,6 @@ TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLea
         EXPECT_NEAR(panel.m_axis.ValueToPixel(lo, false), plot.bottom, 1);
         EXPECT_NEAR(panel.m_axis.ValueToPixel(hi, false), plot.top, 1);
     }
-    page.m_pData->m_pSecurity = nullptr;
-    page.m_pData->m_pIndex = nullptr;
 }
 
 TEST(AnalysisPageInCentre, AgainTurnsTheCentreToTheTrendTab) {
