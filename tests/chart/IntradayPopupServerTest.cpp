@@ -300,4 +300,66 @@ TEST_F(IntradayPopupServer, TheNewestDaySpansTheSessionsFirstToLastMinute) {
     chartWnd.DestroyWindow();
 }
 
+// Under the line of a past day, its volume pane stands one bar per minute on that day's
+// minute volumes, scaled to the largest of them.
+TEST_F(IntradayPopupServer, APastDaysVolumePaneShowsItsMinuteVolumes) {
+    CKlineChartWnd chartWnd;
+    ASSERT_NO_FATAL_FAILURE(OpenDayChart(chartWnd, "600000"));
+    chartWnd.OnElementKeyDown(0x25, 1, 0);  // cursor mode, on the newest bar
+    chartWnd.OnElementKeyDown(0x25, 3, 0);  // three days back
+    ASSERT_EQ(chartWnd.OnElementKeyDown(0x0D, 1, 0), 1);
+
+    CDlgCurPic* popup = GetIntradayPopup(false);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->m_pChart, nullptr);
+    ASSERT_NE(popup->m_nDate, 0) << "a past day";
+    HistoryIntradayPicData* day = popup->m_pChart->GetDayLayer();
+    ASSERT_TRUE(platform::PumpUntil([&] { return day->GetEnd() >= 240; }, 30000));
+    const std::vector<Minute> minutes = MinutesOf(*day);
+    ASSERT_EQ(minutes.size(), 240u);
+    size_t busiest = 0, traded = 0;
+    for (size_t i = 0; i < minutes.size(); ++i) {
+        if (minutes[i].volume > minutes[busiest].volume) busiest = i;
+        traded += minutes[i].volume > 0;
+    }
+    ASSERT_GT(minutes[busiest].volume, 1.0) << "the day's minutes have volumes";
+    ASSERT_GT(traded, 200u);
+
+    ChartOverlay& intraday = *popup->m_pChart->GetChartOverlayPtr();
+    ASSERT_EQ(intraday.m_aPanes.size(), 2u);
+    const ChartPicProp& volume = intraday.m_aPanes[1]->Prop();
+    ASSERT_TRUE(volume.m_bVolumePane);
+    EXPECT_DOUBLE_EQ(volume.m_fMax, minutes[busiest].volume) << "the axis runs up to the busiest minute";
+    EXPECT_DOUBLE_EQ(volume.m_fMin, 0.0);
+
+    popup->RedrawWindow();
+    platform::ProcessPendingEvents();
+    std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
+    ASSERT_TRUE(platform::SaveWindowScreenshot(popup, std::string(TARROW_BINARY_DIR) + "/screenshots/intradaypopup-volume.png"));
+    CBitmap shot;
+    ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
+    const COLORREF rise = GetCommonVar()->GetColor(CommonColor::uniRise);
+    const COLORREF fall = GetCommonVar()->GetColor(CommonColor::uniFall);
+    const CRect& plot = volume.m_rcPlot;
+    // Per column of the pane, the highest row of a volume bar (-1: none).
+    std::vector<int> tops(size_t(std::max(0, int(plot.right))), -1);
+    for (int x = plot.left; x < plot.right; ++x)
+        for (int y = plot.top; y < plot.bottom; ++y) {
+            const COLORREF c = shot.GetPixel(x, y);
+            if (c == rise || c == fall) {
+                tops[size_t(x)] = y;
+                break;
+            }
+        }
+    int columns = 0;
+    for (int x = plot.left; x < plot.right; ++x) columns += tops[size_t(x)] >= 0;
+    EXPECT_GE(columns, int(traded) * 9 / 10) << "a bar for each minute that traded";
+    const int x = intraday.IndexToX(int32_t(busiest));
+    ASSERT_GE(x, plot.left);
+    ASSERT_LT(x, plot.right);
+    EXPECT_NEAR(tops[size_t(x)], volume.m_axeMain.ValueToPixel(minutes[busiest].volume, true), 1)
+        << "the busiest minute's bar reaches the top of the scale";
+    chartWnd.DestroyWindow();
+}
+
 }  // namespace
