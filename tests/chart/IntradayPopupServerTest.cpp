@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "ChartTestSupport.h"
@@ -81,6 +82,15 @@ TEST(HistoryIntradayRecords, OneDaysMinutesWithTheirRunningVolumeWeightedAverage
     }
     EXPECT_TRUE(HistoryIntradayPicData::BuildRecords(bars.data(), bars.size(), 20231207).empty());
     EXPECT_TRUE(HistoryIntradayPicData::BuildRecords(nullptr, 0, 20231205).empty());
+}
+
+// The popup painted as the user sees it, kept as screenshots/<name>, and its chart's pixels.
+void PaintPopup(CDlgCurPic& popup, const std::string& name, CBitmap& chart) {
+    popup.RedrawWindow();
+    platform::ProcessPendingEvents();
+    std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
+    ASSERT_TRUE(platform::SaveWindowScreenshot(&popup, std::string(TARROW_BINARY_DIR) + "/screenshots/" + name));
+    ASSERT_TRUE(platform::CaptureWindow(popup.m_pChart.get(), chart));
 }
 
 // A client logged in to a data server of its own, and a window to put charts in.
@@ -167,13 +177,9 @@ TEST_F(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtons
         EXPECT_EQ(popup->m_pChart->GetChartOverlayPtr()->GetEndIndex(), 240);
 
         // What the user sees: the day's price line across the intraday chart.
-        popup->RedrawWindow();
-        platform::ProcessPendingEvents();
-        std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
-        ASSERT_TRUE(platform::SaveWindowScreenshot(popup, std::string(TARROW_BINARY_DIR) + "/screenshots/intradaypopup.png"));
         {
             CBitmap shot;
-            ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
+            ASSERT_NO_FATAL_FAILURE(PaintPopup(*popup, "intradaypopup.png", shot));
             const COLORREF line = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_Price);
             int onLine = 0;
             for (int y = 0; y < shot.GetSize().cy; ++y)
@@ -262,12 +268,8 @@ TEST_F(IntradayPopupServer, TheNewestDaySpansTheSessionsFirstToLastMinute) {
     EXPECT_NEAR(minutes.back().price, close, 0.0051);
 
     // On screen: the line's highest and lowest pixels are the rows of the high and the low.
-    popup->RedrawWindow();
-    platform::ProcessPendingEvents();
-    std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
-    ASSERT_TRUE(platform::SaveWindowScreenshot(popup, std::string(TARROW_BINARY_DIR) + "/screenshots/intradaypopup-newest.png"));
     CBitmap shot;
-    ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
+    ASSERT_NO_FATAL_FAILURE(PaintPopup(*popup, "intradaypopup-newest.png", shot));
     const ChartPicProp& price = popup->m_pChart->GetChartOverlayPtr()->m_aPanes.front()->Prop();
     const COLORREF ink = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_Price);
     const COLORREF average = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_AvePrice);
@@ -332,12 +334,8 @@ TEST_F(IntradayPopupServer, APastDaysVolumePaneShowsItsMinuteVolumes) {
     EXPECT_DOUBLE_EQ(volume.m_fMax, minutes[busiest].volume) << "the axis runs up to the busiest minute";
     EXPECT_DOUBLE_EQ(volume.m_fMin, 0.0);
 
-    popup->RedrawWindow();
-    platform::ProcessPendingEvents();
-    std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
-    ASSERT_TRUE(platform::SaveWindowScreenshot(popup, std::string(TARROW_BINARY_DIR) + "/screenshots/intradaypopup-volume.png"));
     CBitmap shot;
-    ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
+    ASSERT_NO_FATAL_FAILURE(PaintPopup(*popup, "intradaypopup-volume.png", shot));
     const COLORREF rise = GetCommonVar()->GetColor(CommonColor::uniRise);
     const COLORREF fall = GetCommonVar()->GetColor(CommonColor::uniFall);
     const CRect& plot = volume.m_rcPlot;
