@@ -5,6 +5,7 @@
 
 #include "chart/PriceRenderers.h"
 #include "marketdata/DayItem.h"
+#include "marketdata/HistoryIntradayPicData.h"
 #include "marketdata/PicDataLayer.h"
 
 namespace chart {
@@ -19,7 +20,15 @@ public:
     double GetHigh(int32_t i) const override { return m_pLayer ? m_pLayer->GetHigh(i) : 0; }
     double GetLow(int32_t i) const override { return m_pLayer ? m_pLayer->GetLow(i) : 0; }
     double GetClose(int32_t i) const override { return m_pLayer ? m_pLayer->GetClose(i) : 0; }
-    double GetVolume(int32_t i) const override { return m_pLayer ? m_pLayer->GetVolume(i) : 0; }
+    double GetVolume(int32_t i) const override {
+        if (!m_pLayer) return 0;
+        // A past day's minutes keep their volumes where the shared accessor reads none.
+        if (m_pLayer->GetDataType() == PicDataLayer::kHistoryIntraday) {
+            const auto* day = dynamic_cast<const HistoryIntradayPicData*>(m_pLayer);
+            return day ? day->GetMinuteVolume(i) : 0;
+        }
+        return m_pLayer->GetVolume(i);
+    }
     double GetTime(int32_t i) const override { return m_pLayer ? m_pLayer->GetTime(i) : 0; }
     double GetAvgPrice(int32_t i) const override {
         return m_pLayer ? m_pLayer->GetAvgPrice(i) : 0;

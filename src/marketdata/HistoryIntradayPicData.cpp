@@ -12,6 +12,9 @@
 #include "marketdata/Security.h"
 
 namespace {
+// Where a record keeps the minute's volume.
+constexpr size_t kVolumeAt = 20;
+
 template <typename T>
 void WriteAt(uint8_t* record, size_t offset, T value) {
     std::memcpy(record + offset, &value, sizeof value);
@@ -80,10 +83,18 @@ std::vector<uint8_t> HistoryIntradayPicData::BuildRecords(const CFloatDayItem* b
         WriteAt(record, 0, uint32_t(b->m_nTime % 10000000000LL));  // yymmddhhmm
         WriteAt(record, 4, close);
         WriteAt(record, 12, average);
-        WriteAt(record, 20, volume);
+        WriteAt(record, kVolumeAt, volume);
         out.insert(out.end(), record, record + kHistoryIntradayRecord);
     }
     return out;
+}
+
+double HistoryIntradayPicData::GetMinuteVolume(int32_t i) const {
+    const uint8_t* record = m_nDataType == kHistoryIntraday ? Record(i) : nullptr;
+    if (!record) return 0;
+    double volume;
+    std::memcpy(&volume, record + kVolumeAt, sizeof volume);
+    return volume;
 }
 
 void HistoryIntradayPicData::RequestData() {

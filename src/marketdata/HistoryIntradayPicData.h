@@ -33,6 +33,11 @@ public:
     bool HasNoMinutes() const { return m_bAnswered && m_nItemCount == 0; }
     bool IsAnsweredEmpty() const override { return HasNoMinutes(); }
 
+    // The volume of minute i, 0 outside the loaded minutes. The record keeps it (byte 20),
+    // though GetVolume, the accessor all layers share, reads none for this data type: the
+    // chart's volume pane stands on this one.
+    double GetMinuteVolume(int32_t i) const;
+
     void RequestData() override;
     void RefreshData() override;
     void OnDataNotify(uint64_t code1, int64_t code2) override;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "ChartTestSupport.h"
@@ -81,6 +82,15 @@ TEST(HistoryIntradayRecords, OneDaysMinutesWithTheirRunningVolumeWeightedAverage
     }
     EXPECT_TRUE(HistoryIntradayPicData::BuildRecords(bars.data(), bars.size(), 20231207).empty());
     EXPECT_TRUE(HistoryIntradayPicData::BuildRecords(nullptr, 0, 20231205).empty());
+}
+
+// The popup painted as the user sees it, kept as screenshots/<name>, and its chart's pixels.
+void PaintPopup(CDlgCurPic& popup, const std::string& name, CBitmap& chart) {
+    popup.RedrawWindow();
+    platform::ProcessPendingEvents();
+    std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
+    ASSERT_TRUE(platform::SaveWindowScreenshot(&popup, std::string(TARROW_BINARY_DIR) + "/screenshots/" + name));
+    ASSERT_TRUE(platform::CaptureWindow(popup.m_pChart.get(), chart));
 }
 
 // A client logged in to a data server of its own, and a window to put charts in.
@@ -167,13 +177,9 @@ TEST_F(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtons
         EXPECT_EQ(popup->m_pChart->GetChartOverlayPtr()->GetEndIndex(), 240);
 
         // What the user sees: the day's price line across the intraday chart.
-        popup->RedrawWindow();
-        platform::ProcessPendingEvents();
-        std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
-        ASSERT_TRUE(platform::SaveWindowScreenshot(popup, std::string(TARROW_BINARY_DIR) + "/screenshots/intradaypopup.png"));
         {
             CBitmap shot;
-            ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
+            ASSERT_NO_FATAL_FAILURE(PaintPopup(*popup, "intradaypopup.png", shot));
             const COLORREF line = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_Price);
             int onLine = 0;
             for (int y = 0; y < shot.GetSize().cy; ++y)
@@ -262,12 +268,8 @@ TEST_F(IntradayPopupServer, TheNewestDaySpansTheSessionsFirstToLastMinute) {
     EXPECT_NEAR(minutes.back().price, close, 0.0051);
 
     // On screen: the line's highest and lowest pixels are the rows of the high and the low.
-    popup->RedrawWindow();
-    platform::ProcessPendingEvents();
-    std::filesystem::create_directories(std::string(TARROW_BINARY_DIR) + "/screenshots");
-    ASSERT_TRUE(platform::SaveWindowScreenshot(popup, std::string(TARROW_BINARY_DIR) + "/screenshots/intradaypopup-newest.png"));
     CBitmap shot;
-    ASSERT_TRUE(platform::CaptureWindow(popup->m_pChart.get(), shot));
+    ASSERT_NO_FATAL_FAILURE(PaintPopup(*popup, "intradaypopup-newest.png", shot));
     const ChartPicProp& price = popup->m_pChart->GetChartOverlayPtr()->m_aPanes.front()->Prop();
     const COLORREF ink = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_Price);
     const COLORREF average = GetCommonVar()->GetColor(CommonColor::uniPic_CurPic_AvePrice);
@@ -297,6 +299,64 @@ TEST_F(IntradayPopupServer, TheNewestDaySpansTheSessionsFirstToLastMinute) {
     const ChartOverlay& intraday = *popup->m_pChart->GetChartOverlayPtr();
     EXPECT_LE(left, intraday.IndexToX(0) + 2) << "from the first minute";
     EXPECT_GE(right, intraday.IndexToX(239) - 2) << "to the last";
+    chartWnd.DestroyWindow();
+}
+
+// Under the line of a past day, its volume pane stands one bar per minute on that day's
+// minute volumes, scaled to the largest of them.
+TEST_F(IntradayPopupServer, APastDaysVolumePaneShowsItsMinuteVolumes) {
+    CKlineChartWnd chartWnd;
+    ASSERT_NO_FATAL_FAILURE(OpenDayChart(chartWnd, "600000"));
+    chartWnd.OnElementKeyDown(0x25, 1, 0);  // cursor mode, on the newest bar
+    chartWnd.OnElementKeyDown(0x25, 3, 0);  // three days back
+    ASSERT_EQ(chartWnd.OnElementKeyDown(0x0D, 1, 0), 1);
+
+    CDlgCurPic* popup = GetIntradayPopup(false);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->m_pChart, nullptr);
+    ASSERT_NE(popup->m_nDate, 0) << "a past day";
+    HistoryIntradayPicData* day = popup->m_pChart->GetDayLayer();
+    ASSERT_TRUE(platform::PumpUntil([&] { return day->GetEnd() >= 240; }, 30000));
+    const std::vector<Minute> minutes = MinutesOf(*day);
+    ASSERT_EQ(minutes.size(), 240u);
+    size_t busiest = 0, traded = 0;
+    for (size_t i = 0; i < minutes.size(); ++i) {
+        if (minutes[i].volume > minutes[busiest].volume) busiest = i;
+        traded += minutes[i].volume > 0;
+    }
+    ASSERT_GT(minutes[busiest].volume, 1.0) << "the day's minutes have volumes";
+    ASSERT_GT(traded, 200u);
+
+    ChartOverlay& intraday = *popup->m_pChart->GetChartOverlayPtr();
+    ASSERT_EQ(intraday.m_aPanes.size(), 2u);
+    const ChartPicProp& volume = intraday.m_aPanes[1]->Prop();
+    ASSERT_TRUE(volume.m_bVolumePane);
+    EXPECT_DOUBLE_EQ(volume.m_fMax, minutes[busiest].volume) << "the axis runs up to the busiest minute";
+    EXPECT_DOUBLE_EQ(volume.m_fMin, 0.0);
+
+    CBitmap shot;
+    ASSERT_NO_FATAL_FAILURE(PaintPopup(*popup, "intradaypopup-volume.png", shot));
+    const COLORREF rise = GetCommonVar()->GetColor(CommonColor::uniRise);
+    const COLORREF fall = GetCommonVar()->GetColor(CommonColor::uniFall);
+    const CRect& plot = volume.m_rcPlot;
+    // Per column of the pane, the highest row of a volume bar (-1: none).
+    std::vector<int> tops(size_t(std::max(0, int(plot.right))), -1);
+    for (int x = plot.left; x < plot.right; ++x)
+        for (int y = plot.top; y < plot.bottom; ++y) {
+            const COLORREF c = shot.GetPixel(x, y);
+            if (c == rise || c == fall) {
+                tops[size_t(x)] = y;
+                break;
+            }
+        }
+    int columns = 0;
+    for (int x = plot.left; x < plot.right; ++x) columns += tops[size_t(x)] >= 0;
+    EXPECT_GE(columns, int(traded) * 9 / 10) << "a bar for each minute that traded";
+    const int x = intraday.IndexToX(int32_t(busiest));
+    ASSERT_GE(x, plot.left);
+    ASSERT_LT(x, plot.right);
+    EXPECT_NEAR(tops[size_t(x)], volume.m_axeMain.ValueToPixel(minutes[busiest].volume, true), 1)
+        << "the busiest minute's bar reaches the top of the scale";
     chartWnd.DestroyWindow();
 }
 
