@@ -296,9 +296,18 @@ void TrendTrainingSetWnd::DrawClient(CDC* dc) {
     for (const auto& l : m_labels) l->Draw(dc);
     CFont* old = dc->SelectObject(&m_fontSymbol);
     dc->SetTextColor(RGB(140, 183, 216));
-    CRect symbol(255, 27 + dy, 275, 47 + dy);
-    dc->DrawText("‱", &symbol, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    CRect unit = FeeUnitBox(dc);
+    dc->DrawText(kFeeUnit, &unit, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc->SelectObject(old);
+}
+
+CRect TrendTrainingSetWnd::FeeUnitBox(CDC* dc) const {
+    // At least as wide as the glyph in the font that draws it: the face asked for is seldom
+    // installed, and the one standing in draws the glyph wider than 20 pixels. Cut, its
+    // last circle goes and it reads as per mille, ten times the fee charged.
+    const int glyph = dc->GetTextExtent(kFeeUnit).cx;
+    const int dy = -m_nScrollPos;
+    return CRect(255, 27 + dy, 255 + std::max(20, glyph), 47 + dy);
 }
 
 void TrendTrainingSetWnd::RepaintLabel(int index) {

@@ -622,6 +622,42 @@ TEST_F(TrendPageTest, LooksLikeTheSetUpPage) {
     EXPECT_EQ(shot.GetPixel(14 + 8, random.top + 2 + 8), RGB(47, 111, 208));
 }
 
+// The fee's unit shows whole at 100 %: the page draws what the same glyph, font and colour
+// draw with all the room they want. Cut to 20 pixels, "‱" lost its last circle and read
+// "‰", ten times the fee charged.
+TEST_F(TrendPageTest, TheFeesUnitIsDrawnWhole) {
+    page->Invalidate();
+    page->UpdateWindow();
+    platform::ProcessPendingEvents();
+    CBitmap shot;
+    ASSERT_TRUE(platform::CaptureWindow(page.get(), shot));
+    const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBackGround);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap free;
+    free.CreateCompatibleBitmap(&dc, 360, 60);
+    dc.SelectObject(&free);
+    CRect all(0, 0, 360, 60);
+    dc.FillSolidRect(&all, back);
+    CFont* old = dc.SelectObject(&page->m_fontSymbol);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(140, 183, 216));
+    CRect wide(255, 27, 355, 47);
+    dc.DrawText("‱", &wide, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(old);
+    // From the unit's left to the fee link ("设置"), the only other thing on that row.
+    const int right = page->m_labels[5]->m_rect.left;
+    ASSERT_GT(right, 300);
+    int ink = 0, differ = 0;
+    for (int y = 27; y < 47; ++y)
+        for (int x = 255; x < right; ++x) {
+            ink += dc.GetPixel(x, y) != back;
+            differ += shot.GetPixel(x, y) != dc.GetPixel(x, y);
+        }
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(differ, 0) << "of " << ink << " pixels of the glyph";
+}
+
 TEST_F(TrendPageTest, TheCentresTrendTabShowsThePage) {
     RegisterTrainingElementTypes();  // the page itself, not a stand-in
     HostWnd frame;
