@@ -6,6 +6,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <optional>
@@ -21,6 +22,23 @@ Qt::KeyboardModifiers Mods(UINT keys) {
     if (keys & MK_CONTROL) m |= Qt::ControlModifier;
     if (keys & 0x20) m |= Qt::AltModifier;
     return m;
+}
+
+// The focus a press of the user's gives before anything sees it (the toolkit does it only for
+// the window system's events): the innermost enabled widget under the point that takes focus
+// by click, up to its window, unless one on the way has it already.
+void GiveClickFocus(QWidget* w, QPoint local) {
+    for (QWidget* f = w; f; f = f->parentWidget()) {
+        QWidget* proxy = f;
+        while (proxy->focusProxy()) proxy = proxy->focusProxy();
+        const bool takes = (f->focusPolicy() & Qt::ClickFocus) && (proxy->focusPolicy() & Qt::ClickFocus);
+        if (f->isEnabled() && f->rect().contains(local) && takes) {
+            f->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (f->isWindow() || proxy->hasFocus()) return;
+        local += f->pos();
+    }
 }
 }  // namespace
 
@@ -74,6 +92,9 @@ void InjectMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys, int wheelDelta) {
         default:
             break;
     }
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) GiveClickFocus(w, local.toPoint());
+    QPointer<QWidget> alive = w;
+    if (!alive) return;
     QMouseEvent me(t, local, global, b, g_down, Mods(keys));
     QApplication::sendEvent(w, &me);
 }

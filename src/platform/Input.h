@@ -12,7 +12,9 @@ void MovePointer(int x, int y);
 // msg: WM_MOUSEMOVE, WM_LBUTTONDOWN/UP/DBLCLK, WM_RBUTTONDOWN/UP, WM_MOUSEWHEEL
 // (delta in wheelDelta); x, y in wnd's client coordinates; keys: MK_SHIFT, MK_CONTROL.
 // The event reaches the widget of wnd under the point (inside a native control, a scroll
-// bar of the window), never a child window there.
+// bar of the window), never a child window there. A press or double-click gives the focus
+// first, as the user's click does (an edit clicked into takes the keys that follow); it
+// does not activate the window.
 void InjectMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys = 0, int wheelDelta = 0);
 // The pointer leaves the window.
 void InjectMouseLeave(CWnd* wnd);

@@ -296,9 +296,18 @@ void TrendTrainingSetWnd::DrawClient(CDC* dc) {
     for (const auto& l : m_labels) l->Draw(dc);
     CFont* old = dc->SelectObject(&m_fontSymbol);
     dc->SetTextColor(RGB(140, 183, 216));
-    CRect symbol(255, 27 + dy, 275, 47 + dy);
-    dc->DrawText("‱", &symbol, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    CRect unit = FeeUnitBox(dc);
+    dc->DrawText(kFeeUnit, &unit, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc->SelectObject(old);
+}
+
+CRect TrendTrainingSetWnd::FeeUnitBox(CDC* dc) const {
+    // At least as wide as the glyph in the font that draws it: the face asked for is seldom
+    // installed, and the one standing in draws the glyph wider than 20 pixels. Cut, its
+    // last circle goes and it reads as per mille, ten times the fee charged.
+    const int glyph = dc->GetTextExtent(kFeeUnit).cx;
+    const int dy = -m_nScrollPos;
+    return CRect(255, 27 + dy, 255 + std::max(20, glyph), 47 + dy);
 }
 
 void TrendTrainingSetWnd::RepaintLabel(int index) {
@@ -362,6 +371,8 @@ void TrendTrainingSetWnd::StartTraining(int id) {
             RepaintLabel(12);
             break;
         case kRandomSecurityId:
+            // The box's security gives way to the random one: the box no longer names it.
+            m_pCode->SetChoice("");
             if (m_pCode->m_edit.m_hWnd) m_pCode->m_edit.EnableWindow(FALSE);
             m_nSecurityMode = 1;
             m_nRangeRounds = 0;
@@ -371,12 +382,9 @@ void TrendTrainingSetWnd::StartTraining(int id) {
             }
             break;
         case kChosenSecurityId:
-            if (m_pCode->m_edit.m_hWnd) {
-                m_pCode->m_edit.EnableWindow(TRUE);
-                m_pCode->m_edit.m_strPrompt = m_pCode->m_strPrompt;
-                m_pCode->m_edit.ShowPrompt();
-                m_pCode->m_bPromptShown = 1;
-            }
+            // The prompt, or the security chosen in the box when the radio is pressed again.
+            if (m_pCode->m_edit.m_hWnd) m_pCode->m_edit.EnableWindow(TRUE);
+            m_pCode->Cancel();
             m_nSecurityMode = 0;
             break;
         case kHideDateId:
@@ -413,7 +421,10 @@ void TrendTrainingSetWnd::Start() {
         s.guestSessionsToday = it->second;
     s.sessionRunning = list && list->HasRunningRecord();
     s.chosenSecurityMode = m_nSecurityMode == 0;
-    s.hasSecurity = m_pSecurity != nullptr;
+    // A chosen security is the one the box shows: with the prompt or a code half typed in
+    // it, the security still held (a random one, or the last choice) is not what the user
+    // sees, and is not trained.
+    s.hasSecurity = m_pSecurity != nullptr && (!s.chosenSecurityMode || m_pCode->ShowsChoice());
     s.range = m_range;
     s.datesMode = m_nPeriodMode == 0;
     s.daysText = m_pDays->GetWindowText();
@@ -509,13 +520,9 @@ void TrendTrainingSetWnd::OnCodeChosen() {
     CSecurity* security = GetDataCenter()->FindSecurity(code);
     m_nRangeRounds = 0;
     SetCurrentSecurity(security);
-    if (!security) return;
-    if (m_pCode->m_edit.m_hWnd) {
-        m_pCode->m_edit.SetWindowText(security->GetCode().m_strCode + " " + RemoveBlanks(security->GetName()));
-        m_pCode->m_edit.m_bShowingPrompt = 0;
-        m_pCode->m_bPromptShown = 0;
-    }
-    RequestSupportRange();
+    m_pCode->SetChoice(security ? security->GetCode().m_strCode + " " + RemoveBlanks(security->GetName())
+                                : std::string());
+    if (security) RequestSupportRange();
 }
 
 void TrendTrainingSetWnd::OnNoSecurityForDays() {

@@ -100,6 +100,10 @@ public:
     std::string SupportRangeText() const;
     // A date field's date as yyyymmdd.
     static uint32_t FieldDate(const CPBQOwnerDrawDateTimeCtrl& field);
+    // The fee's unit after its value, and the box it is drawn in with m_fontSymbol selected
+    // into dc.
+    static constexpr const char* kFeeUnit = "‱";
+    CRect FeeUnitBox(CDC* dc) const;
 
     // -- state --
     double m_fCapital = kCapital;

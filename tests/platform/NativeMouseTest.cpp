@@ -189,6 +189,36 @@ TEST(NativeMouse, AnEditSubclassDecidesWhatAClickDoes) {
     EXPECT_EQ(edit.leaves, 1);
 }
 
+// A click gives the focus before anything sees it, as the user's does: keys sent at once
+// after it reach the edit clicked into (inside a multi-line edit, the press lands on its
+// viewport), not the one that had the focus. A disabled edit takes nothing.
+TEST(NativeMouse, AClickGivesTheFocusToTheKeysThatFollowIt) {
+    Host host;
+    CEdit before, line, lines, off;
+    ASSERT_TRUE(before.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 34), &host, 7));
+    ASSERT_TRUE(line.Create(WS_CHILD | WS_VISIBLE, CRect(10, 50, 210, 74), &host, 8));
+    ASSERT_TRUE(lines.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, CRect(10, 90, 210, 150), &host, 9));
+    ASSERT_TRUE(off.Create(WS_CHILD | WS_VISIBLE, CRect(10, 170, 210, 194), &host, 10));
+    off.EnableWindow(FALSE);
+    host.SetForegroundWindow();
+    ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+    const struct {
+        CEdit* clicked;
+        CEdit* typed;
+    } cases[] = {{&line, &line}, {&lines, &lines}, {&off, &before}};
+    for (const auto& c : cases) {
+        for (CEdit* e : {&before, &line, &lines, &off}) e->SetWindowText("");
+        before.SetFocus();
+        platform::ProcessPendingEvents();
+        InjectMouse(c.clicked, WM_LBUTTONDOWN, 20, 10);
+        InjectMouse(c.clicked, WM_LBUTTONUP, 20, 10);
+        for (char ch : std::string("600000")) EXPECT_TRUE(platform::InjectSystemKey(UINT(ch), std::string(1, ch)));
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(c.typed->GetWindowText(), "600000") << c.clicked->GetDlgCtrlID();
+        EXPECT_EQ(CWnd::GetFocus(), c.typed) << c.clicked->GetDlgCtrlID();
+    }
+}
+
 TEST(NativeMouse, AScrollBarThatHandlesItsOwnMouseIsNotMovedByTheToolkit) {
     struct SkinnedBar : CScrollBar {
         int presses = 0;

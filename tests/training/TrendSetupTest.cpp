@@ -330,6 +330,103 @@ TEST_F(TrendPageTest, ACodeTypedIntoThePagesInputIsListedAndChosenWithEnter) {
     EXPECT_EQ(page->m_pCode->GetEditText(), "600036 招商银行");
 }
 
+// A click into the box that shows the chosen security, and a code typed at once: the keys
+// go where the system sends them and replace what the box showed. However the typing ends,
+// the box never stands empty while a security stays chosen, and the start trains the one
+// it shows (none while it shows the prompt or a code half typed).
+TEST_F(TrendPageTest, TheCodeBoxShowsTheSecurityTheStartTrains) {
+    const TrendSupportRange range{20050104, 20241231, 4000};
+    page->AttachData();
+    AnswerRange(range);
+    page->m_pDays->SetWindowText("20");
+    Click(TrendTrainingSetWnd::kChosenSecurityId);
+    CKeyBoardEdit& edit = page->m_pCode->m_edit;
+    // The user's way: the focus elsewhere, a click into the box and keys straight after it.
+    auto clickAndType = [&](const std::string& keys) {
+        host->SetForegroundWindow();  // the window system activates the window clicked
+        ASSERT_TRUE(platform::PumpUntil([] { return CWnd::GetActiveWindow() != nullptr; }, 2000));
+        page->m_pDays->SetFocus();
+        platform::ProcessPendingEvents();
+        platform::InjectMouse(&edit, WM_LBUTTONDOWN, 30, 8);
+        platform::InjectMouse(&edit, WM_LBUTTONUP, 30, 8);
+        for (char ch : keys) EXPECT_TRUE(platform::InjectSystemKey(UINT(ch), std::string(1, ch)));
+        platform::ProcessPendingEvents();
+    };
+    auto key = [](UINT vk, const char* text) {
+        EXPECT_TRUE(platform::InjectSystemKey(vk, text));
+        platform::ProcessPendingEvents();
+    };
+    auto started = [&]() -> CSecurity* {
+        const size_t before = opened.size();
+        TrainedNumCounter().clear();  // more starts than a guest's day allows
+        page->Start();
+        if (opened.size() == before) return nullptr;
+        m_records->EndSession(*opened.back());
+        return GetDataCenter()->FindSecurity(opened.back()->code);
+    };
+    const std::string cmb = "600036 招商银行", spdb = "600000 浦发银行";
+
+    // The prompt names no security: the one still held (the random one) is not trained.
+    EXPECT_EQ(page->m_pCode->GetEditText(), InputCodeWnd::kPrompt);
+    EXPECT_EQ(started(), nullptr);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"提示:请先指定股票代码!!!"}));
+    boxes.clear();
+
+    clickAndType("600036");
+    EXPECT_EQ(page->m_pCode->GetEditText(), "600036");
+    key(VK_RETURN, "\r");
+    ASSERT_EQ(page->GetCurrentSecurity(), m_b);
+    EXPECT_EQ(page->m_pCode->GetEditText(), cmb);
+    AnswerRange(range);
+    EXPECT_EQ(started(), m_b);
+
+    const struct {
+        const char* what;
+        std::function<void()> end;
+    } endings[] = {
+        {"Escape", [&] { key(VK_ESCAPE, "\x1b"); }},
+        {"Backspace to nothing", [&] { for (int i = 0; i < 6; ++i) key(VK_BACK, "\b"); }},
+        {"Enter on no match", [&] { key('Q', "q"), key(VK_RETURN, "\r"); }},
+        {"the radio pressed again", [&] { Click(TrendTrainingSetWnd::kChosenSecurityId); }},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        clickAndType("600000");
+        EXPECT_EQ(page->m_pCode->GetEditText(), "600000") << "every key after the click";
+        ASSERT_TRUE(page->m_pCode->IsListShown());
+        // Half way to another security the box names none: nothing starts.
+        EXPECT_EQ(started(), nullptr);
+        EXPECT_EQ(boxes, (std::vector<std::string>{"提示:请先指定股票代码!!!"}));
+        boxes.clear();
+        e.end();
+        EXPECT_FALSE(page->m_pCode->IsListShown());
+        EXPECT_EQ(page->m_pCode->GetEditText(), cmb);
+        EXPECT_EQ(page->GetCurrentSecurity(), m_b);
+        EXPECT_EQ(started(), m_b);
+    }
+    // A click on the choice alone selects it, and Enter breaks no line into it.
+    clickAndType("");
+    int from = -1, to = -1;
+    edit.GetSel(from, to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, int(std::u32string(U"600036 招商银行").size()));
+    key(VK_RETURN, "\r");
+    EXPECT_EQ(page->m_pCode->GetEditText(), cmb);
+
+    clickAndType("600000");
+    key(VK_RETURN, "\r");
+    ASSERT_EQ(page->GetCurrentSecurity(), m_a);
+    EXPECT_EQ(page->m_pCode->GetEditText(), spdb);
+    AnswerRange(range);
+    EXPECT_EQ(started(), m_a);
+    // Random again: the box is shut and names nothing; back in chosen mode it asks anew.
+    Click(TrendTrainingSetWnd::kRandomSecurityId);
+    Click(TrendTrainingSetWnd::kChosenSecurityId);
+    EXPECT_EQ(page->m_pCode->GetEditText(), InputCodeWnd::kPrompt);
+    EXPECT_EQ(started(), nullptr);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"提示:请先指定股票代码!!!"}));
+}
+
 // The box takes a name an input method commits into it as well: the security of that
 // name is listed and chosen with Enter.
 TEST_F(TrendPageTest, ANameCommittedByAnInputMethodIntoThePagesInputIsListed) {
@@ -403,6 +500,7 @@ TEST_F(TrendPageTest, TheDaysEditAsksOnceItsTextRestsAndKeepsAChosenSecurity) {
 
     // Chosen mode: the user's security is never replaced.
     Click(TrendTrainingSetWnd::kChosenSecurityId);
+    ChooseCode("0001" + other->GetCode().m_strCode);
     page->m_pDays->SetWindowText("9000");
     page->OnDaysSettled();
     ASSERT_EQ(Sent(wire::kDataRange), 2u);
@@ -620,6 +718,42 @@ TEST_F(TrendPageTest, LooksLikeTheSetUpPage) {
     EXPECT_EQ(shot.GetPixel(14 + 8, dates.top + 2 + 8), RGB(47, 111, 208));
     EXPECT_NE(shot.GetPixel(14 + 8, days.top + 2 + 8), RGB(47, 111, 208));
     EXPECT_EQ(shot.GetPixel(14 + 8, random.top + 2 + 8), RGB(47, 111, 208));
+}
+
+// The fee's unit shows whole at 100 %: the page draws what the same glyph, font and colour
+// draw with all the room they want. Cut to 20 pixels, "‱" lost its last circle and read
+// "‰", ten times the fee charged.
+TEST_F(TrendPageTest, TheFeesUnitIsDrawnWhole) {
+    page->Invalidate();
+    page->UpdateWindow();
+    platform::ProcessPendingEvents();
+    CBitmap shot;
+    ASSERT_TRUE(platform::CaptureWindow(page.get(), shot));
+    const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBackGround);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap free;
+    free.CreateCompatibleBitmap(&dc, 360, 60);
+    dc.SelectObject(&free);
+    CRect all(0, 0, 360, 60);
+    dc.FillSolidRect(&all, back);
+    CFont* old = dc.SelectObject(&page->m_fontSymbol);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(140, 183, 216));
+    CRect wide(255, 27, 355, 47);
+    dc.DrawText("‱", &wide, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(old);
+    // From the unit's left to the fee link ("设置"), the only other thing on that row.
+    const int right = page->m_labels[5]->m_rect.left;
+    ASSERT_GT(right, 300);
+    int ink = 0, differ = 0;
+    for (int y = 27; y < 47; ++y)
+        for (int x = 255; x < right; ++x) {
+            ink += dc.GetPixel(x, y) != back;
+            differ += shot.GetPixel(x, y) != dc.GetPixel(x, y);
+        }
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(differ, 0) << "of " << ink << " pixels of the glyph";
 }
 
 TEST_F(TrendPageTest, TheCentresTrendTabShowsThePage) {

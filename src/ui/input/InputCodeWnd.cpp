@@ -177,25 +177,30 @@ void CKeyBoardEdit::ShowPrompt() {
 }
 
 LRESULT CKeyBoardEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    // Characters typed into the box itself (the input embedded in a page, or the status
-    // bar's once clicked into) reach the edit as WM_CHAR, never through pre-translation:
-    // the input takes them as it takes those the frame diverts to it, and lists the matches.
+    if (msg != WM_CHAR && msg != WM_LBUTTONUP) return CMyEditCtrl::WindowProc(msg, wParam, lParam);
+    auto* input = dynamic_cast<InputCodeWnd*>(GetParent());
     if (msg == WM_CHAR) {
-        if (auto* input = dynamic_cast<InputCodeWnd*>(GetParent())) {
-            MSG m{};
-            m.hwnd = m_hWnd;
-            m.message = msg;
-            m.wParam = wParam;
-            m.lParam = lParam;
-            if (input->PreTranslateMessage(&m)) return 0;
-        }
+        if (!input) return CMyEditCtrl::WindowProc(msg, wParam, lParam);
+        // A code is one line: a line break would scroll what the box shows out of sight.
+        if (wParam == '\r' || wParam == '\n') return 0;
+        // Characters typed into the box itself (the input embedded in a page, or the status
+        // bar's once clicked into) reach the edit as WM_CHAR, never through pre-translation:
+        // the input takes them as it takes those the frame diverts to it, and lists the
+        // matches.
+        MSG m{};
+        m.hwnd = m_hWnd;
+        m.message = msg;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        if (input->PreTranslateMessage(&m)) return 0;
+        return CMyEditCtrl::WindowProc(msg, wParam, lParam);
     }
-    if (msg != WM_LBUTTONUP) return CMyEditCtrl::WindowProc(msg, wParam, lParam);
     LRESULT r = CMyEditCtrl::WindowProc(msg, wParam, lParam);
     if (m_bShowingPrompt) {
         m_bShowingPrompt = 0;
         SetWindowText("");
     }
+    if (input) input->OnEditClicked();
     return r;
 }
 
@@ -246,10 +251,11 @@ std::string InputCodeWnd::GetEditText() const {
 
 void InputCodeWnd::AddChar(UINT ch) {
     if (ch == 0 || !m_edit.m_hWnd) return;
-    if (m_bPromptShown) {
+    if (m_bPromptShown || m_bChoiceShown) {
         m_edit.SetWindowText("");
         m_edit.m_bShowingPrompt = 0;
         m_bPromptShown = 0;
+        m_bChoiceShown = 0;
     }
     std::string text = m_edit.GetWindowText();
     if (int(Utf8CodePoints(text)) >= kMaxChars) return;
@@ -263,7 +269,7 @@ void InputCodeWnd::AddChar(UINT ch) {
 }
 
 void InputCodeWnd::Backspace() {
-    std::string text = m_bPromptShown ? std::string() : GetEditText();
+    std::string text = Typing() ? GetEditText() : std::string();
     if (Utf8CodePoints(text) > 1) {
         // The last character, not its last byte: a name's characters take several.
         while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
@@ -277,11 +283,19 @@ void InputCodeWnd::Backspace() {
 }
 
 void InputCodeWnd::Cancel() {
-    if (m_edit.m_hWnd) {
-        m_edit.m_strPrompt = m_strPrompt;
-        m_edit.ShowPrompt();
+    if (!m_strChoice.empty()) {
+        if (m_edit.m_hWnd) m_edit.SetWindowText(m_strChoice);
+        m_edit.m_bShowingPrompt = 0;
+        m_bPromptShown = 0;
+        m_bChoiceShown = 1;
+    } else {
+        if (m_edit.m_hWnd) {
+            m_edit.m_strPrompt = m_strPrompt;
+            m_edit.ShowPrompt();
+        }
+        m_bPromptShown = 1;
+        m_bChoiceShown = 0;
     }
-    m_bPromptShown = 1;
     if (m_list.m_hWnd) m_list.ShowWindow(SW_HIDE);
     RemoveKeyFilter();
 }
@@ -293,7 +307,20 @@ void InputCodeWnd::Enter() {
     if (m_edit.m_hWnd) m_edit.SetWindowText("");
     m_edit.m_bShowingPrompt = 0;
     m_bPromptShown = 0;
-    m_list.Choose();
+    m_bChoiceShown = 0;
+    // The owner's choice stands when nothing was chosen: the box says so again.
+    if (!m_list.Choose() && !m_strChoice.empty()) Cancel();
+}
+
+void InputCodeWnd::SetChoice(const std::string& text) {
+    m_strChoice = text;
+    Cancel();
+}
+
+void InputCodeWnd::OnEditClicked() {
+    // Selected, the choice reads as what the next key replaces; a caret inside it would
+    // look as if typing went in there.
+    if (m_bChoiceShown && m_edit.m_hWnd) m_edit.SetSel(0, -1);
 }
 
 void InputCodeWnd::Search() {
@@ -301,7 +328,7 @@ void InputCodeWnd::Search() {
     m_list.m_bMatched = false;
     m_list.m_grid.m_nTopRow = 0;
     m_list.m_grid.m_nRowCount = 0;
-    std::string text = m_bPromptShown ? std::string() : GetEditText();
+    std::string text = Typing() ? GetEditText() : std::string();
     if (text.empty()) {
         if (m_list.m_hWnd) m_list.ShowWindow(SW_HIDE);
         RemoveKeyFilter();

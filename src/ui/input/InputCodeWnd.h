@@ -25,9 +25,9 @@ public:
     void Draw(CDC* dc) override;  // code, name and market each in their colour and font
 };
 
-// The edit of the input, with the colours the status bar gives it.
 // The input's edit: a skinned edit that shows a prompt while nothing is typed; the first
-// click into the field takes the prompt away.
+// click into the field takes the prompt away. Inside a code input it holds one line: Enter
+// never breaks it, and a click on the kept choice selects it (typing replaces it).
 class CKeyBoardEdit : public CMyEditCtrl {
 public:
     void ShowPrompt();
@@ -89,7 +89,10 @@ public:
 
     void AddChar(UINT ch);
     void Backspace();
+    // The list closes; the edit shows the kept choice again, or the prompt when none.
     void Cancel();
+    // Hands the selected candidate over. Nothing to choose: an input with a kept choice
+    // shows it again, one without stays empty.
     void Enter();
     void Search();
     // The key-down of the open list; true when it is swallowed.
@@ -103,6 +106,14 @@ public:
         m_list.m_pNotify = wnd;
     }
     std::string GetEditText() const;
+    // The security an owner holds as chosen through this input ("600036 招商银行"): the edit
+    // shows it whenever nothing is being typed, so the box never looks empty while a choice
+    // stands; the first character typed replaces it. Empty: no choice, the prompt shows.
+    void SetChoice(const std::string& text);
+    // The edit shows the kept choice (not the prompt, not text being typed).
+    bool ShowsChoice() const { return m_bChoiceShown != 0; }
+    // A click into the edit: the kept choice is selected whole, as typing will replace it.
+    void OnEditClicked();
     bool IsListShown() const { return m_list.m_hWnd && m_list.IsWindowVisible(); }
     const CInputResult& GetChosen() const { return m_list.m_chosen; }
 
@@ -124,6 +135,8 @@ public:
     CKeyBoardEdit m_edit;
     std::string m_strPrompt = kPrompt;
     int m_bPromptShown = 1;
+    std::string m_strChoice;
+    int m_bChoiceShown = 0;
     // Where the candidate list opens: above the input, reaching left of it (the status
     // bar's input, at the bottom of the screen), or beside it on the right from its top (an
     // input among the fields of a page, which the list must not cover). Kept on the screen.
@@ -137,6 +150,8 @@ public:
 
 private:
     friend class CKeyboardWnd;
+    // The edit holds what the user types (neither the prompt nor the kept choice).
+    bool Typing() const { return !m_bPromptShown && !m_bChoiceShown; }
     void InstallKeyFilter();
     void RemoveKeyFilter();
     CDataCenter* DataCenter() const;
