@@ -94,10 +94,12 @@ void MultiItemKlinePicData::OnDataNotify(uint64_t flag, int64_t code) {
         if (!place) return;
         // A window drawn by the server comes without the days before it, and a chart of
         // nothing but its hidden future gives the user nothing to choose by: ask once for
-        // the history shown before the window; its reply places the window again.
-        if (!m_bHistoryAsked && place->end - m_nBegin < kSelStockHistoryBars && GetConnectedChannel()) {
+        // the whole history before the window, of which the cell shows
+        // kSelStockHistoryBars (its indicators run from the first bar, as on an analysis
+        // chart); its reply places the window again.
+        if (!m_bHistoryAsked && m_nBegin > 0 && GetConnectedChannel()) {
             m_bHistoryAsked = true;
-            series->RequestTrainingBars(m_nWindowStart, uint32_t(kSelStockHistoryBars + 1), OwnerTag(this),
+            series->RequestTrainingBars(m_nWindowStart, CDayData::kWholeHistory, OwnerTag(this),
                                         [this] { NotifyOwner(kRangeLoaded); });
         }
         m_nWindowLimit = place->revealLimit;

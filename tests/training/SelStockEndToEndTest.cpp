@@ -264,8 +264,9 @@ TEST_F(SelStockEndToEnd, AtEveryExRightsEventOfTheDemoDataTheRiseIsWhatTheCellSh
             layer.SetCode(event.m_code);
             layer.SetWindow(dates[size_t(k - 3)], dates[size_t(k + 3)]);
             layer.RequestData();
-            // Placed, with the history before it that the server holds (fifty days at most).
-            const int32_t history = std::min(k - 3, kSelStockHistoryBars);
+            // Placed, with the whole history before it that the server holds, of which the
+            // cell shows fifty days at most: its indicators run from the first.
+            const int32_t history = k - 3;
             ASSERT_TRUE(platform::PumpUntil(
                 [&] { return layer.GetWindowLimit() > 0 && layer.GetEnd() - layer.GetBegin() >= history; }, 10000));
             const int32_t first = layer.GetEnd(), last = layer.GetWindowLimit() - 1;
