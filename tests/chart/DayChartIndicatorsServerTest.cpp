@@ -10,16 +10,12 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "ChartTestSupport.h"
-#include "common/ClientHarness.h"
+#include "ServerChartFixture.h"
 #include "common/ScratchDir.h"
-#include "common/ServerHarness.h"
+#include "formula/FormulaTestSupport.h"
 #include "formula_engine/IndCommonSpace.h"
-#include "marketdata/MarketHooks.h"
-#include "net/MarketLink.h"
-#include "platform/App.h"
 #include "platform/Services.h"
 
 using namespace chart;
@@ -49,35 +45,13 @@ std::vector<CFloatDayItem> WriteHistory(const std::string& path) {
         const double volume = 100000 + double((state >> 4) % 90000);
         csv << date << ',' << open << ',' << high << ',' << low << ',' << close << ',' << volume
             << '\n';
-        CFloatDayItem b{};
-        b.m_nTime = date;
-        b.m_fOpen = open;
-        b.m_fHigh = high;
-        b.m_fLow = low;
-        b.m_fClose = close;
-        b.m_fVolume = volume;
-        bars.push_back(b);
+        bars.push_back(formula_test::Bar(date, open, high, low, close, volume));
         day += IndCommonSpace::WeekDay(date) == 5 ? 3 : 1;
     }
     return bars;
 }
 
-// The indicator computed over every bar at once.
-std::unique_ptr<CKlineLight> WholeHistory(const std::string& name, std::vector<CFloatDayItem>& bars,
-                                          const CIndSecuCode& code) {
-    std::unique_ptr<CKlineLight> ind = FindInd(name);
-    if (!ind) return nullptr;
-    ind->InitialCalc(code, PicDataLayer::kDay, 1);
-    ind->m_pBars = bars.data();
-    ind->m_nBarCount = static_cast<int>(bars.size());
-    ind->m_nCalcFirst = 0;
-    ind->m_nCalcEnd = static_cast<int>(bars.size());
-    ind->MakeRoom(static_cast<int>(bars.size()));
-    ind->Calc(0, static_cast<int>(bars.size()));
-    return ind;
-}
-
-class DayChartIndicatorsServer : public ::testing::Test {
+class DayChartIndicatorsServer : public ServerChartTest {
 protected:
     void SetUp() override {
         EnsureChartEnvironment();
@@ -90,17 +64,7 @@ protected:
         // A second security for the switch, with fewer bars.
         std::ofstream(m_data.Path() / "1_600002.csv")
             << "20240102,10,10.5,9.9,10.2,12345\n20240103,10.2,10.3,10.0,10.1,999\n";
-        server = std::make_unique<CServerProcess>(std::vector<std::string>{"--data", m_data.Path().string()});
-        ASSERT_TRUE(server->Running());
-        TestLoop();
-        SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t wParam, int64_t lParam) {
-                               ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)wParam, (LPARAM)lParam);
-                           },
-                           std::this_thread::get_id()});
-        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server->Port()}}, TestLoop());
-        link->Connect("127.0.0.1", server->Port());
-        ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
-        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1200, 800), nullptr, 0));
+        ASSERT_NO_FATAL_FAILURE(Connect({"--data", m_data.Path().string()}, CRect(0, 0, 1200, 800)));
         wnd = std::make_unique<CKlineChartWnd>();
         ASSERT_TRUE(wnd->Create(&host));
         wnd->AddDefaultPanes();  // MA, VOL, MACD, as the program opens a chart
@@ -115,10 +79,7 @@ protected:
     void TearDown() override {
         if (wnd) wnd->DestroyWindow();
         wnd.reset();
-        if (host.m_hWnd) host.DestroyWindow();
-        link.reset();
-        SetDataLayerHooks({});
-        DrainLoop();
+        ServerChartTest::TearDown();
     }
 
     // The chart shows 600001's newest bar and no reply changes it for a while.
@@ -149,8 +110,10 @@ protected:
         for (const auto& pane : overlay.m_aPanes) {
             const ChartPicProp& prop = pane->Prop();
             ASSERT_TRUE(prop.m_pIndicator) << prop.m_strIndicatorName;
-            std::unique_ptr<CKlineLight> truth = WholeHistory(prop.m_strIndicatorName, m_bars, layer->GetCode());
+            // The indicator computed over every bar at once.
+            std::unique_ptr<CKlineLight> truth = FindInd(prop.m_strIndicatorName);
             ASSERT_TRUE(truth) << prop.m_strIndicatorName;
+            formula_test::Evaluate(*truth, m_bars);
             ASSERT_EQ(truth->m_aExps.size(), prop.m_pIndicator->m_aExps.size());
             for (size_t line = 0; line < truth->m_aExps.size(); ++line) {
                 const CIndicatorExp& shown = prop.m_pIndicator->m_aExps[line];
@@ -181,10 +144,6 @@ protected:
 
     ScratchDir m_data;
     std::vector<CFloatDayItem> m_bars;
-    CScratchHome home;
-    std::unique_ptr<CServerProcess> server;
-    std::unique_ptr<CMarketLink> link;
-    CWnd host;
     std::unique_ptr<CKlineChartWnd> wnd;
 };
 

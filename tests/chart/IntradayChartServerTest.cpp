@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ChartTestSupport.h"
+#include "ServerChartFixture.h"
 #include "common/ClientHarness.h"
 #include "common/ServerHarness.h"
 #include "marketdata/AppInfo.h"
@@ -91,22 +92,11 @@ TEST(IntradayRecords, TheNewestSessionDayNotAfterTodayAndItsRunningAverage) {
     EXPECT_TRUE(PicDataLayer::BuildIntradayRecords(bars.data(), bars.size(), 0).empty());
 }
 
-// A market link to a server started with args, and the chart environment around it.
-class IntradayChartServer : public ::testing::Test {
+// A chart window on the client of a server started with args.
+class IntradayChartServer : public ServerChartTest {
 protected:
     void Start(std::vector<std::string> args = {}) {
-        EnsureChartEnvironment();
-        server = std::make_unique<CServerProcess>(std::move(args));
-        ASSERT_TRUE(server->Running());
-        TestLoop();
-        SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t wParam, int64_t lParam) {
-                               ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)wParam, (LPARAM)lParam);
-                           },
-                           std::this_thread::get_id()});
-        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server->Port()}}, TestLoop());
-        link->Connect("127.0.0.1", server->Port());
-        ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
-        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
+        ASSERT_NO_FATAL_FAILURE(Connect(std::move(args)));
         chartWnd = std::make_unique<CKlineChartWnd>();
         ASSERT_TRUE(chartWnd->Create(&host));
         chartWnd->MoveWindow(CRect(0, 0, 900, 600));
@@ -114,20 +104,13 @@ protected:
     void TearDown() override {
         if (chartWnd) chartWnd->DestroyWindow();
         chartWnd.reset();
-        if (host.m_hWnd) host.DestroyWindow();
-        link.reset();
-        SetDataLayerHooks({});
-        DrainLoop();
+        ServerChartTest::TearDown();
     }
     bool DayBarsArrive() {
         auto layer = chartWnd->GetDataLayer();
         return platform::PumpUntil([&] { return layer->GetEnd() - layer->GetBegin() >= 50; }, 20000);
     }
 
-    CScratchHome home;
-    std::unique_ptr<CServerProcess> server;
-    std::unique_ptr<CMarketLink> link;
-    CWnd host;
     std::unique_ptr<CKlineChartWnd> chartWnd;
 };
 

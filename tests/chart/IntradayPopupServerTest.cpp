@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ChartTestSupport.h"
+#include "ServerChartFixture.h"
 #include "chart/DlgCurPic.h"
 #include "common/ClientHarness.h"
 #include "common/ServerHarness.h"
@@ -93,28 +94,12 @@ void PaintPopup(CDlgCurPic& popup, const std::string& name, CBitmap& chart) {
     ASSERT_TRUE(platform::CaptureWindow(popup.m_pChart.get(), chart));
 }
 
-// A client logged in to a data server of its own, and a window to put charts in.
-class IntradayPopupServer : public ::testing::Test {
+class IntradayPopupServer : public ServerChartTest {
 protected:
-    void SetUp() override {
-        EnsureChartEnvironment();
-        ASSERT_TRUE(server.Running());
-        TestLoop();
-        SetDataLayerHooks({[](void* window, uint32_t msg, uint64_t wParam, int64_t lParam) {
-                               ::PostMessage(static_cast<HWND>(window), msg, (WPARAM)wParam, (LPARAM)lParam);
-                           },
-                           std::this_thread::get_id()});
-        link = std::make_unique<CMarketLink>(std::vector<HostAddress>{{"127.0.0.1", server.Port()}}, TestLoop());
-        link->Connect("127.0.0.1", server.Port());
-        ASSERT_TRUE(WaitUntil([&] { return home.Count(UM_CODELIST_READY) == 1; }));
-        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 900, 600), nullptr, 0));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Connect()); }
     void TearDown() override {
         if (CDlgCurPic* popup = GetIntradayPopup(false)) popup->SendMessage(WM_CLOSE, 0, 0);
-        if (host.m_hWnd) host.DestroyWindow();
-        link.reset();
-        SetDataLayerHooks({});
-        DrainLoop();
+        ServerChartTest::TearDown();
     }
     // A day chart of the security with its bars arrived.
     void OpenDayChart(CKlineChartWnd& chartWnd, const char* code) {
@@ -123,14 +108,9 @@ protected:
         chartWnd.SetSecurity(CIndSecuCode(1, code), nullptr);
         auto layer = chartWnd.GetDataLayer();
         const bool arrived = platform::PumpUntil([&] { return layer->GetEnd() - layer->GetBegin() >= 50; }, 20000);
-        if (!arrived) for (const std::string& line : server.Lines()) ADD_FAILURE() << line;
+        if (!arrived) for (const std::string& line : server->Lines()) ADD_FAILURE() << line;
         ASSERT_TRUE(arrived) << layer->GetItemCount() << " " << layer->GetEnd() << " " << (layer->GetSeries() != nullptr);
     }
-
-    CScratchHome home;
-    CServerProcess server;
-    std::unique_ptr<CMarketLink> link;
-    CWnd host;
 };
 
 TEST_F(IntradayPopupServer, ReturnOnAPastDayBarShowsThatDaysMinutesAndTheButtonsStepDays) {
