@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <tinyxml2.h>
-
 #include "app/AppNetwork.h"
 #include "app/HomeFiles.h"
 #include "app/ShellCommon.h"
@@ -75,11 +73,11 @@ std::string ProgramPath(const char* name) {
 }  // namespace
 
 bool CDefaultAppServices::LoadConfig() {
-    if (::LoadConfig(kConfigFileName)) return true;
+    XmlLoadResult result = XmlLoadResult::Missing;
+    if (::LoadConfig(kConfigFileName, &result)) return true;
     // The log is not open yet; the settings keep their defaults.
     std::fprintf(stderr, "Err appConfig\n");
-    tinyxml2::XMLDocument probe;
-    if (LoadXmlFile(probe, kConfigFileName) != XmlLoadResult::Damaged) return false;
+    if (result != XmlLoadResult::Damaged) return false;
     // A damaged file goes aside (the user's settings may still be read out of it) and the
     // shipped one takes its place, so the program connects and can save settings again.
     const RepairedFile repaired = RepairDamagedFile(kConfigFileName);

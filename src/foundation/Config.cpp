@@ -94,12 +94,20 @@ void SetValue(std::string_view section, std::string_view key, std::string_view a
 
 }  // namespace
 
-bool LoadConfig(const std::string& path) {
+bool LoadConfig(const std::string& path, XmlLoadResult* result) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
     store.path = path;
     store.root = nullptr;
-    if (LoadXmlFile(store.doc, path) != XmlLoadResult::Ok) return false;
+    XmlLoadResult loaded = LoadXmlFile(store.doc, path);
+    // A document the writer refuses as it was read would have every save of the run refused.
+    std::string bytes;
+    if (loaded == XmlLoadResult::Ok && !XmlFileBytes(store.doc, bytes)) {
+        store.doc.Clear();
+        loaded = XmlLoadResult::Damaged;
+    }
+    if (result) *result = loaded;
+    if (loaded != XmlLoadResult::Ok) return false;
     store.root = store.doc.RootElement();
     return store.root != nullptr;
 }

@@ -228,10 +228,20 @@ TEST(AppStartup, StartUpNoticesAreShownOverTheWindow) {
 // their indicators and the program its server; each is told, naming where it went. Without
 // a shipped file the program says what it does instead, and the empty catalogue is never
 // written over the damaged one.
+// A settings file whose head the writer cannot write back (a gb2312 declaration behind a
+// processing instruction and a byte-order mark) is damaged as well: taken as it was, every
+// later save was refused.
 TEST(AppStartup, DamagedHomeFilesAreSetAsideAndComeBackWhole) {
     ScratchDir empty;
-    for (const bool shipped : {true, false}) {
+    const char* const settingsFiles[] = {
+        "<?xml version=\"1.0\"?><config><system><host address=",
+        "<?&xml \xEF\xBB\xBF<?xmlencoding\"gb2312\"?>\n<H/>",
+    };
+    for (const auto& [settings, shipped] :
+         {std::pair{settingsFiles[0], true}, std::pair{settingsFiles[0], false},
+          std::pair{settingsFiles[1], true}, std::pair{settingsFiles[1], false}}) {
         SCOPED_TRACE(shipped ? "shipped" : "none shipped");
+        SCOPED_TRACE(settings);
         ScratchDir home(ScratchDir::Enter);
         const std::string before = GetAppInfo()->GetProgramDir();
         // The settings come first, before the application knows its paths (it knows
@@ -239,7 +249,7 @@ TEST(AppStartup, DamagedHomeFilesAreSetAsideAndComeBackWhole) {
         GetAppInfo()->SetProgramDir(empty.Path().string());
         if (!shipped) ::setenv("TARROW_RESOURCES", empty.Path().c_str(), 1);
         const std::pair<const char*, const char*> files[] = {
-            {"appconfig.xml", "<?xml version=\"1.0\"?><config><system><host address="},
+            {"appconfig.xml", settings},
             {"Sys.xml", "<IndClass><IndItem name=\"MA\"><Exp>MA5:MA(C,5)"},
             {"HostInfo.xml", "\x01\x02 not a list"},
         };

@@ -88,11 +88,27 @@ TEST_F(ConfigTest, FailedSaveKeepsOldFileAndNewValuesInMemory) {
     EXPECT_EQ(GetConfigString("system", "host", "address", ""), std::string(500, 'h'));
 }
 
+// A file that does not parse, and one that parses but whose head the writer cannot write
+// back: a gb2312 declaration behind a processing instruction holding a byte-order mark, a
+// byte of which is no GBK character; written back in GBK it becomes a character reference
+// that pushes the declaration out of the loader's sight. Taken as loaded, the second had
+// every later save refused, and each setting changed was lost without a word.
 TEST_F(ConfigTest, DamagedFileIsNeverOverwritten) {
-    WriteFile("appconfig.xml", "<config><system>");
-    EXPECT_FALSE(LoadConfig());
-    SetConfigInt("system", "host", "port", 9, true);
-    EXPECT_EQ(ReadFile("appconfig.xml"), "<config><system>");
+    const std::string files[] = {
+        "<config><system>",
+        "<?&xml \xEF\xBB\xBF<?xmlencoding\"gb2312\"?>\n<H/>",
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text);
+        ResetConfig();
+        WriteFile("appconfig.xml", text);
+        XmlLoadResult result = XmlLoadResult::Ok;
+        EXPECT_FALSE(LoadConfig(kConfigFileName, &result));
+        EXPECT_EQ(result, XmlLoadResult::Damaged);
+        SetConfigInt("system", "host", "port", 9, true);
+        EXPECT_EQ(GetConfigInt("system", "host", "port", 7), 7);
+        EXPECT_EQ(ReadFile("appconfig.xml"), text);
+    }
 }
 
 // Whatever the loader accepts is saved back as a file the loader accepts again, with the
