@@ -20,6 +20,7 @@ struct ConfigStore {
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* root = nullptr;
     std::string path;
+    bool savePending = false;  // the last save asked for failed
 };
 
 ConfigStore& Store() {
@@ -64,6 +65,7 @@ bool SaveLocked(ConfigStore& store, std::string* error) {
     }
     const bool saved = SaveXmlFile(store.doc, store.path, error);
     if (!saved && created) ::unlink(store.path.c_str());  // no empty file left behind
+    store.savePending = !saved;
     return saved;
 }
 
@@ -99,6 +101,7 @@ bool LoadConfig(const std::string& path, XmlLoadResult* result) {
     std::lock_guard lock(store.mutex);
     store.path = path;
     store.root = nullptr;
+    store.savePending = false;
     XmlLoadResult loaded = LoadXmlFile(store.doc, path);
     // A document the writer refuses as it was read would have every save of the run refused.
     std::string bytes;
@@ -118,6 +121,7 @@ void ResetConfig() {
     store.doc.Clear();
     store.root = nullptr;
     store.path.clear();
+    store.savePending = false;
 }
 
 bool IsConfigLoaded() {
@@ -130,6 +134,12 @@ bool SaveConfig(std::string* error) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
     return SaveLocked(store, error);
+}
+
+bool ConfigSavePending() {
+    ConfigStore& store = Store();
+    std::lock_guard lock(store.mutex);
+    return store.savePending;
 }
 
 int GetConfigInt(std::string_view section, std::string_view key, std::string_view attr, int def) {

@@ -7,7 +7,7 @@
 // the attribute reads 0 / empty. With no loaded file every read gives its default and every
 // write does nothing. Writes create missing elements at the end of their parents and save
 // the whole file at once (atomically) when `save` is set; a failed save keeps the values
-// in memory.
+// in memory, and is remembered until a save gets them to the file (ConfigSavePending).
 
 #include <string>
 #include <string_view>
@@ -29,6 +29,9 @@ bool IsConfigLoaded();
 // Writes the document to the path it was loaded from. False when nothing is loaded or the
 // write failed.
 bool SaveConfig(std::string* error = nullptr);
+// Whether a save was asked for and failed, and no save has got the settings to the file
+// since: what the user changed is then in memory only.
+bool ConfigSavePending();
 
 int GetConfigInt(std::string_view section, std::string_view key, std::string_view attr, int def);
 std::string GetConfigString(std::string_view section, std::string_view key, std::string_view attr,

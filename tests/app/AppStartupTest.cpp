@@ -321,11 +321,15 @@ TEST(AppStartup, AHomeThatCannotBeWrittenIsSaidAtStart) {
 }
 
 // The exit's saves of the user's own files that fail (a read-only disk) are named in one
-// question with the reason; "重试" writes them once the disk takes them, "取消" leaves.
+// question with the reason; "重试" writes them once the disk takes them, "取消" leaves. So is
+// the settings file when a save of a setting failed during the run: that setting was lost
+// without a word.
 TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
     for (const bool retry : {true, false}) {
         SCOPED_TRACE(retry ? "retry" : "cancel");
-        ScratchDir home;
+        ScratchDir home(ScratchDir::Enter);  // the settings file is the current directory's
+        WriteFile(home.Path() / "appconfig.xml", "<config><system/></config>");
+        ASSERT_TRUE(LoadConfig());
         const std::string before = GetAppInfo()->GetProgramDir();
         GetAppInfo()->SetProgramDir(home.Path().string() + "/");
         CHostInfo hosts;
@@ -339,18 +343,24 @@ TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
             s_readOnly = false;
             return retry;
         });
+        // A setting changed during the run whose save failed then.
+        SetConfigString("system", "host", "username", "trader", true);
         services.WriteIndicators();
         services.SaveHostInfo();
+        services.SaveFreqPeriods();
         services.RetryFailedSaves();
         atomic_file_testing::SetWriteFailureHook(nullptr);
         GetAppInfo()->SetProgramDir(before);
-        ASSERT_EQ(asked.size(), 1u) << "both files in one question, asked once";
-        for (const char* name : {"Sys.xml", "HostInfo.xml"}) {
+        ResetConfig();
+        ASSERT_EQ(asked.size(), 1u) << "all files in one question, asked once";
+        for (const char* name : {"Sys.xml", "HostInfo.xml", "appconfig.xml"})
             EXPECT_NE(asked[0].find((home.Path() / name).string()), std::string::npos) << asked[0];
+        for (const char* name : {"Sys.xml", "HostInfo.xml"})
             EXPECT_EQ(fs::exists(home.Path() / name), retry) << name;
-        }
-        EXPECT_NE(asked[0].find("指标公式"), std::string::npos) << asked[0];
-        EXPECT_NE(asked[0].find("所在磁盘只能读取"), std::string::npos) << asked[0];
+        const std::string settings = ReadText(home.Path() / "appconfig.xml");
+        EXPECT_EQ(settings.find("trader") != std::string::npos, retry) << settings;
+        for (const char* what : {"指标公式", "设置", "所在磁盘只能读取"})
+            EXPECT_NE(asked[0].find(what), std::string::npos) << asked[0];
     }
 }
 

@@ -70,6 +70,8 @@ TEST_F(ConfigTest, WriteCreatesSectionThenKeyAtTheEndAndSavesBatches) {
     EXPECT_EQ(GetConfigInt("self", "freqPeriod", "size", 0), 3);
 }
 
+// The failure is remembered until a save gets the values to the file, so the exit can
+// say that they are not there.
 TEST_F(ConfigTest, FailedSaveKeepsOldFileAndNewValuesInMemory) {
     const std::string original = "<config><system><host port=\"1\"/></system></config>";
     WriteFile("appconfig.xml", original);
@@ -85,6 +87,14 @@ TEST_F(ConfigTest, FailedSaveKeepsOldFileAndNewValuesInMemory) {
         setrlimit(RLIMIT_FSIZE, &saved);
     }
     EXPECT_EQ(ReadFile("appconfig.xml"), original);
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), std::string(500, 'h'));
+    EXPECT_TRUE(ConfigSavePending());
+    SetConfigInt("system", "host", "port", 2, false);
+    EXPECT_TRUE(ConfigSavePending()) << "a change not saved leaves the failure standing";
+    ASSERT_TRUE(SaveConfig());
+    EXPECT_FALSE(ConfigSavePending());
+    ResetConfig();
+    ASSERT_TRUE(LoadConfig());
     EXPECT_EQ(GetConfigString("system", "host", "address", ""), std::string(500, 'h'));
 }
 
@@ -108,6 +118,7 @@ TEST_F(ConfigTest, DamagedFileIsNeverOverwritten) {
         SetConfigInt("system", "host", "port", 9, true);
         EXPECT_EQ(GetConfigInt("system", "host", "port", 7), 7);
         EXPECT_EQ(ReadFile("appconfig.xml"), text);
+        EXPECT_FALSE(ConfigSavePending()) << "nothing loaded, nothing to save";
     }
 }
 
