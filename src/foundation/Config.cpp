@@ -82,6 +82,50 @@ bool IsXmlName(std::string_view name) {
     return true;
 }
 
+// The text as the parser reads it back: a carriage return (read from a character
+// reference, and written as itself) comes back as a line feed.
+std::string AsLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return out;
+}
+
+// Whether the writer writes the document so that the loader reads it back as it stands:
+// the text written, read and written again, is that text. Otherwise a setting saved into
+// it is lost: the writer refuses a head it cannot keep (a declaration its GBK text would
+// push out of the loader's sight), or writes text the loader takes another way (no
+// declaration left, and bytes that are no UTF-8, which the loader reads as GBK).
+bool WritesBackAsRead(tinyxml2::XMLDocument& doc) {
+    std::string written, again;
+    if (!XmlFileBytes(doc, written)) return false;
+    tinyxml2::XMLDocument reread;
+    return ParseXmlText(reread, written) == XmlLoadResult::Ok && XmlFileBytes(reread, again) &&
+           again == AsLineFeeds(written);
+}
+
+// The same for the document as it is now and once settings have been added to it. The
+// loader looks for the declaration near the head of the file only, so one that the
+// parser found after the root's start tag counts while the root is small: the settings
+// added push it out of sight, and what was read as UTF-8 then reads as GBK. A first child
+// of the root moves all that follows as far as any setting added would.
+bool KeepsSettings(tinyxml2::XMLDocument& doc) {
+    if (!WritesBackAsRead(doc)) return false;
+    tinyxml2::XMLDocument grown;
+    doc.DeepCopy(&grown);
+    tinyxml2::XMLElement* root = grown.RootElement();
+    if (!root) return true;
+    root->InsertFirstChild(grown.NewElement("setting-added-later-in-the-run"));
+    return WritesBackAsRead(grown);
+}
+
 template <typename Setter>
 void SetValue(std::string_view section, std::string_view key, std::string_view attr, bool save,
               Setter set) {
@@ -103,9 +147,7 @@ bool LoadConfig(const std::string& path, XmlLoadResult* result) {
     store.root = nullptr;
     store.savePending = false;
     XmlLoadResult loaded = LoadXmlFile(store.doc, path);
-    // A document the writer refuses as it was read would have every save of the run refused.
-    std::string bytes;
-    if (loaded == XmlLoadResult::Ok && !XmlFileBytes(store.doc, bytes)) {
+    if (loaded == XmlLoadResult::Ok && !KeepsSettings(store.doc)) {
         store.doc.Clear();
         loaded = XmlLoadResult::Damaged;
     }

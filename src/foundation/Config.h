@@ -18,9 +18,10 @@ inline constexpr const char* kConfigFileName = "appconfig.xml";
 
 // Loads the file (default "appconfig.xml", relative to the current directory). False when
 // it is missing or damaged; the settings then stay empty. A file that parses but that the
-// writer could not write back as it was read (its head names an encoding the text written
-// would not keep) is damaged too: taken, every later save would be refused and each
-// setting changed lost. A damaged file is left where it is and never overwritten.
+// writer could not write back as it was read (a head whose encoding the text written would
+// not keep) is damaged too: taken, every later save would be refused or read back another
+// way, and each setting changed lost. A damaged file is left where it is and never
+// overwritten.
 // `result` (when given) says which.
 bool LoadConfig(const std::string& path = kConfigFileName, XmlLoadResult* result = nullptr);
 // Forgets the loaded document (tests, shut-down).

@@ -98,15 +98,23 @@ TEST_F(ConfigTest, FailedSaveKeepsOldFileAndNewValuesInMemory) {
     EXPECT_EQ(GetConfigString("system", "host", "address", ""), std::string(500, 'h'));
 }
 
-// A file that does not parse, and one that parses but whose head the writer cannot write
-// back: a gb2312 declaration behind a processing instruction holding a byte-order mark, a
-// byte of which is no GBK character; written back in GBK it becomes a character reference
-// that pushes the declaration out of the loader's sight. Taken as loaded, the second had
-// every later save refused, and each setting changed was lost without a word.
+// A file that does not parse, and files that parse but that the writer cannot write back
+// as they were read. Taken as loaded, each setting changed afterwards was lost without a word.
 TEST_F(ConfigTest, DamagedFileIsNeverOverwritten) {
     const std::string files[] = {
         "<config><system>",
+        // A gb2312 declaration behind a processing instruction holding a byte-order mark, a
+        // byte of which is no GBK character: written back in GBK it becomes a character
+        // reference that pushes the declaration out of the loader's sight, so the writer
+        // refused every save.
         "<?&xml \xEF\xBB\xBF<?xmlencoding\"gb2312\"?>\n<H/>",
+        // Read as UTF-8 by a "?>" that the writer leaves out (it was text beside the root):
+        // written back, the file has no declaration and a byte that is no UTF-8, and the
+        // next start read it, and the settings saved in it, as GBK.
+        "<!<?xmlencoding\" \">?><\xA2/>",
+        // Read as UTF-8 by a declaration after the root, near enough to the head while the
+        // root is empty: the first setting saved pushed it out of the loader's sight.
+        "<H/><!\xBB<?xmlencoding\"2\"?>",
     };
     for (const std::string& text : files) {
         SCOPED_TRACE(text);
