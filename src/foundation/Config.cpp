@@ -82,22 +82,6 @@ bool IsXmlName(std::string_view name) {
     return true;
 }
 
-// The text as the parser reads it back: a carriage return (read from a character
-// reference, and written as itself) comes back as a line feed.
-std::string AsLineFeeds(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-        } else {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        }
-    }
-    return out;
-}
-
 // Whether the writer writes the document so that the loader reads it back as it stands:
 // the text written, read and written again, is that text. Otherwise a setting saved into
 // it is lost: the writer refuses a head it cannot keep (a declaration its GBK text would
@@ -108,7 +92,7 @@ bool WritesBackAsRead(tinyxml2::XMLDocument& doc) {
     if (!XmlFileBytes(doc, written)) return false;
     tinyxml2::XMLDocument reread;
     return ParseXmlText(reread, written) == XmlLoadResult::Ok && XmlFileBytes(reread, again) &&
-           again == AsLineFeeds(written);
+           again == AsParsedLineEnds(written);
 }
 
 // The same for the document as it is now and once settings have been added to it. The
