@@ -9,6 +9,7 @@
 
 #include "FuzzScratch.h"
 #include "foundation/Config.h"
+#include "foundation/XmlFile.h"
 #include "net/HostInfo.h"
 
 namespace {
@@ -16,21 +17,6 @@ namespace {
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
-}
-
-// A carriage return read from a character reference is written as itself, and XML reads
-// a written one as a line feed: the one change a value may undergo on the way.
-std::string AsReadBack(std::string text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-        } else {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        }
-    }
-    return out;
 }
 
 void Settings(const uint8_t* data, size_t size) {
@@ -51,7 +37,7 @@ void Settings(const uint8_t* data, size_t size) {
     ResetConfig();
     if (!LoadConfig(path)) Fail("the settings file as saved does not load");
     if (GetConfigString("system", "fuzz", "value", "") != value) Fail("a saved setting was lost");
-    if (GetConfigString("system", "login", "user", "") != AsReadBack(before))
+    if (GetConfigString("system", "login", "user", "") != AsParsedLineEnds(before))
         Fail("a setting changed");
     if (GetConfigInt("proxy", "server", "port", -1) != port) Fail("a number changed");
     ResetConfig();

@@ -3,9 +3,8 @@
 #include "foundation/AtomicFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
-
-#include <tinyxml2.h>
 
 #include "app/AppNetwork.h"
 #include "app/HomeFiles.h"
@@ -68,6 +67,8 @@ void RunShutdown(CAppServices& s) {
     s.CloseLog();
 }
 
+namespace fs = std::filesystem;
+
 namespace {
 std::string ProgramPath(const char* name) {
     return GetAppInfo()->GetProgramDir() + name;
@@ -75,11 +76,11 @@ std::string ProgramPath(const char* name) {
 }  // namespace
 
 bool CDefaultAppServices::LoadConfig() {
-    if (::LoadConfig(kConfigFileName)) return true;
+    XmlLoadResult result = XmlLoadResult::Missing;
+    if (::LoadConfig(kConfigFileName, &result)) return true;
     // The log is not open yet; the settings keep their defaults.
     std::fprintf(stderr, "Err appConfig\n");
-    tinyxml2::XMLDocument probe;
-    if (LoadXmlFile(probe, kConfigFileName) != XmlLoadResult::Damaged) return false;
+    if (result != XmlLoadResult::Damaged) return false;
     // A damaged file goes aside (the user's settings may still be read out of it) and the
     // shipped one takes its place, so the program connects and can save settings again.
     const RepairedFile repaired = RepairDamagedFile(kConfigFileName);
@@ -202,18 +203,28 @@ void CDefaultAppServices::StopNetwork() {
 void CDefaultAppServices::WriteIndicators() {
     if (m_bIndicatorsLost) return;  // the next start seeds the missing file anew
     const std::string path = ProgramPath("Sys.xml");
-    if (!GetYBIndClass()->Write(path)) SaveFailed("指标公式", path);
+    if (!GetYBIndClass()->Write(path))
+        SaveFailed("指标公式", path, &CDefaultAppServices::WriteIndicators);
 }
 
 void CDefaultAppServices::SaveHostInfo() {
     const std::string path = ProgramPath(CHostInfo::kFileName);
-    if (!m_hosts.Save(path)) SaveFailed("服务器列表", path);
+    if (!m_hosts.Save(path)) SaveFailed("服务器列表", path, &CDefaultAppServices::SaveHostInfo);
 }
 
-void CDefaultAppServices::SaveFailed(const char* what, const std::string& path) {
+void CDefaultAppServices::SaveSettings() {
+    // The settings' last save failed, during the run or just now with the periods: tried
+    // once more, here where its error number is this thread's for the message.
+    if (!ConfigSavePending() || SaveConfig()) return;
+    std::error_code ec;
+    const std::string path = fs::absolute(kConfigFileName, ec).lexically_normal().string();
+    SaveFailed("设置", ec ? std::string(kConfigFileName) : path, &CDefaultAppServices::SaveSettings);
+}
+
+void CDefaultAppServices::SaveFailed(const char* what, const std::string& path, SaveStep again) {
     // Runs on the save's own thread, where its error number was left.
     const int err = LastWriteError();
-    FailedSave failed{what, path, err ? FileErrorReason(err) : "写入出错"};
+    FailedSave failed{what, path, err ? FileErrorReason(err) : "写入出错", again};
     GetAppLog().WriteLog("%s %d %s not saved: %s", "SaveFailed", 1, path.c_str(),
                          failed.reason.c_str());
     std::lock_guard<std::mutex> hold(m_failedLock);
@@ -238,12 +249,7 @@ void CDefaultAppServices::RetryFailedSaves() {
             message += "\nK线数据（" + std::to_string(f.series) + "组）：" + f.file + "\n原因：" + f.reason;
         if (!m_askRetry(message)) return;
         series.RetryAll();
-        for (const FailedSave& f : failed) {
-            if (f.path == ProgramPath("Sys.xml"))
-                WriteIndicators();
-            else
-                SaveHostInfo();
-        }
+        for (const FailedSave& f : failed) (this->*f.again)();
     }
 }
 
@@ -269,6 +275,7 @@ void CDefaultAppServices::SaveTrainingRecords() {
 
 void CDefaultAppServices::SaveFreqPeriods() {
     GetDataCenter()->SaveFreqPeriods();
+    SaveSettings();
 }
 
 void CDefaultAppServices::CloseLog() {

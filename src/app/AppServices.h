@@ -47,9 +47,11 @@ public:
     virtual void SaveCodeTable() = 0;         // "code.dat"
     virtual void SaveExRights() = 0;          // "cq.dat"
     virtual void SaveTrainingRecords() = 0;   // "Data/training/totalRecord.xml"
-    virtual void SaveFreqPeriods() = 0;       // "appconfig.xml" "self"/"freqPeriod"
+    // "appconfig.xml" "self"/"freqPeriod"; with it the settings whose save failed during
+    // the run
+    virtual void SaveFreqPeriods() = 0;
     // Once all saves have ended: the user's own files that could not be written (the
-    // indicator formulas, the server list) are named, and may be tried again.
+    // indicator formulas, the server list, the settings) are named, and may be tried again.
     virtual void RetryFailedSaves() {}
     virtual void CloseLog() = 0;
 };
@@ -93,9 +95,9 @@ public:
     void RetryFailedSaves() override;
     void CloseLog() override;
 
-    // Asked on the UI thread when the record file, the indicator formulas or the server list
-    // cannot be saved at exit, with the message; true: try again. None (unattended runs):
-    // the failure is logged.
+    // Asked on the UI thread when the record file, the indicator formulas, the server list
+    // or the settings cannot be saved at exit, with the message; true: try again. None
+    // (unattended runs): the failure is logged.
     void SetExitRetry(std::function<bool(const std::string& message)> ask) { m_askRetry = std::move(ask); }
 
 private:
@@ -104,11 +106,16 @@ private:
     // The catalogue was damaged and no shipped one took its place: the empty one in memory
     // must not become the file.
     bool m_bIndicatorsLost = false;
-    // The exit's saves of the user's own files that failed (they run side by side).
+    // The exit's saves of the user's own files that failed (they run side by side), each
+    // with the step that tries it again.
+    using SaveStep = void (CDefaultAppServices::*)();
     struct FailedSave {
         std::string what, path, reason;
+        SaveStep again;
     };
     std::mutex m_failedLock;
     std::vector<FailedSave> m_failedSaves;
-    void SaveFailed(const char* what, const std::string& path);
+    void SaveFailed(const char* what, const std::string& path, SaveStep again);
+    // The settings, when a save of them failed and none has reached the file since.
+    void SaveSettings();
 };

@@ -20,6 +20,7 @@ struct ConfigStore {
     tinyxml2::XMLDocument doc;
     tinyxml2::XMLElement* root = nullptr;
     std::string path;
+    bool savePending = false;  // the last save asked for failed
 };
 
 ConfigStore& Store() {
@@ -64,6 +65,7 @@ bool SaveLocked(ConfigStore& store, std::string* error) {
     }
     const bool saved = SaveXmlFile(store.doc, store.path, error);
     if (!saved && created) ::unlink(store.path.c_str());  // no empty file left behind
+    store.savePending = !saved;
     return saved;
 }
 
@@ -80,6 +82,34 @@ bool IsXmlName(std::string_view name) {
     return true;
 }
 
+// Whether the writer writes the document so that the loader reads it back as it stands:
+// the text written, read and written again, is that text. Otherwise a setting saved into
+// it is lost: the writer refuses a head it cannot keep (a declaration its GBK text would
+// push out of the loader's sight), or writes text the loader takes another way (no
+// declaration left, and bytes that are no UTF-8, which the loader reads as GBK).
+bool WritesBackAsRead(tinyxml2::XMLDocument& doc) {
+    std::string written, again;
+    if (!XmlFileBytes(doc, written)) return false;
+    tinyxml2::XMLDocument reread;
+    return ParseXmlText(reread, written) == XmlLoadResult::Ok && XmlFileBytes(reread, again) &&
+           again == AsParsedLineEnds(written);
+}
+
+// The same for the document as it is now and once settings have been added to it. The
+// loader looks for the declaration near the head of the file only, so one that the
+// parser found after the root's start tag counts while the root is small: the settings
+// added push it out of sight, and what was read as UTF-8 then reads as GBK. A first child
+// of the root moves all that follows as far as any setting added would.
+bool KeepsSettings(tinyxml2::XMLDocument& doc) {
+    if (!WritesBackAsRead(doc)) return false;
+    tinyxml2::XMLDocument grown;
+    doc.DeepCopy(&grown);
+    tinyxml2::XMLElement* root = grown.RootElement();
+    if (!root) return true;
+    root->InsertFirstChild(grown.NewElement("setting-added-later-in-the-run"));
+    return WritesBackAsRead(grown);
+}
+
 template <typename Setter>
 void SetValue(std::string_view section, std::string_view key, std::string_view attr, bool save,
               Setter set) {
@@ -94,12 +124,19 @@ void SetValue(std::string_view section, std::string_view key, std::string_view a
 
 }  // namespace
 
-bool LoadConfig(const std::string& path) {
+bool LoadConfig(const std::string& path, XmlLoadResult* result) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
     store.path = path;
     store.root = nullptr;
-    if (LoadXmlFile(store.doc, path) != XmlLoadResult::Ok) return false;
+    store.savePending = false;
+    XmlLoadResult loaded = LoadXmlFile(store.doc, path);
+    if (loaded == XmlLoadResult::Ok && !KeepsSettings(store.doc)) {
+        store.doc.Clear();
+        loaded = XmlLoadResult::Damaged;
+    }
+    if (result) *result = loaded;
+    if (loaded != XmlLoadResult::Ok) return false;
     store.root = store.doc.RootElement();
     return store.root != nullptr;
 }
@@ -110,6 +147,7 @@ void ResetConfig() {
     store.doc.Clear();
     store.root = nullptr;
     store.path.clear();
+    store.savePending = false;
 }
 
 bool IsConfigLoaded() {
@@ -122,6 +160,12 @@ bool SaveConfig(std::string* error) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
     return SaveLocked(store, error);
+}
+
+bool ConfigSavePending() {
+    ConfigStore& store = Store();
+    std::lock_guard lock(store.mutex);
+    return store.savePending;
 }
 
 int GetConfigInt(std::string_view section, std::string_view key, std::string_view attr, int def) {

@@ -7,23 +7,32 @@
 // the attribute reads 0 / empty. With no loaded file every read gives its default and every
 // write does nothing. Writes create missing elements at the end of their parents and save
 // the whole file at once (atomically) when `save` is set; a failed save keeps the values
-// in memory.
+// in memory, and is remembered until a save gets them to the file (ConfigSavePending).
 
 #include <string>
 #include <string_view>
 
+#include "foundation/XmlFile.h"
+
 inline constexpr const char* kConfigFileName = "appconfig.xml";
 
 // Loads the file (default "appconfig.xml", relative to the current directory). False when
-// it is missing or does not parse; the settings then stay empty. A damaged file is left
-// where it is and never overwritten.
-bool LoadConfig(const std::string& path = kConfigFileName);
+// it is missing or damaged; the settings then stay empty. A file that parses but that the
+// writer could not write back as it was read (a head whose encoding the text written would
+// not keep) is damaged too: taken, every later save would be refused or read back another
+// way, and each setting changed lost. A damaged file is left where it is and never
+// overwritten.
+// `result` (when given) says which.
+bool LoadConfig(const std::string& path = kConfigFileName, XmlLoadResult* result = nullptr);
 // Forgets the loaded document (tests, shut-down).
 void ResetConfig();
 bool IsConfigLoaded();
 // Writes the document to the path it was loaded from. False when nothing is loaded or the
 // write failed.
 bool SaveConfig(std::string* error = nullptr);
+// Whether a save was asked for and failed, and no save has got the settings to the file
+// since: what the user changed is then in memory only.
+bool ConfigSavePending();
 
 int GetConfigInt(std::string_view section, std::string_view key, std::string_view attr, int def);
 std::string GetConfigString(std::string_view section, std::string_view key, std::string_view attr,

@@ -244,6 +244,20 @@ bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::strin
     return XmlFileBytes(doc, text, error) && WriteFileAtomic(path, text, error);
 }
 
+std::string AsParsedLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return out;
+}
+
 void AddXmlDeclaration(tinyxml2::XMLDocument& doc) {
     const tinyxml2::XMLNode* first = doc.FirstChild();
     if (first && first->ToDeclaration()) return;

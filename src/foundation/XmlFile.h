@@ -4,6 +4,7 @@
 // the way in and out, so such a file stays GBK on disk. Saves are atomic (AtomicFile.h).
 
 #include <string>
+#include <string_view>
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -34,6 +35,11 @@ bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::strin
 // The bytes SaveXmlFile writes, for a caller that writes them itself (behind its back, say);
 // false, with the reason, where SaveXmlFile would refuse.
 bool XmlFileBytes(tinyxml2::XMLDocument& doc, std::string& bytes, std::string* error = nullptr);
+
+// The text as the parser gives it back: a line break written as CR LF or as a lone CR reads
+// as a line feed. (A carriage return read from a character reference is written as itself,
+// so that is the one change a value may undergo between a save and the next load.)
+std::string AsParsedLineEnds(std::string_view text);
 
 // Puts the declaration the system writes, version "1.0" encoding "gb2312", at the head of
 // an empty or declaration-less document.

@@ -228,10 +228,20 @@ TEST(AppStartup, StartUpNoticesAreShownOverTheWindow) {
 // their indicators and the program its server; each is told, naming where it went. Without
 // a shipped file the program says what it does instead, and the empty catalogue is never
 // written over the damaged one.
+// A settings file whose head the writer cannot write back (a gb2312 declaration behind a
+// processing instruction and a byte-order mark) is damaged as well: taken as it was, every
+// later save was refused.
 TEST(AppStartup, DamagedHomeFilesAreSetAsideAndComeBackWhole) {
     ScratchDir empty;
-    for (const bool shipped : {true, false}) {
+    const char* const settingsFiles[] = {
+        "<?xml version=\"1.0\"?><config><system><host address=",
+        "<?&xml \xEF\xBB\xBF<?xmlencoding\"gb2312\"?>\n<H/>",
+    };
+    for (const auto& [settings, shipped] :
+         {std::pair{settingsFiles[0], true}, std::pair{settingsFiles[0], false},
+          std::pair{settingsFiles[1], true}, std::pair{settingsFiles[1], false}}) {
         SCOPED_TRACE(shipped ? "shipped" : "none shipped");
+        SCOPED_TRACE(settings);
         ScratchDir home(ScratchDir::Enter);
         const std::string before = GetAppInfo()->GetProgramDir();
         // The settings come first, before the application knows its paths (it knows
@@ -239,7 +249,7 @@ TEST(AppStartup, DamagedHomeFilesAreSetAsideAndComeBackWhole) {
         GetAppInfo()->SetProgramDir(empty.Path().string());
         if (!shipped) ::setenv("TARROW_RESOURCES", empty.Path().c_str(), 1);
         const std::pair<const char*, const char*> files[] = {
-            {"appconfig.xml", "<?xml version=\"1.0\"?><config><system><host address="},
+            {"appconfig.xml", settings},
             {"Sys.xml", "<IndClass><IndItem name=\"MA\"><Exp>MA5:MA(C,5)"},
             {"HostInfo.xml", "\x01\x02 not a list"},
         };
@@ -311,11 +321,15 @@ TEST(AppStartup, AHomeThatCannotBeWrittenIsSaidAtStart) {
 }
 
 // The exit's saves of the user's own files that fail (a read-only disk) are named in one
-// question with the reason; "重试" writes them once the disk takes them, "取消" leaves.
+// question with the reason; "重试" writes them once the disk takes them, "取消" leaves. So is
+// the settings file when a save of a setting failed during the run: that setting was lost
+// without a word.
 TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
     for (const bool retry : {true, false}) {
         SCOPED_TRACE(retry ? "retry" : "cancel");
-        ScratchDir home;
+        ScratchDir home(ScratchDir::Enter);  // the settings file is the current directory's
+        WriteFile(home.Path() / "appconfig.xml", "<config><system/></config>");
+        ASSERT_TRUE(LoadConfig());
         const std::string before = GetAppInfo()->GetProgramDir();
         GetAppInfo()->SetProgramDir(home.Path().string() + "/");
         CHostInfo hosts;
@@ -329,18 +343,24 @@ TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
             s_readOnly = false;
             return retry;
         });
+        // A setting changed during the run whose save failed then.
+        SetConfigString("system", "host", "username", "trader", true);
         services.WriteIndicators();
         services.SaveHostInfo();
+        services.SaveFreqPeriods();
         services.RetryFailedSaves();
         atomic_file_testing::SetWriteFailureHook(nullptr);
         GetAppInfo()->SetProgramDir(before);
-        ASSERT_EQ(asked.size(), 1u) << "both files in one question, asked once";
-        for (const char* name : {"Sys.xml", "HostInfo.xml"}) {
+        ResetConfig();
+        ASSERT_EQ(asked.size(), 1u) << "all files in one question, asked once";
+        for (const char* name : {"Sys.xml", "HostInfo.xml", "appconfig.xml"})
             EXPECT_NE(asked[0].find((home.Path() / name).string()), std::string::npos) << asked[0];
+        for (const char* name : {"Sys.xml", "HostInfo.xml"})
             EXPECT_EQ(fs::exists(home.Path() / name), retry) << name;
-        }
-        EXPECT_NE(asked[0].find("指标公式"), std::string::npos) << asked[0];
-        EXPECT_NE(asked[0].find("所在磁盘只能读取"), std::string::npos) << asked[0];
+        const std::string settings = ReadText(home.Path() / "appconfig.xml");
+        EXPECT_EQ(settings.find("trader") != std::string::npos, retry) << settings;
+        for (const char* what : {"指标公式", "设置", "所在磁盘只能读取"})
+            EXPECT_NE(asked[0].find(what), std::string::npos) << asked[0];
     }
 }
 

@@ -70,6 +70,8 @@ TEST_F(ConfigTest, WriteCreatesSectionThenKeyAtTheEndAndSavesBatches) {
     EXPECT_EQ(GetConfigInt("self", "freqPeriod", "size", 0), 3);
 }
 
+// The failure is remembered until a save gets the values to the file, so the exit can
+// say that they are not there.
 TEST_F(ConfigTest, FailedSaveKeepsOldFileAndNewValuesInMemory) {
     const std::string original = "<config><system><host port=\"1\"/></system></config>";
     WriteFile("appconfig.xml", original);
@@ -86,13 +88,46 @@ TEST_F(ConfigTest, FailedSaveKeepsOldFileAndNewValuesInMemory) {
     }
     EXPECT_EQ(ReadFile("appconfig.xml"), original);
     EXPECT_EQ(GetConfigString("system", "host", "address", ""), std::string(500, 'h'));
+    EXPECT_TRUE(ConfigSavePending());
+    SetConfigInt("system", "host", "port", 2, false);
+    EXPECT_TRUE(ConfigSavePending()) << "a change not saved leaves the failure standing";
+    ASSERT_TRUE(SaveConfig());
+    EXPECT_FALSE(ConfigSavePending());
+    ResetConfig();
+    ASSERT_TRUE(LoadConfig());
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), std::string(500, 'h'));
 }
 
+// A file that does not parse, and files that parse but that the writer cannot write back
+// as they were read. Taken as loaded, each setting changed afterwards was lost without a word.
 TEST_F(ConfigTest, DamagedFileIsNeverOverwritten) {
-    WriteFile("appconfig.xml", "<config><system>");
-    EXPECT_FALSE(LoadConfig());
-    SetConfigInt("system", "host", "port", 9, true);
-    EXPECT_EQ(ReadFile("appconfig.xml"), "<config><system>");
+    const std::string files[] = {
+        "<config><system>",
+        // A gb2312 declaration behind a processing instruction holding a byte-order mark, a
+        // byte of which is no GBK character: written back in GBK it becomes a character
+        // reference that pushes the declaration out of the loader's sight, so the writer
+        // refused every save.
+        "<?&xml \xEF\xBB\xBF<?xmlencoding\"gb2312\"?>\n<H/>",
+        // Read as UTF-8 by a "?>" that the writer leaves out (it was text beside the root):
+        // written back, the file has no declaration and a byte that is no UTF-8, and the
+        // next start read it, and the settings saved in it, as GBK.
+        "<!<?xmlencoding\" \">?><\xA2/>",
+        // Read as UTF-8 by a declaration after the root, near enough to the head while the
+        // root is empty: the first setting saved pushed it out of the loader's sight.
+        "<H/><!\xBB<?xmlencoding\"2\"?>",
+    };
+    for (const std::string& text : files) {
+        SCOPED_TRACE(text);
+        ResetConfig();
+        WriteFile("appconfig.xml", text);
+        XmlLoadResult result = XmlLoadResult::Ok;
+        EXPECT_FALSE(LoadConfig(kConfigFileName, &result));
+        EXPECT_EQ(result, XmlLoadResult::Damaged);
+        SetConfigInt("system", "host", "port", 9, true);
+        EXPECT_EQ(GetConfigInt("system", "host", "port", 7), 7);
+        EXPECT_EQ(ReadFile("appconfig.xml"), text);
+        EXPECT_FALSE(ConfigSavePending()) << "nothing loaded, nothing to save";
+    }
 }
 
 // Whatever the loader accepts is saved back as a file the loader accepts again, with the
