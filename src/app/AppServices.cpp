@@ -3,7 +3,6 @@
 #include "foundation/AtomicFile.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "app/AppNetwork.h"
@@ -66,8 +65,6 @@ void RunShutdown(CAppServices& s) {
     s.RetryFailedSaves();
     s.CloseLog();
 }
-
-namespace fs = std::filesystem;
 
 namespace {
 std::string ProgramPath(const char* name) {
@@ -216,9 +213,7 @@ void CDefaultAppServices::SaveSettings() {
     // The settings' last save failed, during the run or just now with the periods: tried
     // once more, here where its error number is this thread's for the message.
     if (!ConfigSavePending() || SaveConfig()) return;
-    std::error_code ec;
-    const std::string path = fs::absolute(kConfigFileName, ec).lexically_normal().string();
-    SaveFailed("设置", ec ? std::string(kConfigFileName) : path, &CDefaultAppServices::SaveSettings);
+    SaveFailed("设置", ProgramPath(kConfigFileName), &CDefaultAppServices::SaveSettings);
 }
 
 void CDefaultAppServices::SaveFailed(const char* what, const std::string& path, SaveStep again) {
