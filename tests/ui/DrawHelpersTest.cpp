@@ -182,6 +182,35 @@ TEST(DrawTradeArrow, ShapesScaleAndHollowForms) {
     }
 }
 
+// The rectangle a caller keeps an arrow inside holds every pixel the arrow paints, and
+// reaches at most a pixel past them on any side (the rasteriser may leave a corner's
+// last pixel out).
+TEST(DrawTradeArrow, ItsRectangleHoldsItsPixels) {
+    const struct {
+        int kind;
+        double xScale, yScale;
+    } cases[] = {{1, 5.0, 10.0}, {-1, 5.0, 10.0}, {0, 3.0, 3.0}, {11, 6.0, 6.0},
+                 {9, 5.0, 10.0}, {1, 1.0, 1.0},   {13, 5.0, 10.0}};  // 13: no shape
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " scale " << c.xScale << "x" << c.yScale);
+        Canvas cv(60, 60);
+        DrawTradeArrow(c.kind, 30, 20, c.xScale, c.yScale, kInk, &cv.dc);
+        CRect box;
+        for (auto [x, y] : cv.Inked()) box.UnionRect(CRect(box), CRect(x, y, x + 1, y + 1));
+        const CRect rc = TradeArrowRect(c.kind, 30, 20, c.xScale, c.yScale);
+        if (box.IsRectEmpty()) {
+            EXPECT_TRUE(rc.IsRectEmpty());
+            continue;
+        }
+        EXPECT_TRUE(rc.left <= box.left && rc.top <= box.top && rc.right >= box.right && rc.bottom >= box.bottom)
+            << "pixels outside the rectangle";
+        EXPECT_LE(box.left - rc.left, 1);
+        EXPECT_LE(box.top - rc.top, 1);
+        EXPECT_LE(rc.right - box.right, 1);
+        EXPECT_LE(rc.bottom - box.bottom, 1);
+    }
+}
+
 TEST(FillChevronAA, SixPointsInTheFixedColour) {
     const COLORREF chevron = RGB(0x86, 0xAB, 0xCA);
     Canvas up;

@@ -108,29 +108,56 @@ void FillRightTriangle(COLORREF color, CDC* dc, int left, int top, int right, in
     dc->Polygon(pts, 3);
 }
 
-void DrawTradeArrow(int kind, int x, int y, double xScale, double yScale, COLORREF color, CDC* dc) {
-    if (!dc) return;
-    const bool hollow = kind > 1;
-    const int k = hollow ? kind - 10 : kind;
+namespace {
+
+// The outline of a trade arrow at (x, y); false for a kind without a shape.
+bool TradeArrowPoints(int kind, int x, int y, double xScale, double yScale, POINT (&pts)[7], int& n) {
+    const int k = kind > 1 ? kind - 10 : kind;
     static const POINT up[7] = {{0, 0}, {-3, 3}, {-1, 3}, {-1, 6}, {1, 6}, {1, 3}, {3, 3}};
     static const POINT down[7] = {{0, 6}, {3, 3}, {1, 3}, {1, 0}, {-1, 0}, {-1, 3}, {-3, 3}};
     static const POINT diamond[4] = {{0, 0}, {-3, 3}, {0, 6}, {3, 3}};
+    if (k > 1) return false;
     const POINT* shape = k == 1 ? up : k == 0 ? diamond : down;
-    const int n = k == 0 ? 4 : 7;
-    if (k > 1) return;
+    n = k == 0 ? 4 : 7;
     const double sx = std::max(xScale / 3.0, 1.0);
     const double sy = std::max(yScale / 3.0, 1.0);
-    POINT pts[7];
     for (int i = 0; i < n; ++i)
         pts[i] = POINT{x + (int)std::trunc(sx * shape[i].x), y + (int)std::trunc(sy * shape[i].y)};
+    return true;
+}
+
+}  // namespace
+
+void DrawTradeArrow(int kind, int x, int y, double xScale, double yScale, COLORREF color, CDC* dc) {
+    if (!dc) return;
+    POINT pts[7];
+    int n = 0;
+    if (!TradeArrowPoints(kind, x, y, xScale, yScale, pts, n)) return;
     CPen pen(PS_SOLID, 1, color);
     CBrush solid(color);
     CBrush none;
     none.CreateStockNull();
-    SelectGuard guard(dc, &pen, hollow ? &none : &solid);
+    SelectGuard guard(dc, &pen, kind > 1 ? &none : &solid);
     int oldMode = dc->SetPolyFillMode(ALTERNATE);
     dc->Polygon(pts, n);
     dc->SetPolyFillMode(oldMode);
+}
+
+CRect TradeArrowRect(int kind, int x, int y, double xScale, double yScale) {
+    POINT pts[7];
+    int n = 0;
+    if (!TradeArrowPoints(kind, x, y, xScale, yScale, pts, n)) return CRect();
+    CRect rc(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
+    for (int i = 1; i < n; ++i) {
+        rc.left = std::min<int>(rc.left, pts[i].x);
+        rc.top = std::min<int>(rc.top, pts[i].y);
+        rc.right = std::max<int>(rc.right, pts[i].x);
+        rc.bottom = std::max<int>(rc.bottom, pts[i].y);
+    }
+    // The 1-px outline covers the pixels right of and below its corners too.
+    rc.right += 1;
+    rc.bottom += 1;
+    return rc;
 }
 
 void FillChevronAA(CDC* dc, int direction, int x1, int y1, int x2, int y2) {

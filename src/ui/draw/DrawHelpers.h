@@ -20,6 +20,9 @@ void DrawEllipseAA(COLORREF color, CDC* dc, int x, int y, int width, int height)
 void FillRightTriangle(COLORREF color, CDC* dc, int left, int top, int right, int bottom);
 // kind 1 up arrow, 0 diamond, below 0 down arrow; kind above 1: the hollow form of kind - 10.
 void DrawTradeArrow(int kind, int x, int y, double xScale, double yScale, COLORREF color, CDC* dc);
+// Every pixel DrawTradeArrow with these arguments may paint: the box of its outline with
+// the pen; empty for a kind it does not draw.
+CRect TradeArrowRect(int kind, int x, int y, double xScale, double yScale);
 // direction 0 up, 1 down; fixed colour ARGB 0xFF86ABCA.
 void FillChevronAA(CDC* dc, int direction, int x1, int y1, int x2, int y2);
 void DrawRoundRectAA(CGraphics* graphics, ARGB color, int x, int y, int width, int height);
