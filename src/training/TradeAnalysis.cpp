@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "training/RecordText.h"
 
@@ -62,6 +63,54 @@ bool CalcPreviewRange(const std::vector<AnalysisBar>& bars, BarSpan span, ValueR
     range.min = min;
     range.base = first.open;
     range.reference = span.begin > 0 ? bars[span.begin - 1].close : first.open;
+    return true;
+}
+
+bool FitRangeToMarks(double& max, double& min, const std::vector<MarkReach>& up,
+                     const std::vector<MarkReach>& down, int rows) {
+    if (rows <= 0 || !std::isfinite(max) || !std::isfinite(min) || !(max > min)) return false;
+    // With d the widened range, a mark over value v needs max >= v + need × d / rows and one
+    // under v needs min <= v - need × d / rows. So max and -min are upper envelopes of lines
+    // in d, and d fits when max(d) - min(d) <= d: when the sum of every pair of lines, one
+    // from each envelope, stays at or below d. A pair rising slower than d bounds d from
+    // below, one rising as fast or faster bounds it from above; the fit is the least d that
+    // every pair allows.
+    struct Line {
+        double at0;
+        double slope;
+    };
+    // Only lines no other line lies above everywhere (one per distinct reach at most) can be
+    // an envelope's, which keeps the pairs few however many trades a session has.
+    auto envelope = [rows](double at0, const std::vector<MarkReach>& marks, double sign) {
+        std::vector<Line> lines{{at0, 0}};
+        for (const MarkReach& m : marks)
+            if (std::isfinite(m.value)) lines.push_back({sign * m.value, (m.rows + 0.5) / rows});
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+            return a.slope != b.slope ? a.slope > b.slope : a.at0 > b.at0;
+        });
+        std::vector<Line> kept;
+        for (const Line& l : lines)
+            if (kept.empty() || l.at0 > kept.back().at0) kept.push_back(l);
+        return kept;
+    };
+    const std::vector<Line> tops = envelope(max, up, 1), bottoms = envelope(-min, down, -1);
+    double least = max - min, most = std::numeric_limits<double>::infinity();
+    for (const Line& a : tops)
+        for (const Line& b : bottoms) {
+            const double at0 = a.at0 + b.at0, spare = 1 - a.slope - b.slope;
+            if (spare > 0)
+                least = std::max(least, at0 / spare);
+            else if (at0 > 0)
+                return false;
+            else if (spare < 0)
+                most = std::min(most, at0 / spare);
+        }
+    if (least > most || !std::isfinite(least)) return false;
+    double top = max, bottom = min;
+    for (const Line& a : tops) top = std::max(top, a.at0 + a.slope * least);
+    for (const Line& b : bottoms) bottom = std::min(bottom, -(b.at0 + b.slope * least));
+    max = top;
+    min = bottom;
     return true;
 }
 

@@ -65,6 +65,20 @@ void WidenFlatRange(double& max, double& min);
 // as it was, for an empty span.
 bool CalcPreviewRange(const std::vector<AnalysisBar>& bars, BarSpan span, ValueRange& range);
 
+// How far a mark reaches beyond the row of the value it marks, in whole rows to its far
+// edge: a mark over a bar's high reaches up, one under its low reaches down.
+struct MarkReach {
+    double value = 0;
+    int rows = 0;
+};
+// Widens max and min just enough that, on a plot of `rows` rows mapping max to its top edge
+// and min to its bottom edge, every mark of `up` stays at or below the top row and every
+// mark of `down` at or above the bottom row, with half a row to spare against rounding. The
+// range never narrows, so what it held stays in it. False, and the range unchanged, when no
+// range fits the marks into so few rows.
+bool FitRangeToMarks(double& max, double& min, const std::vector<MarkReach>& up,
+                     const std::vector<MarkReach>& down, int rows);
+
 // Slots a panel divides its plot into for `items` items: 5% spare, never fewer than 20.
 int SlotCount(size_t items);
 // The x of slot `position`'s centre on a plot from plotLeft to plotRight.

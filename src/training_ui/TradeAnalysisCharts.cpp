@@ -44,7 +44,45 @@ TradeAnalysisOverlay::TradeAnalysisOverlay(TradeAnalysisWnd* owner) : m_pOwner(o
 void TradeAnalysisOverlay::CalcRange() {
     const TradeAnyalysisData& data = *m_pOwner->m_pData;
     if (!CalcPreviewRange(data.m_bars, data.m_preview, m_range)) return;
+    FitRange();
+}
+
+void TradeAnalysisOverlay::FitRange() {
+    // A flat range comes back from the axis a tick wider: the arrows fit around that one.
     ApplyRange(m_axis, m_range);
+    if (!m_axis.m_bScaleValid) return;
+    const CTrainingRecord* record = m_pOwner->m_pRecord;
+    const TradeAnyalysisData& data = *m_pOwner->m_pData;
+    if (!record || data.Record() != record) return;
+    const std::vector<AnalysisBar>& bars = data.m_bars;
+    std::vector<MarkReach> up, down, firstUp, firstDown;
+    for (size_t i = data.m_preview.begin; i < std::min(data.m_preview.end, bars.size()); ++i) {
+        for (const TradeMark& mark : TradeMarksOfDay(record->trades, bars[i].date)) {
+            const CRect rc = ArrowRect(mark, 0, 0, 0);
+            const bool under = mark.kind > 0;
+            const MarkReach reach{under ? bars[i].low : bars[i].high, under ? rc.bottom - 1 : -rc.top};
+            (under ? down : up).push_back(reach);
+            if (mark.stack == 0) (under ? firstDown : firstUp).push_back(reach);
+        }
+    }
+    double max = m_axis.m_fMax, min = m_axis.m_fMin;
+    const int rows = m_axis.GetHeight();
+    // A plot too short for a day's stacked arrows makes room for the first of each side;
+    // Draw keeps the others on the plot's edge.
+    if (!FitRangeToMarks(max, min, up, down, rows) && !FitRangeToMarks(max, min, firstUp, firstDown, rows))
+        return;
+    m_axis.m_fMax = max;
+    m_axis.m_fMin = min;
+    m_axis.CalcScale();
+}
+
+CPoint TradeAnalysisOverlay::ArrowPoint(const TradeMark& mark, int x, int yH, int yL) {
+    return CPoint(x, mark.kind > 0 ? yL + 5 + kArrowStep * mark.stack : yH - 25 - kArrowStep * mark.stack);
+}
+
+CRect TradeAnalysisOverlay::ArrowRect(const TradeMark& mark, int x, int yH, int yL) {
+    const CPoint at = ArrowPoint(mark, x, yH, yL);
+    return TradeArrowRect(mark.kind, at.x, at.y, kArrowScaleX, kArrowScaleY);
 }
 
 int TradeAnalysisOverlay::IndexToX(size_t index) const {
@@ -87,8 +125,15 @@ void TradeAnalysisOverlay::Draw(CDC* dc) {
             dc->LineTo(x, yL);
         }
         for (const TradeMark& mark : TradeMarksOfDay(record->trades, bar.date)) {
-            const int y = mark.kind > 0 ? yL + 5 + kArrowStep * mark.stack : yH - 25 - kArrowStep * mark.stack;
-            DrawTradeArrow(mark.kind, x, y, 5.0, 10.0, kArrowColour, dc);
+            // The range leaves room for every arrow; what it cannot (a plot too short for a
+            // day's stack, a slot narrower than an arrow at the plot's side) moves onto the
+            // plot rather than over the titles and panels around it.
+            const CRect rc = ArrowRect(mark, x, yH, yL);
+            if (rc.Width() > m_rcPlot.Width() || rc.Height() > m_rcPlot.Height()) continue;
+            const CPoint shift(std::clamp(rc.left, int(m_rcPlot.left), int(m_rcPlot.right) - rc.Width()) - rc.left,
+                               std::clamp(rc.top, int(m_rcPlot.top), int(m_rcPlot.bottom) - rc.Height()) - rc.top);
+            const CPoint at = ArrowPoint(mark, x, yH, yL) + shift;
+            DrawTradeArrow(mark.kind, at.x, at.y, kArrowScaleX, kArrowScaleY, kArrowColour, dc);
         }
     }
     dc->SelectObject(oldPen);

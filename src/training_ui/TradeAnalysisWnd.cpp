@@ -250,7 +250,7 @@ void TradeAnalysisWnd::LayoutPreview() {
     p.m_rcArea = CRect(L, top, R, below - 1);
     p.m_rcPlot = CRect(L + 41, top, R, below - 11);
     p.m_axis.m_rcValue = CRect(L, top, L + 40, below - 11);
-    p.m_axis.CalcScale();
+    p.FitRange();
 }
 
 void TradeAnalysisWnd::LayoutSamePeriod() {

@@ -1,8 +1,8 @@
 // The trade-analysis page of the training centre: the introduction without a session, the
 // summary of one (counts, success rate, best and worst trade, period texts), zeros for a
 // session without closing trades, hidden dates and name while a session runs (the index's
-// legend then names no market), and its buttons: 查看详细 opens the session, 再来一局
-// refuses while any session runs.
+// legend then names no market), the preview's trade arrows kept on its plot, and its
+// buttons: 查看详细 opens the session, 再来一局 refuses while any session runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,7 @@
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinScroll.h"
+#include "ui/draw/DrawHelpers.h"
 
 namespace {
 
@@ -391,6 +392,93 @@ TEST_F(AnalysisPageTest, TheSamePeriodAxisSpansTheAccountAndTheIndexWhicheverLea
             for (double v : *line) lo = std::min(lo, v), hi = std::max(hi, v);
         EXPECT_NEAR(panel.m_axis.ValueToPixel(lo, false), plot.bottom, 1);
         EXPECT_NEAR(panel.m_axis.ValueToPixel(hi, false), plot.top, 1);
+    }
+}
+
+// The preview's arrows lie on its plot on every paint: a sale at the period's highest bar
+// and a purchase at its lowest (as in a week of 京东方A, 2019-11-07..11-13), several on one
+// day, and a period so long that the first day's slot is narrower than an arrow.
+TEST_F(AnalysisPageTest, EveryTradeArrowLiesOnThePreviewsPlot) {
+    LoadProgramSkin();  // candles in their colours under the arrows
+    auto trade = [](int32_t date, int bsdir) {
+        TradeDetailItem t;
+        t.TradeDate = date;
+        t.opdir = 1;
+        t.bsdir = int8_t(bsdir);
+        return t;
+    };
+    const std::vector<AnalysisBar> week = {{20191107, 4.00, 4.05, 3.96, 4.03}, {20191108, 4.03, 4.10, 4.00, 4.08},
+                                           {20191111, 4.08, 4.22, 4.06, 4.15}, {20191112, 4.15, 4.16, 4.02, 4.04},
+                                           {20191113, 4.04, 4.07, 3.90, 3.93}};
+    std::vector<AnalysisBar> longPeriod;
+    for (uint32_t i = 0; i < 400; ++i) {
+        const double mid = 10 + 2 * std::sin(i / 40.0) + (i == 0 ? -3 : 0);
+        longPeriod.push_back({20100101 + i, mid, mid + 0.2, mid - 0.2, mid + 0.1});
+    }
+    const struct {
+        const char* name;
+        std::vector<AnalysisBar> bars;
+        std::vector<TradeDetailItem> trades;
+        bool whole;  // every arrow whole where it stands (slots wide enough)
+    } cases[] = {
+        {"a sale at the high, a purchase at the low", week,
+         {trade(20191107, 1), trade(20191111, -1), trade(20191113, 1)}, true},
+        {"stacked on the extremes", week,
+         {trade(20191111, 1), trade(20191111, -1), trade(20191111, -1), trade(20191113, 1), trade(20191113, 1),
+          trade(20191113, -1)},
+         true},
+        {"the first bar narrower than an arrow", longPeriod, {trade(20100101, 1), trade(20100101 + 399, -1)}, false},
+    };
+    // One arrow of each kind on its own, for its number of pixels.
+    auto pixelsOf = [](int kind) {
+        CDC mem;
+        mem.CreateCompatibleDC(nullptr);
+        CBitmap bmp;
+        bmp.CreateCompatibleBitmap(&mem, 40, 40);
+        mem.SelectObject(&bmp);
+        mem.FillSolidRect(CRect(0, 0, 40, 40), RGB(0, 0, 0));
+        DrawTradeArrow(kind, 20, 10, 5.0, 10.0, TradeAnalysisOverlay::kArrowColour, &mem);
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) n += mem.GetPixel(x, y) == TradeAnalysisOverlay::kArrowColour;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = Session({});
+        record->trades = c.trades;
+        Show(record);
+        TradeAnyalysisData& data = *page.m_pData;
+        data.m_bars = c.bars;
+        data.m_preview = BarSpan{0, c.bars.size()};
+        page.OnSecurityBars();
+        page.RedrawWindow();
+        platform::ProcessPendingEvents();
+
+        const TradeAnalysisOverlay& preview = *page.m_pPreview;
+        const CRect plot = preview.m_rcPlot;
+        CRect client;
+        page.GetClientRect(&client);
+        CClientDC dc(&page);
+        int inside = 0;
+        for (int y = client.top; y < client.bottom; ++y)
+            for (int x = client.left; x < client.right; ++x) {
+                if (dc.GetPixel(x, y) != TradeAnalysisOverlay::kArrowColour) continue;
+                EXPECT_TRUE(plot.PtInRect(CPoint(x, y))) << "arrow pixel (" << x << ", " << y << ") off the plot";
+                ++inside;
+            }
+        EXPECT_GT(inside, 0);
+        // Each trade day has its arrows, whole, in its own slot.
+        for (size_t i = 0; i < c.bars.size() && c.whole; ++i) {
+            int expected = 0;
+            for (const TradeMark& mark : TradeMarksOfDay(record->trades, c.bars[i].date)) expected += pixelsOf(mark.kind);
+            if (expected == 0) continue;
+            const int x = preview.IndexToX(i);
+            int found = 0;
+            for (int y = plot.top; y < plot.bottom; ++y)
+                for (int dx = -5; dx <= 5; ++dx) found += dc.GetPixel(x + dx, y) == TradeAnalysisOverlay::kArrowColour;
+            EXPECT_EQ(found, expected) << "the arrows of " << c.bars[i].date;
+        }
     }
 }
 

@@ -3,10 +3,12 @@
 // and the same-period ratios with their base rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "chart/PriceRenderers.h"
 #include "training/TradeAnalysis.h"
 
 namespace {
@@ -120,6 +122,55 @@ TEST(PreviewRange, HighAndLowOfThePeriodWithBaseAndReference) {
         << "a span past the bars is empty";
     EXPECT_DOUBLE_EQ(untouched.max, 1.5);
     EXPECT_DOUBLE_EQ(untouched.min, 0.5);
+}
+
+// The preview's range widened for its arrows, checked against the axis's own row mapping: a
+// sale's arrow reaches up from its bar's high, a purchase's down from its low, and both
+// keep to the plot's rows with the range no wider than they need.
+TEST(PreviewRange, WidenedJustEnoughForTheArrowsOverTheHighAndUnderTheLow) {
+    const struct {
+        const char* name;
+        double max, min;
+        std::vector<MarkReach> up, down;
+        int rows;
+        bool widened;
+    } cases[] = {
+        {"arrows with room to spare", 10.0, 9.0, {{9.8, 25}}, {{9.3, 25}}, 236, false},
+        {"a sale at the high, a purchase at the low", 4.22, 3.90, {{4.22, 25}}, {{3.90, 25}}, 236, true},
+        {"a sale only", 4.22, 3.90, {{4.22, 25}, {4.10, 25}}, {}, 236, true},
+        {"a sale just under the high", 10.0, 9.0, {{9.99, 25}}, {}, 236, true},
+        {"stacked on the extremes", 10.0, 9.0, {{10.0, 25}, {10.0, 47}}, {{9.0, 25}, {9.0, 47}, {9.0, 69}}, 236, true},
+        {"a flat period", 3.0001, 3.0, {{3.0001, 25}}, {{3.0, 25}}, 236, true},
+        {"a low sale and a high purchase on a short plot", 10.0, 9.0, {{9.2, 30}}, {{9.8, 30}}, 50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double max = c.max, min = c.min;
+        ASSERT_TRUE(FitRangeToMarks(max, min, c.up, c.down, c.rows));
+        EXPECT_GE(max, c.max);
+        EXPECT_LE(min, c.min);
+        EXPECT_EQ(max > c.max || min < c.min, c.widened);
+        auto row = [&](double v) { return chart::LinearValueRow(v, max, min, 0, c.rows, false, true); };
+        int slack = c.rows;  // rows left beyond the closest arrow
+        for (const MarkReach& m : c.up) {
+            EXPECT_GE(row(m.value) - m.rows, 0) << "a sale at " << m.value << " reaches over the top";
+            slack = std::min(slack, row(m.value) - m.rows);
+        }
+        for (const MarkReach& m : c.down) {
+            EXPECT_LE(row(m.value) + m.rows, c.rows - 1) << "a purchase at " << m.value << " reaches under the bottom";
+            slack = std::min(slack, c.rows - 1 - (row(m.value) + m.rows));
+        }
+        if (c.widened) {
+            EXPECT_LE(slack, 1) << "wider than the arrows need";
+        }
+    }
+
+    // A plot too short for an arrow over the high and one under the low leaves the range.
+    double max = 10.0, min = 9.0;
+    EXPECT_FALSE(FitRangeToMarks(max, min, {{10.0, 25}}, {{9.0, 25}}, 50));
+    EXPECT_FALSE(FitRangeToMarks(max, min, {{10.0, 25}}, {}, 0));
+    EXPECT_EQ(max, 10.0);
+    EXPECT_EQ(min, 9.0);
 }
 
 TEST(PreviewSlots, TwentyAtLeastWithFivePercentSpare) {
