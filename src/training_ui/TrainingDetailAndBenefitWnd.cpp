@@ -162,7 +162,9 @@ void TrainingDetailAndBenefitWnd::RecalcLayout() {
     const int L = m_rcContent.left, T = m_rcContent.top, R = m_rcContent.right;
     m_rcTab1 = CRect(L + 10, T, L + 120, T + 22);
     m_rcTab2 = CRect(L + 130, T, L + 240, T + 22);
-    const int M = L + (R - L) / 2;
+    // The mark sits at the top centre, but never on the tabs: over 交易明细 it would hide
+    // the text, and a click there would go to the tab.
+    const int M = std::max(L + (R - L) / 2, int(m_rcTab2.right) + kToggleGap);
     m_rcToggle = CRect(M, T, M + 12, T + 16);
     if (m_nTab == 1)
         LayoutBenefitTab();
@@ -455,9 +457,12 @@ void TrainingDetailAndBenefitWnd::OnElementLButtonUp(UINT flags, int x, int y) {
 
 // ---------------------------------------------------------------- painting
 
+int TrainingDetailAndBenefitWnd::PointSpan() const {
+    return m_rcChart.Width() - m_rightAxis.m_rcValue.Width() - 85;
+}
+
 int TrainingDetailAndBenefitWnd::PointX(size_t i, size_t n) const {
-    const int wc = m_rcChart.Width() - m_rightAxis.m_rcValue.Width();
-    const double step = n > 1 ? double(wc - 85) / double(n - 1) : 1.0;
+    const double step = n > 1 ? double(PointSpan()) / double(n - 1) : 1.0;
     return m_rcChart.left + 35 + int(step * double(i));
 }
 
@@ -528,7 +533,7 @@ void TrainingDetailAndBenefitWnd::DrawXAxis(CDC* dc) {
     CRect caption(m_rcChart.left - 60, m_rcChart.bottom, m_rcChart.left + 10, m_rcChart.bottom + 16);
     dc->DrawText("交易次数：", &caption, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     dc->SelectObject(common->GetFont(CommonVar::kFontTimes14));
-    const size_t n = m_finalAssets.size();
+    const size_t n = PointSpan() < 0 ? 0 : m_finalAssets.size();
     for (size_t i = 0; i < n; ++i) {
         const int x = PointX(i, n);
         CRect label(x, m_rcChart.bottom + 9, x + 10, m_rcChart.bottom + 19);
@@ -539,7 +544,9 @@ void TrainingDetailAndBenefitWnd::DrawXAxis(CDC* dc) {
 
 void TrainingDetailAndBenefitWnd::DrawAssetCurve(CDC* dc) {
     const size_t n = m_finalAssets.size();
-    if (n == 0) return;
+    // Points on a chart narrower than its margins would run from right to left over the
+    // axis: a chart without room shows none.
+    if (n == 0 || PointSpan() < 0) return;
     CPen pen(PS_SOLID, 1, RGB(180, 183, 186));
     CPen* old = dc->SelectObject(&pen);
     std::vector<CPoint> points;

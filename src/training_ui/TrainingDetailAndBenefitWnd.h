@@ -26,6 +26,7 @@ public:
     static constexpr int kFirstPeriodId = 100;  // 100 week, 101 month, 102 year
     static constexpr int kStatisticItems = 16;
     static constexpr int kCollapsedHeight = 28;
+    static constexpr int kToggleGap = 6;  // least room between the tabs and the fold mark
 
     TrainingDetailAndBenefitWnd();
     ~TrainingDetailAndBenefitWnd() override;
@@ -48,8 +49,11 @@ public:
     void FillDetailPage();
     void UpdateStatistics();
     void CalcAssetRange();
-    // x of the asset curve's point i of n.
+    // x of the asset curve's point i of n. The points take the chart less its right axis,
+    // 35 px on the left and 50 on the right: PointSpan from the first to the last, negative
+    // when the chart is narrower than that.
     int PointX(size_t i, size_t n) const;
+    int PointSpan() const;
     // The dot of a session whose result has this sign: red a gain, green a loss, and the
     // list's 平 colour for a session at 0.00 %.
     static COLORREF PointColour(int sign);

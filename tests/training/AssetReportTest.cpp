@@ -1,8 +1,10 @@
 // The training asset report: its statistics column over the newest session's period, the
-// curve's points, the details tab of the session chosen in the report list (texts, wheel,
-// title clicks, tips), the fold mark moving its splitter, and a screenshot of both tabs.
+// curve's points (also in panes too narrow for them), the details tab of the session chosen
+// in the report list (texts, wheel, title clicks, tips), the fold mark moving its splitter
+// and kept off the tabs, and a screenshot of both tabs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -171,6 +173,64 @@ TEST_F(AssetReportTest, PointsSpreadOverTheChartLessTheRightAxis) {
     const int wc = report.m_rcChart.Width() - 70;
     EXPECT_EQ(report.PointX(0, 3), report.m_rcChart.left + 35);
     EXPECT_EQ(report.PointX(2, 3), report.m_rcChart.left + 35 + (wc - 85));
+}
+
+// However narrow the pane, the chart's points and their numbers run from left to right on
+// the plot between the two axes, or a chart without room for them shows none; the fold mark
+// keeps off the tabs, so 交易明细 reads whole and a click on the mark folds.
+TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
+    list->records = {Session(20150105, 1000000, 1080000), Session(20150106, 1000000, 960000),
+                     Session(20150107, 1000000, 1000000), Session(20150108, 1000000, 1120000)};
+    const size_t n = list->records.size();
+    const COLORREF dots[] = {kRed, RGB(77, 255, 77), kFlatResultColour};
+    const COLORREF axisText = RGB(143, 183, 216);
+    for (int width : {940, 500, 420, 415, 400, 300}) {
+        SCOPED_TRACE(testing::Message() << "pane " << width << " wide");
+        report.MoveWindow(0, 0, width, 400);
+        Attach();
+        report.RedrawWindow();
+        platform::ProcessPendingEvents();
+        CClientDC dc(&report);
+        const CRect& chart = report.m_rcChart;
+        const int plotRight = report.m_rightAxis.m_rcValue.left;
+        // The points take the chart less its right axis, 35 px on the left and 50 on the right.
+        const int span = chart.Width() - report.m_rightAxis.m_rcValue.Width() - 85;
+        const bool room = span >= 0;
+        // The dots: only between the axes, never over the percent labels.
+        int dotPixels = 0;
+        for (int y = chart.top; y <= chart.bottom; ++y)
+            for (int x = report.m_rcContent.left; x < chart.right; ++x)
+                if (std::find(std::begin(dots), std::end(dots), dc.GetPixel(x, y)) != std::end(dots)) {
+                    ++dotPixels;
+                    EXPECT_TRUE(x >= chart.left && x < plotRight) << "a dot's pixel at x " << x;
+                }
+        EXPECT_EQ(dotPixels > 0, room);
+        // The numbers under the points: from the first point's to the last's, left to right.
+        const int firstLabel = chart.left + 35;
+        const int lastLabelEnd = firstLabel + span + 10;
+        for (int y = chart.bottom + 9; y < chart.bottom + 19; ++y)
+            for (int x = chart.left + 11; x < chart.right; ++x)
+                if (dc.GetPixel(x, y) == axisText) {
+                    EXPECT_TRUE(x >= firstLabel && x <= lastLabelEnd) << "a number's pixel at x " << x;
+                }
+        if (room) {
+            for (size_t i = 1; i < n; ++i) EXPECT_GE(report.PointX(i, n), report.PointX(i - 1, n));
+            EXPECT_EQ(dc.GetPixel(report.PointX(n - 1, n),
+                                  report.m_leftAxis.ValueToPixel(report.m_finalAssets[n - 1], true)),
+                      kRed)
+                << "the last point's dot";
+        }
+        // The fold mark: off 交易明细, and a click on it folds without turning the tab.
+        for (int y = report.m_rcTab2.top; y < report.m_rcTab2.bottom; ++y)
+            for (int x = report.m_rcTab2.left; x < report.m_rcTab2.right; ++x)
+                EXPECT_NE(dc.GetPixel(x, y), RGB(195, 195, 195)) << "the fold mark over 交易明细 at x " << x;
+        const CPoint mark = report.m_rcToggle.CenterPoint();
+        report.OnElementLButtonUp(0, mark.x, mark.y);
+        EXPECT_EQ(report.m_nTab, 1);
+        EXPECT_TRUE(report.m_bCollapsed);
+        report.m_bCollapsed = false;  // no splitter here to move back
+        ClickTab(report.m_rcTab1);
+    }
 }
 
 TEST_F(AssetReportTest, DetailsTabShowsTheChosenSession) {
