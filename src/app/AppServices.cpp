@@ -74,16 +74,33 @@ std::string ProgramPath(const char* name) {
 
 bool CDefaultAppServices::LoadConfig() {
     XmlLoadResult result = XmlLoadResult::Missing;
-    if (::LoadConfig(kConfigFileName, &result)) return true;
+    int readError = 0;
+    if (::LoadConfig(kConfigFileName, &result, &readError)) return true;
     // The log is not open yet; the settings keep their defaults.
     std::fprintf(stderr, "Err appConfig\n");
-    if (result != XmlLoadResult::Damaged) return false;
-    // A damaged file goes aside (the user's settings may still be read out of it) and the
-    // shipped one takes its place, so the program connects and can save settings again.
+    if (result == XmlLoadResult::Missing) return false;
+    // A file that cannot be taken, damaged or unreadable (a folder of that name, another
+    // user's file), goes aside with all it holds (the user's settings may still be read out
+    // of it) and the shipped one takes its place, so the program connects and can save
+    // settings again.
     const RepairedFile repaired = RepairDamagedFile(kConfigFileName);
     const bool loaded = repaired.restored && ::LoadConfig(kConfigFileName);
-    AddStartupNotice(RepairNotice("设置文件", kConfigFileName, repaired,
-                                  "本次运行使用默认设置，服务器地址和账号需要重新设置。") +
+    std::string kept;
+    if (!loaded) {
+        // The run still keeps what the user sets, in memory until a save gets it to the
+        // file; a file that could not be set aside is set aside by that save, never
+        // written over, and a save that cannot do it is named at exit.
+        const bool shipped = LoadConfigInstead(ShippedFilePath(kConfigFileName));
+        if (!repaired.aside.empty())
+            kept = shipped ? "本次运行使用安装时附带的设置，服务器地址和账号请重新设置。"
+                           : "本次运行使用默认设置，服务器地址和账号需要重新设置。";
+        else
+            kept = "原文件无法另存（" + FileErrorReason(repaired.asideError) + "），本次运行使用" +
+                   (shipped ? "安装时附带的设置" : "默认设置") +
+                   "。设置的改动暂时只保存在程序中，退出时会再次尝试保存。";
+    }
+    AddStartupNotice(RepairNotice("设置文件", kConfigFileName, repaired, kept,
+                                  result == XmlLoadResult::Unreadable ? readError : 0) +
                      (loaded ? "服务器地址和账号请重新设置。" : ""));
     return loaded;
 }

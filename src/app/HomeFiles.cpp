@@ -52,7 +52,7 @@ std::vector<std::string> TakeStartupNotices() {
 
 RepairedFile RepairDamagedFile(const std::string& path) {
     RepairedFile repaired;
-    repaired.aside = KeepAside(path);
+    repaired.aside = KeepAside(path, &repaired.asideError);
     std::error_code ec;
     if (!repaired.aside.empty()) repaired.aside = fs::absolute(repaired.aside, ec).lexically_normal().string();
     if (repaired.aside.empty()) {
@@ -74,11 +74,20 @@ bool RestoreShippedFile(const std::string& path) {
     return restored;
 }
 
+std::string ShippedFilePath(const std::string& path) {
+    const std::string relative = UnderHome(path);
+    const std::string resources = platform::InstalledResourcesDir();
+    if (relative.empty() || resources.empty()) return {};
+    return (fs::path(resources) / relative).string();
+}
+
 std::string RepairNotice(const std::string& what, const std::string& path,
-                         const RepairedFile& repaired, const std::string& kept) {
+                         const RepairedFile& repaired, const std::string& kept, int unreadable) {
     std::error_code ec;
     const fs::path full = fs::absolute(path, ec);
-    std::string text = what + "已损坏，无法读取：\n" + (ec ? path : full.lexically_normal().string()) + "\n";
+    const std::string shown = ec ? path : full.lexically_normal().string();
+    std::string text = unreadable ? what + "无法读取：\n" + shown + "\n原因：" + FileReadErrorReason(unreadable) + "\n"
+                                  : what + "已损坏，无法读取：\n" + shown + "\n";
     if (!repaired.aside.empty()) text += "原文件已另存为：\n" + repaired.aside + "\n";
     text += repaired.restored ? "已换用安装时附带的" + what + "。" : kept;
     return text;

@@ -319,9 +319,7 @@ int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuC
     XmlLoadResult result = LoadXmlFile(doc, path, &error);
     if (result == XmlLoadResult::Damaged)
         return RecoverDamagedLayout(path, error, kind, code, group, context);
-    std::error_code ec;
-    if (result == XmlLoadResult::Missing && std::filesystem::exists(path, ec))
-        return RefuseUnreadableLayout(path, error);
+    if (result == XmlLoadResult::Unreadable) return RefuseUnreadableLayout(path, error);
     if (result != XmlLoadResult::Ok || !doc.RootElement()) return 0;
     const tinyxml2::XMLElement* root = doc.RootElement();
     m_strLayoutPath = path;

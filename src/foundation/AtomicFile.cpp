@@ -83,6 +83,9 @@ constexpr size_t kTempRandom = 6;
 
 std::atomic<void (*)(const std::string&, bool)> g_tempHook{nullptr};
 std::atomic<int (*)(const std::string&)> g_failureHook{nullptr};
+std::atomic<int (*)(const std::string&)> g_readFailureHook{nullptr};
+
+thread_local int t_lastWriteError = 0;
 
 // The error a test makes this write fail with; 0 for none.
 int InjectedFailure(const std::string& path) {
@@ -402,10 +405,6 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), error, errorCode);
 }
 
-namespace {
-thread_local int t_lastWriteError = 0;
-}  // namespace
-
 int LastWriteError() {
     return t_lastWriteError;
 }
@@ -551,6 +550,25 @@ bool CanCreateFilesIn(const std::string& dir, int* errorCode) {
     return err == 0;
 }
 
+namespace {
+// What reading and writing have in common to say; empty for an error of one of them only.
+std::string CommonFileError(int errorCode) {
+    switch (errorCode) {
+        case EISDIR: return "同名的是一个文件夹，不是文件";
+        case ENOENT:
+        case ENOTDIR: return "所在文件夹不存在";
+        case EIO: return "磁盘读写出错";
+        case ENAMETOOLONG: return "文件路径过长";
+        case ELOOP: return "路径中的符号链接过多或循环";
+        case EMFILE:
+        case ENFILE: return "打开的文件过多";
+        case ENOMEM: return "内存不足";
+        case EBUSY: return "文件正被系统占用";
+        default: return {};
+    }
+}
+}  // namespace
+
 std::string FileErrorReason(int errorCode) {
     switch (errorCode) {
         case ENOSPC: return "磁盘空间已满";
@@ -558,16 +576,23 @@ std::string FileErrorReason(int errorCode) {
         case EROFS: return "所在磁盘只能读取，不能写入";
         case EACCES:
         case EPERM: return "没有写入权限";
-        case ENOENT:
-        case ENOTDIR: return "所在文件夹不存在";
-        case EIO: return "磁盘读写出错";
         case EFBIG: return "文件超出了允许的大小";
-        case ENAMETOOLONG: return "文件路径过长";
-        case EMFILE:
-        case ENFILE: return "打开的文件过多";
         default: break;
     }
+    std::string common = CommonFileError(errorCode);
+    if (!common.empty()) return common;
     return "写入出错（" + std::string(std::strerror(errorCode)) + "）";
+}
+
+std::string FileReadErrorReason(int errorCode) {
+    switch (errorCode) {
+        case EACCES:
+        case EPERM: return "没有读取权限";
+        default: break;
+    }
+    std::string common = CommonFileError(errorCode);
+    if (!common.empty()) return common;
+    return "读取出错（" + std::string(std::strerror(errorCode)) + "）";
 }
 
 bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error) {
@@ -577,9 +602,14 @@ bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path, std::str
     return WriteFileAtomic(path, text, error);
 }
 
-std::string KeepAside(const std::string& path) {
+std::string KeepAside(const std::string& path, int* errorCode) {
+    auto fail = [errorCode](int err) {
+        if (errorCode) *errorCode = err;
+        t_lastWriteError = err;
+        return std::string();
+    };
     std::error_code ec;
-    if (!fs::exists(path, ec)) return {};
+    if (!fs::exists(path, ec)) return fail(ec ? ec.value() : ENOENT);
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -589,16 +619,25 @@ std::string KeepAside(const std::string& path) {
     std::string candidate = base;
     for (int i = 1; fs::exists(candidate, ec) && i < 1000; ++i)
         candidate = base + "-" + std::to_string(i);
-    if (fs::exists(candidate, ec)) return {};
-    if (::rename(path.c_str(), candidate.c_str()) != 0) return {};
+    if (fs::exists(candidate, ec)) return fail(EEXIST);
+    int err = InjectedFailure(path);
+    if (err == 0 && ::rename(path.c_str(), candidate.c_str()) != 0) err = errno;
+    if (err != 0) return fail(err);
+    if (errorCode) *errorCode = 0;
+    t_lastWriteError = 0;
     return candidate;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, std::string* error) {
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, int* errorCode) {
     out.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (errorCode) *errorCode = 0;
+    const auto hook = g_readFailureHook.load();
+    const int injected = hook ? hook(path) : 0;
+    int fd = injected ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        SetError(error, "cannot open", path, errno);
+        const int err = injected ? injected : errno;
+        SetError(error, "cannot open", path, err);
+        if (errorCode) *errorCode = err;
         return false;
     }
     char buf[65536];
@@ -609,6 +648,7 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
             int err = errno;
             ::close(fd);
             SetError(error, "cannot read", path, err);
+            if (errorCode) *errorCode = err;
             out.clear();
             return false;
         }
@@ -655,4 +695,8 @@ int atomic_file_testing::DirectorySyncCount() {
 
 void atomic_file_testing::SetWriteFailureHook(int (*hook)(const std::string& path)) {
     g_failureHook = hook;
+}
+
+void atomic_file_testing::SetReadFailureHook(int (*hook)(const std::string& path)) {
+    g_readFailureHook = hook;
 }

@@ -47,8 +47,8 @@ bool WriteFileAtomic(const std::string& path,
 bool AppendToFile(const std::string& path, std::span<const std::string_view> parts,
                   std::string* error = nullptr, int* errorCode = nullptr);
 
-// The system's error number of the calling thread's last atomic write or append, 0 when it
-// succeeded. For callers whose file goes through layers that only say whether
+// The system's error number of the calling thread's last atomic write, append or KeepAside,
+// 0 when it succeeded. For callers whose file goes through layers that only say whether
 // it was written (an XML save), to tell the user why it was not.
 int LastWriteError();
 
@@ -57,8 +57,11 @@ int LastWriteError();
 bool CanCreateFilesIn(const std::string& dir, int* errorCode = nullptr);
 
 // Why a file could not be written, in the words of the program's messages ("磁盘空间已满"
-// for ENOSPC, ...), from the system's error number.
+// for ENOSPC, "同名的是一个文件夹，不是文件" for EISDIR, ...), from the system's error number; the
+// system's own text only for an error the program has no words of its own for.
 std::string FileErrorReason(int errorCode);
+// The same for a file that could not be read ("没有读取权限" for EACCES, ...).
+std::string FileReadErrorReason(int errorCode);
 
 // Flushes the folder that holds `path` at once, even while a batch is open: for a step that
 // must not reach the disk before a file's new name does (emptying a journal the file now
@@ -104,19 +107,22 @@ private:
 bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path,
                    std::string* error = nullptr);
 
-// Renames a file that could not be parsed to "<name>.bad-<yyyymmdd-hhmmss>" (with a
-// numeric suffix when that name is taken) so the next save cannot overwrite what the
-// user may still want to recover. Returns the new path; empty when the file does not
-// exist or could not be renamed.
-std::string KeepAside(const std::string& path);
+// Renames a file that could not be parsed (or read) to "<name>.bad-<yyyymmdd-hhmmss>" (with
+// a numeric suffix when that name is taken) so the next save cannot overwrite what the
+// user may still want to recover; a folder of that name is renamed the same way, with all
+// it holds. Returns the new path; empty when the file does not exist or could not be
+// renamed, with the system's error number in `errorCode`.
+std::string KeepAside(const std::string& path, int* errorCode = nullptr);
 
 // Removes what interrupted atomic writes left under `dir` (sub-folders included, symbolic
 // links not followed): files with the temporary name that no writer holds. A temporary file
 // another thread or process is writing is held, and stays. Returns the number removed.
 int RemoveStaleAtomicTemps(const std::string& dir);
 
-// Reads a whole file. False (and `error`) when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr);
+// Reads a whole file. False (and `error`, and the system's error number in `errorCode`)
+// when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr,
+                   int* errorCode = nullptr);
 
 namespace atomic_file_testing {
 // Called with each temporary file's path right after it is made (locked false) and once
@@ -126,6 +132,10 @@ void SetTempFileHook(void (*hook)(const std::string& temp, bool locked));
 int DirectorySyncCount();
 // Makes WriteFileAtomic and AppendToFile fail as a full or read-only disk would: the hook is
 // asked for each file written and returns the error number to fail with, or 0 to write it.
-// Null (the default) for none.
+// KeepAside asks it too: a read-only disk renames nothing. Null (the default) for none.
 void SetWriteFailureHook(int (*hook)(const std::string& path));
+// Makes ReadWholeFile fail as the system refuses a file it may not read (a file of another
+// user, with no permission for this one): the hook returns the error number to fail with
+// for each file read, or 0 to read it. Null (the default) for none.
+void SetReadFailureHook(int (*hook)(const std::string& path));
 }  // namespace atomic_file_testing

@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
+#include "foundation/AtomicFile.h"
+#include "foundation/MyLog.h"
 #include "foundation/XmlAttr.h"
 #include "foundation/XmlFile.h"
 
@@ -21,6 +25,8 @@ struct ConfigStore {
     tinyxml2::XMLElement* root = nullptr;
     std::string path;
     bool savePending = false;  // the last save asked for failed
+    // A file that could not be taken is at the path: it goes aside before the first save.
+    bool fileInTheWay = false;
 };
 
 ConfigStore& Store() {
@@ -43,10 +49,34 @@ tinyxml2::XMLElement* FindOrAddChild(tinyxml2::XMLDocument& doc, tinyxml2::XMLEl
     return child;
 }
 
-bool SaveLocked(ConfigStore& store, std::string* error) {
+// Whether anything is at `path`, a folder or a file that cannot be looked at included.
+bool SomethingAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// `setAside` receives where a file in the way went, for the log (written once the lock is
+// released).
+bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
     if (!store.root) {
         if (error) *error = "no configuration loaded";
         return false;
+    }
+    if (store.fileInTheWay) {
+        // The file the run could not take is not written over, whatever made it so (a
+        // folder, another user's file, a damaged one): it goes aside first, with all it
+        // holds, and the save waits until it can.
+        if (SomethingAt(store.path)) {
+            int err = 0;
+            const std::string aside = KeepAside(store.path, &err);
+            if (aside.empty()) {
+                if (error) *error = "cannot set '" + store.path + "' aside: " + std::strerror(err);
+                store.savePending = true;
+                return false;
+            }
+            *setAside = aside;
+        }
+        store.fileInTheWay = false;
     }
     // The file holds the remembered password and the proxy password: owner-only. The
     // atomic save keeps the mode of the file it replaces, so the file gets it first.
@@ -110,35 +140,69 @@ bool KeepsSettings(tinyxml2::XMLDocument& doc) {
     return WritesBackAsRead(grown);
 }
 
+void LogSetAside(const std::string& path, const std::string& aside) {
+    if (!aside.empty())
+        GetAppLog().WriteLog("SaveConfig: %s was in the way and is set aside as %s", path.c_str(),
+                             aside.c_str());
+}
+
 template <typename Setter>
 void SetValue(std::string_view section, std::string_view key, std::string_view attr, bool save,
               Setter set) {
     ConfigStore& store = Store();
-    std::lock_guard lock(store.mutex);
-    if (!store.root || !IsXmlName(section) || !IsXmlName(key) || !IsXmlName(attr)) return;
-    tinyxml2::XMLElement* sec = FindOrAddChild(store.doc, store.root, section);
-    tinyxml2::XMLElement* keyElement = FindOrAddChild(store.doc, sec, key);
-    set(keyElement);
-    if (save) SaveLocked(store, nullptr);
+    std::string path, aside;
+    {
+        std::lock_guard lock(store.mutex);
+        if (!store.root || !IsXmlName(section) || !IsXmlName(key) || !IsXmlName(attr)) return;
+        tinyxml2::XMLElement* sec = FindOrAddChild(store.doc, store.root, section);
+        tinyxml2::XMLElement* keyElement = FindOrAddChild(store.doc, sec, key);
+        set(keyElement);
+        if (save) SaveLocked(store, nullptr, &aside);
+        path = store.path;
+    }
+    LogSetAside(path, aside);
 }
 
 }  // namespace
 
-bool LoadConfig(const std::string& path, XmlLoadResult* result) {
+bool LoadConfig(const std::string& path, XmlLoadResult* result, int* errorCode) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
     store.path = path;
     store.root = nullptr;
     store.savePending = false;
-    XmlLoadResult loaded = LoadXmlFile(store.doc, path);
-    if (loaded == XmlLoadResult::Ok && !KeepsSettings(store.doc)) {
+    store.fileInTheWay = false;
+    int err = 0;
+    XmlLoadResult loaded = LoadXmlFile(store.doc, path, nullptr, &err);
+    // Without a root element there is nowhere to keep a setting: each one changed would be
+    // dropped without a word.
+    if (loaded == XmlLoadResult::Ok && (!store.doc.RootElement() || !KeepsSettings(store.doc))) {
         store.doc.Clear();
         loaded = XmlLoadResult::Damaged;
     }
     if (result) *result = loaded;
+    if (errorCode) *errorCode = err;
     if (loaded != XmlLoadResult::Ok) return false;
     store.root = store.doc.RootElement();
-    return store.root != nullptr;
+    return true;
+}
+
+bool LoadConfigInstead(const std::string& source, const std::string& path) {
+    ConfigStore& store = Store();
+    std::lock_guard lock(store.mutex);
+    store.path = path;
+    store.root = nullptr;
+    store.savePending = false;
+    const bool taken = !source.empty() && LoadXmlFile(store.doc, source) == XmlLoadResult::Ok &&
+                       store.doc.RootElement() && KeepsSettings(store.doc);
+    if (!taken) {
+        store.doc.Clear();
+        AddXmlDeclaration(store.doc);
+        store.doc.InsertEndChild(store.doc.NewElement("config"));
+    }
+    store.root = store.doc.RootElement();
+    store.fileInTheWay = SomethingAt(path);
+    return taken;
 }
 
 void ResetConfig() {
@@ -148,6 +212,7 @@ void ResetConfig() {
     store.root = nullptr;
     store.path.clear();
     store.savePending = false;
+    store.fileInTheWay = false;
 }
 
 bool IsConfigLoaded() {
@@ -158,8 +223,15 @@ bool IsConfigLoaded() {
 
 bool SaveConfig(std::string* error) {
     ConfigStore& store = Store();
-    std::lock_guard lock(store.mutex);
-    return SaveLocked(store, error);
+    std::string path, aside;
+    bool saved = false;
+    {
+        std::lock_guard lock(store.mutex);
+        saved = SaveLocked(store, error, &aside);
+        path = store.path;
+    }
+    LogSetAside(path, aside);
+    return saved;
 }
 
 bool ConfigSavePending() {

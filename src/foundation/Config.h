@@ -17,13 +17,23 @@
 inline constexpr const char* kConfigFileName = "appconfig.xml";
 
 // Loads the file (default "appconfig.xml", relative to the current directory). False when
-// it is missing or damaged; the settings then stay empty. A file that parses but that the
-// writer could not write back as it was read (a head whose encoding the text written would
-// not keep) is damaged too: taken, every later save would be refused or read back another
-// way, and each setting changed lost. A damaged file is left where it is and never
-// overwritten.
-// `result` (when given) says which.
-bool LoadConfig(const std::string& path = kConfigFileName, XmlLoadResult* result = nullptr);
+// it is missing, cannot be read (a folder of that name, a file this user may not read) or
+// is damaged; the settings then stay empty. A file that parses but has no root element is
+// damaged, and so is one that the writer could not write back as it was read (a head whose
+// encoding the text written would not keep): taken, every later save would be refused or
+// read back another way, and each setting changed lost. A file that was not taken is left
+// where it is and never overwritten.
+// `result` (when given) says which; `errorCode` the system's error number of an
+// unreadable file.
+bool LoadConfig(const std::string& path = kConfigFileName, XmlLoadResult* result = nullptr,
+                int* errorCode = nullptr);
+// The run's settings when the file at `path` could not be taken: those of `source` (the
+// settings file the installation ships), or, when it does not load, an empty settings
+// document, held in memory and saved to `path`, so that what the user sets is kept. A file
+// still at `path` (one that could not be set aside) is never written over: each save first
+// sets it aside as "<name>.bad-<time>" (KeepAside) and fails, its reason in LastWriteError,
+// while that cannot be done. True when `source` loaded.
+bool LoadConfigInstead(const std::string& source, const std::string& path = kConfigFileName);
 // Forgets the loaded document (tests, shut-down).
 void ResetConfig();
 bool IsConfigLoaded();

@@ -195,11 +195,16 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
     return XmlLoadResult::Ok;
 }
 
-XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error) {
+XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error,
+                          int* errorCode) {
+    if (errorCode) *errorCode = 0;
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, error)) {
+    int err = 0;
+    if (!ReadWholeFile(path, bytes, error, &err)) {
         doc.Clear();
-        return XmlLoadResult::Missing;
+        if (err == ENOENT || err == ENOTDIR) return XmlLoadResult::Missing;
+        if (errorCode) *errorCode = err;
+        return XmlLoadResult::Unreadable;
     }
     return ParseXmlText(doc, bytes, error);
 }

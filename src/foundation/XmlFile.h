@@ -12,12 +12,15 @@ class XMLDocument;
 
 enum class XmlLoadResult {
     Ok,
-    Missing,  // the file does not exist or cannot be read
-    Damaged,  // the file exists but does not parse; the document is left empty
+    Missing,     // the file does not exist
+    Damaged,     // the file exists but does not parse; the document is left empty
+    Unreadable,  // something is there but cannot be read (a folder, a file this user may
+                 // not read, a read error); the document is left empty
 };
 
+// `errorCode` (when given) receives the system's error number of an Unreadable file, else 0.
 XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path,
-                          std::string* error = nullptr);
+                          std::string* error = nullptr, int* errorCode = nullptr);
 
 // Parses text read from a file, converting from GBK when its declaration says so (or when
 // it has no declared encoding and is not valid UTF-8). Text beside the root element is

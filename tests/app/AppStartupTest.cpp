@@ -2,6 +2,7 @@
 // start without settings, one running copy, opening layouts in frames, and layouts saved
 // when frames close or the program exits; a damaged layout file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,12 @@ private:
     std::string m_dir;
     std::mutex m_savesLock;
 };
+
+// The file's inode number; 0 when there is none.
+ino_t InodeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p);
@@ -298,6 +305,164 @@ TEST(AppStartup, DamagedHomeFilesAreSetAsideAndComeBackWhole) {
         ResetConfig();
         GetAppInfo()->SetProgramDir(before);
     }
+}
+
+// A settings file the program cannot take is told at start like a damaged one, whatever
+// is wrong with it: a folder of that name, a file this user may not read (another user's,
+// mode 0600), a file with no root element. Where the home lets it, it goes aside whole and
+// the shipped settings take its place; where it does not, it is named with its reason, the
+// run goes on with the shipped settings, what the user sets is kept, and the exit names the
+// save that could not reach the file with "重试" (which sets the file aside once the disk
+// lets it, and saves). Each of these was taken as missing: nothing was said on screen and
+// every setting of the run was lost. A good file is never set aside.
+TEST(AppStartup, SettingsThatCannotBeTakenAreToldAndTheRunsSettingsKept) {
+    ScratchDir program;
+    const struct Case {
+        const char* kind;
+        std::string text;  // none: a folder of that name (with a file in it)
+        int readRefused;   // the system refuses to read the file (the tests run as root)
+        const char* reason;  // what the notice says of it; null for a good file
+    } cases[] = {
+        {"a folder", {}, 0, "原因：同名的是一个文件夹，不是文件"},
+        {"another user's file", "<config><system><host username=\"root\"/></system></config>", EACCES,
+         "原因：没有读取权限"},
+        {"no root element", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <config/> -->\n", 0, "已损坏"},
+        {"good: byte-order mark and CR LF",
+         "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<config>\r\n<system><host address=\"10.0.0.1\"/></system>\r\n</config>",
+         0, nullptr},
+        {"good: doctype, comments, unknown elements, GBK",
+         "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!DOCTYPE config>\n<!-- mine -->\n<config><x/><system>"
+         "<host address=\"10.0.0.1\" username=\"\xD5\xC5\xC8\xFD\"/></system></config>",
+         0, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const bool homeWritable : {true, false}) {
+            SCOPED_TRACE(homeWritable ? "the home can be written" : "a read-only home");
+            SCOPED_TRACE(c.kind);
+            ScratchDir home(ScratchDir::Enter);
+            const fs::path settings = home.Path() / "appconfig.xml";
+            if (c.text.empty()) {
+                fs::create_directory(settings);
+                WriteFile(settings / "mine.txt", "kept");
+            } else {
+                WriteFile(settings, c.text);
+            }
+            const std::string before = GetAppInfo()->GetProgramDir();
+            GetAppInfo()->SetProgramDir(program.Path().string());  // not known yet: the settings come first
+            // The refusal goes with the user's file, not with its name: the shipped file put
+            // in its place is the program's own, and reads.
+            static int s_readRefused;
+            static ino_t s_refusedFile;
+            static bool s_readOnly;
+            s_readRefused = c.readRefused;
+            s_refusedFile = InodeOf(settings);
+            s_readOnly = !homeWritable;
+            atomic_file_testing::SetReadFailureHook([](const std::string& path) {
+                return InodeOf(path) == s_refusedFile ? s_readRefused : 0;
+            });
+            atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
+            CHostInfo hosts;
+            CDefaultAppServices services(hosts);
+            const bool loaded = services.LoadConfig();
+            atomic_file_testing::SetReadFailureHook(nullptr);
+            GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+            const std::vector<std::string> notices = TakeStartupNotices();
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(home.Path()))
+                if (e.path().filename().string().rfind("appconfig.xml.bad-", 0) == 0) aside.push_back(e.path());
+            auto keptWhole = [&](const fs::path& p) {
+                return c.text.empty() ? ReadText(p / "mine.txt") == "kept" : ReadFile(p) == c.text;
+            };
+            if (!c.reason) {
+                EXPECT_TRUE(loaded);
+                EXPECT_TRUE(notices.empty());
+                EXPECT_TRUE(aside.empty());
+                EXPECT_EQ(ReadFile(settings), c.text);
+                EXPECT_EQ(GetConfigString("system", "host", "address", ""), "10.0.0.1");
+            } else {
+                ASSERT_EQ(notices.size(), 1u);
+                const std::string& notice = notices[0];
+                EXPECT_NE(notice.find("设置文件"), std::string::npos) << notice;
+                EXPECT_NE(notice.find(settings.string()), std::string::npos) << notice;
+                EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+                // The run has the shipped settings either way.
+                ASSERT_TRUE(IsConfigLoaded());
+                EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1");
+                if (homeWritable) {
+                    EXPECT_TRUE(loaded);
+                    ASSERT_EQ(aside.size(), 1u);
+                    EXPECT_TRUE(keptWhole(aside[0]));
+                    EXPECT_NE(notice.find(aside[0].string()), std::string::npos) << notice;
+                    EXPECT_NE(notice.find("已换用安装时附带的设置文件"), std::string::npos) << notice;
+                } else {
+                    EXPECT_FALSE(loaded);
+                    EXPECT_TRUE(aside.empty());
+                    EXPECT_TRUE(keptWhole(settings));
+                    EXPECT_NE(notice.find("所在磁盘只能读取，不能写入"), std::string::npos) << notice;
+                    EXPECT_NE(notice.find("安装时附带的设置"), std::string::npos) << notice;
+                }
+            }
+            // The user logs in: the name is kept, and reaches the file now or at the exit.
+            SetConfigString("system", "host", "username", "trader", true);
+            EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+            std::vector<std::string> asked;
+            services.SetExitRetry([&](const std::string& message) {
+                asked.push_back(message);
+                s_readOnly = false;
+                return true;
+            });
+            services.SaveFreqPeriods();
+            services.RetryFailedSaves();
+            atomic_file_testing::SetWriteFailureHook(nullptr);
+            if (homeWritable || !c.reason) {
+                // A good file in a read-only home is asked about as well: its save failed.
+                EXPECT_EQ(asked.empty(), homeWritable);
+            } else {
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_NE(asked[0].find("设置：" + settings.string() + "\n原因：所在磁盘只能读取，不能写入"),
+                          std::string::npos)
+                    << asked[0];
+                // "重试" set the file aside whole before the settings took its place.
+                aside.clear();
+                for (const auto& e : fs::directory_iterator(home.Path()))
+                    if (e.path().filename().string().rfind("appconfig.xml.bad-", 0) == 0) aside.push_back(e.path());
+                ASSERT_EQ(aside.size(), 1u);
+                EXPECT_TRUE(keptWhole(aside[0]));
+            }
+            ResetConfig();
+            ASSERT_TRUE(::LoadConfig()) << ReadText(settings);
+            EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+            ResetConfig();
+            GetAppInfo()->SetProgramDir(before);
+        }
+    }
+}
+
+// A folder put in the settings' place during the run: the exit's question gives the reason
+// in the program's own words, as it does for a read-only or a full disk.
+TEST(AppStartup, TheExitQuestionSaysWhyInChinese) {
+    ScratchDir home(ScratchDir::Enter);
+    WriteFile(home.Path() / "appconfig.xml", "<config><system/></config>");
+    ASSERT_TRUE(LoadConfig());
+    fs::remove(home.Path() / "appconfig.xml");
+    fs::create_directory(home.Path() / "appconfig.xml");
+    const std::string before = GetAppInfo()->GetProgramDir();
+    GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+    CHostInfo hosts;
+    CDefaultAppServices services(hosts);
+    std::vector<std::string> asked;
+    services.SetExitRetry([&](const std::string& message) {
+        asked.push_back(message);
+        return false;
+    });
+    SetConfigString("system", "host", "username", "trader", true);
+    services.SaveFreqPeriods();
+    services.RetryFailedSaves();
+    GetAppInfo()->SetProgramDir(before);
+    ResetConfig();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("原因：同名的是一个文件夹，不是文件"), std::string::npos) << asked[0];
+    EXPECT_EQ(asked[0].find("Is a directory"), std::string::npos) << asked[0];
 }
 
 // A home the program cannot write is said at start, with the folder and the reason.

@@ -315,6 +315,56 @@ TEST(AtomicFile, KeepAsideRenamesDamagedFileWithoutClobbering) {
     EXPECT_EQ(ReadFile(second), "second");
 }
 
+// The reasons the program's messages give for a file it could not write or read are its
+// own words for what the user can set right (a folder in the file's place, no permission, a
+// read-only or full disk): the system's text, in English, was "写入出错（Is a directory）".
+TEST(AtomicFile, ReasonsAreTheProgramsOwnWords) {
+    const struct {
+        int errorCode;
+        const char* written;
+        const char* read;
+    } reasons[] = {
+        {EISDIR, "同名的是一个文件夹，不是文件", "同名的是一个文件夹，不是文件"},
+        {EACCES, "没有写入权限", "没有读取权限"},
+        {EPERM, "没有写入权限", "没有读取权限"},
+        {EROFS, "所在磁盘只能读取，不能写入", nullptr},
+        {ENOSPC, "磁盘空间已满", nullptr},
+        {EIO, "磁盘读写出错", "磁盘读写出错"},
+        {ELOOP, "路径中的符号链接过多或循环", "路径中的符号链接过多或循环"},
+    };
+    for (const auto& r : reasons) {
+        SCOPED_TRACE(r.errorCode);
+        EXPECT_EQ(FileErrorReason(r.errorCode), r.written);
+        if (r.read) {
+            EXPECT_EQ(FileReadErrorReason(r.errorCode), r.read);
+        }
+    }
+    // Only where there are no words of its own does the system's text stand, said as such.
+    EXPECT_EQ(FileReadErrorReason(ETXTBSY).rfind("读取出错（", 0), 0u) << FileReadErrorReason(ETXTBSY);
+}
+
+// A folder, or a file this user may not read, goes aside as a damaged file does, all it
+// holds kept; a disk that renames nothing (read-only) leaves it and says why.
+TEST(AtomicFile, KeepAsideTakesFoldersWholeAndSaysWhyItCannot) {
+    ScratchDir dir;
+    const std::string path = dir.File("appconfig.xml");
+    WriteFile(fs::path(path) / "inside.txt", "kept");
+    int errorCode = -1;
+    atomic_file_testing::SetWriteFailureHook([](const std::string&) { return EROFS; });
+    EXPECT_EQ(KeepAside(path, &errorCode), "");
+    EXPECT_EQ(errorCode, EROFS);
+    EXPECT_EQ(LastWriteError(), EROFS);
+    atomic_file_testing::SetWriteFailureHook(nullptr);
+    EXPECT_EQ(ReadFile(fs::path(path) / "inside.txt"), "kept");
+    const std::string aside = KeepAside(path, &errorCode);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(errorCode, 0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(ReadFile(fs::path(aside) / "inside.txt"), "kept");
+    EXPECT_EQ(KeepAside(path, &errorCode), "");
+    EXPECT_EQ(errorCode, ENOENT);
+}
+
 TEST(XmlFile, Gb2312DeclaredFileRoundTripsAsGbkOnDisk) {
     ScratchDir dir;
     std::string path = dir.File("t.xml");

@@ -2,9 +2,13 @@
 #include <sys/resource.h>
 #include <tinyxml2.h>
 
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <vector>
 
 #include "common/ScratchDir.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Config.h"
 
 namespace {
@@ -175,4 +179,167 @@ TEST_F(ConfigTest, DamagedNamesInAGbkFileDoNotCostTheOtherSettings) {
     EXPECT_EQ(GetConfigString("system", "login", "user", ""), "张三");
     EXPECT_EQ(GetConfigInt("proxy", "server", "port", 0), 8080);
     EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1");
+}
+
+// What the loader makes of a settings file: one that cannot be read (a folder of that name,
+// a file this user may not read) or that has no root element to keep a setting in is not
+// taken, and says so, where it was taken as missing (or loaded with nowhere to put a
+// setting) and each setting changed in the run was dropped without a word. Every kind of
+// good file still loads as it is, with its settings.
+TEST_F(ConfigTest, FilesThatCannotBeTakenAreToldApartAndGoodFilesStillLoad) {
+    const std::string host = "<system><host address=\"a.b\" port=\"7709\"/></system>";
+    const std::string plain = "<config>" + host + "</config>";
+    const struct Case {
+        const char* kind;
+        std::string text;       // the file's bytes; none: a folder of that name
+        int readRefused;        // the error number the system refuses to read it with
+        XmlLoadResult result;
+        int errorCode;
+    } cases[] = {
+        {"a folder", {}, 0, XmlLoadResult::Unreadable, EISDIR},
+        {"a file this user may not read", plain, EACCES, XmlLoadResult::Unreadable, EACCES},
+        {"a read error", plain, EIO, XmlLoadResult::Unreadable, EIO},
+        {"a declaration only", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n", 0, XmlLoadResult::Damaged, 0},
+        {"comments only", "<?xml version=\"1.0\"?>\n<!-- " + plain + " -->\n", 0, XmlLoadResult::Damaged, 0},
+        {"a doctype only", "<!DOCTYPE config>\n", 0, XmlLoadResult::Damaged, 0},
+        {"no file", "-", 0, XmlLoadResult::Missing, 0},
+        // Good files.
+        {"plain", plain, 0, XmlLoadResult::Ok, 0},
+        {"gb2312", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<config>" + host +
+                       "<login user=\"\xD5\xC5\xC8\xFD\"/></config>", 0, XmlLoadResult::Ok, 0},
+        {"GBK upper case", "<?xml version=\"1.0\" encoding=\"GBK\"?>\n" + plain, 0, XmlLoadResult::Ok, 0},
+        {"gb18030", "<?xml version=\"1.0\" encoding=\"gb18030\"?>\n" + plain, 0, XmlLoadResult::Ok, 0},
+        {"utf-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>" + host +
+                      "<login user=\"张三\"/></config>", 0, XmlLoadResult::Ok, 0},
+        {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + plain, 0,
+         XmlLoadResult::Ok, 0},
+        {"byte-order mark, no declaration", "\xEF\xBB\xBF" + plain, 0, XmlLoadResult::Ok, 0},
+        {"GBK bytes, no declaration", "<config>" + host + "<login user=\"\xD5\xC5\xC8\xFD\"/></config>", 0,
+         XmlLoadResult::Ok, 0},
+        {"CR LF", "<?xml version=\"1.0\"?>\r\n<config>\r\n  " + host + "\r\n</config>\r\n", 0, XmlLoadResult::Ok, 0},
+        {"lone CR", "<?xml version=\"1.0\"?>\r<config>\r" + host + "\r</config>\r", 0, XmlLoadResult::Ok, 0},
+        {"tabs and blank lines", "\n\n<config>\n\t" + host + "\n\n</config>\n\n", 0, XmlLoadResult::Ok, 0},
+        {"comments", "<!-- settings -->\n<config><!-- s -->" + host + "<!-- e --></config>\n<!-- end -->", 0,
+         XmlLoadResult::Ok, 0},
+        {"unknown elements", "<config><extra a=\"1\"><deep/></extra>" + host + "<more/></config>", 0,
+         XmlLoadResult::Ok, 0},
+        {"doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE config>\n" + plain, 0, XmlLoadResult::Ok, 0},
+        {"processing instruction", "<?xml version=\"1.0\"?>\n<?app keep?>\n" + plain, 0, XmlLoadResult::Ok, 0},
+        {"standalone declaration", "<?xml version=\"1.0\" encoding=\"gb2312\" standalone=\"yes\"?>" + plain, 0,
+         XmlLoadResult::Ok, 0},
+        {"another root name", "<settings>" + host + "</settings>", 0, XmlLoadResult::Ok, 0},
+        {"single quotes", "<config><system><host address='a.b' port='7709'/></system></config>", 0,
+         XmlLoadResult::Ok, 0},
+        {"references", "<config><system><host address=\"a&#46;b\" port=\"&#55;709\" note=\"&lt;&amp;&gt;\"/>"
+                       "</system></config>", 0, XmlLoadResult::Ok, 0},
+        {"CDATA and text", "<config><note><![CDATA[<x>]]> text </note>" + host + "</config>", 0,
+         XmlLoadResult::Ok, 0},
+        {"end tags written out", "<config><system><host address=\"a.b\" port=\"7709\"></host></system></config>",
+         0, XmlLoadResult::Ok, 0},
+        {"a second section of the name", "<config>" + host + "<system><host port=\"1\"/></system></config>", 0,
+         XmlLoadResult::Ok, 0},
+        {"spaces inside tags", "<config ><system ><host address = \"a.b\"  port=\"7709\" /></system ></config >", 0,
+         XmlLoadResult::Ok, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ResetConfig();
+        std::filesystem::remove_all(kConfigFileName);
+        if (c.text.empty()) {
+            std::filesystem::create_directory(kConfigFileName);
+            WriteFile(std::filesystem::path(kConfigFileName) / "inside.txt", "kept");
+        } else if (c.text != "-") {
+            WriteFile(kConfigFileName, c.text);
+        }
+        static int s_refused;
+        s_refused = c.readRefused;
+        atomic_file_testing::SetReadFailureHook([](const std::string& path) {
+            return path == kConfigFileName ? s_refused : 0;
+        });
+        XmlLoadResult result = XmlLoadResult::Ok;
+        int errorCode = -1;
+        const bool loaded = LoadConfig(kConfigFileName, &result, &errorCode);
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(errorCode, c.errorCode);
+        EXPECT_EQ(loaded, c.result == XmlLoadResult::Ok);
+        EXPECT_EQ(IsConfigLoaded(), loaded);
+        if (!loaded) continue;
+        EXPECT_EQ(GetConfigString("system", "host", "address", ""), "a.b");
+        EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 7709);
+        // A setting saved into it is there at the next load, and so is everything it had.
+        SetConfigString("system", "host", "username", "trader", true);
+        EXPECT_FALSE(ConfigSavePending());
+        ResetConfig();
+        ASSERT_TRUE(LoadConfig()) << ReadFile(kConfigFileName);
+        EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+        EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 7709);
+    }
+}
+
+// The run's settings when the file could not be taken: the shipped ones (or none), saved to
+// the settings' path. What is there is set aside by the first save, never written over; a
+// save that cannot set it aside fails, its reason left for the exit's question, and the
+// settings stay pending until a save gets them to the file.
+TEST_F(ConfigTest, SettingsInsteadOfAFileThatCouldNotBeTakenNeverWriteOverIt) {
+    WriteFile("shipped.xml", "<config><system><host address=\"127.0.0.1\" port=\"17709\"/></system></config>");
+    const struct Case {
+        const char* kind;
+        std::string there;  // what is at the settings' path; none: a folder
+        const char* source;
+        bool taken;
+    } cases[] = {
+        {"a folder", {}, "shipped.xml", true},
+        {"a damaged file", "<config><system>", "shipped.xml", true},
+        {"nothing (set aside at start)", "-", "shipped.xml", true},
+        {"nothing shipped", "<config", "none.xml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ResetConfig();
+        std::filesystem::remove_all(kConfigFileName);
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().filename().string().rfind("appconfig.xml.bad-", 0) == 0) std::filesystem::remove_all(e);
+        if (c.there.empty()) {
+            std::filesystem::create_directory(kConfigFileName);
+            WriteFile(std::filesystem::path(kConfigFileName) / "inside.txt", "kept");
+        } else if (c.there != "-") {
+            WriteFile(kConfigFileName, c.there);
+        }
+        EXPECT_EQ(LoadConfigInstead(c.source), c.taken);
+        ASSERT_TRUE(IsConfigLoaded());
+        EXPECT_EQ(GetConfigString("system", "host", "address", "none"), c.taken ? "127.0.0.1" : "none");
+        // A read-only disk: nothing can be set aside, nothing is written.
+        atomic_file_testing::SetWriteFailureHook([](const std::string&) { return EROFS; });
+        SetConfigString("system", "host", "username", "trader", true);
+        atomic_file_testing::SetWriteFailureHook(nullptr);
+        EXPECT_TRUE(ConfigSavePending());
+        EXPECT_EQ(LastWriteError(), EROFS);
+        if (c.there.empty()) {
+            EXPECT_EQ(ReadFile(std::filesystem::path(kConfigFileName) / "inside.txt"), "kept");
+        } else if (c.there != "-") {
+            EXPECT_EQ(ReadFile(kConfigFileName), c.there);
+        }
+        EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+        // Once the disk takes it, what was there goes aside whole, and the settings are saved.
+        ASSERT_TRUE(SaveConfig());
+        EXPECT_FALSE(ConfigSavePending());
+        std::vector<std::filesystem::path> aside;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().filename().string().rfind("appconfig.xml.bad-", 0) == 0) aside.push_back(e.path());
+        if (c.there == "-") {
+            EXPECT_TRUE(aside.empty());
+        } else {
+            ASSERT_EQ(aside.size(), 1u);
+            if (c.there.empty()) {
+                EXPECT_EQ(ReadFile(aside[0] / "inside.txt"), "kept");
+            } else {
+                EXPECT_EQ(ReadFile(aside[0]), c.there);
+            }
+        }
+        ResetConfig();
+        ASSERT_TRUE(LoadConfig());
+        EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+        EXPECT_EQ(GetConfigInt("system", "host", "port", -1), c.taken ? 17709 : 0);
+    }
 }
