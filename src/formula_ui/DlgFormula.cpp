@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "formula_ui/DlgFormulaParam.h"
 #include "formula_ui/DlgInsertFunc.h"
 #include "platform/Graphics.h"
@@ -24,6 +26,27 @@ CWnd* FrameOf(CWnd* editor, CWnd* dialog) {
     CWnd* w = editor;
     while (w && w->GetParent() && w->GetParent()->m_hWnd != dialog->m_hWnd) w = w->GetParent();
     return w && w->GetParent() ? w : editor;
+}
+
+// The error mark at the left of the status strip: a yellow ring 20 pixels across with a
+// black exclamation mark, 5 pixels down a strip of 30 and centred in a lower one, so that
+// it lies wholly inside the strip.
+void DrawErrorMark(CDC* dc, const CRect& strip) {
+    const int top = strip.top + std::max(0, (strip.Height() - 20) / 2);
+    {
+        CGraphics g(dc);
+        g.SetSmoothingMode(SmoothingModeAntiAlias);
+        g.DrawEllipse(0xFFFFFF00, 1.0f, float(strip.left), float(top), 20.0f, 20.0f);
+    }
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen* oldPen = dc->SelectObject(&pen);
+    for (int x = strip.left + 9; x <= strip.left + 11; ++x) {
+        dc->MoveTo(x, top + 5);
+        dc->LineTo(x, top + 12);
+        dc->MoveTo(x, top + 14);
+        dc->LineTo(x, top + 16);
+    }
+    dc->SelectObject(oldPen);
 }
 
 }  // namespace
@@ -108,6 +131,10 @@ bool CDlgFormula::TestCompile() {
 
 void CDlgFormula::DrawStatus(StaticEx* status, CDC* dc) {
     const CRect rc = status->m_rect;
+    // Everything stays inside the strip: a new result repaints the strip alone, and a mark
+    // reaching past it would stay on the dialog under the next result.
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(&rc);
     dc->FillSolidRect(&rc, RGB(93, 109, 132));
     CFont* font = GetCommonVar()->GetFont(CommonVar::kFontSong14);
     dc->SetBkMode(TRANSPARENT);
@@ -117,28 +144,15 @@ void CDlgFormula::DrawStatus(StaticEx* status, CDC* dc) {
         CRect text = rc;
         dc->DrawText(status->m_strText, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         dc->SelectObject(old);
-        return;
+    } else if (!status->m_strText.empty()) {
+        DrawErrorMark(dc, rc);
+        CFont* old = dc->SelectObject(font);
+        dc->SetTextColor(RGB(255, 255, 0));
+        CRect text(rc.left + 30, rc.top, rc.right, rc.bottom);
+        dc->DrawText(status->m_strText, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        dc->SelectObject(old);
     }
-    if (status->m_strText.empty()) return;
-    {
-        CGraphics g(dc);
-        g.SetSmoothingMode(SmoothingModeAntiAlias);
-        g.DrawEllipse(0xFFFFFF00, 1.0f, float(rc.left), float(rc.top + 5), 20.0f, 20.0f);
-    }
-    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
-    CPen* oldPen = dc->SelectObject(&pen);
-    for (int x = rc.left + 9; x <= rc.left + 11; ++x) {
-        dc->MoveTo(x, rc.top + 10);
-        dc->LineTo(x, rc.top + 17);
-        dc->MoveTo(x, rc.top + 19);
-        dc->LineTo(x, rc.top + 21);
-    }
-    dc->SelectObject(oldPen);
-    CFont* old = dc->SelectObject(font);
-    dc->SetTextColor(RGB(255, 255, 0));
-    CRect text(rc.left + 30, rc.top, rc.right, rc.bottom);
-    dc->DrawText(status->m_strText, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    dc->SelectObject(old);
+    dc->RestoreDC(saved);
 }
 
 void CDlgFormula::PlaceSidePanel(bool shown) {

@@ -1,5 +1,6 @@
 #include "training_ui/TrainingPriceMarks.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -95,7 +96,10 @@ void DrawTradeStartMark(CDC& dc, const IBarSource& bars, const PaneMapping& map,
     CDC src;
     src.CreateCompatibleDC(&dc);
     src.SelectObject(const_cast<CBitmap*>(&markStrip));
-    const int top = map.valueToY(bars.GetHigh(index)) - size.cy - 25;
+    // Above the high, clear of a closing trade's arrow; a start bar whose high is near the
+    // top of the pane has the flag at the pane's top instead, over the bar's own column and
+    // still pointing down at it, rather than cut off by the pane's edge.
+    const int top = std::max(map.valueToY(bars.GetHigh(index)) - size.cy - 25, int(map.rect.top));
     dc.TransparentBlt(x, top, frame, size.cy, &src, size.cx * 2 / 4, 0, frame, size.cy,
                       RGB(0, 0, 255));
 }

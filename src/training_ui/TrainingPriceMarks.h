@@ -33,7 +33,8 @@ bool TradeMarkPlace(const chart::IBarSource& bars, const chart::PaneMapping& map
 void DrawTradeMarks(CDC& dc, const chart::IBarSource& bars, const chart::PaneMapping& map,
                     const std::vector<TradeDetailItem>& trades, const chart::TimeToX& timeToX);
 // The third frame of the start-mark strip (four equal frames) above the bar where the
-// session starts; pure blue in the image is transparent.
+// session starts, at the pane's top when there is no room above the bar; pure blue in the
+// image is transparent.
 void DrawTradeStartMark(CDC& dc, const chart::IBarSource& bars, const chart::PaneMapping& map,
                         const CBitmap& markStrip, int32_t startDate, const chart::TimeToX& timeToX);
 

@@ -2,6 +2,7 @@
 // compiles, the parameter table's rows taken back on OK only, the side panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -160,6 +161,48 @@ TEST_F(FormulaEditorTest, TestCompileShowsSuccessOrTheErrorAndSelectsIt) {
     EXPECT_FALSE(dlg.m_hWnd && dlg.IsWindowVisible());
 }
 
+// A failed test and then a good one: the strip reads 编译成功 on its own colour and nothing
+// of the error mark is left in it or around it, as the screen shows it without a repaint
+// of the whole dialog.
+TEST_F(FormulaEditorTest, ASuccessAfterAnErrorLeavesNothingOfTheErrorMark) {
+    const CRect strip = dlg.m_pStatus->m_rect;
+    // Around the strip: a band of the dialog as it looked before any test.
+    CRect around = strip;
+    around.InflateRect(6, 6);
+    auto shown = [&](CBitmap& shot) {
+        platform::ProcessPendingEvents();
+        ASSERT_TRUE(platform::CaptureShownWindow(&dlg, shot));
+    };
+    auto yellow = [](COLORREF c) { return GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 80; };
+    CBitmap before, failed, after;
+    shown(before);
+    dlg.m_pEditor->SetWindowText("X:FOO(C);");
+    Command(CDlgFormula::kTestId);
+    shown(failed);
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) failed.SavePng(std::string(dir) + "/formula_error.png");
+    int yellowShown = 0;
+    for (int y = strip.top; y < strip.bottom; ++y)
+        for (int x = strip.left; x < strip.left + 22; ++x) yellowShown += yellow(failed.GetPixel(x, y));
+    EXPECT_GT(yellowShown, 20) << "the error mark";
+    dlg.m_pEditor->SetWindowText("X:MA(C,5);");
+    Command(CDlgFormula::kTestId);
+    ASSERT_EQ(dlg.m_pStatus->m_strText, "编译成功");
+    shown(after);
+    int yellowLeft = 0, changedAround = 0;
+    for (int y = around.top; y < around.bottom; ++y)
+        for (int x = around.left; x < around.right; ++x) {
+            const COLORREF c = after.GetPixel(x, y);
+            if (strip.PtInRect(CPoint(x, y))) {
+                yellowLeft += yellow(c);
+                continue;
+            }
+            changedAround += c != before.GetPixel(x, y);
+        }
+    EXPECT_EQ(yellowLeft, 0);
+    EXPECT_EQ(changedAround, 0) << "the mark reached outside the strip";
+    EXPECT_EQ(after.GetPixel(strip.right - 4, strip.top + strip.Height() / 2), RGB(93, 109, 132));
+}
+
 TEST_F(FormulaEditorTest, ADisabledEditorChecksOnlyTheIndicatorsOwnText) {
     dlg.m_pEditor->SetWindowText("X:FOO(C);");
     dlg.m_pEditor->EnableWindow(FALSE);
@@ -251,6 +294,40 @@ TEST(FormulaStatusLine, DrawsItsThreeStates) {
     CDlgFormula::DrawStatus(&status, &dc);
     EXPECT_EQ(countYellow(0, 300), 0);
     dc.SelectObject(old);
+}
+
+// The error mark lies whole inside the strip, whatever the strip's height: nothing around
+// it is touched, and the ring is not cut.
+TEST(FormulaStatusLine, TheErrorMarkStaysWholeInsideTheStrip) {
+    EnsurePlatform();
+    constexpr COLORREF kOutside = RGB(1, 2, 3);
+    for (const int height : {30, 24, 21}) {
+        SCOPED_TRACE(height);
+        CBitmap bitmap;
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, 320, 60));
+        CBitmap* old = dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, 320, 60, kOutside);
+        StaticEx status;
+        status.m_rect = CRect(10, 15, 310, 15 + height);
+        status.m_strText = "未知的函数名";
+        CDlgFormula::DrawStatus(&status, &dc);
+        int touchedOutside = 0, ringTop = 60, ringBottom = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const COLORREF c = dc.GetPixel(x, y);
+                if (!status.m_rect.PtInRect(CPoint(x, y))) {
+                    touchedOutside += c != kOutside;
+                } else if (x < 32 && GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) < 80) {
+                    ringTop = std::min(ringTop, y);
+                    ringBottom = std::max(ringBottom, y);
+                }
+            }
+        EXPECT_EQ(touchedOutside, 0);
+        EXPECT_GE(ringBottom - ringTop + 1, 20) << "the ring, 20 across, is whole";
+        dc.SelectObject(old);
+    }
 }
 
 TEST(PeriodNote, FillsItsPanelBehindTheTexts) {

@@ -124,6 +124,46 @@ TEST_F(SelStockPageTest, TabMovesFromPeriodsToRiseAndTypesNothing) {
     EXPECT_EQ(GetSelStockSettings().riseTenths, 30);
 }
 
+// Clicked into 期数 with the pointer left resting on it, then Tab: the highlighted frame
+// goes with the caret to 涨幅 and 期数's frame is drawn plain again on the screen (and back
+// with Shift+Tab).
+TEST_F(SelStockPageTest, TheHighlightedFrameFollowsTheCaretOnTab) {
+    constexpr COLORREF kHigh = RGB(47, 111, 208), kNormal = RGB(60, 75, 90);
+    CMyEditCtrl* boxes[2] = {page.m_pPeriods.get(), page.m_pRise.get()};
+    // The frame's pixels on the screen: the box's outer ring, in the host's client.
+    auto frameCount = [&](const CBitmap& shot, CMyEditCtrl* box, COLORREF colour) {
+        CRect rc;
+        box->GetWindowRect(&rc);
+        host.ScreenToClient(&rc);
+        int n = 0;
+        for (int x = rc.left; x < rc.right; ++x)
+            n += (shot.GetPixel(x, rc.top) == colour) + (shot.GetPixel(x, rc.bottom - 1) == colour);
+        for (int y = rc.top + 1; y < rc.bottom - 1; ++y)
+            n += (shot.GetPixel(rc.left, y) == colour) + (shot.GetPixel(rc.right - 1, y) == colour);
+        return n;
+    };
+    const int ring = 2 * (boxes[0]->m_rcPlace.Width() + boxes[0]->m_rcPlace.Height()) - 4;
+    auto expectFramed = [&](int highlighted) {
+        platform::ProcessPendingEvents();
+        CBitmap shot;
+        ASSERT_TRUE(platform::CaptureShownWindow(&host, shot));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "期数" : "涨幅");
+            EXPECT_EQ(CWnd::GetFocus() == boxes[i], i == highlighted);
+            EXPECT_EQ(frameCount(shot, boxes[i], i == highlighted ? kHigh : kNormal), ring);
+        }
+    };
+    platform::InjectMouse(boxes[0], WM_MOUSEMOVE, 10, 10);
+    platform::InjectMouse(boxes[0], WM_LBUTTONDOWN, 10, 10);
+    platform::InjectMouse(boxes[0], WM_LBUTTONUP, 10, 10);
+    boxes[0]->SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(10, 10));  // the pointer rests there
+    expectFramed(0);
+    platform::InjectKey(VK_TAB, "\t", 0, false, boxes[0]);
+    expectFramed(1);
+    platform::InjectKey(VK_TAB, "\t", MK_SHIFT, false, boxes[1]);
+    expectFramed(0);
+}
+
 TEST_F(SelStockPageTest, ALowPageScrollsToItsStartButtonByWheelAndBar) {
     MyButton& start = *page.m_buttons[SelStockSetWnd::kStartId - SelStockSetWnd::kHideDateId];
     for (const int height : {380, 250}) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -92,6 +93,45 @@ TEST(TradeMarks, StartMarkShowsTheThirdFrameAboveTheStartBar) {
     EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(255, 0, 0)), 4);
     EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(0, 0, 255)), 0);
     EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(0, 255, 0)), 0);
+}
+
+// The flag stays whole inside the pane: above the start bar's high while there is room,
+// else at the pane's top, in the bar's column either way.
+TEST(TradeMarks, StartMarkKeepsInsideThePaneWhenTheHighIsNearItsTop) {
+    Fixture f;
+    // The pane's plot starts 20 rows down (a title row above it); values reach 2 rows below.
+    f.map.rect.top = 20;
+    f.map.valueToY = [](double v) { return std::clamp(static_cast<int>(100 - v), 22, 99); };
+    // A flag frame as tall as the real one, 5 x 28, with red marks on its two top and two
+    // bottom rows.
+    CBitmap strip;
+    CDC sdc;
+    sdc.CreateCompatibleDC(nullptr);
+    strip.CreateCompatibleBitmap(&sdc, 20, 28);
+    sdc.SelectObject(&strip);
+    sdc.FillSolidRect(0, 0, 20, 28, RGB(0, 0, 255));
+    sdc.FillSolidRect(11, 0, 2, 2, RGB(255, 0, 0));
+    sdc.FillSolidRect(11, 26, 2, 2, RGB(255, 0, 0));
+    sdc.SelectObject(static_cast<CBitmap*>(nullptr));
+    const struct {
+        double high;
+        int top;  // the flag's top row
+    } cases[] = {
+        {20, 27},   // y 80: room above, 80 - 28 - 25
+        {27, 20},   // y 73: just room
+        {40, 20},   // y 60: the top of the pane
+        {100, 20},  // the high at the top of the pane
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.high);
+        f.dc.FillSolidRect(0, 0, 200, 100, RGB(0, 0, 0));
+        f.bars.v[3][1] = c.high;  // bar 3 (2024-01-05), x 70
+        f.bars.v[3][0] = c.high - 10;
+        DrawTradeStartMark(f.dc, f.bars, f.map, strip, 20240105, f.TimeLookup());
+        EXPECT_EQ(f.Count(CRect(71, c.top, 73, c.top + 2), RGB(255, 0, 0)), 4);
+        EXPECT_EQ(f.Count(CRect(71, c.top + 26, 73, c.top + 28), RGB(255, 0, 0)), 4);
+        EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), RGB(255, 0, 0)), 8);
+    }
 }
 
 // ---- the tip of a mark on a chart window ----
@@ -379,6 +419,55 @@ TEST(TrainingMarksOnTheChart, TradesStartMarkAndTradeTip) {
     lines.clear();
     EXPECT_EQ(main.GetTipText(lines, CPoint(xs, high - 12)), 1);
     EXPECT_EQ(lines, std::vector<std::string>{"买卖记录-4-" + std::to_string(key(280)) + "-255"});
+    wnd.Layer().SetRecord(nullptr);
+    wnd.DestroyWindow();
+    host.DestroyWindow();
+}
+
+// A session starting on the highest bar in view: its high is the top of the price pane, and
+// the whole flag shows inside the pane, at its top, over the start bar.
+TEST(TrainingMarksOnTheChart, StartMarkOfABarAtThePanesTopShowsWhole) {
+    EnsureChartEnvironment();
+    InstallTrainingPriceMarks();
+    HostWnd host;
+    host.Create(900, 600);
+    TrainingChartWnd wnd;
+    ASSERT_TRUE(wnd.Create(&host));
+    host.ShowWindow(SW_SHOW);
+    std::vector<CFloatDayItem> bars = DayBars(300);
+    double highest = 0;
+    for (const CFloatDayItem& b : bars) highest = std::max(highest, b.m_fHigh);
+    bars[240].m_fHigh = highest * 1.2;
+    wnd.Layer().FillBars(bars);
+    wnd.OnDataChanged();
+    wnd.MoveWindow(0, 0, 800, 500);
+    platform::ProcessPendingEvents();
+    ChartOverlay& c = *wnd.GetChartOverlayPtr();
+    c.SetEndIndex(300);
+    c.Layout();
+    c.RecalcPanes();
+    const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
+    ASSERT_LT(main.PriceToY(wnd.Layer().GetHigh(240), true), main.m_rcPlot.top + 28);
+    CTrainingRecord record;
+    record.BeginTrainDate = static_cast<int32_t>(wnd.Layer().GetTime(240));
+    wnd.Layer().SetRecord(&record);
+    Snapshot marked(800, 500);
+    wnd.DrawClient(&marked.dc);
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) marked.bmp.SavePng(std::string(dir) + "/chart_start_flag_top.png");
+
+    // The cloth of the flag frame, counted in the image itself.
+    std::unique_ptr<CImage> strip(LoadImageResource(TrainingPriceMarks::kStartMarkImageId, 0));
+    ASSERT_TRUE(strip && !strip->IsNull());
+    const int frame = strip->GetWidth() / 4, height = strip->GetHeight();
+    const COLORREF cloth = RGB(0xE8, 0x38, 0x2C);
+    Snapshot image(strip->GetWidth(), height);
+    image.dc.FillSolidRect(0, 0, strip->GetWidth(), height, RGB(0, 0, 255));
+    strip->Draw(&image.dc, 0, 0);
+    const int clothPixels = image.Count(CRect(2 * frame, 0, 3 * frame, height), cloth);
+    ASSERT_GT(clothPixels, 20);
+    const int x0 = c.IndexToX(240), top = main.m_rcPlot.top;
+    EXPECT_EQ(marked.Count(CRect(x0, top, x0 + frame, top + height), cloth), clothPixels);
+    EXPECT_EQ(marked.Count(CRect(x0, 0, x0 + frame, top), cloth), 0) << "nothing of it above the pane";
     wnd.Layer().SetRecord(nullptr);
     wnd.DestroyWindow();
     host.DestroyWindow();

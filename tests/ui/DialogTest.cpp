@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -527,6 +528,68 @@ TEST(MyEditTest, ReturnAndEscape) {
     field.SetFocus();
     platform::InjectKey(VK_ESCAPE, "", 0, false, &field);
     EXPECT_EQ(CWnd::GetFocus(), &host);
+}
+
+// A bordered edit's frame is highlighted while the edit has the focus or the pointer hovers
+// over it: Tab in a dialog takes the highlight on with the focus, and the box left behind
+// is framed plainly again until the pointer hovers over it anew. Checked on the screen.
+TEST(MyEditTest, TheHighlightedFrameGoesWithTheFocus) {
+    tinyxml2::XMLDocument doc;
+    const char* kEdit = " hasborder=\"true\" colorBK=\"RGB(20,22,28)\" colorText=\"RGB(235,235,235)\""
+                        " hicolorborder=\"RGB(47,111,208)\" normalcolorborder=\"RGB(84,90,108)\""
+                        " disablecolorborder=\"RGB(60,60,60)\"";
+    auto* e = Parse(doc, (std::string("<D><edit rect=\"40,40,100,24\" commandid=\"100\"") + kEdit +
+                          "/><edit rect=\"40,80,100,24\" commandid=\"101\"" + kEdit + "/></D>")
+                             .c_str());
+    TestDlg dlg("none");
+    ASSERT_TRUE(dlg.Create(CDlgTemplate::kTemplateId, nullptr));
+    dlg.SetWindowPos(nullptr, 0, 0, 300, 160, SWP_NOMOVE | SWP_NOZORDER);
+    dlg.ShowWindow(SW_SHOW);
+    CtrlLayout layout;
+    layout.LoadFromXml(e);
+    layout.CreateControls(&dlg);
+    CMyEditCtrl* boxes[2] = {dynamic_cast<CMyEditCtrl*>(layout.GetControl(100).get()),
+                             dynamic_cast<CMyEditCtrl*>(layout.GetControl(101).get())};
+    ASSERT_TRUE(boxes[0] && boxes[1]);
+    constexpr COLORREF kHigh = RGB(47, 111, 208), kNormal = RGB(84, 90, 108);
+    auto hover = [&](CMyEditCtrl* box) {
+        platform::InjectMouse(box, WM_MOUSEMOVE, 10, 10);
+        box->SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(10, 10));  // the pointer rests there
+    };
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        bool high[2];
+    } steps[] = {
+        {"click into the first", [&] {
+             hover(boxes[0]);
+             platform::InjectMouse(boxes[0], WM_LBUTTONDOWN, 10, 10);
+             platform::InjectMouse(boxes[0], WM_LBUTTONUP, 10, 10);
+         }, {true, false}},
+        {"Tab", [&] { platform::InjectKey(VK_TAB); }, {false, true}},
+        {"the pointer over the first again", [&] { hover(boxes[0]); }, {true, true}},
+        {"and off it", [&] { platform::InjectMouseLeave(boxes[0]); }, {false, true}},
+        {"Shift+Tab", [&] { platform::InjectKey(VK_TAB, "", MK_SHIFT); }, {true, false}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        platform::ProcessPendingEvents();
+        CBitmap shot;
+        ASSERT_TRUE(platform::CaptureShownWindow(&dlg, shot));
+        for (int i = 0; i < 2; ++i) {
+            CRect rc;
+            boxes[i]->GetWindowRect(&rc);
+            dlg.ScreenToClient(&rc);
+            // The top edge of the frame and its left side.
+            const COLORREF want = s.high[i] ? kHigh : kNormal;
+            int n = 0;
+            for (int x = rc.left; x < rc.right; ++x) n += shot.GetPixel(x, rc.top) == want;
+            for (int y = rc.top; y < rc.bottom; ++y) n += shot.GetPixel(rc.left, y) == want;
+            EXPECT_EQ(n, rc.Width() + rc.Height()) << "box " << i;
+        }
+    }
+    dlg.DestroyWindow();
 }
 
 // Tab walks a skinned dialog's controls in the order its element lists them, edits

@@ -319,7 +319,8 @@ BOOL CMyEditCtrl::CreateEdit(CWnd* parent) {
 
 COLORREF CMyEditCtrl::FrameColor() const {
     if (m_hWnd && !IsWindowEnabled()) return m_clrDisabledBorder;
-    return m_bHover ? m_clrHighBorder : m_clrNormalBorder;
+    const bool focused = m_hWnd && CWnd::GetFocus() == this;
+    return m_bHover || focused ? m_clrHighBorder : m_clrNormalBorder;
 }
 
 void CMyEditCtrl::DrawFrame() {
@@ -437,6 +438,17 @@ LRESULT CMyEditCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             m_bHover = true;
             if (m_bHasBorder) Invalidate(FALSE);
             return 0;
+        case WM_SETFOCUS:
+            if (m_bHasBorder) Invalidate(FALSE);
+            break;
+        case WM_KILLFOCUS:
+            // The highlight goes with the keyboard: the box the caret left (by Tab, with
+            // the pointer still resting on it) is no longer marked, until the pointer hovers
+            // over it again.
+            m_bHover = false;
+            m_bTracking = false;
+            if (m_bHasBorder) Invalidate(FALSE);
+            break;
         case WM_MOUSELEAVE:
             m_bTracking = false;
             m_bHover = false;

@@ -114,6 +114,8 @@ public:
     // Outside a dialog, Tab (Shift+Tab) gives the focus to the next (previous) text field
     // among the box's siblings, its text selected; false when there is none.
     bool TabToNextEdit(bool previous);
+    // The skinned frame's colour: the disabled one, else the highlight while the box has the
+    // keyboard focus or the pointer hovers over it, else the normal one.
     COLORREF FrameColor() const;
     void DrawFrame();
 
