@@ -203,6 +203,13 @@ void CMainFrame::OnMove(int x, int y) {
 }
 
 void CMainFrame::OnClose() {
+    // A close that comes while a modal loop runs (a signal, or the session ending, while the
+    // login dialog or a message box is up) waits for them: they run inside handlers of this
+    // frame, which must not be destroyed under them. They end as cancelled, then it closes.
+    if (platform::CancelModalLoops()) {
+        PostMessage(WM_CLOSE);
+        return;
+    }
     // The workspaces' layouts are saved while their windows stand, so that a save that fails
     // can still be told and tried again; what is left is saved as the windows go.
     if (auto* app = dynamic_cast<C_Tarrow_App*>(AfxGetApp())) app->SaveModifiedLayouts();

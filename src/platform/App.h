@@ -56,6 +56,12 @@ void ProcessPendingEvents();
 // loop between its cases (a fuzz target, a test) calls this where no window's message is
 // being handled; otherwise they pile up for the life of the process.
 void DeleteDestroyedWindows();
+// Asks every modal loop running on the UI thread to end as if cancelled: a dialog's DoModal
+// returns IDCANCEL, a message box or common dialog answers as closed without a button, a
+// menu closes. They end as the stack unwinds, not within this call. Returns whether any was
+// running. A window that is about to go while a modal loop of its own handlers still runs
+// (a close posted by a signal, say) asks this first and goes once they have ended.
+bool CancelModalLoops();
 // Pumps the loop until pred() holds or the deadline (milliseconds) passes; returns pred().
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs);
 // Keys seen by the whole application before any window: return true to eat the key.

@@ -1,6 +1,8 @@
 // Modal and modeless dialogs.
 #include "platform/Dialog.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -192,4 +194,30 @@ LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         return TRUE;
     }
     return CWnd::WindowProc(msg, wp, lp);
+}
+
+bool platform::CancelModalLoops() {
+    if (!CheckUiThread("CancelModalLoops")) return false;
+    bool any = false;
+    // The toolkit's own modal dialogs (message boxes, file and colour choosers), innermost
+    // first; each hides as it is answered. The bound keeps a dialog that will not go from
+    // holding this up.
+    for (int i = 0; i < 64; ++i) {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) break;
+        box->reject();
+        any = true;
+    }
+    // Ours, innermost first. A window handle that is gone is passed over.
+    const std::vector<HWND> running = ModalLoopWindows();
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+        CWnd* wnd = CWnd::FromHandle(*it);
+        if (!wnd || !wnd->IsInModalLoop()) continue;
+        if (auto* dlg = dynamic_cast<CDialog*>(wnd); dlg && dlg->IsModal())
+            dlg->EndDialog(IDCANCEL);
+        else
+            wnd->EndModalLoop(-1);
+        any = true;
+    }
+    return any;
 }

@@ -660,6 +660,8 @@ public:
     UiLoopScope& operator=(const UiLoopScope&) = delete;
 };
 bool UiLoopRunning();
+// The windows whose RunModalLoop runs now, outermost first (UI thread only).
+std::vector<HWND>& ModalLoopWindows();
 // A UI-thread call made from another thread: reported (and fatal in debug builds).
 void UiThreadViolation(const char* call);
 // False (after the report) when called off the UI thread: the call does nothing then.

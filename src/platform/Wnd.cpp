@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimerEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/NativeInput.h"
@@ -1107,6 +1108,11 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 }
 
 // ---- modal loops ----
+std::vector<HWND>& platform::ModalLoopWindows() {
+    static std::vector<HWND> windows;
+    return windows;
+}
+
 int CWnd::RunModalLoop(DWORD) {
     if (!m_hWnd) return -1;
     QEventLoop loop;
@@ -1116,7 +1122,12 @@ int CWnd::RunModalLoop(DWORD) {
     auto alive = d->alive;
     {
         UiLoopScope scope;
+        std::vector<HWND>& running = ModalLoopWindows();
+        running.push_back(m_hWnd);
         loop.exec();
+        // The innermost entry of this window: a loop nested in it has taken its own out.
+        if (auto it = std::find(running.rbegin(), running.rend(), m_hWnd); it != running.rend())
+            running.erase(std::next(it).base());
     }
     if (!*alive) return -1;
     d->loop = outer;

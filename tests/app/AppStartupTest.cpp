@@ -568,6 +568,71 @@ TEST(AppStartup, CancellingTheLoginDialogClosesTheProgram) {
     EXPECT_TRUE(closed);
 }
 
+// A close posted while the login dialog is up (as the signal watcher posts one on SIGTERM)
+// ends the dialog first: the frame is destroyed only once the dialog's DoModal, which runs
+// inside a handler of the frame, has returned.
+namespace {
+bool g_loginDialogRunning = false;
+}  // namespace
+
+TEST(AppStartup, AClosePostedWhileTheLoginDialogIsUpEndsTheDialogFirst) {
+    RunningApp t;
+    t.app.m_options.loginAuto = false;
+    ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_RESOURCES) + "/DlgConfig.xml"));
+    struct Watch {
+        bool shown = false, stop = false, destroyedUnderTheDialog = false, destroyed = false;
+        int result = 0;
+    };
+    auto state = std::make_shared<Watch>();
+    struct StopAtEnd {
+        std::shared_ptr<Watch> state;
+        ~StopAtEnd() { state->stop = true; }
+    } stopAtEnd{state};
+    auto watch = std::make_shared<std::function<void()>>();
+    HWND main = nullptr;
+    *watch = [state, &main, self = std::weak_ptr(watch)] {
+        if (state->stop) return;
+        auto* dlg = dynamic_cast<CDlgLogin*>(CWnd::GetActiveWindow());
+        if (dlg && dlg->m_pUserEdit) {
+            state->shown = true;
+            ::PostMessage(main, WM_CLOSE, 0, 0);
+            return;
+        }
+        if (auto next = self.lock()) platform::PostTask([next] { (*next)(); });
+    };
+    StartAppNetwork({});
+    ASSERT_TRUE(t.app.InitInstance());
+    CMainFrame* frame = t.Frame();
+    main = frame->m_hWnd;
+    // What the dialog answered, and whether the frame went while it still ran.
+    ASSERT_TRUE(frame->m_runLoginDialog);
+    frame->m_runLoginDialog = [inner = frame->m_runLoginDialog, state] {
+        g_loginDialogRunning = true;
+        const int result = inner();
+        g_loginDialogRunning = false;
+        state->result = result;
+        return result;
+    };
+    frame->SubclassWindowProc([state](UINT msg, WPARAM wp, LPARAM lp, const CWnd::WndProcPrevious& previous) {
+        if (msg == WM_DESTROY) {
+            state->destroyed = true;
+            state->destroyedUnderTheDialog = g_loginDialogRunning;
+        }
+        return previous(msg, wp, lp);
+    });
+    platform::PostTask([watch] { (*watch)(); });
+    const bool closed = platform::PumpUntil([&] { return CWnd::FromHandle(main) == nullptr; }, 10000);
+    state->stop = true;
+    t.app.Run();
+    StopAppNetwork();
+    EXPECT_TRUE(state->shown);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(state->destroyed);
+    EXPECT_FALSE(state->destroyedUnderTheDialog);
+    EXPECT_EQ(state->result, IDCANCEL);
+    g_loginDialogRunning = false;
+}
+
 TEST(AppStartup, SecondInstanceRaisesTheFirstAndExits) {
     auto first = std::make_unique<RunningApp>();
     ASSERT_TRUE(first->app.InitInstance());

@@ -13,6 +13,7 @@
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 #include "platform/Input.h"
+#include "platform/CommonDialogs.h"
 #include "platform/Services.h"
 #include "platform/Wnd.h"
 
@@ -623,6 +624,61 @@ TEST(WindowModal, LoopsNestAndEndByPostedMessages) {
     EXPECT_EQ(twice.RunModalLoop(), -1);
     EXPECT_EQ(nested, -1);
     EXPECT_EQ(twice.m_hWnd, nullptr);
+}
+
+// Everything modal that runs ends as cancelled, innermost first: a message box of the
+// toolkit's shown from a dialog, the dialog, and a plain window's loop under it. A call with
+// nothing running says so.
+TEST(WindowModal, CancelModalLoopsEndsEveryRunningLoopAsCancelled) {
+    SetMessageBoxHook(nullptr);
+    SetMessageBoxRequestHook(nullptr);
+    EXPECT_FALSE(platform::CancelModalLoops());
+    struct Timed : CWnd {
+        std::function<void()> fn;
+        void OnTimer(UINT_PTR id) override {
+            KillTimer(id);
+            if (fn) fn();
+        }
+    };
+    struct Dlg : CDialog {
+        int boxAnswer = 0;
+        BOOL OnInitDialog() override {
+            SetTimer(1, 1);
+            return TRUE;
+        }
+        void OnTimer(UINT_PTR id) override {
+            KillTimer(id);
+            boxAnswer = ::MessageBox(m_hWnd, "内容", "提示", MB_OKCANCEL);
+        }
+    } dlg;
+    Timed outer, trigger, guard;
+    ASSERT_TRUE(outer.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, Rc(100, 100), nullptr, 0));
+    ASSERT_TRUE(trigger.CreateEx(0, nullptr, "", WS_POPUP, Rc(10, 10), nullptr, 0));
+    ASSERT_TRUE(guard.CreateEx(0, nullptr, "", WS_POPUP, Rc(10, 10), nullptr, 0));
+    dlg.m_pParentWnd = &outer;
+    bool cancelled = false, boxWasUp = false;
+    int dialogAnswer = 0;
+    bool boxShown = false;
+    platform::SetShownTextWatch([&](const std::string& text) { boxShown |= text == "内容"; });
+    trigger.fn = [&] {
+        boxWasUp = boxShown && dlg.boxAnswer == 0;
+        cancelled = platform::CancelModalLoops();
+    };
+    outer.fn = [&] {
+        trigger.SetTimer(1, 100);
+        dialogAnswer = int(dlg.DoModal());
+    };
+    guard.fn = [&] { outer.EndModalLoop(99); };  // a hang becomes a failure
+    guard.SetTimer(1, 10000);
+    outer.SetTimer(1, 1);
+    const int outerAnswer = outer.RunModalLoop();
+    EXPECT_TRUE(boxWasUp);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(dlg.boxAnswer, IDCANCEL);
+    EXPECT_EQ(dialogAnswer, IDCANCEL);
+    EXPECT_EQ(outerAnswer, -1);
+    EXPECT_FALSE(platform::CancelModalLoops());
+    platform::SetShownTextWatch(nullptr);
 }
 
 TEST(WindowModal, DialogEndsWithTheCommandPostedToIt) {
