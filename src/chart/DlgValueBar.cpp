@@ -351,7 +351,12 @@ void CDlgValueBar::HidePanel(int reason) {
 
 void CDlgValueBar::OnChartWndClosing(CWnd* window) {
     if (window && window == m_pOwnerChart && m_hWnd && IsWindowVisible()) ShowWindow(SW_HIDE);
-    if (window == m_pOwnerChart) m_pOwnerChart = nullptr;
+    // What the panel shows is that chart's: its security goes with it, so the next chart's
+    // first lines are never made with the digits of one that may be gone.
+    if (window == m_pOwnerChart) {
+        m_pOwnerChart = nullptr;
+        m_pSecurity = nullptr;
+    }
 }
 
 void CDlgValueBar::HidePopup() {

@@ -924,6 +924,18 @@ TEST_F(TipsTest, CursorModeShowsThePanelBesideTheChartAndLeavingHidesIt) {
     panel->HidePanel(1);
     EXPECT_EQ(c.m_bCursorMode, 0);
     EXPECT_FALSE(panel->IsWindowVisible());
+    // A chart that closes takes what the panel showed of it along: the next chart's first
+    // lines are never made from its security, which may be gone by then.
+    CSecurity security;
+    c.m_bCursorMode = 1;
+    c.DrawPaneTitles(&shot.dc);
+    ASSERT_EQ(panel->GetOwnerChart(), &wnd);
+    panel->SetBarValues(SampleDay(), 10.0, 4, &security);
+    ASSERT_FALSE(panel->Lines().empty());
+    panel->OnChartWndClosing(&wnd);
+    EXPECT_EQ(panel->GetOwnerChart(), nullptr);
+    EXPECT_EQ(panel->m_pSecurity, nullptr);
+    EXPECT_TRUE(panel->Lines().empty());
 }
 
 TEST_F(TipsTest, PopupsNeverTakeTheKeyboardFromTheChart) {
