@@ -27,8 +27,6 @@ inline void EnsureChartEnvironment() {
     static bool once = [] {
         CommonVar* var = GetCommonVar();
         var->Init();
-        // The shipped skin's colours are not loaded in tests: the built-in defaults.
-        SetDefaultCommonColours(var->Colors());
         CDC dc;
         dc.CreateCompatibleDC(nullptr);
         var->MeasureFonts(&dc);
@@ -37,6 +35,9 @@ inline void EnsureChartEnvironment() {
         return true;
     }();
     (void)once;
+    // The shipped skin's colours are not loaded in chart tests: the built-in defaults, set
+    // again for every case, since a case of another window may have loaded the skin's.
+    SetDefaultCommonColours(GetCommonVar()->Colors());
 }
 
 // Writes records into the item buffer the way the series would.

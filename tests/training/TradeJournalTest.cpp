@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "chart/ChartTestSupport.h"
 #include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Gdi.h"
@@ -32,6 +33,8 @@ struct JournalFixture : ::testing::Test {
     CTradeDetailWnd journal;
     CTrainingRecord record;
     void SetUp() override {
+        // The program's fonts, whichever case ran before, then the shipped skin's colours.
+        chart_test::EnsureChartEnvironment();
         GetCommonVar()->LoadColours();
         ASSERT_TRUE(journal.Create(&host));
         host.ShowWindow(SW_SHOW);
@@ -135,9 +138,10 @@ TEST_F(JournalFixture, OpeningsAreRedAndClosingsGreen) {
     EXPECT_EQ(count(shortOpen, greenish), 0);
     EXPECT_GT(count(shortClose, greenish), 10);
     EXPECT_EQ(count(shortClose, reddish), 0);
-    // The title band with its text.
+    // The title band with its text (grey, thin at the program's size): more than a few
+    // pixels stand out of the black band.
     const CRect band(1, 0, 239, 22);
-    EXPECT_GT(count(band, [](COLORREF c) { return GetRValue(c) > 100 && GetBValue(c) > 120; }), 10);
+    EXPECT_GT(count(band, [](COLORREF c) { return GetRValue(c) > 60 && GetBValue(c) > 70; }), 30);
 }
 
 }  // namespace
