@@ -19,6 +19,11 @@ constexpr const char* kTipLineMark = "买卖记录";
 
 bool IsBarChart(int16_t type) { return type == chart::kTypeMinute || type == chart::kTypeDay; }
 
+// A trade's arrow: up (under the low) for an opening trade, else as its direction says.
+constexpr double kArrowScaleX = 5.0;
+constexpr double kArrowScaleY = 10.0;
+int ArrowKind(const TradeDetailItem& trade) { return trade.bsdir == 1 ? 1 : trade.bsdir; }
+
 std::unique_ptr<CBitmap> LoadStartMark() {
     auto strip = std::make_unique<CBitmap>();
     std::unique_ptr<CImage> image(LoadImageResource(TrainingPriceMarks::kStartMarkImageId, 0));
@@ -67,6 +72,15 @@ bool TradeMarkPlace(const IBarSource& bars, const PaneMapping& map, const TradeD
     if (index < bars.GetFirst() || index >= bars.GetLast()) return false;
     if (index < map.start || index >= map.end) return false;
     top = trade.bsdir == 1 ? map.valueToY(bars.GetLow(index)) + 5 : map.valueToY(bars.GetHigh(index)) - 25;
+    // An arrow that would leave the pane (a sale at the bar that sets the top of the view, a
+    // purchase at the one that sets its bottom) moves just inside the pane's edge, to show
+    // whole rather than cut off.
+    const CRect arrow = TradeArrowRect(ArrowKind(trade), x, top, kArrowScaleX, kArrowScaleY);
+    if (arrow.IsRectEmpty()) return true;
+    if (arrow.top < map.rect.top)
+        top += map.rect.top - arrow.top;
+    else if (arrow.bottom > map.rect.bottom)
+        top -= arrow.bottom - map.rect.bottom;
     return true;
 }
 
@@ -75,10 +89,8 @@ void DrawTradeMarks(CDC& dc, const IBarSource& bars, const PaneMapping& map,
     for (const TradeDetailItem& t : trades) {
         int x = 0, top = 0;
         if (!TradeMarkPlace(bars, map, t, timeToX, x, top)) continue;
-        if (t.bsdir == 1)
-            DrawTradeArrow(1, x, top, 5.0, 10.0, RGB(255, 0, 0), &dc);
-        else
-            DrawTradeArrow(t.bsdir, x, top, 5.0, 10.0, RGB(0, 255, 0), &dc);
+        const COLORREF ink = t.bsdir == 1 ? RGB(255, 0, 0) : RGB(0, 255, 0);
+        DrawTradeArrow(ArrowKind(t), x, top, kArrowScaleX, kArrowScaleY, ink, &dc);
     }
 }
 

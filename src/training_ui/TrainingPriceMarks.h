@@ -25,7 +25,9 @@ std::vector<TradeDetailItem> TradeRowsOf(const CTrainingRecord& record, int16_t 
 const char* TradeOperationText(int8_t bsdir, int8_t opdir);
 
 // Where the arrow of a trade goes: its bar's centre x and the arrow's top, the arrow
-// 10 pixels wide and 20 high. False when the bar is not loaded or not visible.
+// 10 pixels wide and 20 high, 5 under the low or 25 over the high, or just inside the
+// pane's edge where that would leave the pane. False when the bar is not loaded or not
+// visible.
 bool TradeMarkPlace(const chart::IBarSource& bars, const chart::PaneMapping& map, const TradeDetailItem& trade,
                     const chart::TimeToX& timeToX, int& x, int& top);
 

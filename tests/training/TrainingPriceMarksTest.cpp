@@ -75,6 +75,63 @@ TEST(TradeMarks, OpeningRedUnderTheLowOthersGreenOverTheHigh) {
     EXPECT_FALSE(TradeMarkPlace(f.bars, f.map, trades[0], f.TimeLookup(), x, top));
 }
 
+// An arrow stays whole inside the pane: over the high (under the low) while there is room,
+// else just inside the pane's top (bottom); the place the tip's hit box is made from follows
+// it.
+TEST(TradeMarks, ArrowsKeepInsideThePaneAtItsTopAndBottom) {
+    Fixture f;
+    // The pane's plot is rows 20 to 79 (a title row above it, the next pane below it); values
+    // reach 2 rows inside it.
+    const CRect pane(0, 20, 200, 80);
+    f.map.rect = pane;
+    f.map.valueToY = [](double v) { return std::clamp(static_cast<int>(100 - v), 22, 77); };
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+    // The pixels of a whole arrow of each kind, drawn on a bitmap of their own.
+    auto wholeArrow = [](int kind, COLORREF ink) {
+        Fixture own;
+        DrawTradeArrow(kind, 100, 40, 5.0, 10.0, ink, &own.dc);
+        return own.Count(CRect(0, 0, 200, 100), ink);
+    };
+    const int up = wholeArrow(1, red), down = wholeArrow(-1, green);
+    ASSERT_GT(up, 50);
+    ASSERT_GT(down, 50);
+    const struct {
+        int8_t bsdir;
+        double value;  // the high of a sale, the low of a purchase
+        int top;       // the arrow's top row
+    } cases[] = {
+        {-1, 40, 35},   // high at y 60: room above, 60 - 25
+        {-1, 55, 20},   // y 45: just room
+        {-1, 60, 20},   // y 40: 5 rows short, at the pane's top
+        {-1, 100, 20},  // the high at the top of the pane
+        {1, 60, 45},    // low at y 40: room below, 40 + 5
+        {1, 46, 59},    // y 54: just room, the arrow's last row 79
+        {1, 40, 59},    // y 60: 6 rows short, at the pane's bottom
+        {1, 0, 59},     // the low at the bottom of the pane
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.bsdir) << " at " << c.value);
+        const bool opening = c.bsdir == 1;
+        f.dc.FillSolidRect(0, 0, 200, 100, RGB(0, 0, 0));
+        // Bar 3 (2024-01-05), x 70.
+        f.bars.v[3][0] = opening ? c.value : c.value - 10;
+        f.bars.v[3][1] = opening ? c.value + 10 : c.value;
+        std::vector<TradeDetailItem> trades(1);
+        trades[0].TradeDate = 20240105, trades[0].bsdir = c.bsdir;
+        DrawTradeMarks(f.dc, f.bars, f.map, trades, f.TimeLookup());
+        const COLORREF ink = opening ? red : green;
+        const int whole = opening ? up : down;
+        EXPECT_EQ(f.Count(CRect(0, 0, 200, 100), ink), whole) << "the whole arrow is drawn";
+        EXPECT_EQ(f.Count(pane, ink), whole) << "all of it inside the pane";
+        int x = 0, top = 0;
+        ASSERT_TRUE(TradeMarkPlace(f.bars, f.map, trades[0], f.TimeLookup(), x, top));
+        EXPECT_EQ(x, 70);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(f.Count(CRect(x - 5, top, x + 6, top + 21), ink), whole)
+            << "the tip's place holds the arrow";
+    }
+}
+
 TEST(TradeMarks, StartMarkShowsTheThirdFrameAboveTheStartBar) {
     Fixture f;
     // Four 5 x 6 frames: blue (transparent) everywhere but the third frame's red centre.
@@ -468,6 +525,83 @@ TEST(TrainingMarksOnTheChart, StartMarkOfABarAtThePanesTopShowsWhole) {
     const int x0 = c.IndexToX(240), top = main.m_rcPlot.top;
     EXPECT_EQ(marked.Count(CRect(x0, top, x0 + frame, top + height), cloth), clothPixels);
     EXPECT_EQ(marked.Count(CRect(x0, 0, x0 + frame, top), cloth), 0) << "nothing of it above the pane";
+    wnd.Layer().SetRecord(nullptr);
+    wnd.DestroyWindow();
+    host.DestroyWindow();
+}
+
+// A sale at the highest bar in view and a purchase at the lowest: their arrows show whole
+// inside the price pane, at its top and at its bottom, and the tip finds them there.
+TEST(TrainingMarksOnTheChart, ArrowsOfTheBarsAtThePanesEdgesShowWhole) {
+    EnsureChartEnvironment();
+    InstallTrainingPriceMarks();
+    HostWnd host;
+    host.Create(900, 600);
+    TrainingChartWnd wnd;
+    ASSERT_TRUE(wnd.Create(&host));
+    host.ShowWindow(SW_SHOW);
+    std::vector<CFloatDayItem> bars = DayBars(300);
+    double highest = 0, lowest = bars[0].m_fLow;
+    for (const CFloatDayItem& b : bars) {
+        highest = std::max(highest, b.m_fHigh);
+        lowest = std::min(lowest, b.m_fLow);
+    }
+    bars[280].m_fHigh = highest * 1.2;
+    bars[260].m_fLow = lowest * 0.8;
+    wnd.Layer().FillBars(bars);
+    wnd.OnDataChanged();
+    wnd.MoveWindow(0, 0, 800, 500);
+    platform::ProcessPendingEvents();
+    ChartOverlay& c = *wnd.GetChartOverlayPtr();
+    c.SetEndIndex(300);
+    c.Layout();
+    c.RecalcPanes();
+    const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
+    const CRect plot = main.m_rcPlot;
+    ASSERT_LT(main.PriceToY(wnd.Layer().GetHigh(280), true) - 25, plot.top) << "no room over the high";
+    ASSERT_GT(main.PriceToY(wnd.Layer().GetLow(260), true) + 26, plot.bottom) << "no room under the low";
+    auto key = [&](int32_t i) { return static_cast<int32_t>(wnd.Layer().GetTime(i)); };
+    CTrainingRecord record;
+    record.BeginTrainDate = key(200);
+    record.trades = {Trade(key(260), 0, 1, 1, bars[260].m_fLow, 100),
+                     Trade(key(280), 0, -1, 1, bars[280].m_fHigh, 100)};
+    Snapshot plain(800, 500);
+    wnd.DrawClient(&plain.dc);
+    wnd.Layer().SetRecord(&record);
+    Snapshot marked(800, 500);
+    wnd.DrawClient(&marked.dc);
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS"))
+        marked.bmp.SavePng(std::string(dir) + "/chart_arrows_edges.png");
+
+    const struct {
+        int32_t bar;
+        int kind;
+        COLORREF ink;
+        int hoverY;  // a row of the arrow just inside the pane's edge
+        std::string line;
+    } arrows[] = {
+        {260, 1, RGB(255, 0, 0), plot.bottom - 11, "买卖记录-4-" + std::to_string(key(260)) + "-1"},
+        {280, -1, RGB(0, 255, 0), plot.top + 10, "买卖记录-4-" + std::to_string(key(280)) + "-255"},
+    };
+    for (const auto& a : arrows) {
+        SCOPED_TRACE(a.bar);
+        // The pixels of the whole arrow, drawn on a bitmap of its own.
+        Snapshot own(40, 40);
+        own.dc.FillSolidRect(0, 0, 40, 40, RGB(0, 0, 0));
+        DrawTradeArrow(a.kind, 20, 10, 5.0, 10.0, a.ink, &own.dc);
+        const int whole = own.Count(CRect(0, 0, 40, 40), a.ink);
+        ASSERT_GT(whole, 50);
+        // The arrow's column, in the pane and above and below it.
+        const int x = c.IndexToX(a.bar);
+        const CRect in(x - 6, plot.top, x + 7, plot.bottom), above(x - 6, 0, x + 7, plot.top),
+            below(x - 6, plot.bottom, x + 7, 500);
+        EXPECT_EQ(marked.Count(in, a.ink) - plain.Count(in, a.ink), whole) << "the whole arrow inside the pane";
+        EXPECT_EQ(marked.Count(above, a.ink), plain.Count(above, a.ink)) << "nothing of it above the pane";
+        EXPECT_EQ(marked.Count(below, a.ink), plain.Count(below, a.ink)) << "nothing of it below the pane";
+        std::vector<std::string> lines;
+        EXPECT_EQ(main.GetTipText(lines, CPoint(x, a.hoverY)), 1);
+        EXPECT_EQ(lines, std::vector<std::string>{a.line});
+    }
     wnd.Layer().SetRecord(nullptr);
     wnd.DestroyWindow();
     host.DestroyWindow();
