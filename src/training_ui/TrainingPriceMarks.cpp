@@ -121,9 +121,11 @@ void DrawTradeStartMark(CDC& dc, const IBarSource& bars, const PaneMapping& map,
 void TrainingPriceMarks::Draw(CDC& dc, const IBarSource& bars, const PaneMapping& map, const TimeToX& timeToX) {
     const CTrainingRecord* record = m_pLayer ? m_pLayer->GetRecord() : nullptr;
     if (!record || !IsBarChart(bars.GetDataType())) return;
-    DrawTradeMarks(dc, bars, map, record->trades, timeToX);
+    // The flag first: a trade's arrow is drawn over it, never hidden by it (both stand at
+    // the pane's top when the start bar or its neighbour set the high of the view).
     if (!m_pStartMark) m_pStartMark = LoadStartMark();
     DrawTradeStartMark(dc, bars, map, *m_pStartMark, record->BeginTrainDate, timeToX);
+    DrawTradeMarks(dc, bars, map, record->trades, timeToX);
 }
 
 std::string TrainingPriceMarks::TipLineAt(const IBarSource& bars, const PaneMapping& map, const TimeToX& timeToX,

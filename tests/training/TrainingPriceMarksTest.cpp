@@ -602,6 +602,21 @@ TEST(TrainingMarksOnTheChart, ArrowsOfTheBarsAtThePanesEdgesShowWhole) {
         EXPECT_EQ(main.GetTipText(lines, CPoint(x, a.hoverY)), 1);
         EXPECT_EQ(lines, std::vector<std::string>{a.line});
     }
+    // A session that started on the bar of the sale: the flag stands at the pane's top over
+    // that column too, and the trade's arrow is drawn over it, whole.
+    record.BeginTrainDate = key(280);
+    Snapshot flagged(800, 500);
+    wnd.DrawClient(&flagged.dc);
+    {
+        Snapshot own(40, 40);
+        own.dc.FillSolidRect(0, 0, 40, 40, RGB(0, 0, 0));
+        DrawTradeArrow(-1, 20, 10, 5.0, 10.0, RGB(0, 255, 0), &own.dc);
+        const int whole = own.Count(CRect(0, 0, 40, 40), RGB(0, 255, 0));
+        const int x = c.IndexToX(280);
+        const CRect column(x - 6, plot.top, x + 25, plot.bottom);
+        EXPECT_EQ(flagged.Count(column, RGB(0, 255, 0)) - plain.Count(column, RGB(0, 255, 0)), whole)
+            << "the flag hides nothing of the arrow";
+    }
     wnd.Layer().SetRecord(nullptr);
     wnd.DestroyWindow();
     host.DestroyWindow();
