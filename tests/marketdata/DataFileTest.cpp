@@ -676,29 +676,35 @@ TEST(DataFile, TheWalkAfterAnOpenLeavesNoThreadBehindForTheEnd) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            auto dir = std::make_unique<ScratchDir>();
-            const std::string path = dir->File("day.dat");
+            int code = 0;
             {
-                DayFile first;
-                if (!first.file.Open(path)) std::exit(2);
-                const std::vector<CDayItem> bars = Bars(20240101, 500);
-                if (!first.file.AppendItems(uint32_t(bars.size()), 1, "600000", bars.data()))
-                    std::exit(3);
+                ScratchDir dir;  // removed before the exit
+                const std::string path = dir.File("day.dat");
+                code = [&] {
+                    {
+                        DayFile first;
+                        if (!first.file.Open(path)) return 2;
+                        const std::vector<CDayItem> bars = Bars(20240101, 500);
+                        if (!first.file.AppendItems(uint32_t(bars.size()), 1, "600000",
+                                                    bars.data()))
+                            return 3;
+                    }
+                    // The sanitizer starts a thread of its own with the first thread the process
+                    // makes: one made and joined first keeps it out of the count.
+                    std::thread([] {}).join();
+                    const size_t before = RunningThreads();
+                    static DayFile* const store = new DayFile;  // never destroyed, as the program's
+                    if (!store->file.Open(path)) return 4;
+                    // The walk's thread has ended (a bound for a hang only).
+                    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                    while (RunningThreads() > before) {
+                        if (std::chrono::steady_clock::now() > bound) return 5;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    return 0;
+                }();
             }
-            // The sanitizer starts a thread of its own with the first thread the process
-            // makes: one made and joined first keeps it out of the count.
-            std::thread([] {}).join();
-            const size_t before = RunningThreads();
-            static DayFile* const store = new DayFile;  // never destroyed, as the program's
-            if (!store->file.Open(path)) std::exit(4);
-            // The walk's thread has ended (a bound for a hang only).
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-            while (RunningThreads() > before) {
-                if (std::chrono::steady_clock::now() > bound) std::exit(5);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            dir.reset();
-            std::exit(0);
+            std::exit(code);
         },
         ::testing::ExitedWithCode(0), "");
 }

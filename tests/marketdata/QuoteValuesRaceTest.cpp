@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         MarketTest::SetUp();
         Bytes b;
-        b.u32(2).u32(1).str("600000").str(Utf8ToAnsi("浦发银行")).u32(2).str("000001").str(Utf8ToAnsi("平安银行"));
+        b.u32(2).u32(1).str("600000").str(Utf8ToAnsi("浦发银行"));
+        b.u32(2).str("000001").str(Utf8ToAnsi("平安银行"));
         m_table = LzhufEncode(b.v.data(), b.v.size());
         ASSERT_TRUE(ParseCodeTable(m_table, false));
         m_security = GetDataCenter()->FindSecurity(CIndSecuCode(1, "600000"));
