@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "foundation/AtomicFile.h"
 
@@ -42,6 +46,49 @@ bool TransferFully(Byte* p, size_t n, uint64_t offset, Io io) {
         offset += uint64_t(done);
     }
     return true;
+}
+
+// The threads of the walks that are done. A walk's thread cannot join itself, and its store
+// may see no other call before the process ends (the program's stores stay open until
+// then): its last step hands it over here, to be joined by the next call of any store, or
+// at the end of the process.
+class CEndedWalks {
+public:
+    void Add(std::thread walker) {
+        std::lock_guard lock(m_lock);
+        m_threads.push_back(std::move(walker));
+        m_bAny.store(true, std::memory_order_release);
+    }
+    void JoinAll() {
+        if (!m_bAny.load(std::memory_order_acquire)) return;
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(m_lock);
+            threads.swap(m_threads);
+            m_bAny.store(false, std::memory_order_relaxed);
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::thread> m_threads;
+    std::atomic<bool> m_bAny{false};  // m_threads is not empty
+};
+
+void JoinEndedWalks();
+
+CEndedWalks& EndedWalks() {
+    // Never destroyed: a walk may still end while the process ends.
+    static CEndedWalks* const ended = [] {
+        std::atexit(JoinEndedWalks);
+        return new CEndedWalks;
+    }();
+    return *ended;
+}
+
+void JoinEndedWalks() {
+    EndedWalks().JoinAll();
 }
 
 std::atomic<void (*)()> g_readHook{nullptr};
@@ -127,21 +174,23 @@ void CDataFile::PutEntry(uint32_t slot, const Entry& e) {
 std::unique_lock<std::mutex> CDataFile::Hold() {
     std::unique_lock lock(m_lock);
     m_walked.wait(lock, [&] { return !m_bWalking; });
-    // The walk is over, its thread ends at once (it needs no lock any more): joined here, so
-    // that no thread outlives the walk whatever becomes of the store.
-    if (m_walker.joinable()) m_walker.join();
+    // The walk is over, its thread ends at once: joined here (with any other store's that
+    // is done), so that no thread outlives the walk whatever becomes of the store.
+    JoinEndedWalks();
     return lock;
 }
 
 void CDataFile::Walk() {
-    std::unique_lock lock(m_lock);
+    std::lock_guard lock(m_lock);
     CheckChains(m_nWalkEntries);
     if (memcmp(m_countersAtOpen, m_header.get(), kCounterSize) != 0) {
         ++m_nRepairs;
         WriteCounters();
     }
+    // The thread hands itself over to be joined, and wakes the waiters, under the lock:
+    // after it the thread touches nothing of the store, which a waiter may then destroy.
+    EndedWalks().Add(std::move(m_walker));
     m_bWalking = false;
-    lock.unlock();
     m_walked.notify_all();
 }
 

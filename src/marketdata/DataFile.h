@@ -205,6 +205,7 @@ private:
     int m_nWriteError = 0;  // of the last failed write
     std::mutex m_lock;
     // The walk after the open: while it runs, every operation but the chain versions waits.
+    // Its thread, done, is joined by the next call of any store, or at the process's end.
     std::thread m_walker;
     std::condition_variable m_walked;
     bool m_bWalking = false;

@@ -116,7 +116,7 @@ void CSecurity::SetSecurityType() {
         else
             mask = 0x20000000;
     }
-    m_nTypeMask = mask;
+    m_nTypeMask.store(mask, std::memory_order_relaxed);
 }
 
 int64_t CSecurity::VolumeToHands(int64_t volume) const {
@@ -231,7 +231,11 @@ uint16_t CSecurity::MinuteIndexToTime(uint16_t index) const {
 uint32_t CSecurity::ToLocalTime(uint32_t t) const {
     int market = m_code.m_nMarket;
     if (market != 6 && market < 8) return t;
-    int64_t zone = m_values.GetValue(kQuoteTimeZone);
+    int64_t zone = 0;
+    {
+        std::lock_guard lock(m_lock);
+        zone = m_values.GetValue(kQuoteTimeZone);
+    }
     if (zone == 480 || t / 10000 == 0) return t;
     uint32_t date = t / 10000 + 20000000, time = (t % 10000) * 100;
     if (!ShiftDateTime(int(zone - 480), date, time)) return t;
@@ -288,6 +292,7 @@ bool CSecurity::IsAtPriceLimit(bool upper) const {
 }
 
 double CSecurity::GetPriceDivisor() const {
+    std::lock_guard lock(m_lock);
     int64_t d = m_values.GetValue(kQuotePriceDivisor);
     return d > 0 ? double(d) : 1000.0;
 }

@@ -6,8 +6,12 @@
 // writes back what changed).
 //
 // Text is UTF-8. The record's lock guards the name, the abbreviations and the quote
-// values: the code-table worker and the network thread write them while the UI reads.
+// values: the code-table worker and the network thread write them while the UI reads. Every
+// accessor below that reads them takes it; so must any other reader of GetValues(). The
+// type mask, which the worker sets again with each table, is a value of its own, read
+// without the lock.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -64,7 +68,7 @@ public:
     std::vector<std::string> GetAbbreviations() const;
     void SetAbbreviations(std::vector<std::string> abbreviations);
 
-    uint64_t GetTypeMask() const { return m_nTypeMask; }
+    uint64_t GetTypeMask() const { return m_nTypeMask.load(std::memory_order_relaxed); }
     void SetSecurityType();
 
     int64_t VolumeToHands(int64_t volume) const;
@@ -103,7 +107,7 @@ private:
     std::string m_strName;
     CIndSecuCode m_code;
     mutable std::recursive_mutex m_lock;
-    uint64_t m_nTypeMask = 0;
+    std::atomic<uint64_t> m_nTypeMask{0};
     IndValueArray m_values;
     std::vector<std::string> m_abbreviations;
     SecurityIndParam m_indParam;

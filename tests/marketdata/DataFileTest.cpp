@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include "common/ScratchDir.h"
 #include "marketdata/DataFile.h"
@@ -654,4 +658,53 @@ TEST(DataFile, OpenTakesBackBlocksLinkedPastTheFreeCounter) {
         f = OpenTiny(path);
         EXPECT_EQ(ReadAll(*f, {1, 2, 3, 4, 5}), held);
     }
+}
+
+namespace {
+// Threads of this process that the system still runs (a thread that ended but was never
+// joined is no longer among them).
+size_t RunningThreads() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                std::filesystem::directory_iterator()));
+}
+}  // namespace
+
+TEST(DataFile, TheWalkAfterAnOpenLeavesNoThreadBehindForTheEnd) {
+    // The program's stores stay open until it ends, and a store may see no call after its
+    // walk. In a process of its own, which ends so: ThreadSanitizer (scripts/test --tsan)
+    // reports a thread that ended but was never joined, and fails the process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int code = 0;
+            {
+                ScratchDir dir;  // removed before the exit
+                const std::string path = dir.File("day.dat");
+                code = [&] {
+                    {
+                        DayFile first;
+                        if (!first.file.Open(path)) return 2;
+                        const std::vector<CDayItem> bars = Bars(20240101, 500);
+                        if (!first.file.AppendItems(uint32_t(bars.size()), 1, "600000",
+                                                    bars.data()))
+                            return 3;
+                    }
+                    // The sanitizer starts a thread of its own with the first thread the process
+                    // makes: one made and joined first keeps it out of the count.
+                    std::thread([] {}).join();
+                    const size_t before = RunningThreads();
+                    static DayFile* const store = new DayFile;  // never destroyed, as the program's
+                    if (!store->file.Open(path)) return 4;
+                    // The walk's thread has ended (a bound for a hang only).
+                    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                    while (RunningThreads() > before) {
+                        if (std::chrono::steady_clock::now() > bound) return 5;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    return 0;
+                }();
+            }
+            std::exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
