@@ -3,6 +3,8 @@
 // chosen security; a picture of the candidate list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -387,7 +389,7 @@ TEST_F(InputFixture, ListSaysWhenNothingMatches) {
     ASSERT_TRUE(List().m_results.empty());
     Canvas canvas(360, 236);
     List().Paint(&canvas.dc);
-    canvas.Save("code_input_nothing.png");
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) canvas.Save(std::string(dir) + "/code_input_nothing.png");
     int white = 0;
     for (int x = 10; x < 350; ++x)
         for (int y = 8; y < 226; ++y) {
@@ -488,7 +490,7 @@ TEST_F(InputFixture, CandidateListPicture) {
     ASSERT_EQ(rc, CRect(0, 0, 360, 236));
     Canvas canvas(360, 236);
     List().Paint(&canvas.dc);
-    canvas.Save("code_input_list.png");
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) canvas.Save(std::string(dir) + "/code_input_list.png");
     EXPECT_EQ(canvas.Pixel(0, 0), CKeyboardWnd::kBorder);
     EXPECT_EQ(canvas.Pixel(5, 5), CKeyboardWnd::kBack);
     // The page moved with the selection: the selected row is still the first one shown.
@@ -530,7 +532,7 @@ TEST(CodeInputInStatusBar, ShowsThePromptInTheBarsColours) {
     EXPECT_EQ(input.GetEditText(), InputCodeWnd::kPrompt);
     CBitmap shot;
     platform::CaptureWindow(&bar, shot);
-    shot.SavePng("code_input_statusbar.png");
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) shot.SavePng(std::string(dir) + "/code_input_statusbar.png");
     EXPECT_EQ(shot.GetPixel(rc.right - 3, rc.top + 12), CBarStatus::kInputBack);
     int ink = 0;  // the prompt's text
     for (int x = rc.left; x < rc.right; ++x)

@@ -3,6 +3,8 @@
 // to the calendar closing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -214,7 +216,7 @@ TEST(DateFieldTest, DropDownChooseAndClose) {
     CBitmap* old = dc.SelectObject(&shot);
     cal->Paint(&dc);
     dc.SelectObject(old);
-    shot.SavePng("calendar_sample.png");
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) shot.SavePng(std::string(dir) + "/calendar_sample.png");
     CPoint day = cal->m_model.m_rcDays[size_t(cal->m_model.Leading() + 19)].CenterPoint();  // the 20th
     cal->OnLButtonDown(0, day);
     cal->OnLButtonUp(0, day);

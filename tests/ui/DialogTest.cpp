@@ -4,6 +4,8 @@
 // "DlgConfig.xml" as a picture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <tinyxml2.h>
 
 #include <filesystem>
@@ -731,7 +733,7 @@ TEST(DialogPicture, SampleFromShippedConfig) {
     platform::ProcessPendingEvents();
     CBitmap shot;
     ASSERT_TRUE(platform::CaptureWindow(&dlg, shot));
-    shot.SavePng("dialog_sample.png");
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) shot.SavePng(std::string(dir) + "/dialog_sample.png");
     CSize size = shot.GetSize();
     EXPECT_GT(size.cx, 0);
     // Background and border from the skin.

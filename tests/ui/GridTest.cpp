@@ -3,6 +3,8 @@
 // the data centre's security table.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <tinyxml2.h>
 
 #include <functional>
@@ -321,7 +323,7 @@ TEST(GridDraw, TitleRowsAndSelectionPixels) {
     t.grid.m_nSelectedRow = 2;
     Canvas canvas(200, 200);
     t.grid.Draw(&canvas.dc);
-    canvas.Save("grid_page.png");
+    if (const char* dir = std::getenv("TARROW_TEST_SHOTS")) canvas.Save(std::string(dir) + "/grid_page.png");
     EXPECT_EQ(canvas.Pixel(3, 3), RGB(34, 50, 65));       // title band
     EXPECT_EQ(canvas.Pixel(3, 20), RGB(200, 0, 0));      // line under the titles
     EXPECT_EQ(canvas.Pixel(5, 30), RGB(20, 29, 37));     // row 0

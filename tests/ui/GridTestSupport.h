@@ -21,7 +21,7 @@ struct Canvas {
     }
     ~Canvas() { dc.SelectObject(old); }
     COLORREF Pixel(int x, int y) const { return dc.GetPixel(x, y); }
-    // Written beside the test binary for a look.
+    // Written where TARROW_TEST_SHOTS names, for a look.
     void Save(const std::string& name) {
         dc.SelectObject(old);
         bmp.SavePng(name);
