@@ -22,8 +22,9 @@ void StartAppNetwork(const std::vector<HostAddress>& hosts) {
     // exits so when the display goes away) would destroy the link after the network thread,
     // whose statics go first, and the link's stop would post to a freed loop. Handlers
     // registered now run before those destructors, so the link stops while its loop runs.
-    static const bool stopAtExit = std::atexit(StopAppNetwork) == 0;
-    (void)stopAtExit;
+    // Every start registers anew: a network started again after a stop must stop before
+    // whatever was made since the first start too (the older handlers find it stopped).
+    std::atexit(StopAppNetwork);
 }
 
 void StopAppNetwork() {

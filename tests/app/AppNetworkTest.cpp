@@ -52,22 +52,31 @@ TEST(AppNetwork, TheStatusIconShowsTheClientsLoginState) {
 // The toolkit ends the process with exit() when the display goes away. The network thread's
 // statics, made before the link, are destroyed before it then, so the link must have stopped
 // by the time anything registered before the network is torn down, or its stop posts to a
-// freed loop. The child's own exit handler, registered first, runs after everything the
-// network registers and says what it finds.
+// freed loop. The child's own exit handler, registered just before the network starts, runs
+// after everything the network registers and says what it finds: so too when the network
+// was started and stopped once before (a restart), and whatever an earlier case in this
+// process started.
 TEST(AppNetwork, AnExitWithTheNetworkRunningStopsItBeforeEarlierStatics) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::atexit([] { _exit(GetSubscriber() ? 4 : 1); });
-        StartAppNetwork({});
-        if (!GetSubscriber()) _exit(3);
-        std::exit(2);
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "started anew after a stop" : "started once");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (restarted) {
+                StartAppNetwork({});
+                StopAppNetwork();
+            }
+            std::atexit([] { _exit(GetSubscriber() ? 4 : 1); });
+            StartAppNetwork({});
+            if (!GetSubscriber()) _exit(3);
+            std::exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "4: the link was still running; 3: it did not start";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "4: the link was still running; 3: it did not start";
 }
 
 }  // namespace

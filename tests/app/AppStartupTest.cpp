@@ -1115,8 +1115,11 @@ TEST(AppLayouts, PageKeysPageTheQuoteListOnceItIsClicked) {
 }
 
 // The period codes typed over the chart as the user types them, on the main keyboard and
-// on the keypad: each reaches the code input whole, and Enter sets the chart's period.
+// on the keypad: each reaches the code input whole, and Enter sets the chart's period. The
+// chart's security is a record of its own: the table starts empty, as at a first start
+// without "code.dat" (earlier cases in the process leave theirs in it).
 TEST(AppLayouts, PeriodCodesTypedOverTheChartSetItsPeriod) {
+    ResetDataCenter();
     RunningApp t;
     ASSERT_TRUE(t.app.InitInstance());
     auto security = std::make_unique<CSecurity>();

@@ -372,8 +372,11 @@ struct GuestOnServer {
 // The quote list of the analysis workspace against the data server: the rows in sight get
 // their last price and change from the server, asked for them alone with the update request
 // a chart asks its bars with; scrolled down to the end without a pause, the list asks for the
-// page it stops on and for none of the rows it passed.
+// page it stops on and for none of the rows it passed. The list is the server's security
+// list alone: the table starts empty, as at a first start without "code.dat" (securities
+// earlier cases in the process added are unknown to the server and would stay blank).
 TEST(MainFrame, TheQuoteListsRowsInSightGetTheirPricesFromTheServer) {
+    ResetDataCenter();
     FrameFixture f;
     ASSERT_TRUE(platform::PumpUntil([&] { return f.frame->m_nLoginRuns == 1; }, 5000));
     GuestOnServer guest;
