@@ -17,13 +17,6 @@ bool IsDark(COLORREF c) {
     return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96;
 }
 
-void PlaceTopmost(CDlgTemplate* dlg, int width, int height) {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    dlg->SetWindowPos(&topMost, (cx - width) / 2, height / 2, width, height, SWP_NOACTIVATE);
-    topMost.m_hWnd = nullptr;
-}
 
 }  // namespace
 
@@ -55,7 +48,7 @@ void CDlgHostInfo::LoadSkin() {
 }
 
 void CDlgHostInfo::BuildControls() {
-    PlaceTopmost(this, m_nWidth, m_nHeight);
+    PlaceTopmost(m_nWidth, m_nHeight, SWP_NOACTIVATE);
     CDlgTemplate::BuildControls();
     m_grid.Attach(this);
     m_grid.m_fnFillPage = [this] { FillRows(); };

@@ -13,12 +13,7 @@ constexpr COLORREF kLinkColour = RGB(96, 156, 236);
 }  // namespace
 
 void CDlgLogin::BuildControls() {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost(m_nWidth, m_nHeight, SWP_NOACTIVATE);
     CDlgTemplate::BuildControls();
     if (m_pLayout) {
         m_pUserEdit = dynamic_cast<CMyEditCtrl*>(m_pLayout->GetControl(kUserId).get());

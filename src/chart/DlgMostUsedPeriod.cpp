@@ -60,12 +60,7 @@ void SetUserPeriodCounts(int16_t dayCount, int16_t minuteCount) {
 }
 
 void CDlgMostUsedPeriod::BuildControls() {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     CDlgTemplate::BuildControls();
     m_nSelection = FreqPeriodsToSelection(GetDataCenter()->GetFreqPeriods());
     if (!m_pLayout) return;

@@ -9,12 +9,7 @@ CDlgPicLineSetting::CDlgPicLineSetting() : CDlgTemplate(nullptr) {
 }
 
 void CDlgPicLineSetting::BuildControls() {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     CDlgTemplate::BuildControls();
     m_buttons.assign(kButtonCount, nullptr);
     for (int i = 0; m_pLayout && i < kButtonCount; ++i) {

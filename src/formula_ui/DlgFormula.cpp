@@ -65,12 +65,7 @@ CDlgFormula::CDlgFormula(CWnd* parent) : CDlgTemplate(parent) {
 CDlgFormula::~CDlgFormula() = default;
 
 void CDlgFormula::BuildControls() {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     CDlgTemplate::BuildControls();
     if (!m_pLayout) return;
     m_pSideEditor = dynamic_cast<MyRichEditCtrl*>(m_pLayout->GetControl(kSideEditorId).get());

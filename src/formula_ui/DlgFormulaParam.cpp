@@ -95,12 +95,7 @@ void CDlgFormulaParam::LoadSkin() {
 }
 
 void CDlgFormulaParam::BuildControls() {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     CDlgTemplate::BuildControls();
     m_grid.Attach(this);
     m_grid.m_fnFillPage = [this] { FillPage(); };

@@ -61,12 +61,7 @@ void CDlgInsertFunc::LoadSkin() {
 
 void CDlgInsertFunc::BuildControls() {
     CFunc::LoadFunctions();
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     CDlgTemplate::BuildControls();
     m_groups.Attach(this);
     m_groups.m_fnFillPage = [this] { FillGroups(); };

@@ -35,12 +35,7 @@ void CDlgMostUsedInd::BuildControls() {
     CDlgTemplate::BuildControls();
     if (m_pResult) m_pResult->Create(this);
     for (auto& page : m_pages) page->Create(this);
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     if (!m_categories.empty()) {
         if (m_categories[0]->m_hWnd) m_categories[0]->SendMessage(BM_SETCHECK, 1, 0);
         SelectCategory(0);

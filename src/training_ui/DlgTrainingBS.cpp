@@ -69,12 +69,7 @@ void CDlgTrainingBS::SetOrder(CTrainingRecord* record, int kind, const TrainingO
 }
 
 void CDlgTrainingBS::BuildControls() {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     CDlgTemplate::BuildControls();
     if (m_pLayout) {
         for (int i = 0; i < 6; ++i) {

@@ -219,12 +219,7 @@ void SelStockSetWnd::Start() {
 // ---------------------------------------------------------------- the result dialog
 
 void CDlgSelStockTip::BuildControls() {
-    const int cx = ::GetSystemMetrics(SM_CXSCREEN);
-    CWnd topMost;
-    topMost.m_hWnd = HWND_TOPMOST;
-    SetWindowPos(&topMost, (cx - m_nWidth) / 2, m_nHeight / 2, m_nWidth, m_nHeight,
-                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    topMost.m_hWnd = nullptr;
+    PlaceTopmost();
     CDlgTemplate::BuildControls();
 }
 

@@ -958,3 +958,25 @@ TEST(ShippedDlgConfig, DialogsFindTheControlsTheyLookUp) {
     }
     EXPECT_GE(statics, 2);
 }
+
+// A skinned dialog's place: across the middle of the screen and half its own height down,
+// as long as that lies on the work area; otherwise moved up or in just enough, and to the
+// work area's corner when it is larger than the area.
+TEST(DialogPlacementTable, HalfItsHeightDownUnlessThatLeavesTheWorkArea) {
+    const struct {
+        int width, height, screen;
+        CRect area, expected;
+    } cases[] = {
+        {640, 470, 1600, CRect(0, 0, 1600, 1000), CRect(480, 235, 1120, 705)},   // as ever
+        {640, 470, 1024, CRect(0, 0, 1024, 700), CRect(192, 230, 832, 700)},     // moved up
+        {640, 470, 1024, CRect(0, 0, 1024, 650), CRect(192, 180, 832, 650)},     // a panel below
+        {300, 200, 1024, CRect(0, 120, 1024, 700), CRect(362, 120, 662, 320)},   // a panel above
+        {640, 900, 1024, CRect(0, 0, 1024, 700), CRect(192, 0, 832, 900)},       // taller than the area
+        {1200, 300, 1024, CRect(0, 0, 1024, 700), CRect(0, 150, 1200, 450)},     // wider than the screen
+    };
+    for (const auto& c : cases) {
+        const CRect rc = DialogPlacement(c.width, c.height, c.screen, c.area);
+        EXPECT_EQ(rc, c.expected) << c.width << "x" << c.height << " on " << c.area.Width() << "x" << c.area.Height();
+    }
+}
+

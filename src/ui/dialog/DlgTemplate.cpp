@@ -1,5 +1,6 @@
 #include "ui/dialog/DlgTemplate.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "marketdata/AppInfo.h"
@@ -311,4 +312,25 @@ LRESULT CDlgEditGrid::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return CDlgTemplate::WindowProc(msg, wParam, lParam);
+}
+
+CRect DialogPlacement(int width, int height, int screenWidth, const CRect& workArea) {
+    int x = (screenWidth - width) / 2, y = height / 2;
+    x = std::max(int(workArea.left), std::min(x, int(workArea.right) - width));
+    y = std::max(int(workArea.top), std::min(y, int(workArea.bottom) - height));
+    return CRect(x, y, x + width, y + height);
+}
+
+void CDlgTemplate::PlaceTopmost(UINT flags) {
+    PlaceTopmost(m_nWidth, m_nHeight, flags);
+}
+
+void CDlgTemplate::PlaceTopmost(int width, int height, UINT flags) {
+    CRect area;
+    SystemParametersWorkArea(&area);
+    const CRect rc = DialogPlacement(width, height, ::GetSystemMetrics(SM_CXSCREEN), area);
+    CWnd topMost;
+    topMost.m_hWnd = HWND_TOPMOST;
+    SetWindowPos(&topMost, rc.left, rc.top, width, height, flags);
+    topMost.m_hWnd = nullptr;
 }

@@ -24,6 +24,11 @@
 
 class CMyEditCtrl;
 
+// Where a dialog of that size goes: centred across the screen, half its own height down,
+// then moved onto the work area where it fits (its top-left corner on the work area where
+// it does not).
+CRect DialogPlacement(int width, int height, int screenWidth, const CRect& workArea);
+
 class CDlgTemplate : public CDialog {
 public:
     static constexpr UINT kTemplateId = 221;
@@ -41,6 +46,12 @@ public:
     virtual int InitColors();
     virtual void LoadSkin() {}
     virtual void BuildControls();
+    // Places the dialog topmost with the given size (its own skin size by default), across
+    // the middle of the screen and half its own height down, without activating it; moved up
+    // (and in from the sides) as far as it takes to lie on the screen's work area, so that a
+    // dialog on a short screen keeps its buttons in sight.
+    void PlaceTopmost(UINT flags = SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    void PlaceTopmost(int width, int height, UINT flags);
     virtual void DrawCloseButton(int state, CDC* dc);
     virtual void DrawBackground(CDC* dc);
     virtual void DrawBorder(CDC* dc);
