@@ -493,7 +493,7 @@ TEST(TrainingMarksOnTheChart, StartMarkOfABarAtThePanesTopShowsWhole) {
     host.ShowWindow(SW_SHOW);
     std::vector<CFloatDayItem> bars = DayBars(300);
     double highest = 0;
-    for (const CFloatDayItem& b : bars) highest = std::max(highest, b.m_fHigh);
+    for (const CFloatDayItem& b : bars) highest = std::max(highest, double(b.m_fHigh));
     bars[240].m_fHigh = highest * 1.2;
     wnd.Layer().FillBars(bars);
     wnd.OnDataChanged();
@@ -543,8 +543,8 @@ TEST(TrainingMarksOnTheChart, ArrowsOfTheBarsAtThePanesEdgesShowWhole) {
     std::vector<CFloatDayItem> bars = DayBars(300);
     double highest = 0, lowest = bars[0].m_fLow;
     for (const CFloatDayItem& b : bars) {
-        highest = std::max(highest, b.m_fHigh);
-        lowest = std::min(lowest, b.m_fLow);
+        highest = std::max(highest, double(b.m_fHigh));
+        lowest = std::min(lowest, double(b.m_fLow));
     }
     bars[280].m_fHigh = highest * 1.2;
     bars[260].m_fLow = lowest * 0.8;
