@@ -73,36 +73,26 @@ std::string ProgramPath(const char* name) {
 }  // namespace
 
 bool CDefaultAppServices::LoadConfig() {
-    XmlLoadResult result = XmlLoadResult::Missing;
-    int readError = 0;
-    if (::LoadConfig(kConfigFileName, &result, &readError)) return true;
+    XmlLoadReport report;
+    if (::LoadConfig(kConfigFileName, &report.result, &report.readError)) return true;
     // The log is not open yet; the settings keep their defaults.
     std::fprintf(stderr, "Err appConfig\n");
-    if (result == XmlLoadResult::Missing) return false;
+    if (report.result == XmlLoadResult::Missing) return false;
     // A file that cannot be taken, damaged or unreadable (a folder of that name, another
     // user's file), goes aside with all it holds (the user's settings may still be read out
     // of it) and the shipped one takes its place, so the program connects and can save
-    // settings again.
-    const RepairedFile repaired = RepairDamagedFile(kConfigFileName);
-    const bool loaded = repaired.restored && ::LoadConfig(kConfigFileName);
-    std::string kept;
-    if (!loaded) {
-        // The run still keeps what the user sets, in memory until a save gets it to the
-        // file; a file that could not be set aside is set aside by that save, never
-        // written over, and a save that cannot do it is named at exit.
-        const bool shipped = LoadConfigInstead(ShippedFilePath(kConfigFileName));
-        if (!repaired.aside.empty())
-            kept = shipped ? "本次运行使用安装时附带的设置，服务器地址和账号请重新设置。"
-                           : "本次运行使用默认设置，服务器地址和账号需要重新设置。";
-        else
-            kept = "原文件无法另存（" + FileErrorReason(repaired.asideError) + "），本次运行使用" +
-                   (shipped ? "安装时附带的设置" : "默认设置") +
-                   "。设置的改动暂时只保存在程序中，退出时会再次尝试保存。";
-    }
-    AddStartupNotice(RepairNotice("设置文件", kConfigFileName, repaired, kept,
-                                  result == XmlLoadResult::Unreadable ? readError : 0) +
-                     (loaded ? "服务器地址和账号请重新设置。" : ""));
-    return loaded;
+    // settings again. Otherwise the run still keeps what the user sets, in memory until a
+    // save gets it to the file; a file that could not be set aside is set aside by that
+    // save, never written over, and a save that cannot do it is named at exit.
+    report.aside = KeepAside(kConfigFileName, &report.asideError);
+    const StandIn standIn = StandInForHomeFile(
+        kConfigFileName, report,
+        {"设置文件", "设置", "本次运行使用默认设置，服务器地址和账号需要重新设置。", true},
+        [](const std::string& path) { return ::LoadConfig(path); },
+        [](const std::string& source) { return LoadConfigInstead(source); });
+    AddStartupNotice(standIn.notice +
+                     (standIn.loaded || standIn.instead ? "服务器地址和账号请重新设置。" : ""));
+    return standIn.loaded;
 }
 
 void CDefaultAppServices::InitAppInfo() {
@@ -157,14 +147,20 @@ void CDefaultAppServices::LoadDrawToolImages() {
 
 void CDefaultAppServices::ReadIndicators() {
     const std::string path = ProgramPath("Sys.xml");
-    std::string aside;
-    if (GetYBIndClass()->Read(path, &aside) == XmlLoadResult::Damaged) {
-        // Every chart needs the catalogue: the shipped one stands in for the damaged one.
-        RepairedFile repaired{aside, !aside.empty() && RestoreShippedFile(path)};
-        repaired.restored = repaired.restored && GetYBIndClass()->Read(path) == XmlLoadResult::Ok;
-        m_bIndicatorsLost = !repaired.restored;
-        AddStartupNotice(RepairNotice("指标公式文件", path, repaired,
-                                      "本次运行没有可用的指标，退出时也不会写入该文件。"));
+    XmlLoadReport report;
+    GetYBIndClass()->Read(path, &report);
+    if (report.result != XmlLoadResult::Ok && report.result != XmlLoadResult::Missing) {
+        // Every chart needs the catalogue: the shipped one stands in for the one that could
+        // not be taken.
+        const StandIn standIn = StandInForHomeFile(
+            path, report, {"指标公式文件", "指标公式", "本次运行没有可用的指标，退出时也不会写入该文件。", false},
+            [](const std::string& p) { return GetYBIndClass()->Read(p) == XmlLoadResult::Ok; },
+            [](const std::string& source) {
+                return GetYBIndClass()->Read(source, nullptr, false) == XmlLoadResult::Ok;
+            });
+        m_bIndicatorsLost = !standIn.loaded && !standIn.instead;
+        m_bIndicatorsInTheWay = standIn.inTheWay;
+        AddStartupNotice(standIn.notice);
     }
     CYBIndClass::SetUp();
 }
@@ -176,11 +172,16 @@ void CDefaultAppServices::LoadDlgConfig() {
 
 void CDefaultAppServices::LoadHostInfo() {
     const std::string path = ProgramPath(CHostInfo::kFileName);
-    std::string aside;
-    if (m_hosts.Load(path, &aside) || aside.empty()) return;
-    RepairedFile repaired{aside, RestoreShippedFile(path)};
-    repaired.restored = repaired.restored && m_hosts.Load(path);
-    AddStartupNotice(RepairNotice("服务器列表文件", path, repaired, "服务器列表为空，请在登录窗口中设置服务器。"));
+    XmlLoadReport report;
+    if (m_hosts.Load(path, &report) || report.result == XmlLoadResult::Ok ||
+        report.result == XmlLoadResult::Missing)
+        return;
+    const StandIn standIn = StandInForHomeFile(
+        path, report, {"服务器列表文件", "服务器列表", "服务器列表为空，请在登录窗口中设置服务器。", true},
+        [this](const std::string& p) { return m_hosts.Load(p); },
+        [this](const std::string& source) { return m_hosts.Load(source, nullptr, false); });
+    m_bHostsInTheWay = standIn.inTheWay;
+    AddStartupNotice(standIn.notice);
 }
 
 void CDefaultAppServices::CreateSkinManager() {
@@ -214,16 +215,26 @@ void CDefaultAppServices::StopNetwork() {
     GetAppInfo()->WaitForCodeTable();
 }
 
+bool CDefaultAppServices::ClearTheWay(const std::string& path, bool& inTheWay) {
+    std::string aside;
+    if (!SetAsideFileInTheWay(path, inTheWay, &aside)) return false;
+    if (!aside.empty())
+        GetAppLog().WriteLog("%s %d %s was in the way and is set aside as %s", "ClearTheWay", 1,
+                             path.c_str(), aside.c_str());
+    return true;
+}
+
 void CDefaultAppServices::WriteIndicators() {
     if (m_bIndicatorsLost) return;  // the next start seeds the missing file anew
     const std::string path = ProgramPath("Sys.xml");
-    if (!GetYBIndClass()->Write(path))
+    if (!ClearTheWay(path, m_bIndicatorsInTheWay) || !GetYBIndClass()->Write(path))
         SaveFailed("指标公式", path, &CDefaultAppServices::WriteIndicators);
 }
 
 void CDefaultAppServices::SaveHostInfo() {
     const std::string path = ProgramPath(CHostInfo::kFileName);
-    if (!m_hosts.Save(path)) SaveFailed("服务器列表", path, &CDefaultAppServices::SaveHostInfo);
+    if (!ClearTheWay(path, m_bHostsInTheWay) || !m_hosts.Save(path))
+        SaveFailed("服务器列表", path, &CDefaultAppServices::SaveHostInfo);
 }
 
 void CDefaultAppServices::SaveSettings() {

@@ -103,9 +103,15 @@ public:
 private:
     CHostInfo& m_hosts;
     std::function<bool(const std::string&)> m_askRetry;
-    // The catalogue was damaged and no shipped one took its place: the empty one in memory
-    // must not become the file.
+    // The catalogue could not be taken and nothing of the installation's took its place:
+    // the empty one in memory must not become the file.
     bool m_bIndicatorsLost = false;
+    // The catalogue's or the server list's file that could not be taken is still in its
+    // place: the exit sets it aside before it writes, and never writes over it.
+    bool m_bIndicatorsInTheWay = false;
+    bool m_bHostsInTheWay = false;
+    // False, its reason in LastWriteError, while such a file cannot be set aside.
+    bool ClearTheWay(const std::string& path, bool& inTheWay);
     // The exit's saves of the user's own files that failed (they run side by side), each
     // with the step that tries it again.
     using SaveStep = void (CDefaultAppServices::*)();

@@ -93,6 +93,38 @@ std::string RepairNotice(const std::string& what, const std::string& path,
     return text;
 }
 
+StandIn StandInForHomeFile(const std::string& path, const XmlLoadReport& report,
+                           const HomeFileWords& words,
+                           const std::function<bool(const std::string&)>& load,
+                           const std::function<bool(const std::string&)>& loadInstead) {
+    StandIn s;
+    s.repaired.asideError = report.asideError;
+    std::error_code ec;
+    if (!report.aside.empty()) {
+        s.repaired.aside = fs::absolute(report.aside, ec).lexically_normal().string();
+        s.loaded = RestoreShippedFile(path) && load(path);
+        s.repaired.restored = s.loaded;
+    } else {
+        GetAppLog().WriteLog("StandInForHomeFile: %s could not be kept aside", path.c_str());
+    }
+    std::string kept;
+    if (!s.loaded) {
+        s.instead = loadInstead(ShippedFilePath(path));
+        s.inTheWay = s.repaired.aside.empty();
+        const std::string what = s.instead ? "本次运行使用安装时附带的" + words.content + "。" : words.without;
+        if (!s.inTheWay)
+            kept = what;
+        else
+            kept = "原文件无法另存（" + FileErrorReason(report.asideError) + "），" + what +
+                   (s.instead || words.keepsChanges
+                        ? words.content + "的改动暂时只保存在程序中，退出时会再次尝试保存。"
+                        : "");
+    }
+    s.notice = RepairNotice(words.what, path, s.repaired, kept,
+                            report.result == XmlLoadResult::Unreadable ? report.readError : 0);
+    return s;
+}
+
 bool HomeIsWritable(const std::string& home, std::string* reason) {
     for (const fs::path& dir : {fs::path(home), fs::path(home) / "Data" / "training"}) {
         std::error_code ec;

@@ -1,8 +1,11 @@
 #pragma once
 // What the start finds wrong with the home, told to the user once the window is up: a home
 // that cannot be written, a damaged file that was set aside and replaced by the shipped one.
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "foundation/XmlFile.h"
 
 // Messages for the user gathered during start-up (UI thread); the application shows them
 // once its main window is up.
@@ -30,6 +33,32 @@ std::string ShippedFilePath(const std::string& path);
 // system's error number) the file could not be read at all, and the message says why.
 std::string RepairNotice(const std::string& what, const std::string& path,
                          const RepairedFile& repaired, const std::string& kept, int unreadable = 0);
+
+// How the run goes on without a home file its loader could not take: one that is damaged
+// or cannot be read (`report`; kept aside already where that could be done).
+struct HomeFileWords {
+    std::string what;     // the file, for the user ("指标公式文件")
+    std::string content;  // what it holds, as the exit's question names it ("指标公式")
+    std::string without;  // what the run does when nothing of the installation's took its place
+    bool keepsChanges = false;  // the run keeps what the user changes even then
+};
+struct StandIn {
+    RepairedFile repaired;
+    bool loaded = false;    // the shipped file took the place of the one set aside, and loaded
+    bool instead = false;   // the run has the installation's copy in memory
+    bool inTheWay = false;  // the file is still there: each save sets it aside first
+                            // (SetAsideFileInTheWay) and never writes over it
+    std::string notice;     // for AddStartupNotice
+};
+// The shipped file takes the place of one set aside and `load(path)` loads it; otherwise
+// `loadInstead(source)` gives the run the installation's copy (`source`, its path; empty
+// when none is installed) without moving anything there. The notice names the file, the
+// reason it could not be read, where it went or why it could not be moved, and what the
+// run does.
+StandIn StandInForHomeFile(const std::string& path, const XmlLoadReport& report,
+                           const HomeFileWords& words,
+                           const std::function<bool(const std::string&)>& load,
+                           const std::function<bool(const std::string&)>& loadInstead);
 
 // Whether files can be made in the home (and its record folder); false with the reason in
 // the user's words.

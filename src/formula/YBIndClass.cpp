@@ -7,7 +7,6 @@
 #include "formula/FormulaMarket.h"
 #include "formula_engine/EngineTables.h"
 #include "formula_engine/SouceEditor.h"
-#include "foundation/AtomicFile.h"
 #include "foundation/MyLog.h"
 #include "foundation/XmlFile.h"
 #include "marketdata/SecurityIndParam.h"
@@ -40,15 +39,11 @@ CYBIndClass* GetYBIndClass() {
     return &instance;
 }
 
-XmlLoadResult CYBIndClass::Read(const std::string& path, std::string* aside) {
+XmlLoadResult CYBIndClass::Read(const std::string& path, XmlLoadReport* report, bool setAside) {
     tinyxml2::XMLDocument doc;
-    XmlLoadResult loaded = LoadXmlFile(doc, path);
-    // The catalogue is rewritten at exit: a file that does not parse is moved aside first
-    // so the user's formulas in it are not overwritten.
-    if (loaded == XmlLoadResult::Damaged) {
-        const std::string moved = KeepAside(path);
-        if (aside) *aside = moved;
-    }
+    const XmlLoadReport found = LoadXmlFileToRewrite(doc, path, setAside);
+    const XmlLoadResult loaded = found.result;
+    if (report) *report = found;
     if (loaded == XmlLoadResult::Ok && doc.RootElement()) {
         for (auto* e = doc.RootElement()->FirstChildElement("IndItem"); e;
              e = e->NextSiblingElement("IndItem")) {

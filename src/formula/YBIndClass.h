@@ -18,9 +18,11 @@ public:
     CYBIndClass();
     virtual ~CYBIndClass();
 
-    // Loads the catalogue; a missing or unparsable file leaves it as it was. A file that does
-    // not parse is kept aside (its new name in *aside; empty when it could not be moved).
-    XmlLoadResult Read(const std::string& path, std::string* aside = nullptr);
+    // Loads the catalogue; a missing file, or one that cannot be taken, leaves it as it was.
+    // The catalogue is written back at exit: a file that does not parse, has no root element
+    // or cannot be read is kept aside first (LoadXmlFileToRewrite; what was found and where
+    // it went in *report), unless `setAside` is false (the installation's copy).
+    XmlLoadResult Read(const std::string& path, XmlLoadReport* report = nullptr, bool setAside = true);
     // Writes every entry in name order. False when the file could not be written.
     bool Write(const std::string& path) const;
     // Fills the engine's tables. Run once at start-up after Read.

@@ -628,6 +628,28 @@ std::string KeepAside(const std::string& path, int* errorCode) {
     return candidate;
 }
 
+bool SomethingAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* aside,
+                          int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    if (!inTheWay) return true;
+    if (SomethingAt(path)) {
+        int err = 0;
+        const std::string moved = KeepAside(path, &err);
+        if (moved.empty()) {
+            if (errorCode) *errorCode = err;
+            return false;
+        }
+        if (aside) *aside = moved;
+    }
+    inTheWay = false;
+    return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, int* errorCode) {
     out.clear();
     if (errorCode) *errorCode = 0;

@@ -114,6 +114,17 @@ bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path,
 // renamed, with the system's error number in `errorCode`.
 std::string KeepAside(const std::string& path, int* errorCode = nullptr);
 
+// Whether anything is at `path`, a folder or a file that cannot be looked at included.
+bool SomethingAt(const std::string& path);
+// The guard of a save to `path` where a file the run could not take may still be
+// (`inTheWay`, set when it could not be kept aside at start): that file is never written
+// over, whatever made it so (a folder, another user's file, a damaged one). It goes aside
+// first, with all it holds (its new name in `aside`), and `inTheWay` is cleared. False,
+// with the system's error number in `errorCode` and LastWriteError, while it cannot be
+// moved: the save must wait.
+bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* aside = nullptr,
+                          int* errorCode = nullptr);
+
 // Removes what interrupted atomic writes left under `dir` (sub-folders included, symbolic
 // links not followed): files with the temporary name that no writer holds. A temporary file
 // another thread or process is writing is held, and stays. Returns the number removed.

@@ -49,12 +49,6 @@ tinyxml2::XMLElement* FindOrAddChild(tinyxml2::XMLDocument& doc, tinyxml2::XMLEl
     return child;
 }
 
-// Whether anything is at `path`, a folder or a file that cannot be looked at included.
-bool SomethingAt(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 // `setAside` receives where a file in the way went, for the log (written once the lock is
 // released).
 bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
@@ -62,21 +56,13 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
         if (error) *error = "no configuration loaded";
         return false;
     }
-    if (store.fileInTheWay) {
-        // The file the run could not take is not written over, whatever made it so (a
-        // folder, another user's file, a damaged one): it goes aside first, with all it
-        // holds, and the save waits until it can.
-        if (SomethingAt(store.path)) {
-            int err = 0;
-            const std::string aside = KeepAside(store.path, &err);
-            if (aside.empty()) {
-                if (error) *error = "cannot set '" + store.path + "' aside: " + std::strerror(err);
-                store.savePending = true;
-                return false;
-            }
-            *setAside = aside;
-        }
-        store.fileInTheWay = false;
+    // The file the run could not take is not written over: it goes aside first, with all
+    // it holds, and the save waits until it can.
+    int err = 0;
+    if (!SetAsideFileInTheWay(store.path, store.fileInTheWay, setAside, &err)) {
+        if (error) *error = "cannot set '" + store.path + "' aside: " + std::strerror(err);
+        store.savePending = true;
+        return false;
     }
     // The file holds the remembered password and the proxy password: owner-only. The
     // atomic save keeps the mode of the file it replaces, so the file gets it first.

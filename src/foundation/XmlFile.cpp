@@ -209,6 +209,20 @@ XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, s
     return ParseXmlText(doc, bytes, error);
 }
 
+XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string& path,
+                                   bool setAside) {
+    XmlLoadReport report;
+    report.result = LoadXmlFile(doc, path, nullptr, &report.readError);
+    // Without a root element nothing of it would be taken, and the save would write over it.
+    if (report.result == XmlLoadResult::Ok && !doc.RootElement()) {
+        doc.Clear();
+        report.result = XmlLoadResult::Damaged;
+    }
+    if (setAside && (report.result == XmlLoadResult::Damaged || report.result == XmlLoadResult::Unreadable))
+        report.aside = KeepAside(path, &report.asideError);
+    return report;
+}
+
 std::string XmlDeclaredEncoding(const tinyxml2::XMLDocument& doc) {
     for (const tinyxml2::XMLNode* node = doc.FirstChild(); node; node = node->NextSibling()) {
         if (const tinyxml2::XMLDeclaration* decl = node->ToDeclaration())

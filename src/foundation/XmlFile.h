@@ -22,6 +22,21 @@ enum class XmlLoadResult {
 XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path,
                           std::string* error = nullptr, int* errorCode = nullptr);
 
+// What the loader of a file the program writes back whole (at exit, say) found there.
+struct XmlLoadReport {
+    XmlLoadResult result = XmlLoadResult::Missing;
+    int readError = 0;     // the system's error number of an Unreadable file
+    std::string aside;     // where a file that was not taken went; empty when it stayed
+    int asideError = 0;    // why it could not be moved (the system's error number)
+};
+// Loads such a file. One that cannot be taken, that does not parse or has no root element
+// (Damaged) or cannot be read (Unreadable: a folder of that name, another user's file), is
+// kept aside whole first (KeepAside) when `setAside`, so that the save cannot write over
+// what the user may still recover. `setAside` false reads a file the program does not own
+// (the installation's copy).
+XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string& path,
+                                   bool setAside = true);
+
 // Parses text read from a file, converting from GBK when its declaration says so (or when
 // it has no declared encoding and is not valid UTF-8). Text beside the root element is
 // dropped, and in a GBK file so are elements (with their content) and attributes whose

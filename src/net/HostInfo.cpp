@@ -2,18 +2,14 @@
 
 #include <tinyxml2.h>
 
-#include "foundation/AtomicFile.h"
 #include "foundation/XmlAttr.h"
 #include "foundation/XmlFile.h"
 
-bool CHostInfo::Load(const std::string& path, std::string* aside) {
+bool CHostInfo::Load(const std::string& path, XmlLoadReport* report, bool setAside) {
     tinyxml2::XMLDocument doc;
-    XmlLoadResult result = LoadXmlFile(doc, path);
-    if (result == XmlLoadResult::Damaged) {
-        const std::string moved = KeepAside(path);
-        if (aside) *aside = moved;
-    }
-    if (result != XmlLoadResult::Ok || !doc.RootElement()) return false;
+    const XmlLoadReport found = LoadXmlFileToRewrite(doc, path, setAside);
+    if (report) *report = found;
+    if (found.result != XmlLoadResult::Ok) return false;
     const tinyxml2::XMLElement* list = doc.RootElement()->FirstChildElement("HostList");
     if (!list) return false;
     for (const tinyxml2::XMLElement* item = list->FirstChildElement("item"); item;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/XmlFile.h"
 #include "net/Subscriber.h"
 
 struct stHostDesc {
@@ -24,10 +25,13 @@ public:
     static constexpr const char* kFileName = "HostInfo.xml";
 
     // Appends every "item" of the first "HostList" of the root (whatever the root's name).
-    // A missing or damaged file, or no "HostList", leaves the list empty (a damaged file
-    // is kept aside so that the save at exit cannot overwrite it; its new name in *aside,
-    // empty when it could not be moved). False then.
-    bool Load(const std::string& path = kFileName, std::string* aside = nullptr);
+    // A missing file, one that cannot be taken, or no "HostList", leaves the list empty.
+    // False then. A file that does not parse, has no root element or cannot be read is kept
+    // aside so that the save at exit cannot overwrite it (LoadXmlFileToRewrite; what was
+    // found and where it went in *report), unless `setAside` is false (the installation's
+    // copy).
+    bool Load(const std::string& path = kFileName, XmlLoadReport* report = nullptr,
+              bool setAside = true);
     // Writes the list (the whole file). False when it could not be written.
     bool Save(const std::string& path = kFileName) const;
 

@@ -438,6 +438,170 @@ TEST(AppStartup, SettingsThatCannotBeTakenAreToldAndTheRunsSettingsKept) {
     }
 }
 
+// The indicator catalogue and the server list are written back whole at exit. One that
+// cannot be taken (a folder of that name, another user's file, a file with no root element)
+// is told at start as the settings are: where the home lets it, it goes aside whole and the
+// shipped one takes its place; where it does not, it is named with its reason, the run goes
+// on with the shipped one, and the exit names the save with "重试", which sets the file
+// aside before it writes. Each was taken as missing (or as an empty catalogue): nothing was
+// said, and the exit's save replaced the user's file. A good file is taken as it is.
+TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOver) {
+    struct HomeFile {
+        const char* name;
+        const char* what;     // in the start's notice
+        const char* content;  // in the exit's question
+        std::string good;
+        std::function<void(CDefaultAppServices&)> load, save;
+        std::function<bool(const CHostInfo&)> hasMine, hasShipped;
+    };
+    const HomeFile files[] = {
+        {"Sys.xml", "指标公式文件", "指标公式",
+         "<IndClass><IndItem Name=\"MINE\" Desc=\"m\" Main=\"0\"><Formula>M:MA(CLOSE,5);</Formula></IndItem></IndClass>",
+         [](CDefaultAppServices& s) { s.ReadIndicators(); }, [](CDefaultAppServices& s) { s.WriteIndicators(); },
+         [](const CHostInfo&) { return GetYBIndClass()->Find("MINE") >= 0; },
+         [](const CHostInfo&) { return GetYBIndClass()->Find("MACD") >= 0; }},
+        {"HostInfo.xml", "服务器列表文件", "服务器列表",
+         "<HostInfo><HostList><item name=\"mine\" ip=\"10.0.0.1\" port=\"7000\"/></HostList></HostInfo>",
+         [](CDefaultAppServices& s) { s.LoadHostInfo(); }, [](CDefaultAppServices& s) { s.SaveHostInfo(); },
+         [](const CHostInfo& h) { return h.m_hosts.size() == 1 && h.m_hosts[0].ip == "10.0.0.1"; },
+         [](const CHostInfo& h) { return !h.m_hosts.empty() && h.m_hosts[0].ip == "127.0.0.1"; }},
+    };
+    const struct Case {
+        const char* kind;
+        bool folder;       // a folder of that name (with a file in it)
+        bool good;         // the good file; else `text`
+        std::string text;
+        int readRefused;   // the system refuses to read the file (the tests run as root)
+        const char* reason;  // what the notice says of it; null for a good file
+    } cases[] = {
+        {"a folder", true, false, {}, 0, "原因：同名的是一个文件夹，不是文件"},
+        {"another user's file", false, true, {}, EACCES, "原因：没有读取权限"},
+        {"no root element", false, false, "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <mine/> -->\n", 0,
+         "已损坏"},
+        {"good", false, true, {}, 0, nullptr},
+    };
+    // One case: a fatal check ends that case alone.
+    auto run = [&](const HomeFile& file, const Case& c, bool homeWritable) {
+        const std::string before = GetAppInfo()->GetProgramDir();
+        struct Restore {
+            std::string dir;
+            ~Restore() {
+                atomic_file_testing::SetReadFailureHook(nullptr);
+                atomic_file_testing::SetWriteFailureHook(nullptr);
+                GetYBIndClass()->Clear();
+                GetAppInfo()->SetProgramDir(dir);
+                TakeStartupNotices();
+            }
+        } restore{before};
+        ScratchDir home;
+        const fs::path path = home.Path() / file.name;
+        const std::string text = c.good ? file.good : c.text;
+        if (c.folder) {
+            fs::create_directory(path);
+            WriteFile(path / "mine.txt", "kept");
+        } else {
+            WriteFile(path, text);
+        }
+        auto keptWhole = [&](const fs::path& p) {
+            return c.folder ? ReadText(p / "mine.txt") == "kept" : ReadFile(p) == text;
+        };
+        auto setAside = [&] {
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(home.Path()))
+                if (e.path().filename().string().rfind(std::string(file.name) + ".bad-", 0) == 0)
+                    aside.push_back(e.path());
+            return aside;
+        };
+        GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+        static int s_readRefused;
+        static ino_t s_refusedFile;
+        static bool s_readOnly;
+        s_readRefused = c.readRefused;
+        s_refusedFile = InodeOf(path);
+        s_readOnly = !homeWritable;
+        atomic_file_testing::SetReadFailureHook([](const std::string& p) {
+            return InodeOf(p) == s_refusedFile ? s_readRefused : 0;
+        });
+        atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
+        GetYBIndClass()->Clear();
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        file.load(services);
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        const std::vector<std::string> notices = TakeStartupNotices();
+        std::vector<fs::path> aside = setAside();
+        if (!c.reason) {
+            EXPECT_TRUE(notices.empty());
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(file.hasMine(hosts));
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            const std::string& notice = notices[0];
+            EXPECT_NE(notice.find(file.what), std::string::npos) << notice;
+            EXPECT_NE(notice.find(path.string()), std::string::npos) << notice;
+            EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+            EXPECT_TRUE(file.hasShipped(hosts));
+            if (homeWritable) {
+                ASSERT_EQ(aside.size(), 1u);
+                EXPECT_TRUE(keptWhole(aside[0]));
+                EXPECT_NE(notice.find(aside[0].string()), std::string::npos) << notice;
+                EXPECT_NE(notice.find(std::string("已换用安装时附带的") + file.what), std::string::npos)
+                    << notice;
+            } else {
+                EXPECT_TRUE(aside.empty());
+                EXPECT_TRUE(keptWhole(path));
+                EXPECT_NE(notice.find("所在磁盘只能读取，不能写入"), std::string::npos) << notice;
+                EXPECT_NE(notice.find(std::string("本次运行使用安装时附带的") + file.content),
+                          std::string::npos)
+                    << notice;
+            }
+        }
+        // The exit: a save that cannot reach the file is named, and "重试" sets the
+        // file aside whole before it writes.
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            s_readOnly = false;
+            return true;
+        });
+        file.save(services);
+        services.RetryFailedSaves();
+        atomic_file_testing::SetWriteFailureHook(nullptr);
+        EXPECT_EQ(asked.empty(), homeWritable);
+        if (!asked.empty()) {
+            EXPECT_NE(asked[0].find(std::string(file.content) + "：" + path.string() +
+                                    "\n原因：所在磁盘只能读取，不能写入"),
+                      std::string::npos)
+                << asked[0];
+        }
+        aside = setAside();
+        if (c.reason) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(keptWhole(aside[0]));
+        } else {
+            EXPECT_TRUE(aside.empty());
+        }
+        // What the run had is what the file holds now.
+        GetYBIndClass()->Clear();
+        CHostInfo reread;
+        CDefaultAppServices again(reread);
+        file.load(again);
+        EXPECT_TRUE(TakeStartupNotices().empty());
+        EXPECT_TRUE(c.reason ? file.hasShipped(reread) : file.hasMine(reread));
+        GetYBIndClass()->Clear();
+    };
+    for (const HomeFile& file : files) {
+        for (const Case& c : cases) {
+            for (const bool homeWritable : {true, false}) {
+                SCOPED_TRACE(homeWritable ? "the home can be written" : "a read-only home");
+                SCOPED_TRACE(c.kind);
+                SCOPED_TRACE(file.name);
+                run(file, c, homeWritable);
+            }
+        }
+    }
+}
+
 // A folder put in the settings' place during the run: the exit's question gives the reason
 // in the program's own words, as it does for a read-only or a full disk.
 TEST(AppStartup, TheExitQuestionSaysWhyInChinese) {
