@@ -108,6 +108,26 @@ ino_t InodeOf(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// What the disk refuses until the hooks are cleared: reads of that file (by the file, not its
+// name: the shipped file put in its place is the program's own, and reads) fail with
+// readError when it is not 0, and every write fails as on a read-only disk when readOnly.
+int s_readError;
+ino_t s_refusedFile;
+bool s_readOnly;
+void RefuseDisk(const fs::path& file, int readError, bool readOnly) {
+    s_readError = readError;
+    s_refusedFile = InodeOf(file);
+    s_readOnly = readOnly;
+    atomic_file_testing::SetReadFailureHook([](const std::string& path) {
+        return InodeOf(path) == s_refusedFile ? s_readError : 0;
+    });
+    atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
+}
+// The user has made the disk writable again (the answer 重试 stands for).
+void DiskWritableAgain() {
+    s_readOnly = false;
+}
+
 std::string ReadText(const fs::path& p) {
     std::ifstream in(p);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -349,18 +369,7 @@ TEST(AppStartup, SettingsThatCannotBeTakenAreToldAndTheRunsSettingsKept) {
             }
             const std::string before = GetAppInfo()->GetProgramDir();
             GetAppInfo()->SetProgramDir(program.Path().string());  // not known yet: the settings come first
-            // The refusal goes with the user's file, not with its name: the shipped file put
-            // in its place is the program's own, and reads.
-            static int s_readRefused;
-            static ino_t s_refusedFile;
-            static bool s_readOnly;
-            s_readRefused = c.readRefused;
-            s_refusedFile = InodeOf(settings);
-            s_readOnly = !homeWritable;
-            atomic_file_testing::SetReadFailureHook([](const std::string& path) {
-                return InodeOf(path) == s_refusedFile ? s_readRefused : 0;
-            });
-            atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
+            RefuseDisk(settings, c.readRefused, !homeWritable);
             CHostInfo hosts;
             CDefaultAppServices services(hosts);
             const bool loaded = services.LoadConfig();
@@ -408,7 +417,7 @@ TEST(AppStartup, SettingsThatCannotBeTakenAreToldAndTheRunsSettingsKept) {
             std::vector<std::string> asked;
             services.SetExitRetry([&](const std::string& message) {
                 asked.push_back(message);
-                s_readOnly = false;
+                DiskWritableAgain();
                 return true;
             });
             services.SaveFreqPeriods();
@@ -513,16 +522,7 @@ TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOv
             return aside;
         };
         GetAppInfo()->SetProgramDir(home.Path().string() + "/");
-        static int s_readRefused;
-        static ino_t s_refusedFile;
-        static bool s_readOnly;
-        s_readRefused = c.readRefused;
-        s_refusedFile = InodeOf(path);
-        s_readOnly = !homeWritable;
-        atomic_file_testing::SetReadFailureHook([](const std::string& p) {
-            return InodeOf(p) == s_refusedFile ? s_readRefused : 0;
-        });
-        atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
+        RefuseDisk(path, c.readRefused, !homeWritable);
         GetYBIndClass()->Clear();
         CHostInfo hosts;
         CDefaultAppServices services(hosts);
@@ -561,7 +561,7 @@ TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOv
         std::vector<std::string> asked;
         services.SetExitRetry([&](const std::string& message) {
             asked.push_back(message);
-            s_readOnly = false;
+            DiskWritableAgain();
             return true;
         });
         file.save(services);

@@ -422,22 +422,41 @@ public:
     StubTrainingOwner owner;
 };
 
-TEST(TrainingMarksOnTheChart, TradesStartMarkAndTradeTip) {
-    EnsureChartEnvironment();
-    InstallTrainingPriceMarks();
+// A training chart of these day bars, 800 x 500, its view ending at the last bar; the
+// record it shows is let go when it goes.
+struct MarksChart {
     HostWnd host;
-    host.Create(900, 600);
     TrainingChartWnd wnd;
-    ASSERT_TRUE(wnd.Create(&host));
-    host.ShowWindow(SW_SHOW);
-    wnd.Layer().FillBars(DayBars(300));
-    wnd.OnDataChanged();
-    wnd.MoveWindow(0, 0, 800, 500);
-    platform::ProcessPendingEvents();
-    ChartOverlay& c = *wnd.GetChartOverlayPtr();
-    c.SetEndIndex(300);
-    c.Layout();
-    c.RecalcPanes();
+    bool created = false;
+    explicit MarksChart(const std::vector<CFloatDayItem>& bars) {
+        EnsureChartEnvironment();
+        InstallTrainingPriceMarks();
+        host.Create(900, 600);
+        created = wnd.Create(&host);
+        host.ShowWindow(SW_SHOW);
+        if (!created) return;
+        wnd.Layer().FillBars(bars);
+        wnd.OnDataChanged();
+        wnd.MoveWindow(0, 0, 800, 500);
+        platform::ProcessPendingEvents();
+        ChartOverlay& c = Overlay();
+        c.SetEndIndex(static_cast<int32_t>(bars.size()));
+        c.Layout();
+        c.RecalcPanes();
+    }
+    ~MarksChart() {
+        if (created) wnd.Layer().SetRecord(nullptr);
+        wnd.DestroyWindow();
+        host.DestroyWindow();
+    }
+    ChartOverlay& Overlay() { return *wnd.GetChartOverlayPtr(); }
+};
+
+TEST(TrainingMarksOnTheChart, TradesStartMarkAndTradeTip) {
+    MarksChart shown(DayBars(300));
+    ASSERT_TRUE(shown.created);
+    TrainingChartWnd& wnd = shown.wnd;
+    ChartOverlay& c = shown.Overlay();
     const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
     auto key = [&](int32_t i) { return static_cast<int32_t>(wnd.Layer().GetTime(i)); };
 
@@ -476,33 +495,19 @@ TEST(TrainingMarksOnTheChart, TradesStartMarkAndTradeTip) {
     lines.clear();
     EXPECT_EQ(main.GetTipText(lines, CPoint(xs, high - 12)), 1);
     EXPECT_EQ(lines, std::vector<std::string>{"买卖记录-4-" + std::to_string(key(280)) + "-255"});
-    wnd.Layer().SetRecord(nullptr);
-    wnd.DestroyWindow();
-    host.DestroyWindow();
 }
 
 // A session starting on the highest bar in view: its high is the top of the price pane, and
 // the whole flag shows inside the pane, at its top, over the start bar.
 TEST(TrainingMarksOnTheChart, StartMarkOfABarAtThePanesTopShowsWhole) {
-    EnsureChartEnvironment();
-    InstallTrainingPriceMarks();
-    HostWnd host;
-    host.Create(900, 600);
-    TrainingChartWnd wnd;
-    ASSERT_TRUE(wnd.Create(&host));
-    host.ShowWindow(SW_SHOW);
     std::vector<CFloatDayItem> bars = DayBars(300);
     double highest = 0;
     for (const CFloatDayItem& b : bars) highest = std::max(highest, double(b.m_fHigh));
     bars[240].m_fHigh = highest * 1.2;
-    wnd.Layer().FillBars(bars);
-    wnd.OnDataChanged();
-    wnd.MoveWindow(0, 0, 800, 500);
-    platform::ProcessPendingEvents();
-    ChartOverlay& c = *wnd.GetChartOverlayPtr();
-    c.SetEndIndex(300);
-    c.Layout();
-    c.RecalcPanes();
+    MarksChart shown(bars);
+    ASSERT_TRUE(shown.created);
+    TrainingChartWnd& wnd = shown.wnd;
+    ChartOverlay& c = shown.Overlay();
     const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
     ASSERT_LT(main.PriceToY(wnd.Layer().GetHigh(240), true), main.m_rcPlot.top + 28);
     CTrainingRecord record;
@@ -525,21 +530,11 @@ TEST(TrainingMarksOnTheChart, StartMarkOfABarAtThePanesTopShowsWhole) {
     const int x0 = c.IndexToX(240), top = main.m_rcPlot.top;
     EXPECT_EQ(marked.Count(CRect(x0, top, x0 + frame, top + height), cloth), clothPixels);
     EXPECT_EQ(marked.Count(CRect(x0, 0, x0 + frame, top), cloth), 0) << "nothing of it above the pane";
-    wnd.Layer().SetRecord(nullptr);
-    wnd.DestroyWindow();
-    host.DestroyWindow();
 }
 
 // A sale at the highest bar in view and a purchase at the lowest: their arrows show whole
 // inside the price pane, at its top and at its bottom, and the tip finds them there.
 TEST(TrainingMarksOnTheChart, ArrowsOfTheBarsAtThePanesEdgesShowWhole) {
-    EnsureChartEnvironment();
-    InstallTrainingPriceMarks();
-    HostWnd host;
-    host.Create(900, 600);
-    TrainingChartWnd wnd;
-    ASSERT_TRUE(wnd.Create(&host));
-    host.ShowWindow(SW_SHOW);
     std::vector<CFloatDayItem> bars = DayBars(300);
     double highest = 0, lowest = bars[0].m_fLow;
     for (const CFloatDayItem& b : bars) {
@@ -548,14 +543,10 @@ TEST(TrainingMarksOnTheChart, ArrowsOfTheBarsAtThePanesEdgesShowWhole) {
     }
     bars[280].m_fHigh = highest * 1.2;
     bars[260].m_fLow = lowest * 0.8;
-    wnd.Layer().FillBars(bars);
-    wnd.OnDataChanged();
-    wnd.MoveWindow(0, 0, 800, 500);
-    platform::ProcessPendingEvents();
-    ChartOverlay& c = *wnd.GetChartOverlayPtr();
-    c.SetEndIndex(300);
-    c.Layout();
-    c.RecalcPanes();
+    MarksChart shown(bars);
+    ASSERT_TRUE(shown.created);
+    TrainingChartWnd& wnd = shown.wnd;
+    ChartOverlay& c = shown.Overlay();
     const chart::ChartPicProp& main = c.m_aPanes[0]->Prop();
     const CRect plot = main.m_rcPlot;
     ASSERT_LT(main.PriceToY(wnd.Layer().GetHigh(280), true) - 25, plot.top) << "no room over the high";
@@ -617,9 +608,6 @@ TEST(TrainingMarksOnTheChart, ArrowsOfTheBarsAtThePanesEdgesShowWhole) {
         EXPECT_EQ(flagged.Count(column, RGB(0, 255, 0)) - plain.Count(column, RGB(0, 255, 0)), whole)
             << "the flag hides nothing of the arrow";
     }
-    wnd.Layer().SetRecord(nullptr);
-    wnd.DestroyWindow();
-    host.DestroyWindow();
 }
 
 }  // namespace
