@@ -695,40 +695,54 @@ TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
 
 // Every connect asks for the account first; cancelling the login dialog leaves the program:
 // the main window goes and the exit steps run.
+// Watches for the login dialog with posted tasks and answers it once it shows. What the
+// tasks use outlives the test's frame; they stop with the watch.
+class LoginDialogWatch {
+public:
+    explicit LoginDialogWatch(std::function<void(CDlgLogin&)> answer) : m_state(std::make_shared<State>()) {
+        m_state->answer = std::move(answer);
+    }
+    ~LoginDialogWatch() { Stop(); }
+    LoginDialogWatch(const LoginDialogWatch&) = delete;
+    LoginDialogWatch& operator=(const LoginDialogWatch&) = delete;
+    void Start() { Poll(m_state); }
+    void Stop() { m_state->stop = true; }
+    bool Shown() const { return m_state->shown; }
+
+private:
+    struct State {
+        bool shown = false, stop = false;
+        std::function<void(CDlgLogin&)> answer;
+    };
+    static void Poll(std::shared_ptr<State> state) {
+        platform::PostTask([state] {
+            if (state->stop) return;
+            auto* dlg = dynamic_cast<CDlgLogin*>(CWnd::GetActiveWindow());
+            if (dlg && dlg->m_pUserEdit) {
+                state->shown = true;
+                state->answer(*dlg);
+                return;
+            }
+            Poll(state);
+        });
+    }
+    std::shared_ptr<State> m_state;
+};
+
 TEST(AppStartup, CancellingTheLoginDialogClosesTheProgram) {
     RunningApp t;
     t.app.m_options.loginAuto = false;
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_RESOURCES) + "/DlgConfig.xml"));
-    // Watches for the dialog with posted tasks; what they use outlives the test's frame, and
-    // they stop with it.
-    struct Watch {
-        bool shown = false, stop = false;
-    };
-    auto state = std::make_shared<Watch>();
-    struct StopAtEnd {
-        std::shared_ptr<Watch> state;
-        ~StopAtEnd() { state->stop = true; }
-    } stopAtEnd{state};
-    auto watch = std::make_shared<std::function<void()>>();
-    *watch = [state, self = std::weak_ptr(watch)] {
-        if (state->stop) return;
-        auto* dlg = dynamic_cast<CDlgLogin*>(CWnd::GetActiveWindow());
-        if (dlg && dlg->m_pUserEdit) {
-            state->shown = true;
-            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-            return;
-        }
-        if (auto next = self.lock()) platform::PostTask([next] { (*next)(); });
-    };
+    LoginDialogWatch watch([](CDlgLogin& dlg) { dlg.SendMessage(WM_COMMAND, IDCANCEL, 0); });
     StartAppNetwork({});  // the flow asks for the account only when there is a link to log in on
     ASSERT_TRUE(t.app.InitInstance());
     const HWND main = t.Frame()->m_hWnd;
-    platform::PostTask([watch] { (*watch)(); });
+    watch.Start();
     const bool closed = platform::PumpUntil([&] { return CWnd::FromHandle(main) == nullptr; }, 10000);
-    state->stop = true;
+    watch.Stop();
     t.app.Run();  // the main loop ends on the quit the closing window asked for
     StopAppNetwork();
-    EXPECT_TRUE(state->shown);
+    EXPECT_TRUE(watch.Shown());
     EXPECT_TRUE(closed);
 }
 
@@ -743,57 +757,43 @@ TEST(AppStartup, AClosePostedWhileTheLoginDialogIsUpEndsTheDialogFirst) {
     RunningApp t;
     t.app.m_options.loginAuto = false;
     ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_RESOURCES) + "/DlgConfig.xml"));
-    struct Watch {
-        bool shown = false, stop = false, destroyedUnderTheDialog = false, destroyed = false;
-        int result = 0;
-    };
-    auto state = std::make_shared<Watch>();
-    struct StopAtEnd {
-        std::shared_ptr<Watch> state;
-        ~StopAtEnd() { state->stop = true; }
-    } stopAtEnd{state};
-    auto watch = std::make_shared<std::function<void()>>();
     HWND main = nullptr;
-    *watch = [state, &main, self = std::weak_ptr(watch)] {
-        if (state->stop) return;
-        auto* dlg = dynamic_cast<CDlgLogin*>(CWnd::GetActiveWindow());
-        if (dlg && dlg->m_pUserEdit) {
-            state->shown = true;
-            ::PostMessage(main, WM_CLOSE, 0, 0);
-            return;
-        }
-        if (auto next = self.lock()) platform::PostTask([next] { (*next)(); });
-    };
+    LoginDialogWatch watch([&main](CDlgLogin&) { ::PostMessage(main, WM_CLOSE, 0, 0); });
     StartAppNetwork({});
     ASSERT_TRUE(t.app.InitInstance());
     CMainFrame* frame = t.Frame();
     main = frame->m_hWnd;
     // What the dialog answered, and whether the frame went while it still ran.
+    struct Outcome {
+        bool destroyedUnderTheDialog = false, destroyed = false;
+        int result = 0;
+    };
+    auto outcome = std::make_shared<Outcome>();
     ASSERT_TRUE(frame->m_runLoginDialog);
-    frame->m_runLoginDialog = [inner = frame->m_runLoginDialog, state] {
+    frame->m_runLoginDialog = [inner = frame->m_runLoginDialog, outcome] {
         g_loginDialogRunning = true;
         const int result = inner();
         g_loginDialogRunning = false;
-        state->result = result;
+        outcome->result = result;
         return result;
     };
-    frame->SubclassWindowProc([state](UINT msg, WPARAM wp, LPARAM lp, const CWnd::WndProcPrevious& previous) {
+    frame->SubclassWindowProc([outcome](UINT msg, WPARAM wp, LPARAM lp, const CWnd::WndProcPrevious& previous) {
         if (msg == WM_DESTROY) {
-            state->destroyed = true;
-            state->destroyedUnderTheDialog = g_loginDialogRunning;
+            outcome->destroyed = true;
+            outcome->destroyedUnderTheDialog = g_loginDialogRunning;
         }
         return previous(msg, wp, lp);
     });
-    platform::PostTask([watch] { (*watch)(); });
+    watch.Start();
     const bool closed = platform::PumpUntil([&] { return CWnd::FromHandle(main) == nullptr; }, 10000);
-    state->stop = true;
+    watch.Stop();
     t.app.Run();
     StopAppNetwork();
-    EXPECT_TRUE(state->shown);
+    EXPECT_TRUE(watch.Shown());
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(state->destroyed);
-    EXPECT_FALSE(state->destroyedUnderTheDialog);
-    EXPECT_EQ(state->result, IDCANCEL);
+    EXPECT_TRUE(outcome->destroyed);
+    EXPECT_FALSE(outcome->destroyedUnderTheDialog);
+    EXPECT_EQ(outcome->result, IDCANCEL);
     g_loginDialogRunning = false;
 }
 

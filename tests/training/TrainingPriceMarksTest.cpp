@@ -132,18 +132,24 @@ TEST(TradeMarks, ArrowsKeepInsideThePaneAtItsTopAndBottom) {
     }
 }
 
+// A start-mark strip of four 5-pixel frames, that high: blue (the transparent colour) but
+// for the given marks.
+void MakeMarkStrip(CBitmap& strip, int height, const std::vector<std::pair<CRect, COLORREF>>& marks) {
+    CDC sdc;
+    sdc.CreateCompatibleDC(nullptr);
+    strip.CreateCompatibleBitmap(&sdc, 20, height);
+    sdc.SelectObject(&strip);
+    sdc.FillSolidRect(0, 0, 20, height, RGB(0, 0, 255));
+    for (const auto& [rc, colour] : marks) sdc.FillSolidRect(&rc, colour);
+    sdc.SelectObject(static_cast<CBitmap*>(nullptr));
+}
+
 TEST(TradeMarks, StartMarkShowsTheThirdFrameAboveTheStartBar) {
     Fixture f;
     // Four 5 x 6 frames: blue (transparent) everywhere but the third frame's red centre.
     CBitmap strip;
-    CDC sdc;
-    sdc.CreateCompatibleDC(nullptr);
-    strip.CreateCompatibleBitmap(&sdc, 20, 6);
-    sdc.SelectObject(&strip);
-    sdc.FillSolidRect(0, 0, 20, 6, RGB(0, 0, 255));
-    sdc.FillSolidRect(0, 0, 5, 6, RGB(0, 255, 0));   // first frame: never shown
-    sdc.FillSolidRect(11, 2, 2, 2, RGB(255, 0, 0));  // third frame, its centre
-    sdc.SelectObject(static_cast<CBitmap*>(nullptr));
+    MakeMarkStrip(strip, 6, {{CRect(0, 0, 5, 6), RGB(0, 255, 0)},      // first frame: never shown
+                             {CRect(11, 2, 13, 4), RGB(255, 0, 0)}});  // third frame, its centre
     // Bar 3 (2024-01-05): x 70, high 63 -> y 37; the image top is 37 - 6 - 25 = 6.
     DrawTradeStartMark(f.dc, f.bars, f.map, strip, 20240105, f.TimeLookup());
     EXPECT_EQ(f.Count(CRect(71, 8, 73, 10), RGB(255, 0, 0)), 4);
@@ -162,14 +168,7 @@ TEST(TradeMarks, StartMarkKeepsInsideThePaneWhenTheHighIsNearItsTop) {
     // A flag frame as tall as the real one, 5 x 28, with red marks on its two top and two
     // bottom rows.
     CBitmap strip;
-    CDC sdc;
-    sdc.CreateCompatibleDC(nullptr);
-    strip.CreateCompatibleBitmap(&sdc, 20, 28);
-    sdc.SelectObject(&strip);
-    sdc.FillSolidRect(0, 0, 20, 28, RGB(0, 0, 255));
-    sdc.FillSolidRect(11, 0, 2, 2, RGB(255, 0, 0));
-    sdc.FillSolidRect(11, 26, 2, 2, RGB(255, 0, 0));
-    sdc.SelectObject(static_cast<CBitmap*>(nullptr));
+    MakeMarkStrip(strip, 28, {{CRect(11, 0, 13, 2), RGB(255, 0, 0)}, {CRect(11, 26, 13, 28), RGB(255, 0, 0)}});
     const struct {
         double high;
         int top;  // the flag's top row

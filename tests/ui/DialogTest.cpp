@@ -532,6 +532,18 @@ TEST(MyEditTest, ReturnAndEscape) {
     EXPECT_EQ(CWnd::GetFocus(), &host);
 }
 
+namespace {
+// Shows the dialog at that size with the controls of the layout read from e.
+bool ShowLaidOut(TestDlg& dlg, CtrlLayout& layout, tinyxml2::XMLElement* e, int width, int height) {
+    if (!dlg.Create(CDlgTemplate::kTemplateId, nullptr)) return false;
+    dlg.SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+    dlg.ShowWindow(SW_SHOW);
+    layout.LoadFromXml(e);
+    layout.CreateControls(&dlg);
+    return true;
+}
+}  // namespace
+
 // A bordered edit's frame is highlighted while the edit has the focus or the pointer hovers
 // over it: Tab in a dialog takes the highlight on with the focus, and the box left behind
 // is framed plainly again until the pointer hovers over it anew. Checked on the screen.
@@ -544,12 +556,8 @@ TEST(MyEditTest, TheHighlightedFrameGoesWithTheFocus) {
                           "/><edit rect=\"40,80,100,24\" commandid=\"101\"" + kEdit + "/></D>")
                              .c_str());
     TestDlg dlg("none");
-    ASSERT_TRUE(dlg.Create(CDlgTemplate::kTemplateId, nullptr));
-    dlg.SetWindowPos(nullptr, 0, 0, 300, 160, SWP_NOMOVE | SWP_NOZORDER);
-    dlg.ShowWindow(SW_SHOW);
     CtrlLayout layout;
-    layout.LoadFromXml(e);
-    layout.CreateControls(&dlg);
+    ASSERT_TRUE(ShowLaidOut(dlg, layout, e, 300, 160));
     CMyEditCtrl* boxes[2] = {dynamic_cast<CMyEditCtrl*>(layout.GetControl(100).get()),
                              dynamic_cast<CMyEditCtrl*>(layout.GetControl(101).get())};
     ASSERT_TRUE(boxes[0] && boxes[1]);
@@ -609,12 +617,8 @@ TEST(CtrlLayoutTest, TabWalksTheControlsInTheirWrittenOrder) {
                     " colorHovertext=\"RGB(255,255,255)\" colordisable=\"RGB(44,46,52)\" commandid=\"103\"/>"
                     "<button rect=\"130,130,80,30\" drawtype=\"color\" commandid=\"104\"/></D>");
     TestDlg dlg("none");
-    ASSERT_TRUE(dlg.Create(CDlgTemplate::kTemplateId, nullptr));
-    dlg.SetWindowPos(nullptr, 0, 0, 300, 240, SWP_NOMOVE | SWP_NOZORDER);
-    dlg.ShowWindow(SW_SHOW);
     CtrlLayout layout;
-    layout.LoadFromXml(e);
-    layout.CreateControls(&dlg);
+    ASSERT_TRUE(ShowLaidOut(dlg, layout, e, 300, 240));
     const std::vector<int> written = {100, 101, 102, 103, 104};
     std::vector<CWnd*> stops;
     for (int id : written) stops.push_back(layout.GetControl(id).get());
