@@ -17,6 +17,7 @@
 #include "foundation/Config.h"
 #include "foundation/MyLog.h"
 #include "marketdata/AppInfo.h"
+#include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"
 #include "net/HostInfo.h"
 #include "net/LoginSession.h"
@@ -315,6 +316,19 @@ void CMainFrame::OnServerNotice(WPARAM wParam, LPARAM lParam) {
     OnLogin(0);
 }
 
+void CMainFrame::OnCodeTableFailed(LPARAM lParam) {
+    char* text = reinterpret_cast<char*>(lParam);
+    const std::string reason = text ? text : "";
+    delete[] text;
+    std::string message = "码表下载出错（" + reason + "），重新下载" +
+                          std::to_string(CLoginSession::kCodeTableTries - 1) + "次仍未成功。\n";
+    if (GetDataCenter()->GetSecurityCount() == 0)
+        message += "现在没有码表，输入代码打不开股票。请检查网络后重新启动程序。";
+    else
+        message += "沿用已有的码表，新上市的股票暂时查不到。";
+    ::MessageBox(m_hWnd, message.c_str(), "提示", MB_OK | MB_ICONWARNING);
+}
+
 void CMainFrame::ChooseCandidate(int kind, const std::string& key) {
     m_nCandidateKind = kind;
     m_strCandidate = key;
@@ -350,6 +364,9 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case UM_LOGIN_RESULT:
             OnServerNotice(wParam, lParam);
+            return 0;
+        case UM_CODETABLE_FAILED:
+            OnCodeTableFailed(lParam);
             return 0;
         case WM_GETMINMAXINFO: {
             const LRESULT r = CSkinMDIFrameWnd::WindowProc(msg, wParam, lParam);

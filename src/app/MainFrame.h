@@ -118,6 +118,8 @@ public:
 private:
     void OnViewText();
     void OnServerNotice(WPARAM wParam, LPARAM lParam);
+    // The code table came damaged on every try: told, with what the run can still do.
+    void OnCodeTableFailed(LPARAM lParam);
     void ReattachActiveView();
     void FitToWorkArea();
 

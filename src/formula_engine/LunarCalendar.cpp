@@ -32,9 +32,7 @@ struct MonthTable {
 class LunarDateHandle {
 public:
     LunarDateHandle() : m_p(lunar_date_new()) {}
-    ~LunarDateHandle() {
-        if (m_p) lunar_date_free(m_p);
-    }
+    ~LunarDateHandle() { LunarCalendar::ReleaseDateObject(m_p); }
     LunarDateHandle(const LunarDateHandle&) = delete;
     LunarDateHandle& operator=(const LunarDateHandle&) = delete;
     LunarDate* get() const { return m_p; }
@@ -162,3 +160,9 @@ int32_t LastDate() {
 }
 
 }  // namespace LunarCalendar
+
+// The object's own unref: the library's free call releases the members but leaves the
+// object itself behind.
+void LunarCalendar::ReleaseDateObject(void* date) {
+    if (date) g_object_unref(date);
+}

@@ -22,4 +22,8 @@ bool FromSolar(int32_t yyyymmdd, LunarDay& out);
 int32_t FirstDate();
 int32_t LastDate();
 
+// Gives back a date object of the calendar library (a LunarDate*), whole: the object and
+// what it holds. Null is ignored.
+void ReleaseDateObject(void* date);
+
 }  // namespace LunarCalendar

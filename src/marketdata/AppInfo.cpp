@@ -390,11 +390,14 @@ bool CAppInfo::LoadCodeTable(const CodeTableCancel& cancelled) {
     return true;
 }
 
-bool CAppInfo::AcceptCodeTable(std::vector<uint8_t> fresh, const CodeTableCancel& cancelled) {
+bool CAppInfo::AcceptCodeTable(std::vector<uint8_t> fresh, const CodeTableCancel& cancelled,
+                               bool* refused) {
+    if (refused) *refused = false;
     CodeList list;
     std::string why;
     if (!DecodeCodeList(fresh, list, why)) {
         GetAppLog().WriteLog("code table refused, the held one stays: %s", why.c_str());
+        if (refused) *refused = true;
         return false;
     }
     std::lock_guard apply(ApplyLock());

@@ -91,8 +91,10 @@ public:
     // A downloaded table, parsed before anything is kept: when it is taken whole it
     // builds the securities, becomes the held block and is written to "code.dat" at once
     // (a crash later must not cost the next start its list). False, with a log line, when
-    // it is refused or cancelled: the held block, the securities and the file stay.
-    bool AcceptCodeTable(std::vector<uint8_t> fresh, const CodeTableCancel& cancelled = {});
+    // it is refused or cancelled: the held block, the securities and the file stay. A
+    // refusal (not a cancel) sets refused to true.
+    bool AcceptCodeTable(std::vector<uint8_t> fresh, const CodeTableCancel& cancelled = {},
+                         bool* refused = nullptr);
     // Exit: writes "code.dat" atomically, unless no block (or checksum 0) is held.
     bool SaveCodeTable();
 

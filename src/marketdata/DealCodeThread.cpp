@@ -52,7 +52,9 @@ int CDealCodeThread::Run() {
         CAppInfo* info = GetAppInfo();
         bool parsed = false;
         if (fresh) {
-            parsed = info->AcceptCodeTable(std::move(*fresh), stopping);
+            bool refused = false;
+            parsed = info->AcceptCodeTable(std::move(*fresh), stopping, &refused);
+            if (refused && m_onRefused) m_onRefused();
         } else {
             info->RecomputeChecksum();
             const std::vector<uint8_t> held = info->GetCodeTable();

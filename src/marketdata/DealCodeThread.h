@@ -4,6 +4,7 @@
 // anything keeps it: only a list taken whole becomes the held table and "code.dat".
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     // Parses a downloaded table (CAppInfo::AcceptCodeTable). A newer download waiting
     // behind a running parse replaces an older one that waits.
     void StartParse(std::vector<uint8_t> fresh);
+    // Called on the worker when a downloaded table is refused as a whole. Set before the
+    // first parse.
+    void SetRefusalHandler(std::function<void()> handler) { m_onRefused = std::move(handler); }
 
 protected:
     int Run() override;
@@ -31,4 +35,5 @@ private:
     bool m_bPending = false;
     std::optional<std::vector<uint8_t>> m_fresh;
     bool m_bRunning = false;
+    std::function<void()> m_onRefused;
 };

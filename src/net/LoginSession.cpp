@@ -1,6 +1,7 @@
 #include "net/LoginSession.h"
 
 #include "foundation/Buffer.h"
+#include "foundation/Crc16.h"
 #include "foundation/Config.h"
 #include "foundation/ParseError.h"
 #include "foundation/TextCodec.h"
@@ -58,8 +59,10 @@ using Step = CLoginSession::Ui::Step;
 
 class CLoginSession::CCodeTableDownload {
 public:
-    explicit CCodeTableDownload(std::weak_ptr<CLoginSession> session)
-        : m_session(std::move(session)) {}
+    // again: a download asked for after a damaged one; the ex-rights request that follows
+    // the first one has been made already.
+    CCodeTableDownload(std::weak_ptr<CLoginSession> session, bool again)
+        : m_session(std::move(session)), m_bAgain(again) {}
 
     bool OnReply(const ConnectionPtr& connection, CBuffer& body) {
         auto session = m_session.lock();
@@ -71,16 +74,16 @@ public:
         } catch (const CParseError& e) {
             m_download.Reset();
             NetLog(std::string("code table download dropped: ") + e.what());
-            return Fail(*session, connection, body);
+            return Fail(*session, connection, body, "数据格式不对");
         }
         const uint8_t flags = reply.flags;
         bool current = reply.IsCurrent(scheme, false);
         bool last = current || reply.IsLast(scheme);
         if (!current) {
             if (reply.IsFirst(scheme) && !m_download.Begin(reply.total, wire::kMaxCodeTableDownload))
-                return Fail(*session, connection, body);
+                return Fail(*session, connection, body, "大小超出范围");
             if (reply.IsLast(scheme)) m_nServerChecksum = reply.checksum;
-            if (!m_download.Add(reply.chunk)) return Fail(*session, connection, body);
+            if (!m_download.Add(reply.chunk)) return Fail(*session, connection, body, "数据格式不对");
         }
         if (!last) {
             // Only a first chunk that is not also the last one shows the popup.
@@ -97,28 +100,41 @@ public:
             if (session->m_tables.m_onCodeTable) session->m_tables.m_onCodeTable(nullptr);
         } else if (m_download.IsComplete()) {
             std::vector<uint8_t> fresh = m_download.Take();
-            if (session->m_tables.m_onCodeTable) session->m_tables.m_onCodeTable(&fresh);
+            // The last chunk carries the CRC of the compressed table, the one a request
+            // names: a table that does not match it was damaged on the way (the stream
+            // itself has no check, and a flipped byte decodes to other codes and names).
+            // A server that sends no checksum (0) is taken at its word.
+            if (m_nServerChecksum != 0 && Crc16(fresh.size(), fresh.data()) != m_nServerChecksum) {
+                NetLog("code table download dropped: its CRC does not match the server's");
+                session->CodeTableRefused("校验和不符");
+            } else if (session->m_tables.m_onCodeTable) {
+                session->m_tables.m_onCodeTable(&fresh);
+            }
         } else {
             NetLog("code table download ended short of its announced size; the held table stays");
+            session->CodeTableRefused("下载不完整");
         }
-        session->SendExRightsRequest(body, connection);
+        if (!m_bAgain) session->SendExRightsRequest(body, connection);
         return true;
     }
 
 private:
-    bool Fail(CLoginSession& session, const ConnectionPtr& connection, CBuffer& body) {
+    bool Fail(CLoginSession& session, const ConnectionPtr& connection, CBuffer& body,
+              const char* reason) {
         if (!m_download.GetError().empty())
             NetLog("code table download dropped: " + m_download.GetError());
         m_download.Reset();
         if (session.m_ui.m_onProgress)
             session.m_ui.m_onProgress("正在下载码表...", 0, 0, Step::kHide);
-        session.SendExRightsRequest(body, connection);
+        session.CodeTableRefused(reason);
+        if (!m_bAgain) session.SendExRightsRequest(body, connection);
         return true;
     }
 
     std::weak_ptr<CLoginSession> m_session;
+    const bool m_bAgain;
     CChunkedDownload m_download;
-    uint16_t m_nServerChecksum = 0;  // kept, not compared: the held table's CRC is recomputed
+    uint16_t m_nServerChecksum = 0;  // the CRC the last chunk carries
 };
 
 class CLoginSession::CExRightsDownload {
@@ -202,6 +218,7 @@ void CLoginSession::Install() {
 void CLoginSession::SendLoginRequest(const ConnectionPtr& connection, CBuffer& scratch) {
     int64_t serial = CDataHead::NextSerial();
     m_pLoginConnection = connection;
+    m_nCodeTableTries = 1;
     std::weak_ptr<CLoginSession> weak = Weak();
     m_subscriber.RegisterReply(serial, OwnerTag(this),
                                [weak](const CDataHead& head, CBuffer& body) {
@@ -256,9 +273,30 @@ void CLoginSession::SendKeepAlive(const ConnectionPtr& connection, CBuffer& scra
     WriteRequest(connection, scratch, wire::kKeepAlive, CDataHead::NextSerial());
 }
 
-void CLoginSession::SendCodeTableRequest(const ConnectionPtr& connection, CBuffer& buffer) {
+void CLoginSession::CodeTableRefused(const std::string& reason) {
+    std::weak_ptr<CLoginSession> weak = Weak();
+    m_subscriber.Post([weak, reason] {
+        auto self = weak.lock();
+        if (!self) return;
+        ConnectionPtr connection = self->m_pLoginConnection.lock();
+        // Refused on a connection that has gone meanwhile: the next login asks anew.
+        if (!connection || self->m_subscriber.m_nLoggedIn.load() == 0) return;
+        if (self->m_nCodeTableTries < kCodeTableTries) {
+            ++self->m_nCodeTableTries;
+            NetLog("code table refused (" + reason + "), asked again");
+            CBuffer buffer;
+            self->SendCodeTableRequest(connection, buffer, /*again=*/true);
+            return;
+        }
+        NetLog("code table refused " + std::to_string(kCodeTableTries) + " times; the held one stays");
+        if (self->m_ui.m_onCodeTableFailed) self->m_ui.m_onCodeTableFailed(reason);
+    });
+}
+
+void CLoginSession::SendCodeTableRequest(const ConnectionPtr& connection, CBuffer& buffer,
+                                         bool again) {
     int64_t serial = CDataHead::NextSerial();
-    auto download = std::make_shared<CCodeTableDownload>(Weak());
+    auto download = std::make_shared<CCodeTableDownload>(Weak(), again);
     std::weak_ptr<Connection> weakConnection = connection;
     m_subscriber.RegisterReply(serial, OwnerTag(this),
                                [download, weakConnection](const CDataHead&, CBuffer& body) {

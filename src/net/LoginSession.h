@@ -66,6 +66,9 @@ public:
             m_onProgress;
         // The usage report of a successful login.
         std::function<void()> m_onLoggedIn;
+        // The code table arrived damaged (reason: in the user's words) as often as it is
+        // asked for on one connection; the held table stays. Network thread.
+        std::function<void(const std::string& reason)> m_onCodeTableFailed;
     };
 
     CLoginSession(CSubscriber& subscriber, Tables tables, Ui ui);
@@ -79,7 +82,13 @@ public:
     void SendLoginRequest(const ConnectionPtr& connection, CBuffer& scratch);
     bool OnLoginReply(const CDataHead& head, CBuffer& body);
     void SendKeepAlive(const ConnectionPtr& connection, CBuffer& scratch);
-    void SendCodeTableRequest(const ConnectionPtr& connection, CBuffer& buffer);
+    // again: a repeat after a damaged table, which the ex-rights request does not follow.
+    void SendCodeTableRequest(const ConnectionPtr& connection, CBuffer& buffer, bool again = false);
+    // A code table that came, but damaged (reason in the user's words), is asked for again
+    // on the same connection, up to kCodeTableTries downloads in all; then the failure is
+    // told (Ui::m_onCodeTableFailed). Any thread.
+    void CodeTableRefused(const std::string& reason);
+    static constexpr int kCodeTableTries = 3;
     void SendExRightsRequest(CBuffer& buffer, const ConnectionPtr& connection);
 
 private:
@@ -94,6 +103,8 @@ private:
     std::string m_strAccountHost;
     // The connection whose chain is running; a reply for an older one starts nothing.
     std::weak_ptr<Connection> m_pLoginConnection;
+    // Code-table downloads asked for on the login connection. Network thread.
+    int m_nCodeTableTries = 0;
     // The last login sent was a guest's (13401): its account name stays empty.
     std::atomic<bool> m_bGuestSent{false};
 };

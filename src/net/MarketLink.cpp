@@ -77,9 +77,21 @@ CMarketLink::CMarketLink(std::vector<HostAddress> hosts, RunningLoop* loop)
         }
     };
     ui.m_onLoggedIn = [] { SendUsageAction(1, 0); };
+    ui.m_onCodeTableFailed = [](const std::string& reason) {
+        if (!HasMainFrame()) return;
+        char* copy = new char[reason.size() + 1];
+        std::memcpy(copy, reason.c_str(), reason.size() + 1);
+        PostToMainFrame(UM_CODETABLE_FAILED, 0, reinterpret_cast<int64_t>(copy));
+    };
 
     m_pSession = std::make_shared<CLoginSession>(*m_pSubscriber, std::move(tables), std::move(ui));
     m_pSession->Install();
+    // A table that arrives whole but does not decode is asked for again, as one damaged on
+    // the way is.
+    std::weak_ptr<CLoginSession> session = m_pSession;
+    m_pDealCode->SetRefusalHandler([session] {
+        if (auto s = session.lock()) s->CodeTableRefused("内容无法解析");
+    });
     m_pSubscriber->m_onGiveUp = [] { PostToMainFrame(UM_LOGIN, 0, 0); };
     SetSubscriber(m_pSubscriber.get());
 }

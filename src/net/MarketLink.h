@@ -17,6 +17,9 @@ class CDealCodeThread;
 // 0, or for a refusal a new[]'d NUL-terminated copy of the server's text that the main
 // frame frees.
 inline constexpr uint32_t UM_SERVER_TEXT = 0x8070;
+// Posted to the main frame when the code table came damaged on every try of a connection:
+// lParam a new[]'d NUL-terminated reason in the user's words that the main frame frees.
+inline constexpr uint32_t UM_CODETABLE_FAILED = 0x8076;
 // Posted to the main frame after more than 15 failed connects in a row.
 inline constexpr uint32_t UM_LOGIN = 0x8064;
 

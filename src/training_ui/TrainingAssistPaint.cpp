@@ -136,6 +136,7 @@ int CTrainingAssistWnd::OnCreate(LPCREATESTRUCT cs) {
         e->m_clrBk = RGB(128, 128, 128);
         e->m_clrText = kWhite;
         e->m_rcPlace = CRect(0, 0, 50, 22);
+        e->m_bSelectAllOnClick = true;  // a level is typed anew, never after "0.0"
         e->CreateEdit(this);
         e->SetFont(common->GetFont(CommonVar::kFontTimes16), TRUE);
     }

@@ -62,6 +62,10 @@ CClientHarness::CClientHarness(std::vector<HostAddress> hosts, const HostAddress
         std::lock_guard lock(r.m_mutex);
         r.m_progress.emplace_back(title, step);
     };
+    ui.m_onCodeTableFailed = [&r](const std::string& reason) {
+        std::lock_guard lock(r.m_mutex);
+        r.m_codeTableFailures.push_back(reason);
+    };
     m_pSession = std::make_shared<CLoginSession>(*m_pClient, tables, ui);
     m_pSession->Install();
 }

@@ -26,6 +26,7 @@ struct ClientRecord {
     // Every popup step of the downloads: title and step, in order.
     std::vector<std::pair<std::string, CLoginSession::Ui::Step>> m_progress;
     std::atomic<int> m_nGiveUps{0};
+    std::vector<std::string> m_codeTableFailures;  // reasons told to the user
     uint16_t m_nHeldChecksum = 0;
     std::pair<uint32_t, uint32_t> m_heldVersion{0, 0};
 
@@ -41,6 +42,10 @@ struct ClientRecord {
         std::lock_guard lock(m_mutex);
         return m_progress;
     }
+    std::vector<std::string> CodeTableFailures() {
+        std::lock_guard lock(m_mutex);
+        return m_codeTableFailures;
+    }
     size_t Logins() {
         std::lock_guard lock(m_mutex);
         return m_loginResults.size();
@@ -53,6 +58,7 @@ public:
     ~CClientHarness();
 
     CSubscriber& Client() { return *m_pClient; }
+    CLoginSession& Session() { return *m_pSession; }
     ClientRecord& Record() { return m_record; }
     void Connect() { m_pClient->Connect(); }
 

@@ -112,7 +112,7 @@ TEST(LunarCalendar, AgreesWithTheLibraryOnEveryDay) {
         ASSERT_EQ(ours.leap, leap) << date;
         ++compared;
     }
-    lunar_date_free(ld);
+    LunarCalendar::ReleaseDateObject(ld);
     EXPECT_GT(compared, 73000);
 }
 
@@ -245,6 +245,18 @@ TEST(LunarSeries, IntradayRecordsUseTheQuoteDate) {
             EXPECT_EQ(r.day, c.want.day) << c.dataType << " bar " << i;
         }
     }
+}
+
+// A date object given back is gone, not only emptied: the conversion asks the library for
+// one and must not leave it behind.
+TEST(LunarCalendar, ADateObjectGivenBackIsFinalized) {
+    LunarDate* date = lunar_date_new();
+    ASSERT_NE(date, nullptr);
+    gpointer watched = date;
+    g_object_add_weak_pointer(G_OBJECT(date), &watched);
+    LunarCalendar::ReleaseDateObject(date);
+    EXPECT_EQ(watched, nullptr);
+    if (watched) g_object_remove_weak_pointer(G_OBJECT(watched), &watched);
 }
 
 }  // namespace

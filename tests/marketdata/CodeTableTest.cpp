@@ -390,7 +390,9 @@ TEST_F(CodeTableTest, TablesBeyondAnyMarketOrWithALyingCountAreRefusedAndTheHeld
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(info->AcceptCodeTable(c.block));
+        bool refused = false;
+        EXPECT_FALSE(info->AcceptCodeTable(c.block, {}, &refused));
+        EXPECT_TRUE(refused) << "a refusal is told apart from a cancel: it is asked for again";
         EXPECT_EQ(info->GetCodeTable(), held);
         EXPECT_EQ(info->GetCodeTableChecksum(), Crc16(held.size(), held.data()));
         EXPECT_EQ(ReadFile(CodeFile()), file);

@@ -300,4 +300,85 @@ TEST(LoginSession, SlowAndSplitChunksStillAssembleTheSameTables) {
     EXPECT_EQ(tables[1], tables[5]);
 }
 
+// A code table damaged on the way is never handed over: it is asked for again on the same
+// connection, and only when every try came damaged is the user told, once, why. The ex-rights
+// table is asked for once, whatever happened to the code table.
+TEST(LoginSession, ADamagedCodeTableIsAskedForAgainAndToldWhenEveryTryFails) {
+    struct Case {
+        int damaged;        // downloads the server damages
+        size_t whole;       // tables handed over
+        bool told;
+    } cases[] = {{1, 1, false}, {CLoginSession::kCodeTableTries - 1, 1, false},
+                 {CLoginSession::kCodeTableTries, 0, true}};
+    std::vector<uint8_t> clean;  // the table as a healthy server sends it
+    {
+        CServerProcess server;
+        ASSERT_TRUE(server.Running());
+        CClientHarness harness({{"127.0.0.1", server.Port()}}, {"127.0.0.1", server.Port()});
+        harness.Connect();
+        ASSERT_TRUE(WaitUntil([&] { return harness.Record().CodeTables() == 1; }));
+        std::lock_guard lock(harness.Record().m_mutex);
+        clean = harness.Record().m_codeTables[0];
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        CServerProcess server({"--fault", "damage-code-table=" + std::to_string(c.damaged)});
+        ASSERT_TRUE(server.Running());
+        CClientHarness harness({{"127.0.0.1", server.Port()}}, {"127.0.0.1", server.Port()});
+        harness.Connect();
+        ASSERT_TRUE(WaitUntil([&] {
+            return harness.Record().CodeTables() == c.whole &&
+                   harness.Record().CodeTableFailures().size() == (c.told ? 1u : 0u) &&
+                   server.CountLines("code table: sent") == size_t(std::min(
+                                                               c.damaged + 1, CLoginSession::kCodeTableTries));
+        }));
+        ASSERT_TRUE(DrainLoop());
+        EXPECT_EQ(server.CountLines("damaged"), size_t(c.damaged));
+        if (c.whole) {
+            std::lock_guard lock(harness.Record().m_mutex);
+            const auto& table = harness.Record().m_codeTables[0];
+            EXPECT_TRUE(table == clean) << "the table handed over is the one the server holds";
+        }
+        if (c.told) {
+            EXPECT_EQ(harness.Record().CodeTableFailures(), std::vector<std::string>{"校验和不符"});
+        }
+        EXPECT_EQ(harness.Record().ExRights(), 1u);
+        EXPECT_EQ(server.CountLines("login accepted"), 1u) << "the same connection asks again";
+        EXPECT_TRUE(harness.Client().IsConnected());
+    }
+}
+
+// A table refused after it arrived whole (it does not decode) is asked for again the same
+// way; a refusal on a connection that is gone asks nothing.
+TEST(LoginSession, ATableRefusedByItsParserIsAskedForAgain) {
+    CServerProcess server;
+    ASSERT_TRUE(server.Running());
+    CClientHarness harness({{"127.0.0.1", server.Port()}}, {"127.0.0.1", server.Port()});
+    harness.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return harness.Record().CodeTables() == 1; }));
+    // The parser keeps nothing of a table it refuses: each request asks for the whole one.
+    for (size_t asked = 2; asked <= size_t(CLoginSession::kCodeTableTries); ++asked) {
+        {
+            std::lock_guard lock(harness.Record().m_mutex);
+            harness.Record().m_nHeldChecksum = 0;
+        }
+        harness.Session().CodeTableRefused("内容无法解析");
+        ASSERT_TRUE(WaitUntil([&] { return harness.Record().CodeTables() == asked; }));
+        EXPECT_TRUE(harness.Record().CodeTableFailures().empty());
+    }
+    harness.Session().CodeTableRefused("内容无法解析");
+    ASSERT_TRUE(WaitUntil([&] { return harness.Record().CodeTableFailures().size() == 1; }));
+    EXPECT_EQ(harness.Record().CodeTableFailures(), std::vector<std::string>{"内容无法解析"});
+    const size_t sent = size_t(CLoginSession::kCodeTableTries);
+    EXPECT_EQ(server.CountLines("code table: sent"), sent);
+    EXPECT_EQ(harness.Record().ExRights(), 1u);
+
+    harness.Client().Stop();
+    ASSERT_TRUE(DrainLoop());
+    harness.Session().CodeTableRefused("内容无法解析");
+    ASSERT_TRUE(DrainLoop());
+    EXPECT_EQ(server.CountLines("code table: sent"), sent);
+    EXPECT_EQ(harness.Record().CodeTableFailures().size(), 1u);
+}
+
 }  // namespace

@@ -341,6 +341,48 @@ TEST_F(TrainingPanel, TabAndSpaceInAStopBoxMoveOnAndStep) {
     EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes.front());
 }
 
+// A click into a stop box selects its level, so a typed 5 is 5 %, not "0.05"; a second
+// click into the box that has the keyboard places the caret, and a drag keeps its selection.
+TEST_F(TrainingPanel, AClickIntoAStopBoxSelectsItsLevelForTyping) {
+    CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
+    CTrainingAssistWnd& panel = OpenPanel(record);
+    m_host.ShowWindow(SW_SHOW);
+    platform::ProcessPendingEvents();
+    for (bool profit : {false, true}) {
+        CMyEditCtrl* box = panel.StopEdit(profit);
+        CMyEditCtrl* other = panel.StopEdit(!profit);
+        other->SetFocus();
+        platform::ProcessPendingEvents();
+        ASSERT_EQ(box->GetWindowText(), "0.0") << profit;
+        CRect rc;
+        box->GetClientRect(&rc);
+        const int x = rc.right - 3, y = rc.Height() / 2;  // after the text, where the caret lands
+        platform::InjectMouse(box, WM_LBUTTONDOWN, x, y);
+        platform::InjectMouse(box, WM_LBUTTONUP, x, y);
+        platform::ProcessPendingEvents();
+        ASSERT_EQ(CWnd::GetFocus(), box) << profit;
+        int start = -1, end = -1;
+        box->GetSel(start, end);
+        EXPECT_EQ(start, 0) << profit;
+        EXPECT_EQ(end, 3) << profit;
+        platform::InjectText("5", box);
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(box->GetWindowText(), "5") << profit;
+        EXPECT_DOUBLE_EQ(profit ? record.zy : record.zs, 0.05) << profit;
+
+        // The box has the keyboard now: a click puts the caret where it falls.
+        platform::InjectMouse(box, WM_LBUTTONDOWN, x, y);
+        platform::InjectMouse(box, WM_LBUTTONUP, x, y);
+        platform::ProcessPendingEvents();
+        box->GetSel(start, end);
+        EXPECT_EQ(start, end) << profit;
+        platform::InjectText("0", box);
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(box->GetWindowText(), "50") << profit;
+    }
+    EXPECT_TRUE(m_boxes.empty()) << (m_boxes.empty() ? "" : m_boxes.front());
+}
+
 // Under T+1 what was bought on the revealed bar's date cannot be sold that day: the sell
 // dialog offers only what the record takes, the next bar all of it; under T+0 all at once.
 TEST_F(TrainingPanel, UnderTPlusOneTheDayOfAPurchaseOffersNothingToSell) {

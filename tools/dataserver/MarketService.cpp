@@ -324,7 +324,8 @@ std::vector<ReplyMessage> CMarketService::Login(uint16_t command, CBuffer& body,
 
 std::vector<ReplyMessage> CMarketService::Chunk(const wire::SecurityRef* security,
                                                 const std::vector<uint8_t>& packed,
-                                                const wire::ChunkScheme& scheme) {
+                                                const wire::ChunkScheme& scheme,
+                                                std::optional<uint16_t> checksum) {
     std::vector<ReplyMessage> messages;
     const size_t size = ChunkSize();
     size_t offset = 0;
@@ -337,7 +338,8 @@ std::vector<ReplyMessage> CMarketService::Chunk(const wire::SecurityRef* securit
         wire::ChunkReply chunk;
         chunk.flags = uint8_t((first ? scheme.first : 0) | (last ? scheme.last : 0));
         chunk.total = announced;
-        if (last && scheme.checksumInLast) chunk.checksum = Crc16(packed.size(), packed.data());
+        if (last && scheme.checksumInLast)
+            chunk.checksum = checksum ? *checksum : Crc16(packed.size(), packed.data());
         chunk.chunk.assign(packed.begin() + long(offset), packed.begin() + long(offset + n));
         CBuffer out;
         if (security) security->Encode(out);
@@ -358,6 +360,13 @@ std::vector<ReplyMessage> CMarketService::CodeTable(CBuffer& body, std::string& 
         current.flags = wire::kCodeTableCurrent;
         current.Encode(out, wire::kCodeTableChunks);
         return {ReplyMessage{Bytes(out), false}};
+    }
+    if (m_nDamagedSent.fetch_add(1) < m_faults.m_nDamagedCodeTables && !m_codeTable.empty()) {
+        std::vector<uint8_t> damaged = m_codeTable;
+        damaged[damaged.size() / 2] ^= 0x5A;
+        auto replies = Chunk(nullptr, damaged, wire::kCodeTableChunks, m_nCodeTableCrc);
+        log = "code table: sent " + std::to_string(damaged.size()) + " bytes, damaged";
+        return replies;
     }
     log = "code table: sent " + std::to_string(m_codeTable.size()) + " bytes";
     return Chunk(nullptr, m_codeTable, wire::kCodeTableChunks);

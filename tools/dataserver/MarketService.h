@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The answers of the server: one request body in, the bodies of its reply messages out.
 // No sockets here; CDataServer frames and writes what this returns.
 //
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,15 +88,18 @@ private:
     BarList StoreBars(const ServedSecurity& security, uint16_t type, int16_t period);
     wire::QuoteBlock QuoteBlock(const std::vector<CDayItem>& bars);
     // Splits a compressed stream into chunk messages. A security opens every message of
-    // bar history; the scheme names the first and last chunk.
+    // bar history; the scheme names the first and last chunk. checksum: what the last
+    // chunk carries in place of the stream's own CRC.
     std::vector<ReplyMessage> Chunk(const wire::SecurityRef* security,
                                     const std::vector<uint8_t>& packed,
-                                    const wire::ChunkScheme& scheme);
+                                    const wire::ChunkScheme& scheme,
+                                    std::optional<uint16_t> checksum = std::nullopt);
 
     CMarketSource& m_source;
     ServerFaults m_faults;
     std::vector<uint8_t> m_codeTable;
     uint16_t m_nCodeTableCrc = 0;
+    std::atomic<int> m_nDamagedSent{0};  // code tables sent damaged (damage-code-table)
     std::vector<uint8_t> m_exRightsTable;
     // The last compressed history replies by request: the same request (several clients,
     // a benchmark) is answered without packing again. The data does not change while the

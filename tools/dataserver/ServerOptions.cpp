@@ -32,7 +32,7 @@ const char* ServerUsage() {
            "  --fault ...  misbehave on purpose, for tests of the client:\n"
            "faults: refuse-login close-after=N bad-marker oversized slow-chunks split-chunks\n"
            "        cut-download overrun-chunk huge-code-table=N lying-code-count\n"
-           "        unknown-candidate\n"
+           "        unknown-candidate damage-code-table=N\n"
            "  --message-timeout S   seconds to complete a message once begun, and between\n"
            "                        messages before the login (30)\n"
            "  --idle-timeout S      seconds a logged-in client may stay silent (3900)\n"
@@ -67,6 +67,8 @@ bool AddFault(const std::string& name, ServerFaults& faults) {
         faults.m_bLyingCodeCount = true;
     else if (name == "unknown-candidate")
         faults.m_bUnknownCandidate = true;
+    else if (name.starts_with("damage-code-table="))
+        return ParseInt(name.substr(18), 1, 1000000, faults.m_nDamagedCodeTables);
     else if (name.starts_with("huge-code-table="))
         return ParseInt(name.substr(16), 1, 5000000, faults.m_nHugeCodeTable);
     else if (name.starts_with("close-after="))

@@ -24,6 +24,9 @@ struct ServerFaults {
     // unknown-candidate: every page of stock-selection candidates starts with a security
     // that is not in the code table.
     bool m_bUnknownCandidate = false;
+    // damage-code-table=N: the first N code-table downloads have one byte flipped on the way;
+    // their last chunk still carries the true table's CRC.
+    int m_nDamagedCodeTables = 0;
 };
 
 // What a client may cost the server. The defaults suit a real client; tests pass short

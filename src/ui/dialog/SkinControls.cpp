@@ -439,9 +439,26 @@ LRESULT CMyEditCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             if (m_bHasBorder) Invalidate(FALSE);
             return 0;
         case WM_SETFOCUS:
+            m_bFocusFresh = true;
             if (m_bHasBorder) Invalidate(FALSE);
             break;
+        case WM_LBUTTONUP: {
+            LRESULT r = CEdit::WindowProc(msg, wParam, lParam);
+            // Only a plain click: a drag has made the selection the user wanted.
+            if (m_bSelectAllOnClick && m_bFocusFresh && m_hWnd) {
+                int start = 0, end = 0;
+                GetSel(start, end);
+                if (start == end) SetSel(0, -1);
+            }
+            m_bFocusFresh = false;
+            return r;
+        }
+        case WM_KEYDOWN:
+        case WM_CHAR:
+            m_bFocusFresh = false;
+            break;
         case WM_KILLFOCUS:
+            m_bFocusFresh = false;
             // The highlight goes with the keyboard: the box the caret left (by Tab, with
             // the pointer still resting on it) is no longer marked, until the pointer hovers
             // over it again.

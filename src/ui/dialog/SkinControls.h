@@ -124,10 +124,14 @@ public:
     CBrush m_brush;
     CRect m_rcPlace;
     bool m_bTranslateReturn = false;
+    // A click that brings the keyboard into the box selects its whole text, so what is typed
+    // next replaces it (a number field); a click into the box that has it places the caret.
+    bool m_bSelectAllOnClick = false;
     bool m_bHasBorder = false;
     int m_nCommandId = 0;
     bool m_bTracking = false;
     bool m_bHover = false;
+    bool m_bFocusFresh = false;  // the focus came and nothing was clicked or typed since
     int m_nLeftInset = 0, m_nVertInset = 0;
     std::unique_ptr<CBitmap> m_pIcon;
 };
