@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -467,7 +468,14 @@ bool WriteFileAtomicWith(const std::string& path, const std::function<int(CRepla
         t_lastWriteError = err;
         return false;
     };
-    fs::path target(path);
+    // A link is the user's way of keeping the file elsewhere: the file at its end is the one
+    // replaced, from a temporary file beside it (a rename cannot cross disks), and the link
+    // stays.
+    int linkError = 0;
+    const std::string linked = LinkTarget(path, &linkError);
+    if (linkError != 0) return fail("cannot follow the link", path, linkError);
+    const std::string& where = linked.empty() ? path : linked;
+    fs::path target(where);
     fs::path dir = target.parent_path();
     // "a/b/." and "a/b/" name the folder a/b: it goes to create_directories by its plain name.
     // Given a trailing "." while another thread creates the same folder between its checks,
@@ -475,14 +483,20 @@ bool WriteFileAtomicWith(const std::string& path, const std::function<int(CRepla
     // crashes (seen with the exit's parallel saves).
     while (dir.has_relative_path() && (dir.filename() == "." || !dir.has_filename()))
         dir = dir.parent_path();
-    if (!dir.empty()) {
+    if (!linked.empty()) {
+        // The folder a link leads into may be that of a disk not mounted now: made here, it
+        // would hide the file once the disk is back.
+        struct stat st {};
+        if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return fail("cannot write", path, errno);
+        if (!S_ISDIR(st.st_mode)) return fail("cannot write", path, ENOTDIR);
+    } else if (!dir.empty()) {
         std::error_code ec;
         fs::create_directories(dir, ec);
         if (ec) return fail("cannot create directory", dir.string(), ec.value());
     }
 
-    CReplacement out(path, (dir.empty() ? fs::path(".") : dir).string() + "/." +
-                               target.filename().string() + std::string(kTempInfix) + "XXXXXX");
+    CReplacement out(where, (dir.empty() ? fs::path(".") : dir).string() + "/." +
+                                target.filename().string() + std::string(kTempInfix) + "XXXXXX");
     int err = InjectedFailure(path);
     if (err == 0) err = fill(out);
     bool unchanged = false;
@@ -491,7 +505,7 @@ bool WriteFileAtomicWith(const std::string& path, const std::function<int(CRepla
     if (err == 0 && !unchanged) {
         if (::fsync(out.TempFd()) != 0) err = errno;
         // The lock goes with the descriptor: it is closed only once the file has its name.
-        if (err == 0 && ::rename(out.TempPath().c_str(), path.c_str()) != 0) err = errno;
+        if (err == 0 && ::rename(out.TempPath().c_str(), where.c_str()) != 0) err = errno;
         if (err != 0) ::unlink(out.TempPath().c_str());
         const int closed = out.CloseTemp();
         if (err == 0) err = closed;
@@ -569,6 +583,55 @@ std::string CommonFileError(int errorCode) {
 }
 }  // namespace
 
+std::string LinkTarget(const std::string& path, int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    // As many as the system follows in one name before it gives ELOOP.
+    constexpr int kMaxLinks = 40;
+    std::string at = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return links == 0 ? std::string() : at;
+        std::error_code ec;
+        const fs::path text = links < kMaxLinks ? fs::read_symlink(at, ec) : fs::path();
+        if (links == kMaxLinks || ec) {
+            if (errorCode) *errorCode = links == kMaxLinks ? ELOOP : ec.value();
+            return {};
+        }
+        // Not normalised: ".." after a folder that is itself a link is the link's target's
+        // parent, as the system reads it.
+        at = text.is_absolute() ? text.string() : (fs::path(at).parent_path() / text).string();
+    }
+}
+
+bool IsPassingError(int errorCode) {
+    switch (errorCode) {
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case EINTR:
+        case EAGAIN: return true;
+        default: return false;
+    }
+}
+
+std::string LinkErrorReason(const std::string& target, int errorCode) {
+    if (target.empty()) return {};
+    std::error_code ec;
+    const fs::path full = fs::weakly_canonical(fs::absolute(target, ec), ec);
+    const std::string shown = ec ? target : full.string();
+    switch (errorCode) {
+        case ENOENT:
+        case ENOTDIR: return "链接指向的文件不存在：" + shown;
+        case EISDIR: return "链接指向的是一个文件夹，不是文件：" + shown;
+        default: return {};
+    }
+}
+
+std::string FileErrorReasonAt(const std::string& path, int errorCode) {
+    const std::string link = LinkErrorReason(LinkTarget(path), errorCode);
+    return link.empty() ? FileErrorReason(errorCode) : link;
+}
+
 std::string FileErrorReason(int errorCode) {
     switch (errorCode) {
         case ENOSPC: return "磁盘空间已满";
@@ -609,19 +672,32 @@ std::string KeepAside(const std::string& path, int* errorCode) {
         return std::string();
     };
     std::error_code ec;
-    if (!fs::exists(path, ec)) return fail(ec ? ec.value() : ENOENT);
+    // A link stays where the user put it; the plain file at its end is what goes aside.
+    int linkError = 0;
+    const std::string target = LinkTarget(path, &linkError);
+    if (linkError != 0) return fail(linkError);
+    std::string moved = path;
+    if (!target.empty()) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) return fail(errno);  // it leads nowhere
+        if (S_ISREG(st.st_mode)) moved = target;
+    } else if (!fs::exists(path, ec)) {
+        return fail(ec ? ec.value() : ENOENT);
+    }
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    std::string base = path + ".bad-" + stamp;
+    std::string base = moved + ".bad-" + stamp;
     std::string candidate = base;
-    for (int i = 1; fs::exists(candidate, ec) && i < 1000; ++i)
+    // (A link of that name counts, whether it leads anywhere or not.)
+    auto taken = [&ec](const std::string& name) { return fs::exists(fs::symlink_status(name, ec)); };
+    for (int i = 1; taken(candidate) && i < 1000; ++i)
         candidate = base + "-" + std::to_string(i);
-    if (fs::exists(candidate, ec)) return fail(EEXIST);
+    if (taken(candidate)) return fail(EEXIST);
     int err = InjectedFailure(path);
-    if (err == 0 && ::rename(path.c_str(), candidate.c_str()) != 0) err = errno;
+    if (err == 0 && ::rename(moved.c_str(), candidate.c_str()) != 0) err = errno;
     if (err != 0) return fail(err);
     if (errorCode) *errorCode = 0;
     t_lastWriteError = 0;
@@ -630,7 +706,7 @@ std::string KeepAside(const std::string& path, int* errorCode) {
 
 bool SomethingAt(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* aside,
@@ -650,35 +726,52 @@ bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* 
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, int* errorCode) {
+namespace {
+// One reading of the whole file: 0, or the system's error number (and what failed in `what`).
+int ReadWholeFileOnce(const std::string& path, std::string& out, const char*& what) {
     out.clear();
-    if (errorCode) *errorCode = 0;
+    what = "cannot open";
     const auto hook = g_readFailureHook.load();
     const int injected = hook ? hook(path) : 0;
-    int fd = injected ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = injected ? injected : errno;
-        SetError(error, "cannot open", path, err);
-        if (errorCode) *errorCode = err;
-        return false;
-    }
+    if (injected) return injected;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    what = "cannot read";
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
+            const int err = errno;
             ::close(fd);
-            SetError(error, "cannot read", path, err);
-            if (errorCode) *errorCode = err;
             out.clear();
-            return false;
+            return err;
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
-    return true;
+    return 0;
+}
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    // A passing want (files or memory short for a moment, an interrupted call) says nothing
+    // of the file: given as its error, a good file would be judged unreadable and set aside.
+    constexpr int kAttempts = 5;
+    const char* what = "";
+    int err = 0;
+    for (int attempt = 1;; ++attempt) {
+        err = ReadWholeFileOnce(path, out, what);
+        if (err == 0) return true;
+        if (!IsPassingError(err) || attempt == kAttempts) break;
+        // Another thread may give back what was short: a moment for it, longer each time.
+        if (err != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(5 << attempt));
+    }
+    SetError(error, what, path, err);
+    if (errorCode) *errorCode = err;
+    return false;
 }
 
 int RemoveStaleAtomicTemps(const std::string& dir) {

@@ -19,7 +19,10 @@ class XMLDocument;
 }
 
 // Writes `bytes` to `path` atomically (temporary file in the same directory, fsync,
-// rename, fsync of the directory). Missing parent directories are created. On failure
+// rename, fsync of the directory). Missing parent directories are created. A symbolic link
+// at `path` stays as it is: the file at the end of its chain (LinkTarget) is the one written,
+// through a temporary file in that file's own folder, which must exist (a folder a link
+// leads into may be that of a disk not mounted now, and is never made). On failure
 // the old file, if any, is untouched, no temporary file is left behind, and `error`
 // (when given) receives a readable reason and `errorCode` the system's error number. An
 // existing file's permission bits are kept. A plain file that already holds exactly these
@@ -56,12 +59,30 @@ int LastWriteError();
 // goes again); false with the system's error number.
 bool CanCreateFilesIn(const std::string& dir, int* errorCode = nullptr);
 
+// Where the symbolic link at `path` leads: the end of its chain, each link's text read
+// relative to the folder that holds that link, whether anything is there or not. Empty when
+// `path` is no link (or nothing is there); empty with ELOOP in `errorCode` when the chain
+// does not end (a loop, or more links than the system follows).
+std::string LinkTarget(const std::string& path, int* errorCode = nullptr);
+
+// Whether the system's error number tells of a passing want of the system's, not of the
+// file: too many files open (in the process or the system), memory short, a call
+// interrupted, a resource not available for the moment. Tried again, the same call may
+// well succeed.
+bool IsPassingError(int errorCode);
+
 // Why a file could not be written, in the words of the program's messages ("磁盘空间已满"
 // for ENOSPC, "同名的是一个文件夹，不是文件" for EISDIR, ...), from the system's error number; the
 // system's own text only for an error the program has no words of its own for.
 std::string FileErrorReason(int errorCode);
 // The same for a file that could not be read ("没有读取权限" for EACCES, ...).
 std::string FileReadErrorReason(int errorCode);
+// The reason when the file was reached through a symbolic link that led to `target`
+// (LinkTarget): the target is not there ("链接指向的文件不存在：<target>") or is a folder
+// ("链接指向的是一个文件夹，不是文件：<target>"). Empty for another error, or no target.
+std::string LinkErrorReason(const std::string& target, int errorCode);
+// FileErrorReason of a write to `path`, or LinkErrorReason where `path` is such a link.
+std::string FileErrorReasonAt(const std::string& path, int errorCode);
 
 // Flushes the folder that holds `path` at once, even while a batch is open: for a step that
 // must not reach the disk before a file's new name does (emptying a journal the file now
@@ -112,16 +133,22 @@ bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path,
 // user may still want to recover; a folder of that name is renamed the same way, with all
 // it holds. Returns the new path; empty when the file does not exist or could not be
 // renamed, with the system's error number in `errorCode`.
+// A symbolic link is the user's and stays: the plain file it leads to goes aside in its own
+// folder (where the next save writes the new one). A link that leads to a folder, or to
+// anything but a plain file, goes aside itself, so that nothing of the user's is moved
+// through it; one that leads nowhere is left as it is (ENOENT).
 std::string KeepAside(const std::string& path, int* errorCode = nullptr);
 
-// Whether anything is at `path`, a folder or a file that cannot be looked at included.
+// Whether anything is at `path`, a folder, a file that cannot be looked at and a symbolic
+// link that leads nowhere included.
 bool SomethingAt(const std::string& path);
 // The guard of a save to `path` where a file the run could not take may still be
 // (`inTheWay`, set when it could not be kept aside at start): that file is never written
 // over, whatever made it so (a folder, another user's file, a damaged one). It goes aside
 // first, with all it holds (its new name in `aside`), and `inTheWay` is cleared. False,
 // with the system's error number in `errorCode` and LastWriteError, while it cannot be
-// moved: the save must wait.
+// moved: the save must wait. So it must while `path` is a symbolic link that leads nowhere
+// (ENOENT): whatever comes to be at its end was not taken either.
 bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* aside = nullptr,
                           int* errorCode = nullptr);
 
@@ -131,7 +158,8 @@ bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* 
 int RemoveStaleAtomicTemps(const std::string& dir);
 
 // Reads a whole file. False (and `error`, and the system's error number in `errorCode`)
-// when it cannot be opened or read.
+// when it cannot be opened or read. A passing error (IsPassingError) is tried again a few
+// times, a moment apart, before it is given.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr,
                    int* errorCode = nullptr);
 
@@ -147,6 +175,6 @@ int DirectorySyncCount();
 void SetWriteFailureHook(int (*hook)(const std::string& path));
 // Makes ReadWholeFile fail as the system refuses a file it may not read (a file of another
 // user, with no permission for this one): the hook returns the error number to fail with
-// for each file read, or 0 to read it. Null (the default) for none.
+// for each attempt to open a file, or 0 to open it. Null (the default) for none.
 void SetReadFailureHook(int (*hook)(const std::string& path));
 }  // namespace atomic_file_testing

@@ -27,6 +27,8 @@ struct ConfigStore {
     bool savePending = false;  // the last save asked for failed
     // A file that could not be taken is at the path: it goes aside before the first save.
     bool fileInTheWay = false;
+    // ... and it may be a good one: nothing is saved until the user says so.
+    bool fileHeld = false;
 };
 
 ConfigStore& Store() {
@@ -56,6 +58,11 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
         if (error) *error = "no configuration loaded";
         return false;
     }
+    if (store.fileHeld) {
+        if (error) *error = "'" + store.path + "' was not read: it is not written until the user says so";
+        store.savePending = true;
+        return false;
+    }
     // The file the run could not take is not written over: it goes aside first, with all
     // it holds, and the save waits until it can.
     int err = 0;
@@ -65,13 +72,16 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
         return false;
     }
     // The file holds the remembered password and the proxy password: owner-only. The
-    // atomic save keeps the mode of the file it replaces, so the file gets it first.
+    // atomic save keeps the mode of the file it replaces, so the file gets it first (the
+    // file at the end of a link: the save writes that one).
+    const std::string target = LinkTarget(store.path);
+    const std::string& file = target.empty() ? store.path : target;
     bool created = false;
-    int fd = ::open(store.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         created = true;
     else
-        fd = ::open(store.path.c_str(), O_WRONLY | O_CLOEXEC);
+        fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
         // Only when it has another: a change of mode is a change of the file, which the
         // save would then flush even when the settings are as they were.
@@ -80,7 +90,7 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
         ::close(fd);
     }
     const bool saved = SaveXmlFile(store.doc, store.path, error);
-    if (!saved && created) ::unlink(store.path.c_str());  // no empty file left behind
+    if (!saved && created) ::unlink(file.c_str());  // no empty file left behind
     store.savePending = !saved;
     return saved;
 }
@@ -158,6 +168,7 @@ bool LoadConfig(const std::string& path, XmlLoadResult* result, int* errorCode) 
     store.root = nullptr;
     store.savePending = false;
     store.fileInTheWay = false;
+    store.fileHeld = false;
     int err = 0;
     XmlLoadResult loaded = LoadXmlFile(store.doc, path, nullptr, &err);
     // Without a root element there is nowhere to keep a setting: each one changed would be
@@ -173,7 +184,7 @@ bool LoadConfig(const std::string& path, XmlLoadResult* result, int* errorCode) 
     return true;
 }
 
-bool LoadConfigInstead(const std::string& source, const std::string& path) {
+bool LoadConfigInstead(const std::string& source, const std::string& path, bool hold) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
     store.path = path;
@@ -188,7 +199,22 @@ bool LoadConfigInstead(const std::string& source, const std::string& path) {
     }
     store.root = store.doc.RootElement();
     store.fileInTheWay = SomethingAt(path);
+    store.fileHeld = hold;
     return taken;
+}
+
+bool ConfigSaveHeld() {
+    ConfigStore& store = Store();
+    std::lock_guard lock(store.mutex);
+    return store.fileHeld;
+}
+
+void ReleaseConfigHold() {
+    ConfigStore& store = Store();
+    std::lock_guard lock(store.mutex);
+    if (!store.fileHeld) return;
+    store.fileHeld = false;
+    store.fileInTheWay = SomethingAt(store.path);
 }
 
 void ResetConfig() {
@@ -199,6 +225,7 @@ void ResetConfig() {
     store.path.clear();
     store.savePending = false;
     store.fileInTheWay = false;
+    store.fileHeld = false;
 }
 
 bool IsConfigLoaded() {

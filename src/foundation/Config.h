@@ -33,7 +33,16 @@ bool LoadConfig(const std::string& path = kConfigFileName, XmlLoadResult* result
 // still at `path` (one that could not be set aside) is never written over: each save first
 // sets it aside as "<name>.bad-<time>" (KeepAside) and fails, its reason in LastWriteError,
 // while that cannot be done. True when `source` loaded.
-bool LoadConfigInstead(const std::string& source, const std::string& path = kConfigFileName);
+// With `hold` the file at `path` may be a good one the run could not read (a passing
+// error) or reach (a link that leads nowhere): no save touches it, each one fails and stays
+// pending (ConfigSaveHeld), until ReleaseConfigHold.
+bool LoadConfigInstead(const std::string& source, const std::string& path = kConfigFileName,
+                       bool hold = false);
+// Whether the saves wait for the user's word on a file that may be good (LoadConfigInstead).
+bool ConfigSaveHeld();
+// The user's word: the saves go on, and the file at the path goes aside whole before the
+// first of them writes.
+void ReleaseConfigHold();
 // Forgets the loaded document (tests, shut-down).
 void ResetConfig();
 bool IsConfigLoaded();

@@ -202,7 +202,7 @@ XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, s
     int err = 0;
     if (!ReadWholeFile(path, bytes, error, &err)) {
         doc.Clear();
-        if (err == ENOENT || err == ENOTDIR) return XmlLoadResult::Missing;
+        if ((err == ENOENT || err == ENOTDIR) && LinkTarget(path).empty()) return XmlLoadResult::Missing;
         if (errorCode) *errorCode = err;
         return XmlLoadResult::Unreadable;
     }
@@ -218,9 +218,17 @@ XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string
         doc.Clear();
         report.result = XmlLoadResult::Damaged;
     }
-    if (setAside && (report.result == XmlLoadResult::Damaged || report.result == XmlLoadResult::Unreadable))
-        report.aside = KeepAside(path, &report.asideError);
+    if (setAside) KeepAsideWhatWasNotTaken(path, report);
     return report;
+}
+
+void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report) {
+    if (report.result == XmlLoadResult::Ok || report.result == XmlLoadResult::Missing) return;
+    report.target = LinkTarget(path);
+    const int err = report.readError;
+    report.held = report.result == XmlLoadResult::Unreadable &&
+                  (IsPassingError(err) || (!report.target.empty() && (err == ENOENT || err == ENOTDIR)));
+    if (!report.held) report.aside = KeepAside(path, &report.asideError);
 }
 
 std::string XmlDeclaredEncoding(const tinyxml2::XMLDocument& doc) {

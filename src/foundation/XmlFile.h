@@ -15,10 +15,13 @@ enum class XmlLoadResult {
     Missing,     // the file does not exist
     Damaged,     // the file exists but does not parse; the document is left empty
     Unreadable,  // something is there but cannot be read (a folder, a file this user may
-                 // not read, a read error); the document is left empty
+                 // not read, a read error, a symbolic link that leads nowhere); the document
+                 // is left empty
 };
 
 // `errorCode` (when given) receives the system's error number of an Unreadable file, else 0.
+// A symbolic link that leads nowhere is Unreadable with ENOENT (or ENOTDIR): the file is
+// elsewhere and cannot be reached now, which is not the same as having none.
 XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path,
                           std::string* error = nullptr, int* errorCode = nullptr);
 
@@ -26,16 +29,27 @@ XmlLoadResult LoadXmlFile(tinyxml2::XMLDocument& doc, const std::string& path,
 struct XmlLoadReport {
     XmlLoadResult result = XmlLoadResult::Missing;
     int readError = 0;     // the system's error number of an Unreadable file
+    std::string target;    // where the symbolic link at the path leads (LinkTarget); empty
+                           // when the path is no link
+    // The file may be a good one that could not be read just now (a passing error) or
+    // could not be reached (a link that leads nowhere): it stays as it is, and nothing may
+    // be written in its place until the user says so.
+    bool held = false;
     std::string aside;     // where a file that was not taken went; empty when it stayed
     int asideError = 0;    // why it could not be moved (the system's error number)
 };
 // Loads such a file. One that cannot be taken, that does not parse or has no root element
 // (Damaged) or cannot be read (Unreadable: a folder of that name, another user's file), is
-// kept aside whole first (KeepAside) when `setAside`, so that the save cannot write over
-// what the user may still recover. `setAside` false reads a file the program does not own
-// (the installation's copy).
+// kept aside whole first (KeepAsideWhatWasNotTaken) when `setAside`, so that the save cannot
+// write over what the user may still recover. `setAside` false reads a file the program does
+// not own (the installation's copy).
 XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string& path,
                                    bool setAside = true);
+// The second half of that, for a loader of its own that filled in `result` and `readError`:
+// says where a link at `path` leads, and keeps a file that was not taken aside whole
+// (KeepAside), unless it is held (a passing read error, a link that leads nowhere: kept as
+// it is). Nothing for a file that was taken or is missing.
+void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report);
 
 // Parses text read from a file, converting from GBK when its declaration says so (or when
 // it has no declared encoding and is not valid UTF-8). Text beside the root element is

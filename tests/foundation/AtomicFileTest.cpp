@@ -518,3 +518,211 @@ TEST(XmlFile, SavedInTheEncodingTheLoaderWillReadItIn) {
         EXPECT_STREQ(back.RootElement()->Attribute("a"), value.c_str()) << bytes;
     }
 }
+
+// A file the user keeps elsewhere through a symbolic link (on another disk, say): a save
+// replaces the file at the end of the link's chain, each link read relative to its own
+// folder, from a temporary file in that file's folder, and every link stays (the link was
+// replaced by a plain file, and the user's file kept the old bytes). A link that leads into
+// a folder that is not there (a disk not mounted) is not written through and the folder is
+// not made; one that leads to a folder, or round in a loop, is not written either; each
+// says why.
+TEST(AtomicFile, AWriteThroughALinkReplacesTheFileAtItsEndAndKeepsTheLink) {
+    ScratchDir dir;
+    const fs::path home = dir.Path() / "home", disk = dir.Path() / "disk";
+    fs::create_directories(home);
+    fs::create_directories(disk / "folder");
+    WriteFile(disk / "cfg.xml", "old");
+    fs::permissions(disk / "cfg.xml", fs::perms(0640));
+    fs::create_symlink("../disk/hop.xml", home / "cfg.xml");
+    fs::create_symlink("cfg.xml", disk / "hop.xml");
+    fs::create_symlink("../disk/new.xml", home / "new.xml");         // its folder is there
+    fs::create_symlink("../unmounted/gone.xml", home / "gone.xml");  // its folder is not
+    fs::create_symlink(disk / "folder", home / "folder.xml");
+    fs::create_symlink("loop-b.xml", home / "loop-a.xml");
+    fs::create_symlink("loop-a.xml", home / "loop-b.xml");
+    static std::vector<std::string> s_temps;
+    atomic_file_testing::SetTempFileHook([](const std::string& temp, bool locked) {
+        if (!locked) s_temps.push_back(temp);
+    });
+    const struct {
+        const char* link;
+        int error;
+        fs::path written;    // the file that gets the bytes
+        std::string reason;  // why it could not be written
+    } cases[] = {
+        {"cfg.xml", 0, disk / "cfg.xml", {}},
+        {"new.xml", 0, disk / "new.xml", {}},
+        {"gone.xml", ENOENT, {}, "链接指向的文件不存在：" + fs::weakly_canonical(dir.Path() / "unmounted" / "gone.xml").string()},
+        {"folder.xml", EISDIR, {}, "链接指向的是一个文件夹，不是文件：" + fs::canonical(disk / "folder").string()},
+        {"loop-a.xml", ELOOP, {}, "路径中的符号链接过多或循环"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = home / c.link;
+        const fs::path text = fs::read_symlink(link);
+        s_temps.clear();
+        int errorCode = -1;
+        EXPECT_EQ(WriteFileAtomic(link.string(), "new bytes", nullptr, &errorCode), c.error == 0);
+        EXPECT_EQ(errorCode, c.error);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), text);
+        if (c.error == 0) {
+            EXPECT_EQ(ReadFile(c.written), "new bytes");
+            ASSERT_EQ(s_temps.size(), 1u);
+            EXPECT_TRUE(fs::equivalent(fs::path(s_temps[0]).parent_path(), c.written.parent_path())) << s_temps[0];
+        } else {
+            EXPECT_EQ(FileErrorReasonAt(link.string(), errorCode), c.reason);
+        }
+    }
+    atomic_file_testing::SetTempFileHook(nullptr);
+    EXPECT_EQ(fs::status(disk / "cfg.xml").permissions() & fs::perms::all, fs::perms(0640)) << "its mode kept";
+    EXPECT_TRUE(fs::is_symlink(disk / "hop.xml"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "unmounted"));
+    EXPECT_EQ(CountEntries((disk / "folder").string()), 0u);
+    EXPECT_EQ(CountEntries(home.string()), 6u) << "no temporary file left";
+    EXPECT_EQ(CountEntries(disk.string()), 4u) << "no temporary file left";
+}
+
+// Setting aside what is reached through a link: the plain file at its end goes aside in its
+// own folder and the link stays, so that the next save puts the new file there; a link to a
+// folder goes aside itself, the user's folder never moved through it; a link that leads
+// nowhere stays as it is, and a save that must first set aside what is in its place waits.
+TEST(AtomicFile, KeepAsideNeverMovesALinkOfTheUsersNorAFolderThroughOne) {
+    ScratchDir dir;
+    const fs::path home = dir.Path() / "home", disk = dir.Path() / "disk";
+    WriteFile(disk / "cfg.xml", "damaged");
+    WriteFile(disk / "folder" / "inside.txt", "kept");
+    fs::create_directories(home);
+    fs::create_symlink("../disk/cfg.xml", home / "cfg.xml");
+    fs::create_symlink(disk / "folder", home / "folder.xml");
+    fs::create_symlink("../unmounted/gone.xml", home / "gone.xml");
+
+    int errorCode = -1;
+    const std::string file = KeepAside((home / "cfg.xml").string(), &errorCode);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(errorCode, 0);
+    EXPECT_TRUE(fs::equivalent(fs::path(file).parent_path(), disk)) << file;
+    EXPECT_EQ(ReadFile(file), "damaged");
+    EXPECT_TRUE(fs::is_symlink(home / "cfg.xml"));
+    EXPECT_FALSE(fs::exists(disk / "cfg.xml"));
+    ASSERT_TRUE(WriteFileAtomic((home / "cfg.xml").string(), "new"));
+    EXPECT_EQ(ReadFile(disk / "cfg.xml"), "new");
+    EXPECT_TRUE(fs::is_symlink(home / "cfg.xml"));
+
+    const std::string link = KeepAside((home / "folder.xml").string(), &errorCode);
+    ASSERT_FALSE(link.empty());
+    EXPECT_EQ(fs::path(link).parent_path(), home);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), disk / "folder");
+    EXPECT_EQ(ReadFile(disk / "folder" / "inside.txt"), "kept");
+    EXPECT_FALSE(SomethingAt((home / "folder.xml").string()));
+
+    const std::string gone = (home / "gone.xml").string();
+    EXPECT_EQ(KeepAside(gone, &errorCode), "");
+    EXPECT_EQ(errorCode, ENOENT);
+    EXPECT_TRUE(fs::is_symlink(gone));
+    EXPECT_TRUE(SomethingAt(gone));
+    bool inTheWay = true;
+    EXPECT_FALSE(SetAsideFileInTheWay(gone, inTheWay, nullptr, &errorCode));
+    EXPECT_EQ(errorCode, ENOENT);
+    EXPECT_TRUE(inTheWay) << "what comes to be at its end was not taken either";
+    EXPECT_TRUE(fs::is_symlink(gone));
+}
+
+// A passing refusal of the system's (too many files open, memory short, an interrupted
+// call, a resource busy for the moment) says nothing of the file: the read is tried again,
+// and a good file reads (it was judged unreadable, and set aside). A refusal that lasts is
+// given in the end; an error of the file itself is given at once.
+TEST(AtomicFile, APassingReadErrorIsTriedAgain) {
+    ScratchDir dir;
+    const std::string path = dir.File("Sys.xml");
+    WriteFile(path, "<IndClass/>");
+    static int s_error, s_times, s_calls;
+    atomic_file_testing::SetReadFailureHook([](const std::string&) {
+        return ++s_calls <= s_times ? s_error : 0;
+    });
+    const struct {
+        int error;
+        int times;  // the attempts it refuses
+        bool read;
+    } cases[] = {
+        {EMFILE, 1, true}, {ENFILE, 1, true}, {EINTR, 1, true}, {ENOMEM, 2, true}, {EAGAIN, 1, true},
+        {EMFILE, 1000, false}, {EIO, 1, false}, {EACCES, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.error) + " x" + std::to_string(c.times));
+        s_error = c.error;
+        s_times = c.times;
+        s_calls = 0;
+        std::string bytes;
+        int errorCode = -1;
+        EXPECT_EQ(ReadWholeFile(path, bytes, nullptr, &errorCode), c.read);
+        EXPECT_EQ(errorCode, c.read ? 0 : c.error);
+        EXPECT_EQ(bytes, c.read ? "<IndClass/>" : "");
+        if (c.read) {
+            EXPECT_EQ(s_calls, c.times + 1);
+        } else if (!IsPassingError(c.error)) {
+            EXPECT_EQ(s_calls, 1);
+        } else {
+            EXPECT_GT(s_calls, 1);
+        }
+    }
+    atomic_file_testing::SetReadFailureHook(nullptr);
+}
+
+// What a loader that writes its file back makes of a link and of a passing error. A link
+// that leads nowhere (its disk not mounted) is a file that cannot be reached now, not a
+// missing one (taken as missing, the exit wrote over the link), and a file that a passing
+// error still keeps from being read may be a good one: both stay as they are (held). A link
+// to a file that cannot be taken has that file set aside at the link's end, the link kept;
+// a link to a folder is set aside itself.
+TEST(XmlFile, ALoaderThatWritesBackHoldsWhatMayBeGoodAndKeepsLinks) {
+    ScratchDir dir;
+    const fs::path home = dir.Path() / "home", disk = dir.Path() / "disk";
+    fs::create_directories(home);
+    WriteFile(disk / "damaged.xml", "<IndClass>");
+    WriteFile(disk / "folder" / "inside.txt", "kept");
+    WriteFile(home / "busy.xml", "<IndClass/>");
+    fs::create_symlink("../unmounted/Sys.xml", home / "gone.xml");
+    fs::create_symlink("../disk/damaged.xml", home / "damaged.xml");
+    fs::create_symlink("../disk/folder", home / "folder.xml");
+    static std::string s_busy;
+    s_busy = (home / "busy.xml").string();
+    atomic_file_testing::SetReadFailureHook([](const std::string& p) { return p == s_busy ? EMFILE : 0; });
+    const struct {
+        const char* name;
+        XmlLoadResult result;
+        int readError;
+        bool linked, held;
+        const char* asideIn;  // the folder of what went aside; none: nothing did
+    } cases[] = {
+        {"gone.xml", XmlLoadResult::Unreadable, ENOENT, true, true, nullptr},
+        {"busy.xml", XmlLoadResult::Unreadable, EMFILE, false, true, nullptr},
+        {"damaged.xml", XmlLoadResult::Damaged, 0, true, false, "disk"},
+        {"folder.xml", XmlLoadResult::Unreadable, EISDIR, true, false, "home"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = home / c.name;
+        const bool wasLink = fs::is_symlink(path);
+        tinyxml2::XMLDocument doc;
+        const XmlLoadReport report = LoadXmlFileToRewrite(doc, path.string());
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(report.readError, c.readError);
+        EXPECT_EQ(!report.target.empty(), c.linked);
+        EXPECT_EQ(report.held, c.held);
+        if (!c.asideIn) {
+            EXPECT_TRUE(report.aside.empty());
+            EXPECT_EQ(fs::is_symlink(path), wasLink);
+            EXPECT_TRUE(SomethingAt(path.string()));
+        } else {
+            ASSERT_FALSE(report.aside.empty());
+            EXPECT_TRUE(fs::equivalent(fs::path(report.aside).parent_path(), dir.Path() / c.asideIn)) << report.aside;
+        }
+    }
+    atomic_file_testing::SetReadFailureHook(nullptr);
+    EXPECT_EQ(ReadFile(home / "busy.xml"), "<IndClass/>");
+    EXPECT_TRUE(fs::is_symlink(home / "damaged.xml")) << "the link stays; its file went aside";
+    EXPECT_EQ(ReadFile(disk / "folder" / "inside.txt"), "kept");
+    EXPECT_FALSE(fs::exists(dir.Path() / "unmounted"));
+}

@@ -343,3 +343,50 @@ TEST_F(ConfigTest, SettingsInsteadOfAFileThatCouldNotBeTakenNeverWriteOverIt) {
         EXPECT_EQ(GetConfigInt("system", "host", "port", -1), c.taken ? 17709 : 0);
     }
 }
+
+// Settings kept elsewhere through a link are saved at the link's end, owner-only, and the
+// link stays (it was replaced by a plain file, and the user's own file kept the old
+// settings). Settings that stand in for a file that may be a good one (held: a passing read
+// error kept it from being read) touch nothing there: each save fails and stays pending,
+// until the user's word lets the file go aside whole before the settings take its place.
+TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
+    namespace fs = std::filesystem;
+    const std::string mine = "<config><system><host address=\"a.b\"/></system></config>";
+    WriteFile("disk/appconfig.xml", mine);
+    fs::create_symlink("disk/appconfig.xml", kConfigFileName);
+    ASSERT_TRUE(LoadConfig());
+    SetConfigString("system", "host", "username", "trader", true);
+    EXPECT_FALSE(ConfigSavePending());
+    EXPECT_TRUE(fs::is_symlink(kConfigFileName));
+    EXPECT_NE(ReadFile("disk/appconfig.xml").find("trader"), std::string::npos);
+    EXPECT_EQ(fs::status("disk/appconfig.xml").permissions() & fs::perms::all, fs::perms(0600));
+
+    ResetConfig();
+    fs::remove(kConfigFileName);
+    WriteFile(kConfigFileName, mine);
+    WriteFile("shipped.xml", "<config><system><host address=\"127.0.0.1\"/></system></config>");
+    ASSERT_TRUE(LoadConfigInstead("shipped.xml", kConfigFileName, true));
+    EXPECT_TRUE(ConfigSaveHeld());
+    SetConfigString("system", "host", "username", "trader", true);
+    EXPECT_TRUE(ConfigSavePending());
+    EXPECT_FALSE(SaveConfig());
+    EXPECT_EQ(ReadFile(kConfigFileName), mine);
+    auto setAside = [] {
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().filename().string().rfind("appconfig.xml.bad-", 0) == 0) aside.push_back(e.path());
+        return aside;
+    };
+    EXPECT_TRUE(setAside().empty());
+    ReleaseConfigHold();
+    EXPECT_FALSE(ConfigSaveHeld());
+    ASSERT_TRUE(SaveConfig());
+    EXPECT_FALSE(ConfigSavePending());
+    const std::vector<fs::path> aside = setAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFile(aside[0]), mine);
+    ResetConfig();
+    ASSERT_TRUE(LoadConfig());
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1");
+    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+}
