@@ -83,13 +83,18 @@ bool CDefaultAppServices::LoadConfig() {
     // of it) and the shipped one takes its place, so the program connects and can save
     // settings again. Otherwise the run still keeps what the user sets, in memory until a
     // save gets it to the file; a file that could not be set aside is set aside by that
-    // save, never written over, and a save that cannot do it is named at exit.
-    report.aside = KeepAside(kConfigFileName, &report.asideError);
+    // save, never written over, and a save that cannot do it is named at exit. One that
+    // may be good (a passing read error, a link that leads nowhere) stays as it is, and no
+    // save touches it until the user answers the exit's question.
+    KeepAsideWhatWasNotTaken(kConfigFileName, report);
+    m_settingsFile.readError = report.readError;  // (the settings keep their own flags)
     const StandIn standIn = StandInForHomeFile(
         kConfigFileName, report,
         {"设置文件", "设置", "本次运行使用默认设置，服务器地址和账号需要重新设置。", true},
         [](const std::string& path) { return ::LoadConfig(path); },
-        [](const std::string& source) { return LoadConfigInstead(source); });
+        [held = report.held](const std::string& source) {
+            return LoadConfigInstead(source, kConfigFileName, held);
+        });
     AddStartupNotice(standIn.notice +
                      (standIn.loaded || standIn.instead ? "服务器地址和账号请重新设置。" : ""));
     return standIn.loaded;
@@ -159,7 +164,7 @@ void CDefaultAppServices::ReadIndicators() {
                 return GetYBIndClass()->Read(source, nullptr, false) == XmlLoadResult::Ok;
             });
         m_bIndicatorsLost = !standIn.loaded && !standIn.instead;
-        m_bIndicatorsInTheWay = standIn.inTheWay;
+        m_indicatorsFile = {standIn.inTheWay, standIn.held, report.readError};
         AddStartupNotice(standIn.notice);
     }
     CYBIndClass::SetUp();
@@ -180,7 +185,7 @@ void CDefaultAppServices::LoadHostInfo() {
         path, report, {"服务器列表文件", "服务器列表", "服务器列表为空，请在登录窗口中设置服务器。", true},
         [this](const std::string& p) { return m_hosts.Load(p); },
         [this](const std::string& source) { return m_hosts.Load(source, nullptr, false); });
-    m_bHostsInTheWay = standIn.inTheWay;
+    m_hostsFile = {standIn.inTheWay, standIn.held, report.readError};
     AddStartupNotice(standIn.notice);
 }
 
@@ -215,9 +220,10 @@ void CDefaultAppServices::StopNetwork() {
     GetAppInfo()->WaitForCodeTable();
 }
 
-bool CDefaultAppServices::ClearTheWay(const std::string& path, bool& inTheWay) {
+bool CDefaultAppServices::ClearTheWay(const std::string& path, Untaken& untaken) {
+    if (untaken.held) return false;
     std::string aside;
-    if (!SetAsideFileInTheWay(path, inTheWay, &aside)) return false;
+    if (!SetAsideFileInTheWay(path, untaken.inTheWay, &aside)) return false;
     if (!aside.empty())
         GetAppLog().WriteLog("%s %d %s was in the way and is set aside as %s", "ClearTheWay", 1,
                              path.c_str(), aside.c_str());
@@ -227,27 +233,29 @@ bool CDefaultAppServices::ClearTheWay(const std::string& path, bool& inTheWay) {
 void CDefaultAppServices::WriteIndicators() {
     if (m_bIndicatorsLost) return;  // the next start seeds the missing file anew
     const std::string path = ProgramPath("Sys.xml");
-    if (!ClearTheWay(path, m_bIndicatorsInTheWay) || !GetYBIndClass()->Write(path))
-        SaveFailed("指标公式", path, &CDefaultAppServices::WriteIndicators);
+    if (!ClearTheWay(path, m_indicatorsFile) || !GetYBIndClass()->Write(path))
+        SaveFailed("指标公式", path, &CDefaultAppServices::WriteIndicators, m_indicatorsFile);
 }
 
 void CDefaultAppServices::SaveHostInfo() {
     const std::string path = ProgramPath(CHostInfo::kFileName);
-    if (!ClearTheWay(path, m_bHostsInTheWay) || !m_hosts.Save(path))
-        SaveFailed("服务器列表", path, &CDefaultAppServices::SaveHostInfo);
+    if (!ClearTheWay(path, m_hostsFile) || !m_hosts.Save(path))
+        SaveFailed("服务器列表", path, &CDefaultAppServices::SaveHostInfo, m_hostsFile);
 }
 
 void CDefaultAppServices::SaveSettings() {
     // The settings' last save failed, during the run or just now with the periods: tried
     // once more, here where its error number is this thread's for the message.
     if (!ConfigSavePending() || SaveConfig()) return;
-    SaveFailed("设置", ProgramPath(kConfigFileName), &CDefaultAppServices::SaveSettings);
+    m_settingsFile.held = ConfigSaveHeld();
+    SaveFailed("设置", ProgramPath(kConfigFileName), &CDefaultAppServices::SaveSettings, m_settingsFile);
 }
 
-void CDefaultAppServices::SaveFailed(const char* what, const std::string& path, SaveStep again) {
+void CDefaultAppServices::SaveFailed(const char* what, const std::string& path, SaveStep again,
+                                     const Untaken& untaken) {
     // Runs on the save's own thread, where its error number was left.
-    const int err = LastWriteError();
-    FailedSave failed{what, path, err ? FileErrorReason(err) : "写入出错", again};
+    FailedSave failed{what, path, SaveFailureReason(path, LastWriteError(), untaken.held, untaken.readError),
+                      again};
     GetAppLog().WriteLog("%s %d %s not saved: %s", "SaveFailed", 1, path.c_str(),
                          failed.reason.c_str());
     std::lock_guard<std::mutex> hold(m_failedLock);
@@ -271,6 +279,10 @@ void CDefaultAppServices::RetryFailedSaves() {
         for (const CSeriesSaveFailures::Failure& f : files)
             message += "\nK线数据（" + std::to_string(f.series) + "组）：" + f.file + "\n原因：" + f.reason;
         if (!m_askRetry(message)) return;
+        // The user's word for the files held back: what is in their place now goes aside
+        // whole, and the run's version is written.
+        m_indicatorsFile.held = m_hostsFile.held = false;
+        ReleaseConfigHold();
         series.RetryAll();
         for (const FailedSave& f : failed) (this->*f.again)();
     }

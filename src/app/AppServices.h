@@ -106,12 +106,19 @@ private:
     // The catalogue could not be taken and nothing of the installation's took its place:
     // the empty one in memory must not become the file.
     bool m_bIndicatorsLost = false;
-    // The catalogue's or the server list's file that could not be taken is still in its
-    // place: the exit sets it aside before it writes, and never writes over it.
-    bool m_bIndicatorsInTheWay = false;
-    bool m_bHostsInTheWay = false;
-    // False, its reason in LastWriteError, while such a file cannot be set aside.
-    bool ClearTheWay(const std::string& path, bool& inTheWay);
+    // What stands in the place of the catalogue's, the server list's or the settings' file
+    // when the run could not take it.
+    struct Untaken {
+        // It is still there: the exit sets it aside before it writes, and never writes over it.
+        bool inTheWay = false;
+        // It may be a good file (a passing read error, a link that leads nowhere): nothing
+        // is written there until the user answers the exit's question with 重试.
+        bool held = false;
+        int readError = 0;  // why it could not be read (the system's error number)
+    };
+    Untaken m_indicatorsFile, m_hostsFile, m_settingsFile;
+    // False, its reason in LastWriteError, while such a file cannot be set aside (or is held).
+    bool ClearTheWay(const std::string& path, Untaken& untaken);
     // The exit's saves of the user's own files that failed (they run side by side), each
     // with the step that tries it again.
     using SaveStep = void (CDefaultAppServices::*)();
@@ -121,7 +128,7 @@ private:
     };
     std::mutex m_failedLock;
     std::vector<FailedSave> m_failedSaves;
-    void SaveFailed(const char* what, const std::string& path, SaveStep again);
+    void SaveFailed(const char* what, const std::string& path, SaveStep again, const Untaken& untaken);
     // The settings, when a save of them failed and none has reached the file since.
     void SaveSettings();
 };

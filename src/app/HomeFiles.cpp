@@ -1,5 +1,6 @@
 #include "app/HomeFiles.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -32,7 +33,10 @@ std::string UnderHome(const std::string& path) {
     }
     std::error_code ec;
     const fs::path home = fs::weakly_canonical(Home(), ec);
-    const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    // The name itself is not followed: a file of the home kept elsewhere through a link is
+    // still the home's.
+    const fs::path named = fs::absolute(path, ec);
+    const fs::path full = fs::weakly_canonical(named.parent_path(), ec) / named.filename();
     if (ec) return {};
     const fs::path relative = full.lexically_relative(home);
     if (relative.empty() || relative.native().rfind("..", 0) == 0) return {};
@@ -63,12 +67,28 @@ RepairedFile RepairDamagedFile(const std::string& path) {
     return repaired;
 }
 
+namespace {
+// The shipped file put at the end of the link at `path` (`target`), where nothing is.
+bool SeedThroughLink(const std::string& path, const std::string& target, std::string* error) {
+    if (SomethingAt(target)) {
+        *error = target + " is there";
+        return false;
+    }
+    std::string bytes;
+    const std::string shipped = ShippedFilePath(path);
+    return !shipped.empty() && ReadWholeFile(shipped, bytes, error) && WriteFileAtomic(path, bytes, error);
+}
+}  // namespace
+
 bool RestoreShippedFile(const std::string& path) {
     const std::string relative = UnderHome(path);
     std::string error = "not in the home";
+    const std::string target = LinkTarget(path);
     const bool restored = !relative.empty() &&
-                          platform::SeedOneFile(fs::path(path).is_relative() ? "." : Home(),
-                                                platform::InstalledResourcesDir(), relative, &error);
+                          (target.empty() ? platform::SeedOneFile(fs::path(path).is_relative() ? "." : Home(),
+                                                                  platform::InstalledResourcesDir(),
+                                                                  relative, &error)
+                                          : SeedThroughLink(path, target, &error));
     if (!restored)
         GetAppLog().WriteLog("RestoreShippedFile: %s not restored: %s", path.c_str(), error.c_str());
     return restored;
@@ -81,12 +101,21 @@ std::string ShippedFilePath(const std::string& path) {
     return (fs::path(resources) / relative).string();
 }
 
+namespace {
+// Why the file at `path` could not be read, naming the link's target where that is why.
+std::string ReadReason(int err, const std::string& target) {
+    const std::string link = LinkErrorReason(target, err);
+    return link.empty() ? FileReadErrorReason(err) : link;
+}
+}  // namespace
+
 std::string RepairNotice(const std::string& what, const std::string& path,
-                         const RepairedFile& repaired, const std::string& kept, int unreadable) {
+                         const RepairedFile& repaired, const std::string& kept, int unreadable,
+                         const std::string& target) {
     std::error_code ec;
     const fs::path full = fs::absolute(path, ec);
     const std::string shown = ec ? path : full.lexically_normal().string();
-    std::string text = unreadable ? what + "无法读取：\n" + shown + "\n原因：" + FileReadErrorReason(unreadable) + "\n"
+    std::string text = unreadable ? what + "无法读取：\n" + shown + "\n原因：" + ReadReason(unreadable, target) + "\n"
                                   : what + "已损坏，无法读取：\n" + shown + "\n";
     if (!repaired.aside.empty()) text += "原文件已另存为：\n" + repaired.aside + "\n";
     text += repaired.restored ? "已换用安装时附带的" + what + "。" : kept;
@@ -99,12 +128,13 @@ StandIn StandInForHomeFile(const std::string& path, const XmlLoadReport& report,
                            const std::function<bool(const std::string&)>& loadInstead) {
     StandIn s;
     s.repaired.asideError = report.asideError;
+    s.held = report.held;
     std::error_code ec;
     if (!report.aside.empty()) {
         s.repaired.aside = fs::absolute(report.aside, ec).lexically_normal().string();
         s.loaded = RestoreShippedFile(path) && load(path);
         s.repaired.restored = s.loaded;
-    } else {
+    } else if (!s.held) {
         GetAppLog().WriteLog("StandInForHomeFile: %s could not be kept aside", path.c_str());
     }
     std::string kept;
@@ -112,17 +142,30 @@ StandIn StandInForHomeFile(const std::string& path, const XmlLoadReport& report,
         s.instead = loadInstead(ShippedFilePath(path));
         s.inTheWay = s.repaired.aside.empty();
         const std::string what = s.instead ? "本次运行使用安装时附带的" + words.content + "。" : words.without;
+        const std::string changes =
+            s.instead || words.keepsChanges ? words.content + "的改动暂时只保存在程序中，" : "";
         if (!s.inTheWay)
             kept = what;
+        else if (s.held)
+            kept = (report.target.empty() ? "原文件保持原样，" : "链接保持原样，") + what +
+                   (changes.empty() ? "" : changes + "退出时会询问是否保存。");
         else
             kept = "原文件无法另存（" + FileErrorReason(report.asideError) + "），" + what +
-                   (s.instead || words.keepsChanges
-                        ? words.content + "的改动暂时只保存在程序中，退出时会再次尝试保存。"
-                        : "");
+                   (changes.empty() ? "" : changes + "退出时会再次尝试保存。");
     }
     s.notice = RepairNotice(words.what, path, s.repaired, kept,
-                            report.result == XmlLoadResult::Unreadable ? report.readError : 0);
+                            report.result == XmlLoadResult::Unreadable ? report.readError : 0, report.target);
     return s;
+}
+
+std::string SaveFailureReason(const std::string& path, int err, bool held, int readError) {
+    // A link that leads nowhere is why, whatever else: nothing is written through it then.
+    const std::string target = LinkTarget(path);
+    if (!target.empty() && !SomethingAt(target)) return LinkErrorReason(target, ENOENT);
+    if (held)
+        return "启动时未能读取（" + ReadReason(readError, target) + "），为免覆盖没有写入；选择重试会先将原文件另存";
+    if (err == 0) return "写入出错";
+    return FileErrorReasonAt(path, err);
 }
 
 bool HomeIsWritable(const std::string& home, std::string* reason) {

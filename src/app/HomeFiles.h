@@ -23,16 +23,20 @@ struct RepairedFile {
 // there is one.
 RepairedFile RepairDamagedFile(const std::string& path);
 // The second half of that, for a loader that kept the file aside itself: the shipped file
-// of that name takes the place of the one set aside. False when none is shipped.
+// of that name takes the place of the one set aside. False when none is shipped. Where
+// `path` is a symbolic link (whose file went aside), the link stays and the shipped file is
+// put at its end.
 bool RestoreShippedFile(const std::string& path);
 // Where the installation keeps the file it ships for the home's file `path`; empty when the
 // path lies outside the home or nothing is installed.
 std::string ShippedFilePath(const std::string& path);
 // The message for such a file: `what` names it for the user ("指标公式文件"), `kept` says
 // what the program does when no shipped file took its place. With `unreadable` (the
-// system's error number) the file could not be read at all, and the message says why.
+// system's error number) the file could not be read at all, and the message says why;
+// `target` is where the link at `path` led, when it was one (LinkTarget).
 std::string RepairNotice(const std::string& what, const std::string& path,
-                         const RepairedFile& repaired, const std::string& kept, int unreadable = 0);
+                         const RepairedFile& repaired, const std::string& kept, int unreadable = 0,
+                         const std::string& target = {});
 
 // How the run goes on without a home file its loader could not take: one that is damaged
 // or cannot be read (`report`; kept aside already where that could be done).
@@ -48,6 +52,8 @@ struct StandIn {
     bool instead = false;   // the run has the installation's copy in memory
     bool inTheWay = false;  // the file is still there: each save sets it aside first
                             // (SetAsideFileInTheWay) and never writes over it
+    bool held = false;      // ... and it may be a good one (XmlLoadReport::held): no save
+                            // may set it aside or write until the user says so
     std::string notice;     // for AddStartupNotice
 };
 // The shipped file takes the place of one set aside and `load(path)` loads it; otherwise
@@ -59,6 +65,12 @@ StandIn StandInForHomeFile(const std::string& path, const XmlLoadReport& report,
                            const HomeFileWords& words,
                            const std::function<bool(const std::string&)>& load,
                            const std::function<bool(const std::string&)>& loadInstead);
+
+// Why a save of the home file `path` did not reach it, for the exit's question: from the
+// system's error number `err` (LastWriteError), naming the link's target where the file is
+// reached through a link that leads nowhere or to a folder. A save held back (StandIn::held)
+// says that the file was not read at start (`readError`) and is not written over.
+std::string SaveFailureReason(const std::string& path, int err, bool held = false, int readError = 0);
 
 // Whether files can be made in the home (and its record folder); false with the reason in
 // the user's words.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "common/LayoutTestHost.h"
 #include "common/WindowTree.h"
@@ -598,6 +599,285 @@ TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOv
                 SCOPED_TRACE(file.name);
                 run(file, c, homeWritable);
             }
+        }
+    }
+}
+
+// The home files the program writes back (the settings, the indicator catalogue, the server
+// list) kept elsewhere through a symbolic link, as a user keeps them on another disk, and a
+// good file that meets a passing read error at start.
+// - A link to a good file (through a chain, each link relative to its own folder) loads, and
+//   the save replaces the file at its end, the links kept (a link was replaced by a plain
+//   file, and the user's own file kept the old bytes).
+// - A link that leads nowhere (its disk not mounted) is told, the run has the shipped copy,
+//   and nothing is written through the link or in its place: the exit names the save with
+//   "重试", which, once the disk is back, sets the file there aside whole before it writes
+//   (taken as missing, nothing was said, and the exit wrote the run's empty catalogue over
+//   the link).
+// - A link to a folder is told as one, and the link itself goes aside, never the folder.
+// - A link to a damaged file: the file goes aside in its own folder, the shipped one takes
+//   its place there, and the link stays.
+// - A passing error is tried again, and the good file loads where it is (it was judged
+//   unreadable, set aside and replaced by the shipped one).
+TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside) {
+    struct HomeFile {
+        const char* name;
+        const char* what;     // in the start's notice
+        const char* content;  // in the exit's question
+        std::string good;
+        std::function<void(CDefaultAppServices&)> load, change, save;
+        std::function<bool(const CHostInfo&)> hasMine, hasShipped, hasChange;
+        const char* added;  // in the file's text once the change is saved
+    };
+    const HomeFile files[] = {
+        {"appconfig.xml", "设置文件", "设置", "<config><system><host address=\"10.0.0.1\"/></system></config>",
+         [](CDefaultAppServices& s) { s.LoadConfig(); },
+         [](CDefaultAppServices&) { SetConfigString("system", "host", "username", "trader", true); },
+         [](CDefaultAppServices& s) { s.SaveFreqPeriods(); },
+         [](const CHostInfo&) { return GetConfigString("system", "host", "address", "") == "10.0.0.1"; },
+         [](const CHostInfo&) { return GetConfigString("system", "host", "address", "") == "127.0.0.1"; },
+         [](const CHostInfo&) { return GetConfigString("system", "host", "username", "") == "trader"; },
+         "trader"},
+        {"Sys.xml", "指标公式文件", "指标公式",
+         "<IndClass><IndItem Name=\"MINE\" Desc=\"m\" Main=\"0\"><Formula>M:MA(CLOSE,5);</Formula></IndItem></IndClass>",
+         [](CDefaultAppServices& s) { s.ReadIndicators(); },
+         [](CDefaultAppServices&) {
+             CKlineLight added = GetYBIndClass()->GetAt(0);
+             added.m_strName = "ADDED";
+             GetYBIndClass()->Insert(added);
+         },
+         [](CDefaultAppServices& s) { s.WriteIndicators(); },
+         [](const CHostInfo&) { return GetYBIndClass()->Find("MINE") >= 0; },
+         [](const CHostInfo&) { return GetYBIndClass()->Find("MACD") >= 0; },
+         [](const CHostInfo&) { return GetYBIndClass()->Find("ADDED") >= 0; },
+         "ADDED"},
+        {"HostInfo.xml", "服务器列表文件", "服务器列表",
+         "<HostInfo><HostList><item name=\"mine\" ip=\"10.0.0.1\" port=\"7000\"/></HostList></HostInfo>",
+         [](CDefaultAppServices& s) { s.LoadHostInfo(); }, nullptr,
+         [](CDefaultAppServices& s) { s.SaveHostInfo(); },
+         [](const CHostInfo& h) { return !h.m_hosts.empty() && h.m_hosts[0].ip == "10.0.0.1"; },
+         [](const CHostInfo& h) { return !h.m_hosts.empty() && h.m_hosts[0].ip == "127.0.0.1"; },
+         [](const CHostInfo& h) { return h.m_hosts.size() > 1 && h.m_hosts.back().ip == "10.0.0.2"; },
+         "10.0.0.2"},
+    };
+    enum class Kind { LinkLeadsNowhere, LinkToGood, LinkToFolder, LinkToDamaged, PassingError, LastingError };
+    const struct Case {
+        const char* kind;
+        Kind is;
+        int passing;  // the error the first attempt to read the file meets (every one: lasting)
+    } cases[] = {
+        {"a link that leads nowhere", Kind::LinkLeadsNowhere, 0},
+        {"a chain of links to a good file", Kind::LinkToGood, 0},
+        {"a link to a folder", Kind::LinkToFolder, 0},
+        {"a link to a damaged file", Kind::LinkToDamaged, 0},
+        {"too many open files, once", Kind::PassingError, EMFILE},
+        {"an interrupted call, once", Kind::PassingError, EINTR},
+        // Told, the good file kept where it is and not written over: the exit asks, and
+        // "重试" sets it aside whole before it writes.
+        {"too many open files, every time", Kind::LastingError, EMFILE},
+    };
+    static ino_t s_busyFile;
+    static int s_passing;
+    static bool s_lasting;
+    // One case: a fatal check ends that case alone.
+    auto run = [&](const HomeFile& file, const Case& c) {
+        ScratchDir scratch(ScratchDir::Enter);
+        const fs::path home = scratch.Path() / "home", disk = scratch.Path() / "disk";
+        fs::create_directories(home);
+        fs::create_directories(disk);
+        fs::current_path(home);  // the settings are the current directory's
+        const std::string before = GetAppInfo()->GetProgramDir();
+        struct Restore {
+            std::string dir;
+            ~Restore() {
+                atomic_file_testing::SetReadFailureHook(nullptr);
+                GetYBIndClass()->Clear();
+                ResetConfig();
+                GetAppInfo()->SetProgramDir(dir);
+                TakeStartupNotices();
+            }
+        } restore{before};
+        const fs::path path = home / file.name;
+        fs::path target;  // the file at the link's end
+        fs::path linkText;
+        const std::string damaged = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <mine/> -->\n";
+        switch (c.is) {
+            case Kind::LinkLeadsNowhere:
+                linkText = fs::path("../disk/unmounted") / file.name;
+                target = disk / "unmounted" / file.name;
+                break;
+            case Kind::LinkToGood:
+                linkText = fs::path("../disk") / (std::string(file.name) + ".link");
+                fs::create_symlink(file.name, disk / (std::string(file.name) + ".link"));
+                target = disk / file.name;
+                WriteFile(target, file.good);
+                break;
+            case Kind::LinkToFolder:
+                target = disk / (std::string(file.name) + ".d");
+                linkText = target;
+                WriteFile(target / "mine.txt", "kept");
+                break;
+            case Kind::LinkToDamaged:
+                linkText = fs::path("../disk") / file.name;
+                target = disk / file.name;
+                WriteFile(target, damaged);
+                break;
+            case Kind::PassingError:
+            case Kind::LastingError:
+                WriteFile(path, file.good);
+                break;
+        }
+        if (!linkText.empty()) fs::create_symlink(linkText, path);
+        auto setAsideIn = [&](const fs::path& folder, const std::string& name) {
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().filename().string().rfind(name + ".bad-", 0) == 0) aside.push_back(e.path());
+            return aside;
+        };
+        auto linkKept = [&] { return fs::is_symlink(path) && fs::read_symlink(path) == linkText; };
+        GetAppInfo()->SetProgramDir(home.string() + "/");
+        s_busyFile = InodeOf(path);
+        s_passing = c.passing;
+        s_lasting = c.is == Kind::LastingError;
+        atomic_file_testing::SetReadFailureHook([](const std::string& p) {
+            if (s_passing == 0 || InodeOf(p) != s_busyFile) return 0;
+            return s_lasting ? s_passing : std::exchange(s_passing, 0);
+        });
+        GetYBIndClass()->Clear();
+        ResetConfig();
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        file.load(services);
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        const std::vector<std::string> notices = TakeStartupNotices();
+        switch (c.is) {
+            case Kind::LinkToGood:
+            case Kind::PassingError:
+                EXPECT_TRUE(notices.empty()) << (notices.empty() ? "" : notices[0]);
+                EXPECT_TRUE(file.hasMine(hosts));
+                EXPECT_TRUE(setAsideIn(home, file.name).empty());
+                EXPECT_TRUE(setAsideIn(disk, file.name).empty());
+                EXPECT_EQ(ReadFile(path), file.good);
+                break;
+            default: {
+                ASSERT_EQ(notices.size(), 1u);
+                const std::string& notice = notices[0];
+                EXPECT_NE(notice.find(file.what), std::string::npos) << notice;
+                EXPECT_NE(notice.find(path.string()), std::string::npos) << notice;
+                EXPECT_TRUE(file.hasShipped(hosts));
+                const std::string reason =
+                    c.is == Kind::LinkLeadsNowhere ? "原因：链接指向的文件不存在：" + fs::weakly_canonical(target).string()
+                    : c.is == Kind::LinkToFolder   ? "原因：链接指向的是一个文件夹，不是文件：" + fs::canonical(target).string()
+                    : c.is == Kind::LastingError   ? "原因：打开的文件过多\n原文件保持原样"
+                                                   : std::string("已损坏");
+                EXPECT_NE(notice.find(reason), std::string::npos) << notice;
+                break;
+            }
+        }
+        switch (c.is) {
+            case Kind::LinkLeadsNowhere:
+                EXPECT_TRUE(linkKept());
+                EXPECT_TRUE(setAsideIn(home, file.name).empty());
+                EXPECT_FALSE(fs::exists(disk / "unmounted"));
+                break;
+            case Kind::LinkToGood:
+                EXPECT_TRUE(linkKept());
+                break;
+            case Kind::LinkToFolder: {
+                // The link went aside as it was; the shipped file took its place.
+                const std::vector<fs::path> aside = setAsideIn(home, file.name);
+                ASSERT_EQ(aside.size(), 1u);
+                EXPECT_TRUE(fs::is_symlink(aside[0]));
+                EXPECT_EQ(fs::read_symlink(aside[0]), linkText);
+                EXPECT_EQ(ReadText(target / "mine.txt"), "kept");
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+                break;
+            }
+            case Kind::LinkToDamaged: {
+                const std::vector<fs::path> aside = setAsideIn(disk, file.name);
+                ASSERT_EQ(aside.size(), 1u);
+                EXPECT_EQ(ReadFile(aside[0]), damaged);
+                EXPECT_TRUE(linkKept());
+                EXPECT_TRUE(setAsideIn(home, file.name).empty());
+                break;
+            }
+            case Kind::PassingError:
+                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+                break;
+            case Kind::LastingError:
+                EXPECT_TRUE(setAsideIn(home, file.name).empty());
+                EXPECT_EQ(ReadFile(path), file.good);
+                break;
+        }
+
+        // The run changes the file's content; the exit saves it.
+        if (file.change)
+            file.change(services);
+        else
+            hosts.m_hosts.push_back({"added", "10.0.0.2", 7001});
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            // The disk is mounted again, with the user's file.
+            if (c.is == Kind::LinkLeadsNowhere) WriteFile(target, file.good);
+            return true;
+        });
+        file.save(services);
+        services.RetryFailedSaves();
+        if (c.is == Kind::LinkLeadsNowhere) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find(std::string(file.content) + "：" + path.string() + "\n原因：链接指向的文件不存在：" +
+                                    fs::weakly_canonical(target).string()),
+                      std::string::npos)
+                << asked[0];
+            // "重试" wrote through the link once the file was back, which was not taken:
+            // it went aside whole first.
+            const std::vector<fs::path> aside = setAsideIn(disk / "unmounted", file.name);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(ReadFile(aside[0]), file.good);
+        } else if (c.is == Kind::LastingError) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find(std::string(file.content) + "：" + path.string() +
+                                    "\n原因：启动时未能读取（打开的文件过多），为免覆盖没有写入"),
+                      std::string::npos)
+                << asked[0];
+            const std::vector<fs::path> aside = setAsideIn(home, file.name);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(ReadFile(aside[0]), file.good);
+        } else {
+            EXPECT_TRUE(asked.empty()) << asked[0];
+        }
+        const bool linked = c.is != Kind::LinkToFolder && c.is != Kind::PassingError && c.is != Kind::LastingError;
+        if (linked) {
+            EXPECT_TRUE(linkKept());
+        }
+        if (c.is == Kind::PassingError) {
+            EXPECT_TRUE(setAsideIn(home, file.name).empty());
+        }
+
+        // What the run had is what the file holds now, read through the link where there is one.
+        GetYBIndClass()->Clear();
+        ResetConfig();
+        CHostInfo reread;
+        CDefaultAppServices again(reread);
+        file.load(again);
+        EXPECT_TRUE(TakeStartupNotices().empty());
+        EXPECT_TRUE(file.hasChange(reread));
+        EXPECT_TRUE(c.is == Kind::LinkToGood || c.is == Kind::PassingError ? file.hasMine(reread)
+                                                                            : file.hasShipped(reread));
+        if (linked) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+            EXPECT_NE(ReadFile(target).find(file.added), std::string::npos) << "the file at the link's end has it";
+        }
+        for (const fs::path& folder : {home, disk})
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    };
+    for (const HomeFile& file : files) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind);
+            SCOPED_TRACE(file.name);
+            run(file, c);
         }
     }
 }
