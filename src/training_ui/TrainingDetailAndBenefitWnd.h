@@ -4,9 +4,10 @@
 //    and a column of statistics over the newest session's week, month or year;
 //  - "交易明细": every trade of the session chosen in the report list, in a virtual grid
 //    (cells in TradeDetailGrid.h).
-// A mark at the top centre folds the pane down to a strip or opens it to half the view by
-// moving its layout splitter. It never owns a record; the one chosen in the list is held
-// here only as long as it is shown.
+// A mark at the top centre folds the pane to a strip by moving the divider of the split that
+// holds it, along that split: down to its bottom under a pane above, to its outer edge beside
+// another pane. Unfolding puts every divider of that split back where it was. It never owns
+// a record; the one chosen in the list is held here only as long as it is shown.
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ class TrainingDetailAndBenefitWnd : public CElementWnd, public ITrainingRecordVi
 public:
     static constexpr int kFirstPeriodId = 100;  // 100 week, 101 month, 102 year
     static constexpr int kStatisticItems = 16;
-    static constexpr int kCollapsedHeight = 28;
+    static constexpr int kCollapsedHeight = 28;  // the folded strip, across its split
     static constexpr int kToggleGap = 6;  // least room between the tabs and the fold mark
 
     TrainingDetailAndBenefitWnd();
@@ -61,6 +62,8 @@ public:
     COLORREF StatisticColour(int item) const;
 
     void ShowTab(int tab);
+    // Folds or unfolds. Without a split that can fold it (none, one side hidden, a side of
+    // fixed size, or no room), the pane stays as it is: never blank and unfolded.
     void ToggleCollapsed();
 
     CGridUI m_grid;
@@ -86,6 +89,24 @@ public:
     bool m_bCollapsed = false;
 
 private:
+    // The split as it was before the fold: the sizes of every split of its subtree.
+    struct SplitSizes {
+        const CLayoutManager* node;
+        int first, second;
+    };
+    // The extent of the pane's layout node along the split that holds it; -1 without one, or
+    // before the node is laid out.
+    int FoldExtent() const;
+    bool CanFoldBy(CLayoutManager* split) const;
+    static void CollectSizes(const CLayoutManager* node, std::vector<SplitSizes>& sizes);
+    static void RestoreSizes(CLayoutManager* node, const std::vector<SplitSizes>& sizes);
+    // Moves the divider of `split` so that the pane's node gets `extent` along it.
+    void MoveDividerFor(CLayoutManager* split, int extent);
+    void Unfold(CLayoutManager* split);
+    void ForgetFold();
+    CLayoutManager* m_pFoldSplit = nullptr;
+    std::vector<SplitSizes> m_unfoldedSizes;
+
     void CreatePeriodButtons();
     void CreateDetailGrid();
     void CreateStatisticItems();

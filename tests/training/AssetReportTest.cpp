@@ -1,12 +1,17 @@
 // The training asset report: its statistics column over the newest session's period, the
-// curve's points (also in panes too narrow for them), the details tab of the session chosen
-// in the report list (texts, wheel, title clicks, tips), the fold mark moving its splitter
-// and kept off the tabs, and a screenshot of both tabs.
+// curve's points (also in panes too narrow for them), the details tab of the session chosen in the report list (texts, wheel, title
+// clicks, tips), the fold mark folding the pane by the split that holds it and kept off the
+// tabs, and a screenshot of both tabs.
 #include <gtest/gtest.h>
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +31,7 @@
 #include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
+#include "ui/layout/LayoutCutter.h"
 
 namespace {
 
@@ -177,7 +183,8 @@ TEST_F(AssetReportTest, PointsSpreadOverTheChartLessTheRightAxis) {
 
 // However narrow the pane, the chart's points and their numbers run from left to right on
 // the plot between the two axes, or a chart without room for them shows none; the fold mark
-// keeps off the tabs, so 交易明细 reads whole and a click on the mark folds.
+// keeps off the tabs, so 交易明细 reads whole; a click on it goes to the mark, and with no
+// split to fold by, the pane stays whole.
 TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
     list->records = {Session(20150105, 1000000, 1080000), Session(20150106, 1000000, 960000),
                      Session(20150107, 1000000, 1000000), Session(20150108, 1000000, 1120000)};
@@ -220,16 +227,15 @@ TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
                       kRed)
                 << "the last point's dot";
         }
-        // The fold mark: off 交易明细, and a click on it folds without turning the tab.
+        // The fold mark: off 交易明细; a click on it does not turn the tab, and without a
+        // split to fold by it leaves the pane whole.
         for (int y = report.m_rcTab2.top; y < report.m_rcTab2.bottom; ++y)
             for (int x = report.m_rcTab2.left; x < report.m_rcTab2.right; ++x)
                 EXPECT_NE(dc.GetPixel(x, y), RGB(195, 195, 195)) << "the fold mark over 交易明细 at x " << x;
         const CPoint mark = report.m_rcToggle.CenterPoint();
         report.OnElementLButtonUp(0, mark.x, mark.y);
         EXPECT_EQ(report.m_nTab, 1);
-        EXPECT_TRUE(report.m_bCollapsed);
-        report.m_bCollapsed = false;  // no splitter here to move back
-        ClickTab(report.m_rcTab1);
+        EXPECT_FALSE(report.m_bCollapsed) << "no split to fold by: the pane is not blanked";
     }
 }
 
@@ -435,6 +441,212 @@ TEST(AssetReportFold, TheMarkFoldsAndUnfoldsThroughTheSplitter) {
     EXPECT_EQ(foldedAgain.upper, folded.upper);
     EXPECT_EQ(unfoldedAgain.report, unfolded.report);
     EXPECT_EQ(unfoldedAgain.upper, unfolded.upper);
+}
+
+// The training workspace on a 1024 x 700 screen: the main window's client area less its
+// menu bar and status bar (32 px each).
+constexpr int kSmallViewWidth = 1024;
+constexpr int kSmallViewHeight = 700 - 32 - 32;
+
+std::string ShippedTrainingLayout() {
+    std::ifstream in(std::string(TARROW_SOURCE_DIR) + "/resources/layout/training.xlay", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Leaf(const char* type, int uuid) {
+    return "<Split Type=\"0\"><Element wndtype=\"" + std::string(type) + "\" uuid=\"" + std::to_string(uuid) +
+           "\" TopBorder=\"1\" LeftBorder=\"1\" RightBorder=\"1\" BottomBorder=\"1\"/></Split>";
+}
+
+// A split: style 1 side by side, 0 one above the other.
+std::string Split(int style, int first, int second, const std::string& a, const std::string& b) {
+    return "<Split Type=\"1\" Style=\"" + std::to_string(style) + "\" StyleEx=\"0\" LeftSize=\"" +
+           std::to_string(first) + "\" RightSize=\"" + std::to_string(second) + "\" SplitCtrl=\"2\" SideVisible=\"0\">" +
+           a + b + "</Split>";
+}
+
+std::string View(const std::string& split) {
+    return "<?xml version=\"1.0\"?><view><ViewProp bThinSplitter=\"0\" nChartStyle=\"0\"/>" + split + "</view>";
+}
+
+// A training workspace as the program lays it out: a layout file's text in a view, with
+// four sessions ended.
+struct TrainingWorkspace {
+    ScratchDir dir;
+    std::shared_ptr<CTotalTrainingRecord> list;
+    std::unique_ptr<TrainingLayoutHost> view;
+    TrainingDetailAndBenefitWnd* report = nullptr;
+
+    explicit TrainingWorkspace(const std::string& layout, int width = kSmallViewWidth, int height = kSmallViewHeight) {
+        EnsurePlatform();
+        GetCommonVar()->LoadColours();
+        RegisterTrainingElementTypes();
+        list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
+        list->records = {Session(20150105, 1000000, 1080000), Session(20150106, 1000000, 960000),
+                         Session(20150107, 1000000, 1000000), Session(20150108, 1000000, 1120000)};
+        GetDataCenter()->SetTrainingRecords(list, nullptr);
+        view = std::make_unique<TrainingLayoutHost>(width, height, "training");
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.Parse(layout.c_str()), tinyxml2::XML_SUCCESS);
+        view->Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
+        view->Root().Load(doc.RootElement());
+        view->RecalcLayout();
+        view->Root().AttachAll();
+        report = dynamic_cast<TrainingDetailAndBenefitWnd*>(view->Root().FindLeafById(2));
+        Paint();
+    }
+    ~TrainingWorkspace() {
+        view.reset();
+        GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+    }
+    void Paint() {
+        platform::ProcessPendingEvents();
+        if (report) report->RedrawWindow();
+        platform::ProcessPendingEvents();
+    }
+    void PressMark() {
+        const CPoint mark = report->m_rcToggle.CenterPoint();
+        report->OnElementLButtonUp(0, mark.x, mark.y);
+        Paint();
+    }
+    // Every divider of the layout (its cutter's window) and every pane, in tree order, with
+    // the node whose it is.
+    struct Place {
+        const CLayoutManager* node;
+        CRect rect;
+        bool operator==(const Place&) const = default;
+    };
+    std::vector<Place> Places() {
+        std::vector<Place> places;
+        std::function<void(CLayoutManager&)> walk = [&](CLayoutManager& node) {
+            if (node.IsLeaf()) {
+                places.push_back({&node, node.m_pWnd ? view->Place(node.m_pWnd) : CRect()});
+                return;
+            }
+            places.push_back({&node, view->Place(node.m_pCutter)});
+            walk(*node.m_pFirst);
+            walk(*node.m_pSecond);
+        };
+        walk(view->Root());
+        return places;
+    }
+    bool MarkShown() {
+        CClientDC dc(report);
+        for (int y = report->m_rcToggle.top; y < report->m_rcToggle.bottom; ++y)
+            for (int x = report->m_rcToggle.left; x < report->m_rcToggle.right; ++x)
+                if (dc.GetPixel(x, y) == RGB(195, 195, 195)) return true;
+        return false;
+    }
+};
+
+// The mark folds the pane to its strip by the divider of the split that holds it (beside the
+// training centre as shipped: to a strip at its right edge), and unfolds it: every divider
+// of the workspace goes back where it was, fold after fold. The same in layouts a user keeps:
+// one saved by an earlier version after its folds had pushed the divider, the pane under the
+// centre, the pane on the left and on top. No divider moves where no split can fold the
+// pane, and the pane stays whole.
+TEST(AssetReportFold, FoldingTwiceLeavesEveryDividerWhereItWas) {
+    const std::string shipped = ShippedTrainingLayout();
+    std::string drifted = shipped;
+    const std::string sizes = "LeftSize=\"1200\" RightSize=\"700\"";
+    ASSERT_NE(drifted.find(sizes), std::string::npos);
+    drifted.replace(drifted.find(sizes), sizes.size(), "LeftSize=\"705\" RightSize=\"309\"");
+    const std::string centre = Leaf("AnalysisAndTrainingWnd", 1), pane = Leaf("TrainingDetailAndBenefitWnd", 2),
+                      list = Leaf("TrainingReportWnd", 3);
+    const struct {
+        const char* layout;
+        std::string text;
+        bool folds;
+    } cases[] = {
+        {"as shipped", shipped, true},
+        {"saved by the earlier version", drifted, true},
+        {"under the centre", View(Split(0, 640, 300, Split(0, 400, 240, centre, pane), list)), true},
+        {"left of the centre", View(Split(0, 640, 300, Split(1, 700, 1200, pane, centre), list)), true},
+        {"above the list", View(Split(1, 600, 400, centre, Split(0, 300, 300, pane, list))), true},
+        {"alone", View(pane), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        TrainingWorkspace w(c.text);
+        ASSERT_NE(w.report, nullptr);
+        CLayoutManager* node = w.report->m_pLayoutNode;
+        const CLayoutManager* split = node->m_pParent;
+        const bool sideways = split && split->GetOrientation() == 1;
+        const bool second = split && split->m_pSecond == node;
+        auto extent = [&](const CRect& r) { return sideways ? r.Width() : r.Height(); };
+        auto outerEdge = [&](const CRect& r) {
+            return second ? (sideways ? r.right : r.bottom) : (sideways ? r.left : r.top);
+        };
+        const auto before = w.Places();
+        const CRect shown = w.view->Place(w.report);
+        ASSERT_GT(extent(shown), 4 * TrainingDetailAndBenefitWnd::kCollapsedHeight);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(testing::Message() << "fold " << round);
+            w.PressMark();
+            const CRect folded = w.view->Place(w.report);
+            if (c.folds) {
+                EXPECT_TRUE(w.report->m_bCollapsed);
+                EXPECT_EQ(extent(folded), TrainingDetailAndBenefitWnd::kCollapsedHeight) << "folded to its strip";
+                EXPECT_EQ(outerEdge(folded), outerEdge(shown)) << "the strip stays at the pane's outer edge";
+                // Only the divider of the pane's own split moved, and its two sides: every
+                // other divider and pane stays.
+                const auto now = w.Places();
+                ASSERT_EQ(now.size(), before.size());
+                for (size_t i = 0; i < now.size(); ++i) {
+                    const CLayoutManager* who = now[i].node;
+                    if (who != split && who != split->m_pFirst && who != split->m_pSecond) {
+                        EXPECT_EQ(now[i].rect, before[i].rect) << "place " << i;
+                    }
+                }
+                CRect buttons;
+                w.report->m_periodButtons[0]->GetWindowRect(&buttons);
+                EXPECT_TRUE(buttons.IsRectEmpty()) << "a folded pane shows no period buttons";
+            } else {
+                EXPECT_FALSE(w.report->m_bCollapsed) << "nothing to fold by: not blanked";
+                EXPECT_EQ(w.Places(), before);
+            }
+            EXPECT_TRUE(w.MarkShown()) << "the mark stays in sight to unfold";
+            w.PressMark();
+            EXPECT_FALSE(w.report->m_bCollapsed);
+            EXPECT_EQ(w.Places(), before) << "unfolded, every divider is back in its place";
+            CRect buttons;
+            w.report->m_periodButtons[0]->GetWindowRect(&buttons);
+            EXPECT_FALSE(buttons.IsRectEmpty()) << "the period buttons are back";
+        }
+    }
+}
+
+// A strip dragged open by its divider shows its content again instead of staying blank, and
+// a workspace kept with the pane folded opens with it folded; the mark unfolds it.
+TEST(AssetReportFold, AStripDraggedOpenShowsItsContent) {
+    TrainingWorkspace w(ShippedTrainingLayout());
+    ASSERT_NE(w.report, nullptr);
+    CLayoutManager* split = w.report->m_pLayoutNode->m_pParent;
+    w.PressMark();
+    ASSERT_TRUE(w.report->m_bCollapsed);
+    CRect cutter = w.view->Place(split->m_pCutter);
+    cutter.OffsetRect(-500, 0);
+    split->MoveSplitter(cutter);
+    w.Paint();
+    EXPECT_FALSE(w.report->m_bCollapsed);
+    EXPECT_GT(w.report->PointSpan(), 0);
+    CRect buttons;
+    w.report->m_periodButtons[0]->GetWindowRect(&buttons);
+    EXPECT_FALSE(buttons.IsRectEmpty());
+
+    std::string saved = ShippedTrainingLayout();
+    const std::string sizes = "LeftSize=\"1200\" RightSize=\"700\"";
+    saved.replace(saved.find(sizes), sizes.size(), "LeftSize=\"986\" RightSize=\"28\"");
+    TrainingWorkspace kept(saved);
+    ASSERT_NE(kept.report, nullptr);
+    EXPECT_EQ(kept.view->Place(kept.report).Width(), TrainingDetailAndBenefitWnd::kCollapsedHeight);
+    EXPECT_TRUE(kept.report->m_bCollapsed);
+    EXPECT_TRUE(kept.MarkShown());
+    kept.PressMark();
+    EXPECT_FALSE(kept.report->m_bCollapsed);
+    EXPECT_NEAR(kept.view->Place(kept.report).Width(), kSmallViewWidth / 2, 10) << "half the view";
 }
 
 }  // namespace
