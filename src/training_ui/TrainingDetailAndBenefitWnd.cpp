@@ -1,6 +1,7 @@
 #include "training_ui/TrainingDetailAndBenefitWnd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "foundation/CommonColors.h"
@@ -26,6 +27,7 @@ constexpr COLORREF kAxisText = RGB(143, 183, 216);
 constexpr COLORREF kPanelBack = RGB(20, 29, 37);
 constexpr UINT kLeftLine = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr int kLabelGap = 4;  // least room between two x numbers
 
 // Items of the statistics column.
 enum StatItem {
@@ -190,16 +192,24 @@ void TrainingDetailAndBenefitWnd::RecalcLayout() {
 
 void TrainingDetailAndBenefitWnd::LayoutBenefitTab() {
     const int L = m_rcContent.left, T = m_rcContent.top, R = m_rcContent.right, B = m_rcContent.bottom;
-    // A folded pane shows no period buttons.
-    if (!m_bCollapsed)
+    m_leftAxis.m_rcValue = CRect(L, T + 34, L + 70, B - 30);
+    m_leftAxis.CalcScale();
+    // The first fit that leaves the points their least span; the last fit when none does.
+    auto chartRight = [R](const ChartFit& fit) { return fit.statistics ? R - 190 : R; };
+    for (const ChartFit& fit : kChartFits) {
+        m_fit = fit;
+        const int span = chartRight(fit) - (L + 70) - (fit.rightAxis ? 70 : 0) - fit.leftPad - fit.rightPad;
+        if (span >= kLeastPointSpan) break;
+    }
+    const int right = chartRight(m_fit);
+    m_rcChart = CRect(L + 70, T + 34, right, B - 30);
+    m_rightAxis.m_rcValue = CRect(m_fit.rightAxis ? right - 70 : right, T + 34, right, B - 30);
+    m_rightAxis.CalcScale();
+    // The period buttons belong to the statistics column, and a folded pane shows neither.
+    if (m_fit.statistics && !m_bCollapsed)
         LayoutPeriodButtons();
     else
         HidePeriodButtons();
-    m_leftAxis.m_rcValue = CRect(L, T + 34, L + 70, B - 30);
-    m_leftAxis.CalcScale();
-    m_rcChart = CRect(L + 70, T + 34, R - 190, B - 30);
-    m_rightAxis.m_rcValue = CRect(R - 260, T + 34, R - 190, B - 30);
-    m_rightAxis.CalcScale();
     LayoutStatisticItems();
 }
 
@@ -561,12 +571,29 @@ void TrainingDetailAndBenefitWnd::OnElementLButtonUp(UINT flags, int x, int y) {
 // ---------------------------------------------------------------- painting
 
 int TrainingDetailAndBenefitWnd::PointSpan() const {
-    return m_rcChart.Width() - m_rightAxis.m_rcValue.Width() - 85;
+    return m_rcChart.Width() - m_rightAxis.m_rcValue.Width() - m_fit.leftPad - m_fit.rightPad;
 }
 
 int TrainingDetailAndBenefitWnd::PointX(size_t i, size_t n) const {
     const double step = n > 1 ? double(PointSpan()) / double(n - 1) : 1.0;
-    return m_rcChart.left + 35 + int(step * double(i));
+    return m_rcChart.left + m_fit.leftPad + int(step * double(i));
+}
+
+std::vector<size_t> TrainingDetailAndBenefitWnd::ShownPointLabels(CDC* dc, size_t n) const {
+    std::vector<size_t> shown;
+    if (!dc || PointSpan() < 0) return shown;
+    CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::kFontTimes14));
+    int clearFrom = INT_MIN;
+    for (size_t i = 0; i < n; ++i) {
+        // Centred in the 10-px box that starts at the point.
+        const int width = dc->GetTextExtent(Printf("%d", int(i + 1))).cx;
+        const int left = PointX(i, n) + (10 - width) / 2;
+        if (left < clearFrom) continue;
+        shown.push_back(i);
+        clearFrom = left + width + kLabelGap;
+    }
+    dc->SelectObject(old);
+    return shown;
 }
 
 void TrainingDetailAndBenefitWnd::DrawClient(CDC* dc) {
@@ -607,6 +634,7 @@ void TrainingDetailAndBenefitWnd::DrawBenefitTab(CDC* dc) {
     if (m_finalAssets.empty()) return;
     DrawAxes(dc);
     DrawAssetCurve(dc);
+    if (!m_fit.statistics) return;
     CPen border(PS_SOLID, 1, GetCommonVar()->GetColor(CommonColor::uniWnd_Border));
     CPen* old = dc->SelectObject(&border);
     dc->MoveTo(m_rcContent.right - 175, m_rcContent.top + 22);
@@ -617,7 +645,7 @@ void TrainingDetailAndBenefitWnd::DrawBenefitTab(CDC* dc) {
 
 void TrainingDetailAndBenefitWnd::DrawAxes(CDC* dc) {
     m_leftAxis.Draw(dc);
-    m_rightAxis.DrawScaledLabels(dc);
+    if (m_fit.rightAxis) m_rightAxis.DrawScaledLabels(dc);
     DrawXAxis(dc);
     CPen pen(PS_SOLID, 1, RGB(58, 85, 112));
     CPen* old = dc->SelectObject(&pen);
@@ -636,9 +664,10 @@ void TrainingDetailAndBenefitWnd::DrawXAxis(CDC* dc) {
     CFont* oldFont = dc->SelectObject(common->GetFont(CommonVar::kFontSong14));
     CRect caption(m_rcChart.left - 60, m_rcChart.bottom, m_rcChart.left + 10, m_rcChart.bottom + 16);
     dc->DrawText("交易次数：", &caption, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    const size_t n = m_finalAssets.size();
+    const std::vector<size_t> shown = ShownPointLabels(dc, n);
     dc->SelectObject(common->GetFont(CommonVar::kFontTimes14));
-    const size_t n = PointSpan() < 0 ? 0 : m_finalAssets.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i : shown) {
         const int x = PointX(i, n);
         CRect label(x, m_rcChart.bottom + 9, x + 10, m_rcChart.bottom + 19);
         dc->DrawText(Printf("%d", int(i + 1)), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
@@ -648,8 +677,8 @@ void TrainingDetailAndBenefitWnd::DrawXAxis(CDC* dc) {
 
 void TrainingDetailAndBenefitWnd::DrawAssetCurve(CDC* dc) {
     const size_t n = m_finalAssets.size();
-    // Points on a chart narrower than its margins would run from right to left over the
-    // axis: a chart without room shows none.
+    // Points on a chart narrower than its margins, even with the room the fits give up,
+    // would run from right to left over the axis: a chart without room shows none.
     if (n == 0 || PointSpan() < 0) return;
     CPen pen(PS_SOLID, 1, RGB(180, 183, 186));
     CPen* old = dc->SelectObject(&pen);

@@ -28,6 +28,20 @@ public:
     static constexpr int kStatisticItems = 16;
     static constexpr int kCollapsedHeight = 28;  // the folded strip, across its split
     static constexpr int kToggleGap = 6;  // least room between the tabs and the fold mark
+    // The least room a chart fit leaves from its first point to its last.
+    static constexpr int kLeastPointSpan = 60;
+
+    // How the asset chart fits its pane: the room before the first point and after the last,
+    // the right axis (the left one's values in yuan) and the statistics column. A narrow
+    // pane gives these up, in the order of kChartFits, before its points.
+    struct ChartFit {
+        int leftPad;
+        int rightPad;
+        bool rightAxis;
+        bool statistics;
+    };
+    static constexpr ChartFit kChartFits[] = {
+        {35, 50, true, true}, {16, 20, true, true}, {16, 20, false, true}, {16, 20, false, false}};
 
     TrainingDetailAndBenefitWnd();
     ~TrainingDetailAndBenefitWnd() override;
@@ -50,11 +64,14 @@ public:
     void FillDetailPage();
     void UpdateStatistics();
     void CalcAssetRange();
-    // x of the asset curve's point i of n. The points take the chart less its right axis,
-    // 35 px on the left and 50 on the right: PointSpan from the first to the last, negative
-    // when the chart is narrower than that.
+    // x of the asset curve's point i of n. The points take the chart less its right axis and
+    // the fit's room on either side: PointSpan from the first to the last, negative when the
+    // chart is narrower than that even in the last fit (then no point is drawn).
     int PointX(size_t i, size_t n) const;
     int PointSpan() const;
+    // The x numbers under the points that are drawn: every one whose text keeps clear of the
+    // one before it (all of them while there is room).
+    std::vector<size_t> ShownPointLabels(CDC* dc, size_t n) const;
     // The dot of a session whose result has this sign: red a gain, green a loss, and the
     // list's 平 colour for a session at 0.00 %.
     static COLORREF PointColour(int sign);
@@ -87,6 +104,7 @@ public:
     std::vector<std::shared_ptr<StaticEx>> m_items;
     int m_nTab = 1;
     bool m_bCollapsed = false;
+    ChartFit m_fit = kChartFits[0];
 
 private:
     // The split as it was before the fold: the sizes of every split of its subtree.

@@ -1,5 +1,6 @@
 // The training asset report: its statistics column over the newest session's period, the
-// curve's points (also in panes too narrow for them), the details tab of the session chosen in the report list (texts, wheel, title
+// curve's points (also in narrow panes, and in the workspace as shipped on a 1024 x 700
+// screen), the details tab of the session chosen in the report list (texts, wheel, title
 // clicks, tips), the fold mark folding the pane by the split that holds it and kept off the
 // tabs, and a screenshot of both tabs.
 #include <gtest/gtest.h>
@@ -56,6 +57,24 @@ std::shared_ptr<CTrainingRecord> Session(int32_t date, double capital, double fi
         r->trades.push_back(t);
     }
     return r;
+}
+
+// The runs of ink in the row of x numbers under the chart, left to right, after the caption.
+std::vector<std::pair<int, int>> NumberRuns(TrainingDetailAndBenefitWnd& report) {
+    CClientDC dc(&report);
+    const CRect& chart = report.m_rcChart;
+    const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = chart.left + 11; x < chart.right; ++x) {
+        bool ink = false;
+        for (int y = chart.bottom + 9; y < chart.bottom + 19 && !ink; ++y) ink = dc.GetPixel(x, y) != back;
+        if (!ink) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
 }
 
 struct AssetReportTest : ::testing::Test {
@@ -182,27 +201,31 @@ TEST_F(AssetReportTest, PointsSpreadOverTheChartLessTheRightAxis) {
 }
 
 // However narrow the pane, the chart's points and their numbers run from left to right on
-// the plot between the two axes, or a chart without room for them shows none; the fold mark
-// keeps off the tabs, so 交易明细 reads whole; a click on it goes to the mark, and with no
-// split to fold by, the pane stays whole.
+// the plot between the two axes: the room around the points, the right axis and then the
+// statistics column give way first, and only a pane without room even then shows no point.
+// The fold mark keeps off the tabs, so 交易明细 reads whole; a click on it goes to the mark,
+// and with no split to fold by, the pane stays whole.
 TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
     list->records = {Session(20150105, 1000000, 1080000), Session(20150106, 1000000, 960000),
                      Session(20150107, 1000000, 1000000), Session(20150108, 1000000, 1120000)};
     const size_t n = list->records.size();
     const COLORREF dots[] = {kRed, RGB(77, 255, 77), kFlatResultColour};
     const COLORREF axisText = RGB(143, 183, 216);
-    for (int width : {940, 500, 420, 415, 400, 300}) {
-        SCOPED_TRACE(testing::Message() << "pane " << width << " wide");
-        report.MoveWindow(0, 0, width, 400);
+    const struct {
+        int width;
+        bool points;
+    } cases[] = {{940, true}, {500, true}, {420, true}, {415, true}, {400, true},
+                 {300, true}, {200, true}, {100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pane " << c.width << " wide");
+        report.MoveWindow(0, 0, c.width, 400);
         Attach();
         report.RedrawWindow();
         platform::ProcessPendingEvents();
         CClientDC dc(&report);
         const CRect& chart = report.m_rcChart;
         const int plotRight = report.m_rightAxis.m_rcValue.left;
-        // The points take the chart less its right axis, 35 px on the left and 50 on the right.
-        const int span = chart.Width() - report.m_rightAxis.m_rcValue.Width() - 85;
-        const bool room = span >= 0;
+        EXPECT_EQ(report.PointSpan() >= 0, c.points);
         // The dots: only between the axes, never over the percent labels.
         int dotPixels = 0;
         for (int y = chart.top; y <= chart.bottom; ++y)
@@ -211,24 +234,26 @@ TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
                     ++dotPixels;
                     EXPECT_TRUE(x >= chart.left && x < plotRight) << "a dot's pixel at x " << x;
                 }
-        EXPECT_EQ(dotPixels > 0, room);
+        EXPECT_EQ(dotPixels > 0, c.points);
         // The numbers under the points: from the first point's to the last's, left to right.
-        const int firstLabel = chart.left + 35;
-        const int lastLabelEnd = firstLabel + span + 10;
+        const int firstLabel = report.PointX(0, n);
+        const int lastLabelEnd = report.PointX(n - 1, n) + 10;
         for (int y = chart.bottom + 9; y < chart.bottom + 19; ++y)
             for (int x = chart.left + 11; x < chart.right; ++x)
                 if (dc.GetPixel(x, y) == axisText) {
-                    EXPECT_TRUE(x >= firstLabel && x <= lastLabelEnd) << "a number's pixel at x " << x;
+                    EXPECT_TRUE(c.points && x >= firstLabel && x <= lastLabelEnd) << "a number's pixel at x " << x;
                 }
-        if (room) {
-            for (size_t i = 1; i < n; ++i) EXPECT_GE(report.PointX(i, n), report.PointX(i - 1, n));
+        if (c.points) {
+            for (size_t i = 1; i < n; ++i) EXPECT_GT(report.PointX(i, n), report.PointX(i - 1, n));
             EXPECT_EQ(dc.GetPixel(report.PointX(n - 1, n),
                                   report.m_leftAxis.ValueToPixel(report.m_finalAssets[n - 1], true)),
                       kRed)
                 << "the last point's dot";
         }
-        // The fold mark: off 交易明细; a click on it does not turn the tab, and without a
-        // split to fold by it leaves the pane whole.
+        // The fold mark: in the pane and off 交易明细; a click on it does not turn the tab,
+        // and without a split to fold by it leaves the pane whole.
+        EXPECT_GE(report.m_rcToggle.left, report.m_rcContent.left);
+        EXPECT_LE(report.m_rcToggle.right, report.m_rcContent.right);
         for (int y = report.m_rcTab2.top; y < report.m_rcTab2.bottom; ++y)
             for (int x = report.m_rcTab2.left; x < report.m_rcTab2.right; ++x)
                 EXPECT_NE(dc.GetPixel(x, y), RGB(195, 195, 195)) << "the fold mark over 交易明细 at x " << x;
@@ -236,6 +261,39 @@ TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
         report.OnElementLButtonUp(0, mark.x, mark.y);
         EXPECT_EQ(report.m_nTab, 1);
         EXPECT_FALSE(report.m_bCollapsed) << "no split to fold by: the pane is not blanked";
+    }
+}
+
+// More sessions than numbers fit under the chart: a number is left out where it would run
+// into the one before, so those shown stand apart, the first one always among them.
+TEST_F(AssetReportTest, ManySessionsNumberEveryFewPoints) {
+    for (int i = 0; i < 40; ++i) list->records.push_back(Session(20150105, 1000000, 990000 + 1000 * (i % 5)));
+    report.MoveWindow(0, 0, 600, 400);
+    Attach();
+    report.RedrawWindow();
+    platform::ProcessPendingEvents();
+    CClientDC dc(&report);
+    const std::vector<size_t> shown = report.ShownPointLabels(&dc, 40);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_LT(shown.size(), 40u);
+    EXPECT_EQ(shown.front(), 0u);
+    const auto runs = NumberRuns(report);
+    auto inkAt = [&](int x) {
+        return std::any_of(runs.begin(), runs.end(), [x](const auto& r) { return r.first <= x && x <= r.second; });
+    };
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int centre = report.PointX(shown[k], 40) + 5;
+        bool drawn = false;
+        for (int x = centre - 2; x <= centre + 2; ++x) drawn = drawn || inkAt(x);
+        EXPECT_TRUE(drawn) << "number " << shown[k] + 1;
+        if (k == 0) continue;
+        // Between two numbers shown, a gap of background.
+        int gap = 0, widest = 0;
+        for (int x = report.PointX(shown[k - 1], 40) + 5; x <= centre; ++x) {
+            gap = inkAt(x) ? 0 : gap + 1;
+            widest = std::max(widest, gap);
+        }
+        EXPECT_GE(widest, 2) << "numbers " << shown[k - 1] + 1 << " and " << shown[k] + 1 << " run together";
     }
 }
 
@@ -613,7 +671,7 @@ TEST(AssetReportFold, FoldingTwiceLeavesEveryDividerWhereItWas) {
             EXPECT_EQ(w.Places(), before) << "unfolded, every divider is back in its place";
             CRect buttons;
             w.report->m_periodButtons[0]->GetWindowRect(&buttons);
-            EXPECT_FALSE(buttons.IsRectEmpty()) << "the period buttons are back";
+            EXPECT_EQ(!buttons.IsRectEmpty(), w.report->m_fit.statistics) << "the period buttons are back";
         }
     }
 }
@@ -647,6 +705,47 @@ TEST(AssetReportFold, AStripDraggedOpenShowsItsContent) {
     kept.PressMark();
     EXPECT_FALSE(kept.report->m_bCollapsed);
     EXPECT_NEAR(kept.view->Place(kept.report).Width(), kSmallViewWidth / 2, 10) << "half the view";
+}
+
+// On a 1024 x 700 screen the shipped workspace gives the asset report a narrow pane: the
+// chart still shows every point and its number, left to right and apart, and so it does in
+// the layout an earlier version saved after its folds had made the pane narrower still.
+TEST(AssetReportChart, TheShippedWorkspaceAt1024ShowsEveryPointAndNumber) {
+    std::string drifted = ShippedTrainingLayout();
+    const std::string sizes = "LeftSize=\"1200\" RightSize=\"700\"";
+    drifted.replace(drifted.find(sizes), sizes.size(), "LeftSize=\"705\" RightSize=\"309\"");
+    for (const std::string& layout : {ShippedTrainingLayout(), drifted}) {
+        TrainingWorkspace w(layout);
+        TrainingDetailAndBenefitWnd* report = w.report;
+        ASSERT_NE(report, nullptr);
+        SCOPED_TRACE(testing::Message() << "pane " << w.view->Place(report).Width() << " wide");
+        const size_t n = report->m_finalAssets.size();
+        ASSERT_EQ(n, 4u);
+        CClientDC dc(report);
+        const CRect& chart = report->m_rcChart;
+        const int plotRight = report->m_rightAxis.m_rcValue.left;
+        // The dots: each in its colour at its place, between the axes, apart from the next.
+        const COLORREF colours[] = {kRed, RGB(77, 255, 77), kFlatResultColour, kRed};
+        for (size_t i = 0; i < n; ++i) {
+            const int x = report->PointX(i, n);
+            EXPECT_EQ(dc.GetPixel(x, report->m_leftAxis.ValueToPixel(report->m_finalAssets[i], true)), colours[i])
+                << "point " << i + 1;
+            EXPECT_GE(x - 6, chart.left);
+            EXPECT_LT(x + 6, plotRight);
+            if (i > 0) {
+                EXPECT_GE(x - report->PointX(i - 1, n), 12) << "dots " << i << " and " << i + 1 << " overlap";
+            }
+        }
+        // The numbers: one run of ink per point, left to right, each under its point.
+        EXPECT_EQ(report->ShownPointLabels(&dc, n), (std::vector<size_t>{0, 1, 2, 3}));
+        const auto runs = NumberRuns(*report);
+        ASSERT_EQ(runs.size(), n) << "one number per point, none run into another";
+        for (size_t i = 0; i < n; ++i) {
+            const int centre = report->PointX(i, n) + 5;
+            EXPECT_LE(runs[i].first, centre) << "number " << i + 1;
+            EXPECT_GE(runs[i].second, centre - 1) << "number " << i + 1;
+        }
+    }
 }
 
 }  // namespace
