@@ -1,6 +1,7 @@
 #include "training_ui/TrainingDetailAndBenefitWnd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "foundation/CommonColors.h"
@@ -13,6 +14,7 @@
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/draw/DrawHelpers.h"
 #include "ui/element/ElementHost.h"
+#include "ui/layout/LayoutCutter.h"
 #include "ui/layout/LayoutManager.h"
 
 namespace {
@@ -25,6 +27,7 @@ constexpr COLORREF kAxisText = RGB(143, 183, 216);
 constexpr COLORREF kPanelBack = RGB(20, 29, 37);
 constexpr UINT kLeftLine = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+constexpr int kLabelGap = 4;  // least room between two x numbers
 
 // Items of the statistics column.
 enum StatItem {
@@ -159,12 +162,27 @@ void TrainingDetailAndBenefitWnd::CreateStatisticItems() {
 
 void TrainingDetailAndBenefitWnd::RecalcLayout() {
     CElementWnd::RecalcLayout();
+    // A strip is folded however it came to be (folded here, or saved so); a strip dragged
+    // open again by its divider shows its content. One that grew with its view stays folded.
+    const int extent = FoldExtent();
+    if (extent >= 0 && extent <= kCollapsedHeight) {
+        m_bCollapsed = true;
+    } else if (m_bCollapsed && (extent < 0 || extent > 2 * kCollapsedHeight)) {
+        m_bCollapsed = false;
+        ForgetFold();
+    }
     const int L = m_rcContent.left, T = m_rcContent.top, R = m_rcContent.right;
     m_rcTab1 = CRect(L + 10, T, L + 120, T + 22);
     m_rcTab2 = CRect(L + 130, T, L + 240, T + 22);
     // The mark sits at the top centre, but never on the tabs: over 交易明细 it would hide
-    // the text, and a click there would go to the tab.
-    const int M = std::max(L + (R - L) / 2, int(m_rcTab2.right) + kToggleGap);
+    // the text, and a click there would go to the tab. A pane too narrow for both (folded
+    // beside another pane) shows the mark alone, in its middle.
+    int M = std::max(L + (R - L) / 2, int(m_rcTab2.right) + kToggleGap);
+    if (M + 12 > R) {
+        m_rcTab1.SetRectEmpty();
+        m_rcTab2.SetRectEmpty();
+        M = L + std::max(0, (R - L - 12) / 2);
+    }
     m_rcToggle = CRect(M, T, M + 12, T + 16);
     if (m_nTab == 1)
         LayoutBenefitTab();
@@ -174,12 +192,24 @@ void TrainingDetailAndBenefitWnd::RecalcLayout() {
 
 void TrainingDetailAndBenefitWnd::LayoutBenefitTab() {
     const int L = m_rcContent.left, T = m_rcContent.top, R = m_rcContent.right, B = m_rcContent.bottom;
-    LayoutPeriodButtons();
     m_leftAxis.m_rcValue = CRect(L, T + 34, L + 70, B - 30);
     m_leftAxis.CalcScale();
-    m_rcChart = CRect(L + 70, T + 34, R - 190, B - 30);
-    m_rightAxis.m_rcValue = CRect(R - 260, T + 34, R - 190, B - 30);
+    // The first fit that leaves the points their least span; the last fit when none does.
+    auto chartRight = [R](const ChartFit& fit) { return fit.statistics ? R - 190 : R; };
+    for (const ChartFit& fit : kChartFits) {
+        m_fit = fit;
+        const int span = chartRight(fit) - (L + 70) - (fit.rightAxis ? 70 : 0) - fit.leftPad - fit.rightPad;
+        if (span >= kLeastPointSpan) break;
+    }
+    const int right = chartRight(m_fit);
+    m_rcChart = CRect(L + 70, T + 34, right, B - 30);
+    m_rightAxis.m_rcValue = CRect(m_fit.rightAxis ? right - 70 : right, T + 34, right, B - 30);
     m_rightAxis.CalcScale();
+    // The period buttons belong to the statistics column, and a folded pane shows neither.
+    if (m_fit.statistics && !m_bCollapsed)
+        LayoutPeriodButtons();
+    else
+        HidePeriodButtons();
     LayoutStatisticItems();
 }
 
@@ -220,7 +250,9 @@ void TrainingDetailAndBenefitWnd::LayoutStatisticItems() {
 }
 
 void TrainingDetailAndBenefitWnd::LayoutDetailTab() {
-    const CRect area(m_rcContent.left, m_rcContent.top + 22, m_rcContent.right, m_rcContent.bottom);
+    // Folded, the grid keeps no room: its scroll bars would stand in the strip.
+    const CRect area(m_rcContent.left, m_rcContent.top + 22, m_bCollapsed ? m_rcContent.left : m_rcContent.right,
+                     m_bCollapsed ? m_rcContent.top + 22 : m_rcContent.bottom);
     m_grid.SetRect(area);
     m_grid.RecalcPage();
     if (m_grid.m_hScroll.m_hWnd || m_grid.m_vScroll.m_hWnd) {
@@ -425,19 +457,100 @@ void TrainingDetailAndBenefitWnd::ShowTab(int tab) {
     }
 }
 
-void TrainingDetailAndBenefitWnd::ToggleCollapsed() {
-    m_bCollapsed = !m_bCollapsed;
-    CLayoutManager* node = m_pLayoutNode ? m_pLayoutNode->m_pParent : nullptr;
+int TrainingDetailAndBenefitWnd::FoldExtent() const {
+    const CLayoutManager* node = m_pLayoutNode;
+    const CLayoutManager* split = node ? node->m_pParent : nullptr;
+    // A node not laid out yet (or whose side its split hides) tells nothing.
+    if (!split || split->GetOrientation() < 0 || node->m_rect.IsRectEmpty()) return -1;
+    return split->GetOrientation() == 1 ? node->m_rect.Width() : node->m_rect.Height();
+}
+
+bool TrainingDetailAndBenefitWnd::CanFoldBy(CLayoutManager* split) const {
+    if (!split || !split->m_pFirst || !split->m_pSecond || !split->m_pCutter || !split->m_pCutter->m_hWnd)
+        return false;
+    // A hidden side, or a side of fixed size, is placed by the split whatever its divider says.
+    if (split->m_pCutter->m_nHiddenSide != 0 || split->m_pFirst->GetFixedExtent() > 0 ||
+        split->m_pSecond->GetFixedExtent() > 0)
+        return false;
+    const int extent = split->GetOrientation() == 1 ? split->m_rect.Width() : split->m_rect.Height();
+    return extent - split->GetGap() > 2 * kCollapsedHeight;
+}
+
+// The sizes of every split under `node`, itself included.
+void TrainingDetailAndBenefitWnd::CollectSizes(const CLayoutManager* node, std::vector<SplitSizes>& sizes) {
+    if (!node || node->IsLeaf()) return;
+    sizes.push_back({node, node->m_nFirstSize, node->m_nSecondSize});
+    CollectSizes(node->m_pFirst, sizes);
+    CollectSizes(node->m_pSecond, sizes);
+}
+
+// Gives back their sizes to the splits under `node` that were there when they were taken.
+void TrainingDetailAndBenefitWnd::RestoreSizes(CLayoutManager* node, const std::vector<SplitSizes>& sizes) {
+    if (!node || node->IsLeaf()) return;
+    for (const auto& s : sizes)
+        if (s.node == node) {
+            node->m_nFirstSize = s.first;
+            node->m_nSecondSize = s.second;
+        }
+    RestoreSizes(node->m_pFirst, sizes);
+    RestoreSizes(node->m_pSecond, sizes);
+}
+
+void TrainingDetailAndBenefitWnd::MoveDividerFor(CLayoutManager* split, int extent) {
+    const int room = (split->GetOrientation() == 1 ? split->m_rect.Width() : split->m_rect.Height()) - split->GetGap();
+    split->MoveDivider(split->m_pFirst == m_pLayoutNode ? extent : room - extent);
+}
+
+void TrainingDetailAndBenefitWnd::ForgetFold() {
+    m_pFoldSplit = nullptr;
+    m_unfoldedSizes.clear();
+}
+
+void TrainingDetailAndBenefitWnd::Unfold(CLayoutManager* split) {
+    m_bCollapsed = false;
+    if (split == m_pFoldSplit && !m_unfoldedSizes.empty()) {
+        // Every divider of the split goes back to its place before the fold; laid out from
+        // the same sizes over the same rectangle, the split places them where they were.
+        RestoreSizes(split, m_unfoldedSizes);
+        ForgetFold();
+        split->Recalc(split->m_rect);
+        return;
+    }
+    // Found folded (a layout kept so): half the view along the split.
+    ForgetFold();
     CElementHost* host = GetHost();
     CWnd* view = host ? host->GetHostWnd() : nullptr;
-    if (!node || !view || !m_hWnd) return;
-    const int L = m_rcContent.left, R = m_rcContent.right, B = m_rcContent.bottom;
-    CRect viewClient;
-    view->GetClientRect(&viewClient);
-    CRect target = m_bCollapsed ? CRect(L, B - kCollapsedHeight, R, B)
-                                : CRect(L, B - viewClient.Height() / 2 - 6, R, B);
-    MapWindowPoints(view, &target);
-    node->MoveSplitter(target);
+    CRect client;
+    if (view) view->GetClientRect(&client);
+    MoveDividerFor(split, (split->GetOrientation() == 1 ? client.Width() : client.Height()) / 2);
+}
+
+void TrainingDetailAndBenefitWnd::ToggleCollapsed() {
+    CLayoutManager* split = m_pLayoutNode ? m_pLayoutNode->m_pParent : nullptr;
+    if (!m_hWnd || !CanFoldBy(split)) {
+        // Nothing to fold by: the pane stays whole rather than blank.
+        m_bCollapsed = false;
+        ForgetFold();
+        return;
+    }
+    if (m_bCollapsed) {
+        Unfold(split);
+    } else {
+        // The fold moves only the divider of the split that holds the pane, to the pane's
+        // strip: down to its bottom under another pane, to its outer edge beside one.
+        std::vector<SplitSizes> before;
+        CollectSizes(split, before);
+        m_unfoldedSizes = before;
+        m_pFoldSplit = split;
+        m_bCollapsed = true;
+        MoveDividerFor(split, kCollapsedHeight);
+        if (!m_bCollapsed) {
+            // The other side would not give up the room (its least extent): nothing moves.
+            RestoreSizes(split, before);
+            split->Recalc(split->m_rect);
+        }
+    }
+    Invalidate(TRUE);
 }
 
 void TrainingDetailAndBenefitWnd::OnElementLButtonUp(UINT flags, int x, int y) {
@@ -458,12 +571,29 @@ void TrainingDetailAndBenefitWnd::OnElementLButtonUp(UINT flags, int x, int y) {
 // ---------------------------------------------------------------- painting
 
 int TrainingDetailAndBenefitWnd::PointSpan() const {
-    return m_rcChart.Width() - m_rightAxis.m_rcValue.Width() - 85;
+    return m_rcChart.Width() - m_rightAxis.m_rcValue.Width() - m_fit.leftPad - m_fit.rightPad;
 }
 
 int TrainingDetailAndBenefitWnd::PointX(size_t i, size_t n) const {
     const double step = n > 1 ? double(PointSpan()) / double(n - 1) : 1.0;
-    return m_rcChart.left + 35 + int(step * double(i));
+    return m_rcChart.left + m_fit.leftPad + int(step * double(i));
+}
+
+std::vector<size_t> TrainingDetailAndBenefitWnd::ShownPointLabels(CDC* dc, size_t n) const {
+    std::vector<size_t> shown;
+    if (!dc || PointSpan() < 0) return shown;
+    CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::kFontTimes14));
+    int clearFrom = INT_MIN;
+    for (size_t i = 0; i < n; ++i) {
+        // Centred in the 10-px box that starts at the point.
+        const int width = dc->GetTextExtent(Printf("%d", int(i + 1))).cx;
+        const int left = PointX(i, n) + (10 - width) / 2;
+        if (left < clearFrom) continue;
+        shown.push_back(i);
+        clearFrom = left + width + kLabelGap;
+    }
+    dc->SelectObject(old);
+    return shown;
 }
 
 void TrainingDetailAndBenefitWnd::DrawClient(CDC* dc) {
@@ -490,6 +620,7 @@ void TrainingDetailAndBenefitWnd::DrawTabs(CDC* dc) {
         int tab;
     } tabs[2] = {{&m_rcTab1, "资金收益分析", 1}, {&m_rcTab2, "交易明细", 2}};
     for (const auto& t : tabs) {
+        if (t.rect->IsRectEmpty()) continue;  // a strip beside another pane has no room for them
         CRect rc = *t.rect;
         if (t.tab == m_nTab) dc->FillSolidRect(&rc, RGB(255, 191, 0));
         dc->SetTextColor(t.tab == m_nTab ? RGB(0, 0, 0) : kStatLabel);
@@ -503,6 +634,7 @@ void TrainingDetailAndBenefitWnd::DrawBenefitTab(CDC* dc) {
     if (m_finalAssets.empty()) return;
     DrawAxes(dc);
     DrawAssetCurve(dc);
+    if (!m_fit.statistics) return;
     CPen border(PS_SOLID, 1, GetCommonVar()->GetColor(CommonColor::uniWnd_Border));
     CPen* old = dc->SelectObject(&border);
     dc->MoveTo(m_rcContent.right - 175, m_rcContent.top + 22);
@@ -513,7 +645,7 @@ void TrainingDetailAndBenefitWnd::DrawBenefitTab(CDC* dc) {
 
 void TrainingDetailAndBenefitWnd::DrawAxes(CDC* dc) {
     m_leftAxis.Draw(dc);
-    m_rightAxis.DrawScaledLabels(dc);
+    if (m_fit.rightAxis) m_rightAxis.DrawScaledLabels(dc);
     DrawXAxis(dc);
     CPen pen(PS_SOLID, 1, RGB(58, 85, 112));
     CPen* old = dc->SelectObject(&pen);
@@ -532,9 +664,10 @@ void TrainingDetailAndBenefitWnd::DrawXAxis(CDC* dc) {
     CFont* oldFont = dc->SelectObject(common->GetFont(CommonVar::kFontSong14));
     CRect caption(m_rcChart.left - 60, m_rcChart.bottom, m_rcChart.left + 10, m_rcChart.bottom + 16);
     dc->DrawText("交易次数：", &caption, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    const size_t n = m_finalAssets.size();
+    const std::vector<size_t> shown = ShownPointLabels(dc, n);
     dc->SelectObject(common->GetFont(CommonVar::kFontTimes14));
-    const size_t n = PointSpan() < 0 ? 0 : m_finalAssets.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i : shown) {
         const int x = PointX(i, n);
         CRect label(x, m_rcChart.bottom + 9, x + 10, m_rcChart.bottom + 19);
         dc->DrawText(Printf("%d", int(i + 1)), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
@@ -544,8 +677,8 @@ void TrainingDetailAndBenefitWnd::DrawXAxis(CDC* dc) {
 
 void TrainingDetailAndBenefitWnd::DrawAssetCurve(CDC* dc) {
     const size_t n = m_finalAssets.size();
-    // Points on a chart narrower than its margins would run from right to left over the
-    // axis: a chart without room shows none.
+    // Points on a chart narrower than its margins, even with the room the fits give up,
+    // would run from right to left over the axis: a chart without room shows none.
     if (n == 0 || PointSpan() < 0) return;
     CPen pen(PS_SOLID, 1, RGB(180, 183, 186));
     CPen* old = dc->SelectObject(&pen);

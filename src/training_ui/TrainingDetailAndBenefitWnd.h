@@ -4,9 +4,10 @@
 //    and a column of statistics over the newest session's week, month or year;
 //  - "交易明细": every trade of the session chosen in the report list, in a virtual grid
 //    (cells in TradeDetailGrid.h).
-// A mark at the top centre folds the pane down to a strip or opens it to half the view by
-// moving its layout splitter. It never owns a record; the one chosen in the list is held
-// here only as long as it is shown.
+// A mark at the top centre folds the pane to a strip by moving the divider of the split that
+// holds it, along that split: down to its bottom under a pane above, to its outer edge beside
+// another pane. Unfolding puts every divider of that split back where it was. It never owns
+// a record; the one chosen in the list is held here only as long as it is shown.
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,22 @@ class TrainingDetailAndBenefitWnd : public CElementWnd, public ITrainingRecordVi
 public:
     static constexpr int kFirstPeriodId = 100;  // 100 week, 101 month, 102 year
     static constexpr int kStatisticItems = 16;
-    static constexpr int kCollapsedHeight = 28;
+    static constexpr int kCollapsedHeight = 28;  // the folded strip, across its split
     static constexpr int kToggleGap = 6;  // least room between the tabs and the fold mark
+    // The least room a chart fit leaves from its first point to its last.
+    static constexpr int kLeastPointSpan = 60;
+
+    // How the asset chart fits its pane: the room before the first point and after the last,
+    // the right axis (the left one's values in yuan) and the statistics column. A narrow
+    // pane gives these up, in the order of kChartFits, before its points.
+    struct ChartFit {
+        int leftPad;
+        int rightPad;
+        bool rightAxis;
+        bool statistics;
+    };
+    static constexpr ChartFit kChartFits[] = {
+        {35, 50, true, true}, {16, 20, true, true}, {16, 20, false, true}, {16, 20, false, false}};
 
     TrainingDetailAndBenefitWnd();
     ~TrainingDetailAndBenefitWnd() override;
@@ -49,11 +64,14 @@ public:
     void FillDetailPage();
     void UpdateStatistics();
     void CalcAssetRange();
-    // x of the asset curve's point i of n. The points take the chart less its right axis,
-    // 35 px on the left and 50 on the right: PointSpan from the first to the last, negative
-    // when the chart is narrower than that.
+    // x of the asset curve's point i of n. The points take the chart less its right axis and
+    // the fit's room on either side: PointSpan from the first to the last, negative when the
+    // chart is narrower than that even in the last fit (then no point is drawn).
     int PointX(size_t i, size_t n) const;
     int PointSpan() const;
+    // The x numbers under the points that are drawn: every one whose text keeps clear of the
+    // one before it (all of them while there is room).
+    std::vector<size_t> ShownPointLabels(CDC* dc, size_t n) const;
     // The dot of a session whose result has this sign: red a gain, green a loss, and the
     // list's 平 colour for a session at 0.00 %.
     static COLORREF PointColour(int sign);
@@ -61,6 +79,8 @@ public:
     COLORREF StatisticColour(int item) const;
 
     void ShowTab(int tab);
+    // Folds or unfolds. Without a split that can fold it (none, one side hidden, a side of
+    // fixed size, or no room), the pane stays as it is: never blank and unfolded.
     void ToggleCollapsed();
 
     CGridUI m_grid;
@@ -84,8 +104,27 @@ public:
     std::vector<std::shared_ptr<StaticEx>> m_items;
     int m_nTab = 1;
     bool m_bCollapsed = false;
+    ChartFit m_fit = kChartFits[0];
 
 private:
+    // The split as it was before the fold: the sizes of every split of its subtree.
+    struct SplitSizes {
+        const CLayoutManager* node;
+        int first, second;
+    };
+    // The extent of the pane's layout node along the split that holds it; -1 without one, or
+    // before the node is laid out.
+    int FoldExtent() const;
+    bool CanFoldBy(CLayoutManager* split) const;
+    static void CollectSizes(const CLayoutManager* node, std::vector<SplitSizes>& sizes);
+    static void RestoreSizes(CLayoutManager* node, const std::vector<SplitSizes>& sizes);
+    // Moves the divider of `split` so that the pane's node gets `extent` along it.
+    void MoveDividerFor(CLayoutManager* split, int extent);
+    void Unfold(CLayoutManager* split);
+    void ForgetFold();
+    CLayoutManager* m_pFoldSplit = nullptr;
+    std::vector<SplitSizes> m_unfoldedSizes;
+
     void CreatePeriodButtons();
     void CreateDetailGrid();
     void CreateStatisticItems();

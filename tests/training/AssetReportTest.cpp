@@ -1,12 +1,18 @@
 // The training asset report: its statistics column over the newest session's period, the
-// curve's points (also in panes too narrow for them), the details tab of the session chosen
-// in the report list (texts, wheel, title clicks, tips), the fold mark moving its splitter
-// and kept off the tabs, and a screenshot of both tabs.
+// curve's points (also in narrow panes, and in the workspace as shipped on a 1024 x 700
+// screen), the details tab of the session chosen in the report list (texts, wheel, title
+// clicks, tips), the fold mark folding the pane by the split that holds it and kept off the
+// tabs, and a screenshot of both tabs.
 #include <gtest/gtest.h>
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,7 @@
 #include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
+#include "ui/layout/LayoutCutter.h"
 
 namespace {
 
@@ -50,6 +57,24 @@ std::shared_ptr<CTrainingRecord> Session(int32_t date, double capital, double fi
         r->trades.push_back(t);
     }
     return r;
+}
+
+// The runs of ink in the row of x numbers under the chart, left to right, after the caption.
+std::vector<std::pair<int, int>> NumberRuns(TrainingDetailAndBenefitWnd& report) {
+    CClientDC dc(&report);
+    const CRect& chart = report.m_rcChart;
+    const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
+    std::vector<std::pair<int, int>> runs;
+    for (int x = chart.left + 11; x < chart.right; ++x) {
+        bool ink = false;
+        for (int y = chart.bottom + 9; y < chart.bottom + 19 && !ink; ++y) ink = dc.GetPixel(x, y) != back;
+        if (!ink) continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
 }
 
 struct AssetReportTest : ::testing::Test {
@@ -176,26 +201,31 @@ TEST_F(AssetReportTest, PointsSpreadOverTheChartLessTheRightAxis) {
 }
 
 // However narrow the pane, the chart's points and their numbers run from left to right on
-// the plot between the two axes, or a chart without room for them shows none; the fold mark
-// keeps off the tabs, so 交易明细 reads whole and a click on the mark folds.
+// the plot between the two axes: the room around the points, the right axis and then the
+// statistics column give way first, and only a pane without room even then shows no point.
+// The fold mark keeps off the tabs, so 交易明细 reads whole; a click on it goes to the mark,
+// and with no split to fold by, the pane stays whole.
 TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
     list->records = {Session(20150105, 1000000, 1080000), Session(20150106, 1000000, 960000),
                      Session(20150107, 1000000, 1000000), Session(20150108, 1000000, 1120000)};
     const size_t n = list->records.size();
     const COLORREF dots[] = {kRed, RGB(77, 255, 77), kFlatResultColour};
     const COLORREF axisText = RGB(143, 183, 216);
-    for (int width : {940, 500, 420, 415, 400, 300}) {
-        SCOPED_TRACE(testing::Message() << "pane " << width << " wide");
-        report.MoveWindow(0, 0, width, 400);
+    const struct {
+        int width;
+        bool points;
+    } cases[] = {{940, true}, {500, true}, {420, true}, {415, true}, {400, true},
+                 {300, true}, {200, true}, {100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pane " << c.width << " wide");
+        report.MoveWindow(0, 0, c.width, 400);
         Attach();
         report.RedrawWindow();
         platform::ProcessPendingEvents();
         CClientDC dc(&report);
         const CRect& chart = report.m_rcChart;
         const int plotRight = report.m_rightAxis.m_rcValue.left;
-        // The points take the chart less its right axis, 35 px on the left and 50 on the right.
-        const int span = chart.Width() - report.m_rightAxis.m_rcValue.Width() - 85;
-        const bool room = span >= 0;
+        EXPECT_EQ(report.PointSpan() >= 0, c.points);
         // The dots: only between the axes, never over the percent labels.
         int dotPixels = 0;
         for (int y = chart.top; y <= chart.bottom; ++y)
@@ -204,32 +234,66 @@ TEST_F(AssetReportTest, NarrowPanesKeepTheChartInOrderAndTheMarkOffTheTabs) {
                     ++dotPixels;
                     EXPECT_TRUE(x >= chart.left && x < plotRight) << "a dot's pixel at x " << x;
                 }
-        EXPECT_EQ(dotPixels > 0, room);
+        EXPECT_EQ(dotPixels > 0, c.points);
         // The numbers under the points: from the first point's to the last's, left to right.
-        const int firstLabel = chart.left + 35;
-        const int lastLabelEnd = firstLabel + span + 10;
+        const int firstLabel = report.PointX(0, n);
+        const int lastLabelEnd = report.PointX(n - 1, n) + 10;
         for (int y = chart.bottom + 9; y < chart.bottom + 19; ++y)
             for (int x = chart.left + 11; x < chart.right; ++x)
                 if (dc.GetPixel(x, y) == axisText) {
-                    EXPECT_TRUE(x >= firstLabel && x <= lastLabelEnd) << "a number's pixel at x " << x;
+                    EXPECT_TRUE(c.points && x >= firstLabel && x <= lastLabelEnd) << "a number's pixel at x " << x;
                 }
-        if (room) {
-            for (size_t i = 1; i < n; ++i) EXPECT_GE(report.PointX(i, n), report.PointX(i - 1, n));
+        if (c.points) {
+            for (size_t i = 1; i < n; ++i) EXPECT_GT(report.PointX(i, n), report.PointX(i - 1, n));
             EXPECT_EQ(dc.GetPixel(report.PointX(n - 1, n),
                                   report.m_leftAxis.ValueToPixel(report.m_finalAssets[n - 1], true)),
                       kRed)
                 << "the last point's dot";
         }
-        // The fold mark: off 交易明细, and a click on it folds without turning the tab.
+        // The fold mark: in the pane and off 交易明细; a click on it does not turn the tab,
+        // and without a split to fold by it leaves the pane whole.
+        EXPECT_GE(report.m_rcToggle.left, report.m_rcContent.left);
+        EXPECT_LE(report.m_rcToggle.right, report.m_rcContent.right);
         for (int y = report.m_rcTab2.top; y < report.m_rcTab2.bottom; ++y)
             for (int x = report.m_rcTab2.left; x < report.m_rcTab2.right; ++x)
                 EXPECT_NE(dc.GetPixel(x, y), RGB(195, 195, 195)) << "the fold mark over 交易明细 at x " << x;
         const CPoint mark = report.m_rcToggle.CenterPoint();
         report.OnElementLButtonUp(0, mark.x, mark.y);
         EXPECT_EQ(report.m_nTab, 1);
-        EXPECT_TRUE(report.m_bCollapsed);
-        report.m_bCollapsed = false;  // no splitter here to move back
-        ClickTab(report.m_rcTab1);
+        EXPECT_FALSE(report.m_bCollapsed) << "no split to fold by: the pane is not blanked";
+    }
+}
+
+// More sessions than numbers fit under the chart: a number is left out where it would run
+// into the one before, so those shown stand apart, the first one always among them.
+TEST_F(AssetReportTest, ManySessionsNumberEveryFewPoints) {
+    for (int i = 0; i < 40; ++i) list->records.push_back(Session(20150105, 1000000, 990000 + 1000 * (i % 5)));
+    report.MoveWindow(0, 0, 600, 400);
+    Attach();
+    report.RedrawWindow();
+    platform::ProcessPendingEvents();
+    CClientDC dc(&report);
+    const std::vector<size_t> shown = report.ShownPointLabels(&dc, 40);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_LT(shown.size(), 40u);
+    EXPECT_EQ(shown.front(), 0u);
+    const auto runs = NumberRuns(report);
+    auto inkAt = [&](int x) {
+        return std::any_of(runs.begin(), runs.end(), [x](const auto& r) { return r.first <= x && x <= r.second; });
+    };
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int centre = report.PointX(shown[k], 40) + 5;
+        bool drawn = false;
+        for (int x = centre - 2; x <= centre + 2; ++x) drawn = drawn || inkAt(x);
+        EXPECT_TRUE(drawn) << "number " << shown[k] + 1;
+        if (k == 0) continue;
+        // Between two numbers shown, a gap of background.
+        int gap = 0, widest = 0;
+        for (int x = report.PointX(shown[k - 1], 40) + 5; x <= centre; ++x) {
+            gap = inkAt(x) ? 0 : gap + 1;
+            widest = std::max(widest, gap);
+        }
+        EXPECT_GE(widest, 2) << "numbers " << shown[k - 1] + 1 << " and " << shown[k] + 1 << " run together";
     }
 }
 
@@ -435,6 +499,253 @@ TEST(AssetReportFold, TheMarkFoldsAndUnfoldsThroughTheSplitter) {
     EXPECT_EQ(foldedAgain.upper, folded.upper);
     EXPECT_EQ(unfoldedAgain.report, unfolded.report);
     EXPECT_EQ(unfoldedAgain.upper, unfolded.upper);
+}
+
+// The training workspace on a 1024 x 700 screen: the main window's client area less its
+// menu bar and status bar (32 px each).
+constexpr int kSmallViewWidth = 1024;
+constexpr int kSmallViewHeight = 700 - 32 - 32;
+
+std::string ShippedTrainingLayout() {
+    std::ifstream in(std::string(TARROW_SOURCE_DIR) + "/resources/layout/training.xlay", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Leaf(const char* type, int uuid) {
+    return "<Split Type=\"0\"><Element wndtype=\"" + std::string(type) + "\" uuid=\"" + std::to_string(uuid) +
+           "\" TopBorder=\"1\" LeftBorder=\"1\" RightBorder=\"1\" BottomBorder=\"1\"/></Split>";
+}
+
+// A split: style 1 side by side, 0 one above the other.
+std::string Split(int style, int first, int second, const std::string& a, const std::string& b) {
+    return "<Split Type=\"1\" Style=\"" + std::to_string(style) + "\" StyleEx=\"0\" LeftSize=\"" +
+           std::to_string(first) + "\" RightSize=\"" + std::to_string(second) + "\" SplitCtrl=\"2\" SideVisible=\"0\">" +
+           a + b + "</Split>";
+}
+
+std::string View(const std::string& split) {
+    return "<?xml version=\"1.0\"?><view><ViewProp bThinSplitter=\"0\" nChartStyle=\"0\"/>" + split + "</view>";
+}
+
+// A training workspace as the program lays it out: a layout file's text in a view, with
+// four sessions ended.
+struct TrainingWorkspace {
+    ScratchDir dir;
+    std::shared_ptr<CTotalTrainingRecord> list;
+    std::unique_ptr<TrainingLayoutHost> view;
+    TrainingDetailAndBenefitWnd* report = nullptr;
+
+    explicit TrainingWorkspace(const std::string& layout, int width = kSmallViewWidth, int height = kSmallViewHeight) {
+        EnsurePlatform();
+        GetCommonVar()->LoadColours();
+        RegisterTrainingElementTypes();
+        list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
+        list->records = {Session(20150105, 1000000, 1080000), Session(20150106, 1000000, 960000),
+                         Session(20150107, 1000000, 1000000), Session(20150108, 1000000, 1120000)};
+        GetDataCenter()->SetTrainingRecords(list, nullptr);
+        view = std::make_unique<TrainingLayoutHost>(width, height, "training");
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.Parse(layout.c_str()), tinyxml2::XML_SUCCESS);
+        view->Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
+        view->Root().Load(doc.RootElement());
+        view->RecalcLayout();
+        view->Root().AttachAll();
+        report = dynamic_cast<TrainingDetailAndBenefitWnd*>(view->Root().FindLeafById(2));
+        Paint();
+    }
+    ~TrainingWorkspace() {
+        view.reset();
+        GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+    }
+    void Paint() {
+        platform::ProcessPendingEvents();
+        if (report) report->RedrawWindow();
+        platform::ProcessPendingEvents();
+    }
+    void PressMark() {
+        const CPoint mark = report->m_rcToggle.CenterPoint();
+        report->OnElementLButtonUp(0, mark.x, mark.y);
+        Paint();
+    }
+    // Every divider of the layout (its cutter's window) and every pane, in tree order, with
+    // the node whose it is.
+    struct Place {
+        const CLayoutManager* node;
+        CRect rect;
+        bool operator==(const Place&) const = default;
+    };
+    std::vector<Place> Places() {
+        std::vector<Place> places;
+        std::function<void(CLayoutManager&)> walk = [&](CLayoutManager& node) {
+            if (node.IsLeaf()) {
+                places.push_back({&node, node.m_pWnd ? view->Place(node.m_pWnd) : CRect()});
+                return;
+            }
+            places.push_back({&node, view->Place(node.m_pCutter)});
+            walk(*node.m_pFirst);
+            walk(*node.m_pSecond);
+        };
+        walk(view->Root());
+        return places;
+    }
+    bool MarkShown() {
+        CClientDC dc(report);
+        for (int y = report->m_rcToggle.top; y < report->m_rcToggle.bottom; ++y)
+            for (int x = report->m_rcToggle.left; x < report->m_rcToggle.right; ++x)
+                if (dc.GetPixel(x, y) == RGB(195, 195, 195)) return true;
+        return false;
+    }
+};
+
+// The mark folds the pane to its strip by the divider of the split that holds it (beside the
+// training centre as shipped: to a strip at its right edge), and unfolds it: every divider
+// of the workspace goes back where it was, fold after fold. The same in layouts a user keeps:
+// one saved by an earlier version after its folds had pushed the divider, the pane under the
+// centre, the pane on the left and on top. No divider moves where no split can fold the
+// pane, and the pane stays whole.
+TEST(AssetReportFold, FoldingTwiceLeavesEveryDividerWhereItWas) {
+    const std::string shipped = ShippedTrainingLayout();
+    std::string drifted = shipped;
+    const std::string sizes = "LeftSize=\"1200\" RightSize=\"700\"";
+    ASSERT_NE(drifted.find(sizes), std::string::npos);
+    drifted.replace(drifted.find(sizes), sizes.size(), "LeftSize=\"705\" RightSize=\"309\"");
+    const std::string centre = Leaf("AnalysisAndTrainingWnd", 1), pane = Leaf("TrainingDetailAndBenefitWnd", 2),
+                      list = Leaf("TrainingReportWnd", 3);
+    const struct {
+        const char* layout;
+        std::string text;
+        bool folds;
+    } cases[] = {
+        {"as shipped", shipped, true},
+        {"saved by the earlier version", drifted, true},
+        {"under the centre", View(Split(0, 640, 300, Split(0, 400, 240, centre, pane), list)), true},
+        {"left of the centre", View(Split(0, 640, 300, Split(1, 700, 1200, pane, centre), list)), true},
+        {"above the list", View(Split(1, 600, 400, centre, Split(0, 300, 300, pane, list))), true},
+        {"alone", View(pane), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        TrainingWorkspace w(c.text);
+        ASSERT_NE(w.report, nullptr);
+        CLayoutManager* node = w.report->m_pLayoutNode;
+        const CLayoutManager* split = node->m_pParent;
+        const bool sideways = split && split->GetOrientation() == 1;
+        const bool second = split && split->m_pSecond == node;
+        auto extent = [&](const CRect& r) { return sideways ? r.Width() : r.Height(); };
+        auto outerEdge = [&](const CRect& r) {
+            return second ? (sideways ? r.right : r.bottom) : (sideways ? r.left : r.top);
+        };
+        const auto before = w.Places();
+        const CRect shown = w.view->Place(w.report);
+        ASSERT_GT(extent(shown), 4 * TrainingDetailAndBenefitWnd::kCollapsedHeight);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(testing::Message() << "fold " << round);
+            w.PressMark();
+            const CRect folded = w.view->Place(w.report);
+            if (c.folds) {
+                EXPECT_TRUE(w.report->m_bCollapsed);
+                EXPECT_EQ(extent(folded), TrainingDetailAndBenefitWnd::kCollapsedHeight) << "folded to its strip";
+                EXPECT_EQ(outerEdge(folded), outerEdge(shown)) << "the strip stays at the pane's outer edge";
+                // Only the divider of the pane's own split moved, and its two sides: every
+                // other divider and pane stays.
+                const auto now = w.Places();
+                ASSERT_EQ(now.size(), before.size());
+                for (size_t i = 0; i < now.size(); ++i) {
+                    const CLayoutManager* who = now[i].node;
+                    if (who != split && who != split->m_pFirst && who != split->m_pSecond) {
+                        EXPECT_EQ(now[i].rect, before[i].rect) << "place " << i;
+                    }
+                }
+                CRect buttons;
+                w.report->m_periodButtons[0]->GetWindowRect(&buttons);
+                EXPECT_TRUE(buttons.IsRectEmpty()) << "a folded pane shows no period buttons";
+            } else {
+                EXPECT_FALSE(w.report->m_bCollapsed) << "nothing to fold by: not blanked";
+                EXPECT_EQ(w.Places(), before);
+            }
+            EXPECT_TRUE(w.MarkShown()) << "the mark stays in sight to unfold";
+            w.PressMark();
+            EXPECT_FALSE(w.report->m_bCollapsed);
+            EXPECT_EQ(w.Places(), before) << "unfolded, every divider is back in its place";
+            CRect buttons;
+            w.report->m_periodButtons[0]->GetWindowRect(&buttons);
+            EXPECT_EQ(!buttons.IsRectEmpty(), w.report->m_fit.statistics) << "the period buttons are back";
+        }
+    }
+}
+
+// A strip dragged open by its divider shows its content again instead of staying blank, and
+// a workspace kept with the pane folded opens with it folded; the mark unfolds it.
+TEST(AssetReportFold, AStripDraggedOpenShowsItsContent) {
+    TrainingWorkspace w(ShippedTrainingLayout());
+    ASSERT_NE(w.report, nullptr);
+    CLayoutManager* split = w.report->m_pLayoutNode->m_pParent;
+    w.PressMark();
+    ASSERT_TRUE(w.report->m_bCollapsed);
+    CRect cutter = w.view->Place(split->m_pCutter);
+    cutter.OffsetRect(-500, 0);
+    split->MoveSplitter(cutter);
+    w.Paint();
+    EXPECT_FALSE(w.report->m_bCollapsed);
+    EXPECT_GT(w.report->PointSpan(), 0);
+    CRect buttons;
+    w.report->m_periodButtons[0]->GetWindowRect(&buttons);
+    EXPECT_FALSE(buttons.IsRectEmpty());
+
+    std::string saved = ShippedTrainingLayout();
+    const std::string sizes = "LeftSize=\"1200\" RightSize=\"700\"";
+    saved.replace(saved.find(sizes), sizes.size(), "LeftSize=\"986\" RightSize=\"28\"");
+    TrainingWorkspace kept(saved);
+    ASSERT_NE(kept.report, nullptr);
+    EXPECT_EQ(kept.view->Place(kept.report).Width(), TrainingDetailAndBenefitWnd::kCollapsedHeight);
+    EXPECT_TRUE(kept.report->m_bCollapsed);
+    EXPECT_TRUE(kept.MarkShown());
+    kept.PressMark();
+    EXPECT_FALSE(kept.report->m_bCollapsed);
+    EXPECT_NEAR(kept.view->Place(kept.report).Width(), kSmallViewWidth / 2, 10) << "half the view";
+}
+
+// On a 1024 x 700 screen the shipped workspace gives the asset report a narrow pane: the
+// chart still shows every point and its number, left to right and apart, and so it does in
+// the layout an earlier version saved after its folds had made the pane narrower still.
+TEST(AssetReportChart, TheShippedWorkspaceAt1024ShowsEveryPointAndNumber) {
+    std::string drifted = ShippedTrainingLayout();
+    const std::string sizes = "LeftSize=\"1200\" RightSize=\"700\"";
+    drifted.replace(drifted.find(sizes), sizes.size(), "LeftSize=\"705\" RightSize=\"309\"");
+    for (const std::string& layout : {ShippedTrainingLayout(), drifted}) {
+        TrainingWorkspace w(layout);
+        TrainingDetailAndBenefitWnd* report = w.report;
+        ASSERT_NE(report, nullptr);
+        SCOPED_TRACE(testing::Message() << "pane " << w.view->Place(report).Width() << " wide");
+        const size_t n = report->m_finalAssets.size();
+        ASSERT_EQ(n, 4u);
+        CClientDC dc(report);
+        const CRect& chart = report->m_rcChart;
+        const int plotRight = report->m_rightAxis.m_rcValue.left;
+        // The dots: each in its colour at its place, between the axes, apart from the next.
+        const COLORREF colours[] = {kRed, RGB(77, 255, 77), kFlatResultColour, kRed};
+        for (size_t i = 0; i < n; ++i) {
+            const int x = report->PointX(i, n);
+            EXPECT_EQ(dc.GetPixel(x, report->m_leftAxis.ValueToPixel(report->m_finalAssets[i], true)), colours[i])
+                << "point " << i + 1;
+            EXPECT_GE(x - 6, chart.left);
+            EXPECT_LT(x + 6, plotRight);
+            if (i > 0) {
+                EXPECT_GE(x - report->PointX(i - 1, n), 12) << "dots " << i << " and " << i + 1 << " overlap";
+            }
+        }
+        // The numbers: one run of ink per point, left to right, each under its point.
+        EXPECT_EQ(report->ShownPointLabels(&dc, n), (std::vector<size_t>{0, 1, 2, 3}));
+        const auto runs = NumberRuns(*report);
+        ASSERT_EQ(runs.size(), n) << "one number per point, none run into another";
+        for (size_t i = 0; i < n; ++i) {
+            const int centre = report->PointX(i, n) + 5;
+            EXPECT_LE(runs[i].first, centre) << "number " << i + 1;
+            EXPECT_GE(runs[i].second, centre - 1) << "number " << i + 1;
+        }
+    }
 }
 
 }  // namespace

@@ -204,6 +204,22 @@ void CLayoutManager::MoveSplitter(const CRect& dragged) {
     m_pSecond->Recalc(r2);
 }
 
+void CLayoutManager::MoveDivider(int first) {
+    if (!m_pCutter || !m_pCutter->m_hWnd || !m_pFirst || !m_pSecond) return;
+    const int g = m_pCutter->GetGap();
+    const int w = CutterWidth(g);
+    const int o = (w - g) / 2;
+    CRect at = m_rect;
+    if (m_pCutter->m_bVertical) {
+        at.left = m_rect.left + first - o;
+        at.right = at.left + w;
+    } else {
+        at.top = m_rect.top + first - o;
+        at.bottom = at.top + w;
+    }
+    MoveSplitter(at);
+}
+
 void CLayoutManager::BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == UM_RELAYOUT && m_pCutter && m_pCutter->m_hWnd)
         m_pCutter->RedrawWindow();

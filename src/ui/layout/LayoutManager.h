@@ -59,6 +59,9 @@ public:
     CLayoutManager& operator=(const CLayoutManager&) = delete;
 
     void MoveSplitter(const CRect& rect) override;
+    // Moves the divider so that the first pane gets `first` pixels along the split, as a drag
+    // of the cutter there would (stopping where a pane keeps its least extent).
+    void MoveDivider(int first);
     void Recalc(int left, int top, int right, int bottom) override;
     void Recalc(const CRect& rc) { Recalc(rc.left, rc.top, rc.right, rc.bottom); }
     void BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
