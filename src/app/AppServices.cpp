@@ -164,7 +164,8 @@ void CDefaultAppServices::ReadIndicators() {
                 return GetYBIndClass()->Read(source, nullptr, false) == XmlLoadResult::Ok;
             });
         m_bIndicatorsLost = !standIn.loaded && !standIn.instead;
-        m_indicatorsFile = {standIn.inTheWay, standIn.held, report.readError};
+        m_indicatorsFile = {standIn.inTheWay, standIn.held, report.readError,
+                            standIn.held ? GetYBIndClass()->Bytes() : std::string()};
         AddStartupNotice(standIn.notice);
     }
     CYBIndClass::SetUp();
@@ -185,7 +186,8 @@ void CDefaultAppServices::LoadHostInfo() {
         path, report, {"服务器列表文件", "服务器列表", "服务器列表为空，请在登录窗口中设置服务器。", true},
         [this](const std::string& p) { return m_hosts.Load(p); },
         [this](const std::string& source) { return m_hosts.Load(source, nullptr, false); });
-    m_hostsFile = {standIn.inTheWay, standIn.held, report.readError};
+    m_hostsFile = {standIn.inTheWay, standIn.held, report.readError,
+                   standIn.held ? m_hosts.Bytes() : std::string()};
     AddStartupNotice(standIn.notice);
 }
 
@@ -220,6 +222,10 @@ void CDefaultAppServices::StopNetwork() {
     GetAppInfo()->WaitForCodeTable();
 }
 
+bool CDefaultAppServices::UnchangedHeld(const Untaken& untaken, const std::string& bytes) {
+    return untaken.held && !bytes.empty() && bytes == untaken.standInBytes;
+}
+
 bool CDefaultAppServices::ClearTheWay(const std::string& path, Untaken& untaken) {
     if (untaken.held) return false;
     std::string aside;
@@ -233,12 +239,14 @@ bool CDefaultAppServices::ClearTheWay(const std::string& path, Untaken& untaken)
 void CDefaultAppServices::WriteIndicators() {
     if (m_bIndicatorsLost) return;  // the next start seeds the missing file anew
     const std::string path = ProgramPath("Sys.xml");
+    if (UnchangedHeld(m_indicatorsFile, GetYBIndClass()->Bytes())) return;
     if (!ClearTheWay(path, m_indicatorsFile) || !GetYBIndClass()->Write(path))
         SaveFailed("指标公式", path, &CDefaultAppServices::WriteIndicators, m_indicatorsFile);
 }
 
 void CDefaultAppServices::SaveHostInfo() {
     const std::string path = ProgramPath(CHostInfo::kFileName);
+    if (UnchangedHeld(m_hostsFile, m_hosts.Bytes())) return;
     if (!ClearTheWay(path, m_hostsFile) || !m_hosts.Save(path))
         SaveFailed("服务器列表", path, &CDefaultAppServices::SaveHostInfo, m_hostsFile);
 }

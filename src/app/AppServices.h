@@ -115,10 +115,15 @@ private:
         // is written there until the user answers the exit's question with 重试.
         bool held = false;
         int readError = 0;  // why it could not be read (the system's error number)
+        // For a held file, the bytes of what stood in for it as the run began: a run that
+        // changed nothing has nothing to save there, and the exit does not ask.
+        std::string standInBytes;
     };
     Untaken m_indicatorsFile, m_hostsFile, m_settingsFile;
     // False, its reason in LastWriteError, while such a file cannot be set aside (or is held).
     bool ClearTheWay(const std::string& path, Untaken& untaken);
+    // A held file whose stand-in the run left as it was: nothing to write, nothing to ask.
+    static bool UnchangedHeld(const Untaken& untaken, const std::string& bytes);
     // The exit's saves of the user's own files that failed (they run side by side), each
     // with the step that tries it again.
     using SaveStep = void (CDefaultAppServices::*)();

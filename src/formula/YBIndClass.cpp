@@ -56,17 +56,31 @@ XmlLoadResult CYBIndClass::Read(const std::string& path, XmlLoadReport* report, 
     return loaded;
 }
 
-bool CYBIndClass::Write(const std::string& path) const {
-    tinyxml2::XMLDocument doc;
+namespace {
+void BuildCatalogue(const CSortArray<CKlineLight>& inds, tinyxml2::XMLDocument& doc) {
     AddXmlDeclaration(doc);
     auto* root = doc.NewElement("IndClass");
     doc.InsertEndChild(root);
-    for (const auto& ind : m_aInds) {
+    for (const auto& ind : inds) {
         auto* e = doc.NewElement("IndItem");
         root->InsertEndChild(e);
         ind.Write(e);
     }
+}
+}  // namespace
+
+bool CYBIndClass::Write(const std::string& path) const {
+    tinyxml2::XMLDocument doc;
+    BuildCatalogue(m_aInds, doc);
     return SaveXmlFile(doc, path);
+}
+
+std::string CYBIndClass::Bytes() const {
+    tinyxml2::XMLDocument doc;
+    BuildCatalogue(m_aInds, doc);
+    std::string bytes;
+    if (!XmlFileBytes(doc, bytes)) bytes.clear();
+    return bytes;
 }
 
 int CYBIndClass::Insert(const CKlineLight& ind) {

@@ -25,6 +25,8 @@ public:
     XmlLoadResult Read(const std::string& path, XmlLoadReport* report = nullptr, bool setAside = true);
     // Writes every entry in name order. False when the file could not be written.
     bool Write(const std::string& path) const;
+    // The bytes Write would put in the file (empty when they cannot be made).
+    std::string Bytes() const;
     // Fills the engine's tables. Run once at start-up after Read.
     static void SetUp();
 

@@ -29,6 +29,9 @@ struct ConfigStore {
     bool fileInTheWay = false;
     // ... and it may be a good one: nothing is saved until the user says so.
     bool fileHeld = false;
+    // The held run's settings as they stood when the stand-in was taken: unchanged, they
+    // have nothing to save.
+    std::string heldBytes;
 };
 
 ConfigStore& Store() {
@@ -59,6 +62,11 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
         return false;
     }
     if (store.fileHeld) {
+        std::string bytes;
+        if (XmlFileBytes(store.doc, bytes) && bytes == store.heldBytes) {
+            store.savePending = false;
+            return true;
+        }
         if (error) *error = "'" + store.path + "' was not read: it is not written until the user says so";
         store.savePending = true;
         return false;
@@ -200,6 +208,8 @@ bool LoadConfigInstead(const std::string& source, const std::string& path, bool 
     store.root = store.doc.RootElement();
     store.fileInTheWay = SomethingAt(path);
     store.fileHeld = hold;
+    store.heldBytes.clear();
+    if (hold && !XmlFileBytes(store.doc, store.heldBytes)) store.heldBytes.clear();
     return taken;
 }
 

@@ -25,17 +25,31 @@ bool CHostInfo::Load(const std::string& path, XmlLoadReport* report, bool setAsi
     return true;
 }
 
-bool CHostInfo::Save(const std::string& path) const {
-    tinyxml2::XMLDocument doc;
+namespace {
+void BuildHostList(const std::vector<stHostDesc>& hosts, tinyxml2::XMLDocument& doc) {
     AddXmlDeclaration(doc);
     tinyxml2::XMLElement* root = doc.NewElement("HostInfo");
     doc.InsertEndChild(root);
     tinyxml2::XMLElement* list = root->InsertNewChildElement("HostList");
-    for (const stHostDesc& host : m_hosts) {
+    for (const stHostDesc& host : hosts) {
         tinyxml2::XMLElement* item = list->InsertNewChildElement("item");
         SetXmlAttrString(item, "name", host.name);
         SetXmlAttrString(item, "ip", host.ip);
         SetXmlAttrInt(item, "port", host.port);
     }
+}
+}  // namespace
+
+bool CHostInfo::Save(const std::string& path) const {
+    tinyxml2::XMLDocument doc;
+    BuildHostList(m_hosts, doc);
     return SaveXmlFile(doc, path);
+}
+
+std::string CHostInfo::Bytes() const {
+    tinyxml2::XMLDocument doc;
+    BuildHostList(m_hosts, doc);
+    std::string bytes;
+    if (!XmlFileBytes(doc, bytes)) bytes.clear();
+    return bytes;
 }

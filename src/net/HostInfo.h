@@ -34,6 +34,8 @@ public:
               bool setAside = true);
     // Writes the list (the whole file). False when it could not be written.
     bool Save(const std::string& path = kFileName) const;
+    // The bytes Save would put in the file (empty when they cannot be made).
+    std::string Bytes() const;
 
     std::vector<stHostDesc> m_hosts;      // what the dialogs show and edit, and what is saved
     std::vector<HostAddress> m_addresses;  // (ip, port) of each loaded entry, in file order

@@ -882,6 +882,62 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
     }
 }
 
+// A run on the shipped copy of a file behind a link that leads nowhere, which changed none of
+// it, has nothing to lose: the exit writes nothing and asks nothing, and the link stays. (The
+// settings always change: the exit stores the periods, which the shipped file lacks.)
+TEST(AppStartup, AHeldFileTheRunLeftAsItWasIsNeitherWrittenNorAskedAbout) {
+    struct HomeFile {
+        const char* name;
+        std::function<void(CDefaultAppServices&)> load, save;
+    } const files[] = {
+        {"Sys.xml", [](CDefaultAppServices& s) { s.ReadIndicators(); },
+         [](CDefaultAppServices& s) { s.WriteIndicators(); }},
+        {"HostInfo.xml", [](CDefaultAppServices& s) { s.LoadHostInfo(); },
+         [](CDefaultAppServices& s) { s.SaveHostInfo(); }},
+    };
+    for (const HomeFile& file : files) {
+        SCOPED_TRACE(file.name);
+        ScratchDir scratch(ScratchDir::Enter);
+        const fs::path home = scratch.Path() / "home";
+        fs::create_directories(home);
+        fs::current_path(home);
+        const std::string before = GetAppInfo()->GetProgramDir();
+        struct Restore {
+            std::string dir;
+            ~Restore() {
+                GetYBIndClass()->Clear();
+                ResetConfig();
+                GetAppInfo()->SetProgramDir(dir);
+                TakeStartupNotices();
+            }
+        } restore{before};
+        const fs::path path = home / file.name;
+        const fs::path linkText = fs::path("../disk/unmounted") / file.name;
+        fs::create_symlink(linkText, path);
+        GetAppInfo()->SetProgramDir(home.string() + "/");
+        GetYBIndClass()->Clear();
+        ResetConfig();
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        file.load(services);
+        EXPECT_EQ(TakeStartupNotices().size(), 1u) << "the link is told at start";
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            return false;
+        });
+        file.save(services);
+        services.RetryFailedSaves();
+        EXPECT_TRUE(asked.empty()) << asked[0];
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_EQ(fs::read_symlink(path), linkText);
+        EXPECT_FALSE(fs::exists(scratch.Path() / "disk"));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(home)) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{file.name});
+    }
+}
+
 // A folder put in the settings' place during the run: the exit's question gives the reason
 // in the program's own words, as it does for a read-only or a full disk.
 TEST(AppStartup, TheExitQuestionSaysWhyInChinese) {

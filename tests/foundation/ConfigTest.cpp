@@ -367,6 +367,11 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     WriteFile("shipped.xml", "<config><system><host address=\"127.0.0.1\"/></system></config>");
     ASSERT_TRUE(LoadConfigInstead("shipped.xml", kConfigFileName, true));
     EXPECT_TRUE(ConfigSaveHeld());
+    // A value set to what it was changes nothing: there is nothing to save, nor to ask about.
+    SetConfigString("system", "host", "address", "127.0.0.1", true);
+    EXPECT_FALSE(ConfigSavePending());
+    EXPECT_TRUE(SaveConfig());
+    EXPECT_EQ(ReadFile(kConfigFileName), mine);
     SetConfigString("system", "host", "username", "trader", true);
     EXPECT_TRUE(ConfigSavePending());
     EXPECT_FALSE(SaveConfig());
