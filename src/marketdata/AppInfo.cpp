@@ -33,7 +33,7 @@ std::mutex& ApplyLock() {
 
 // A decoded table, checked and ready to apply: the entries to apply in the order of the
 // data centre's table, one per security (of entries with the same code the first
-// spelling and the last name count, as applying them one by one would give).
+// spelling and the last name and decimals count, as applying them one by one would give).
 struct CodeList {
     std::vector<wire::CodeTableContent::Entry> entries;
     uint32_t applied = 0;  // entries taken, duplicates included
@@ -84,10 +84,12 @@ void SortCodeList(CodeList& list, std::vector<uint32_t> valid) {
     for (size_t k = 0; k < keys.size(); ++k) {
         auto& entry = list.entries[keys[k].Entry()];
         if (k > 0 && keys[k].high == keys[k - 1].high && keys[k].Prefix() == keys[k - 1].Prefix() &&
-            strcasecmp(entry.code.c_str(), sorted.back().code.c_str()) == 0)
+            strcasecmp(entry.code.c_str(), sorted.back().code.c_str()) == 0) {
             sorted.back().name = std::move(entry.name);
-        else
+            sorted.back().decimals = entry.decimals;
+        } else {
             sorted.push_back(std::move(entry));
+        }
     }
     list.entries = std::move(sorted);
 }
@@ -170,6 +172,7 @@ bool ApplyCodeList(CodeList& list, bool forWorker, const CodeTableCancel& cancel
     static const uint8_t kFlags13[2] = {3, 3};
     for (size_t k = 0; k < records.size(); ++k) {
         CSecurity* security = records[k];
+        security->SetThreeDecimals(HasThreeDecimals(security->GetCode(), list.entries[k].decimals));
         // The quote values are read under the security's lock (a chart taking its price
         // divisor on the window's thread while the worker parses a downloaded table).
         std::lock_guard lock(security->GetLock());

@@ -37,7 +37,8 @@ PriceDigits DigitsOf(const CSecurity* security) {
     int stored = 0;
     for (double v = divisor; v >= 10 && stored < 9; v /= 10) ++stored;
     d.stored = stored;
-    d.shown = stored < 2 ? stored : 2;
+    const int wanted = security->GetThreeDecimals() ? 3 : 2;
+    d.shown = stored < wanted ? stored : wanted;
     return d;
 }
 

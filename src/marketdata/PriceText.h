@@ -16,8 +16,8 @@ struct PriceDigits {
     int stored = 3;
     int shown = 2;
 };
-// The security's digits: stored from its price divisor, two shown (fewer when fewer are
-// stored). Without a record: 3 stored, 2 shown.
+// The security's digits: stored from its price divisor; shown three when its price-decimals
+// flag is set, else two (fewer when fewer are stored). Without a record: 3 stored, 2 shown.
 PriceDigits DigitsOf(const CSecurity* security);
 // The divisor of the digits (10^stored).
 int64_t DivisorOf(const PriceDigits& digits);

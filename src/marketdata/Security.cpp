@@ -1,5 +1,6 @@
 #include "marketdata/Security.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,21 @@ std::string QuoteFieldName(int16_t id) {
 bool IsIndexSecurity(const CIndSecuCode& code) {
     int n = atoi(code.m_strCode.c_str());
     return (code.m_nMarket == 1 && n / 1000 == 0) || (code.m_nMarket == 2 && n / 10000 == 39);
+}
+
+bool HasThreeDecimals(const CIndSecuCode& code, int declared) {
+    if (declared == 2 || declared == 3) return declared == 3;
+    const std::string& text = code.m_strCode;
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int n = std::stoi(text);
+    const int head = n / 10000;  // the first two digits
+    if (code.m_nMarket == 1)
+        return (head >= 1 && head <= 2) || (head >= 10 && head <= 19) ||
+               (n >= 201000 && n <= 204999) || (head >= 50 && head <= 59);
+    if (code.m_nMarket == 2)
+        return (head >= 10 && head <= 13) || head == 15 || head == 16 || head == 18;
+    return false;
 }
 
 CSecurity::CSecurity() = default;

@@ -8,8 +8,8 @@
 // Text is UTF-8. The record's lock guards the name, the abbreviations and the quote
 // values: the code-table worker and the network thread write them while the UI reads. Every
 // accessor below that reads them takes it; so must any other reader of GetValues(). The
-// type mask, which the worker sets again with each table, is a value of its own, read
-// without the lock.
+// type mask and the price-decimals flag, which the worker sets again with each table, are
+// values of their own, read without the lock.
 
 #include <atomic>
 #include <cstdint>
@@ -36,6 +36,14 @@ enum : int {
 
 bool IsIndexSecurity(const CIndSecuCode& code);
 
+// Whether the security's prices carry three decimals: funds, ETFs and bonds are quoted to
+// the tenth of a fen, stocks and indices to the fen. `declared` is what the code table says
+// of it (2 or 3 decimals); 0, or anything else, leaves it to its kind, told by its market
+// and code range: Shanghai funds 5xxxxx, bonds 01xxxx-02xxxx and 1xxxxx, repos
+// 201xxx-204xxx; Shenzhen bonds and repos 10xxxx-13xxxx, funds 15xxxx, 16xxxx and 18xxxx.
+// Only six-digit codes have a kind.
+bool HasThreeDecimals(const CIndSecuCode& code, int declared = 0);
+
 // The name the data centre keeps for a quote field id, as the quote windows label it: ids
 // below 1000 index the first section of the quote block, ids from 1000 the second (at
 // id - 1000). Empty for an id without one (the derived ids below 0 among them).
@@ -58,9 +66,12 @@ public:
     // Identity is fixed once the record is in the data centre's table. The parameter set
     // names its files after it.
     const CIndSecuCode& GetCode() const { return m_code; }
+    // The code also gives the price-decimals flag of the security's kind, which the code
+    // table may then set as it declares.
     void SetCode(const CIndSecuCode& code) {
         m_code = code;
         m_indParam.m_Owner = code;
+        SetThreeDecimals(HasThreeDecimals(code));
     }
 
     std::string GetName() const;
@@ -70,6 +81,11 @@ public:
 
     uint64_t GetTypeMask() const { return m_nTypeMask.load(std::memory_order_relaxed); }
     void SetSecurityType();
+
+    // The price-decimals flag: set, the security's prices show three decimals, else two.
+    // Read without the lock, like the type mask.
+    bool GetThreeDecimals() const { return m_bThreeDecimals.load(std::memory_order_relaxed); }
+    void SetThreeDecimals(bool three) { m_bThreeDecimals.store(three, std::memory_order_relaxed); }
 
     int64_t VolumeToHands(int64_t volume) const;
     std::string GetMarketPrefix() const;
@@ -108,6 +124,7 @@ private:
     CIndSecuCode m_code;
     mutable std::recursive_mutex m_lock;
     std::atomic<uint64_t> m_nTypeMask{0};
+    std::atomic<bool> m_bThreeDecimals{false};
     IndValueArray m_values;
     std::vector<std::string> m_abbreviations;
     SecurityIndParam m_indParam;

@@ -513,6 +513,10 @@ void CodeTableContent::Encode(CBuffer& out) const {
         out.WriteString(e.code);
         out.WriteString(e.name);
     }
+    if (std::none_of(entries.begin(), entries.end(), [](const Entry& e) { return e.decimals != 0; }))
+        return;
+    out.WriteString(kDecimalsSection);
+    for (const Entry& e : entries) out.WriteUInt8(e.decimals);
 }
 void CodeTableContent::Decode(CBuffer& buffer) {
     CFieldReader in(buffer, "code table");
@@ -551,10 +555,28 @@ void CodeTableContent::Decode(CBuffer& buffer) {
                     "market");
         entries.push_back(std::move(e));
     }
-    if (in.Left() != 0)
-        in.Fail(std::to_string(in.Left()) + " bytes follow the " + std::to_string(n) +
+    if (in.Left() == 0) return;
+    // Bytes after the entries are the decimals section or malformed.
+    const uint32_t left = in.Left();
+    const auto trailing = [&] {
+        in.Fail(std::to_string(left) + " bytes follow the " + std::to_string(n) +
                     " entries the count declares",
                 "entry count");
+    };
+    const std::string_view tag = kDecimalsSection;
+    if (left != 2 + tag.size() + n) trailing();
+    const std::vector<uint8_t> head = in.Bytes(uint32_t(2 + tag.size()), "decimals");
+    if (head[0] != tag.size() || head[1] != 0 ||
+        !std::equal(tag.begin(), tag.end(), head.begin() + 2))
+        trailing();
+    const std::vector<uint8_t> decimals = in.Bytes(n, "decimals");
+    for (uint32_t i = 0; i < n; ++i) {
+        if (decimals[i] != 0 && decimals[i] != 2 && decimals[i] != 3)
+            in.Fail("entry " + std::to_string(i + 1) + " declares " + std::to_string(decimals[i]) +
+                        " decimals (0, 2 or 3)",
+                    "decimals");
+        entries[i].decimals = decimals[i];
+    }
 }
 
 void ExRightsRecord::Encode(CBuffer& out) const {

@@ -368,14 +368,19 @@ struct CandidatesReply {
 
 // --- table contents (decompressed downloads, and the files that keep them) ----------------
 
-// The decompressed code table: u32 N, then N entries and nothing after them. A count
-// above kMaxCodeTableEntries, a market with more than kMaxCodeTableMarketEntries entries
-// or bytes after the last entry are malformed (Wire.h).
+// The decompressed code table: u32 N, then N entries. A count above kMaxCodeTableEntries
+// or a market with more than kMaxCodeTableMarketEntries entries is malformed (Wire.h).
+// After the entries a table may declare the decimals its securities' prices carry, where
+// some are not what their codes say (a fund of made-up code, say): the string "decimals"
+// (u16 length, bytes), then one byte per entry in entry order, 0 (as its code says), 2 or
+// 3. A table without a declared entry ends after its entries, as a vendor's does; any
+// other bytes after them are malformed.
 struct CodeTableContent {
     struct Entry {
         uint32_t market = 0;
         std::string code;
         std::string name;  // GBK
+        uint8_t decimals = 0;
     };
     std::vector<Entry> entries;
     void Encode(CBuffer& out) const;

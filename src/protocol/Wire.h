@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "protocol/DataHead.h"
 
@@ -50,6 +51,8 @@ constexpr uint32_t kMaxCodeTableEntries = 200000;
 constexpr uint32_t kMaxCodeTableBytes = 32u << 20;
 // The most a compressed code table may announce (it compresses to a fraction of that).
 constexpr uint32_t kMaxCodeTableDownload = 32u << 20;
+// The tag of the decompressed code table's decimals section (CodeTableContent).
+inline constexpr std::string_view kDecimalsSection = "decimals";
 // Ex-rights events: one or two a year for each listed security give some 60,000 in all;
 // a table may hold 500,000.
 constexpr uint32_t kMaxExRightsRecords = 500000;

@@ -14,6 +14,7 @@
 #include "foundation/MyLog.h"
 #include "foundation/TextCodec.h"
 #include "marketdata/DealCodeThread.h"
+#include "marketdata/PriceText.h"
 
 namespace {
 struct Entry {
@@ -206,6 +207,53 @@ TEST_F(CodeTableTest, WorkerParseStripsSpacesBuildsAbbreviationsAndPosts) {
     ASSERT_EQ(size, 2);
     EXPECT_EQ(flags[0], 3);
     EXPECT_EQ(flags[1], 3);
+}
+
+// The price-decimals flag of each security: what the table declares (of a code listed twice
+// the last), else its kind by code; the next table sets it again, at start-up and in the
+// worker alike. A table declaring decimals no price has is refused whole.
+TEST_F(CodeTableTest, EachSecurityTakesTheDecimalsTheTableDeclaresOrItsKinds) {
+    struct Declared {
+        uint32_t market;
+        const char* code;
+        uint8_t decimals;
+    };
+    auto table = [](const std::vector<Declared>& entries) {
+        Bytes b;
+        b.u32(uint32_t(entries.size()));
+        for (const auto& e : entries) b.u32(e.market).str(e.code).str("x");
+        b.str("decimals");
+        for (const auto& e : entries) b.u8(e.decimals);
+        return LzhufEncode(b.v.data(), b.v.size());
+    };
+    auto shown = [](uint32_t market, const char* code) {
+        const CSecurity* s = GetDataCenter()->FindSecurity(CIndSecuCode(int32_t(market), code));
+        EXPECT_NE(s, nullptr) << code;
+        return s ? DigitsOf(s).shown : -1;
+    };
+    for (const bool worker : {false, true}) {
+        ASSERT_TRUE(ParseCodeTable(table({{1, "510050", 0},
+                                          {1, "510300", 2},
+                                          {1, "600000", 0},
+                                          {2, "888001", 3},
+                                          {1, "000001", 0},
+                                          {2, "888002", 2},
+                                          {2, "888002", 3}}),
+                                   worker));
+        EXPECT_EQ(shown(1, "510050"), 3) << worker;  // a fund by its code
+        EXPECT_EQ(shown(1, "510300"), 2) << worker;  // a fund declared two
+        EXPECT_EQ(shown(1, "600000"), 2) << worker;
+        EXPECT_EQ(shown(2, "888001"), 3) << worker;  // declared three
+        EXPECT_EQ(shown(1, "000001"), 2) << worker;
+        EXPECT_EQ(shown(2, "888002"), 3) << worker;  // listed twice: the last counts
+        // A vendor's table declares nothing: every security as its code says.
+        ASSERT_TRUE(ParseCodeTable(Table({{1, "510050", "a"}, {1, "510300", "b"}, {2, "888001", "c"}}), worker));
+        EXPECT_EQ(shown(1, "510050"), 3) << worker;
+        EXPECT_EQ(shown(1, "510300"), 3) << worker;
+        EXPECT_EQ(shown(2, "888001"), 2) << worker;
+        EXPECT_FALSE(ParseCodeTable(table({{1, "510300", 2}, {1, "600000", 4}}), worker));
+        EXPECT_EQ(shown(1, "510300"), 3) << "a refused table changes nothing";
+    }
 }
 
 TEST_F(CodeTableTest, ShortOrUndecodableTables) {

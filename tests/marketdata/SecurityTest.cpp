@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "marketdata/PriceText.h"
 #include "marketdata/Security.h"
 
 namespace {
@@ -35,6 +36,57 @@ TEST(Security, IndexesTypesAndHands) {
     EXPECT_EQ(Make(1, "1")->GetMarketPrefix(), "sh");
     EXPECT_EQ(Make(2, "1")->GetMarketPrefix(), "sz");
     EXPECT_EQ(Make(3, "1")->GetMarketPrefix(), "");
+}
+
+// Funds, ETFs and bonds are quoted to the tenth of a fen, stocks and indices to the fen:
+// the kind by market and code range, unless the code table declares the decimals.
+TEST(Security, ThreeDecimalsByKindOrAsDeclared) {
+    const struct {
+        int market;
+        const char* code;
+        int declared;
+        bool three;
+    } cases[] = {
+        {1, "510050", 0, true},   {1, "500001", 0, true},   {1, "588000", 0, true},    // Shanghai funds
+        {1, "599999", 0, true},   {1, "010107", 0, true},   {1, "019666", 0, true},    // treasuries
+        {1, "020001", 0, true},   {1, "110059", 0, true},   {1, "113050", 0, true},    // convertibles
+        {1, "122000", 0, true},   {1, "199999", 0, true},   {1, "204001", 0, true},    // bonds, repo
+        {1, "201000", 0, true},   {1, "200000", 0, false},  {1, "205000", 0, false},
+        {1, "000001", 0, false},  {1, "000300", 0, false},  {1, "009999", 0, false},   // indices
+        {1, "600000", 0, false},  {1, "688001", 0, false},  {1, "900901", 0, false},   // stocks
+        {1, "700000", 0, false},  {1, "030000", 0, false},
+        {2, "159915", 0, true},   {2, "150001", 0, true},   {2, "161005", 0, true},    // Shenzhen funds
+        {2, "184801", 0, true},   {2, "180101", 0, true},
+        {2, "100213", 0, true},   {2, "112001", 0, true},   {2, "123001", 0, true},    // bonds
+        {2, "128001", 0, true},   {2, "131810", 0, true},                               // repo
+        {2, "000001", 0, false},  {2, "002594", 0, false},  {2, "300750", 0, false},   // stocks
+        {2, "399001", 0, false},  {2, "200002", 0, false},  {2, "170001", 0, false},
+        {2, "140001", 0, false},  {2, "190001", 0, false},
+        {3, "510050", 0, false},  {0, "510050", 0, false},                              // other markets
+        {1, "51005", 0, false},   {1, "5100500", 0, false}, {1, "51005X", 0, false},   // not six digits
+        {1, " 51005", 0, false},  {1, "", 0, false},
+        {1, "600000", 3, true},   {2, "888001", 3, true},   {1, "510050", 2, false},   // declared
+        {1, "510050", 1, true},   {1, "600000", 4, false},                              // no declaration
+    };
+    for (const auto& c : cases) {
+        const CIndSecuCode code(c.market, c.code);
+        EXPECT_EQ(HasThreeDecimals(code, c.declared), c.three) << c.market << " " << c.code << " " << c.declared;
+        if (c.declared) continue;
+        // A record takes its kind's flag with its code; its prices show accordingly.
+        CSecurity security;
+        security.SetCode(code);
+        EXPECT_EQ(security.GetThreeDecimals(), c.three) << c.market << " " << c.code;
+        const PriceDigits digits = DigitsOf(&security);
+        EXPECT_EQ(digits.stored, 3);
+        EXPECT_EQ(digits.shown, c.three ? 3 : 2) << c.market << " " << c.code;
+        EXPECT_EQ(FormatPriceText(2516, digits), c.three ? "2.516" : "2.52") << c.market << " " << c.code;
+    }
+    // The flag stays with fewer decimals stored than it asks for.
+    CSecurity fund;
+    fund.SetCode(CIndSecuCode(1, "510050"));
+    fund.GetValues().SetValue(kQuotePriceDivisor, 100);
+    EXPECT_EQ(DigitsOf(&fund).shown, 2);
+    EXPECT_EQ(DigitsOf(nullptr).shown, 2);
 }
 
 TEST(Security, ValueBlockLayout) {

@@ -634,6 +634,28 @@ std::vector<BodyCase> Cases() {
                      EXPECT_EQ(r.entries[0].code, "600000");
                      EXPECT_EQ(r.entries[0].name, "\xC6\xD6");
                  }});
+    // Two entries, then the decimals section: the string "decimals" and a byte per entry,
+    // 3 for the first, 0 (as its code says) for the second. Cut after the entries it is a
+    // table that declares nothing.
+    c.push_back({"CodeTableContentWithDecimals",
+                 Cat({{0x02, 0x00, 0x00, 0x00}, kSecurity, {0x00, 0x00}, kSecurity2, {0x00, 0x00},
+                      {0x08, 0x00, 'd', 'e', 'c', 'i', 'm', 'a', 'l', 's', 0x03, 0x00}}),
+                 "code table",
+                 [](CBuffer& out) {
+                     wire::CodeTableContent r;
+                     r.entries = {{1, "600000", "", 3}, {2, "000001", "", 0}};
+                     r.Encode(out);
+                 },
+                 [](CBuffer& in) {
+                     wire::CodeTableContent r;
+                     r.Decode(in);
+                     ASSERT_EQ(r.entries.size(), 2u);
+                     EXPECT_EQ(r.entries[0].code, "600000");
+                     EXPECT_EQ(r.entries[0].decimals, 3);
+                     EXPECT_EQ(r.entries[1].code, "000001");
+                     EXPECT_EQ(r.entries[1].decimals, 0);
+                 },
+                 4 + 2 * (12 + 2)});
     // cq.dat: u16 version 1, u32 version words 7 and 9, u32 N = 1; one event: market 1,
     // "600000", date 20150618, cash 2,500,000, bonus 10,000,000, transfer 0, rights
     // 3,000,000, rights price 8,000.
@@ -747,6 +769,45 @@ TEST(BodyCodec, ShortTablesKeepTheRecordsBeforeTheBreak) {
     EXPECT_THROW(content.Decode(in), CParseError);
     ASSERT_EQ(content.entries.size(), 1u);
     EXPECT_EQ(content.entries[0].code, "600000");
+}
+
+// After the entries only a whole decimals section may follow: one byte per entry, each 0, 2
+// or 3. Anything else is a malformed table, with the entries read before kept.
+TEST(BodyCodec, BytesAfterTheEntriesAreADecimalsSectionOrMalformed) {
+    const Bytes entries = Cat({{0x02, 0x00, 0x00, 0x00}, kSecurity, {0x00, 0x00}, kSecurity2, {0x00, 0x00}});
+    const Bytes tag = {0x08, 0x00, 'd', 'e', 'c', 'i', 'm', 'a', 'l', 's'};
+    const struct {
+        const char* what;
+        Bytes after;
+        const char* message;
+    } cases[] = {
+        {"a stray byte", {0x00}, "1 bytes follow the 2 entries"},
+        {"a byte short", Cat({tag, {0x03}}), "11 bytes follow the 2 entries"},
+        {"a byte too many", Cat({tag, {0x03, 0x00, 0x00}}), "13 bytes follow the 2 entries"},
+        {"another tag", Cat({{0x08, 0x00, 'd', 'e', 'c', 'i', 'm', 'a', 'l', 'S'}, {0x03, 0x00}}),
+         "12 bytes follow the 2 entries"},
+        {"one decimal", Cat({tag, {0x00, 0x01}}), "entry 2 declares 1 decimals"},
+        {"four decimals", Cat({tag, {0x04, 0x00}}), "entry 1 declares 4 decimals"},
+    };
+    for (const auto& c : cases) {
+        const Bytes table = Cat({entries, c.after});
+        CBuffer in = Load(table, table.size());
+        wire::CodeTableContent content;
+        try {
+            content.Decode(in);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const CParseError& e) {
+            EXPECT_EQ(e.Where(), "code table") << c.what;
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(content.entries.size(), 2u) << c.what;
+    }
+    // A table that declares nothing is written as a vendor's: the entries alone.
+    wire::CodeTableContent plain;
+    plain.entries = {{1, "600000", "", 0}, {2, "000001", "", 0}};
+    CBuffer out;
+    plain.Encode(out);
+    EXPECT_EQ(Bytes(out.GetData(), out.GetData() + out.GetLength()), entries);
 }
 
 TEST(ParseError, MessageSaysWhereWhichFieldAndWhat) {
