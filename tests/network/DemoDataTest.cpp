@@ -1,5 +1,6 @@
 // The server's demo data: the securities it must have, trading days only, sound bars at
-// every granularity, ex-rights events of every kind; and the CSV directory mode.
+// every granularity, ex-rights events of every kind, a fund quoted in thousandths; and the
+// CSV directory mode.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,18 @@
 
 #include "CsvMarket.h"
 #include "DemoMarket.h"
+#include "MarketService.h"
 #include "ServerOptions.h"
 #include "TradingCalendar.h"
 #include "common/ScratchDir.h"
+#include "foundation/Buffer.h"
 #include "foundation/DateTime.h"
+#include "marketdata/AppInfo.h"
+#include "marketdata/DataCenter.h"
+#include "marketdata/Lzhuf.h"
+#include "marketdata/PriceText.h"
+#include "marketdata/Security.h"
+#include "protocol/Bodies.h"
 
 namespace {
 
@@ -59,13 +68,54 @@ TEST(DemoMarket, DayBarsRunFrom2005OnTradingDaysOnlyWithSoundPrices) {
             ASSERT_TRUE(Sound(bar)) << s.m_strCode << " " << bar.m_nTime;
             ASSERT_TRUE(IsTradingDay(uint32_t(bar.m_nTime))) << bar.m_nTime;
             ASSERT_TRUE(i == 0 || (*b)[i - 1].m_nTime < bar.m_nTime);
-            if (!s.m_bIndex) {
+            if (!s.m_bIndex && !HasThreeDecimals(CIndSecuCode(int32_t(s.m_nMarket), s.m_strCode))) {
                 ASSERT_EQ(bar.m_nClose % 10, 0) << "stock prices are whole fen";
             }
         }
     }
     EXPECT_FALSE(IsTradingDay(20241001));
     EXPECT_FALSE(IsTradingDay(20240210));
+}
+
+// The demo's fund is quoted to the tenth of a fen: its prices carry real thousandths, and
+// its minutes too. The client tells it by its code from the demo's code table, which
+// declares nothing (it is written as a vendor's).
+TEST(DemoMarket, HasAFundQuotedInThousandthsThatTheClientShowsWithThreeDecimals) {
+    const ServedSecurity* fund = Demo().Find(1, "510050");
+    ASSERT_NE(fund, nullptr);
+    EXPECT_EQ(fund->m_strName, "上证50ETF");
+    EXPECT_FALSE(fund->m_bIndex);
+    BarList days = Demo().DayBars(*fund);
+    ASSERT_GT(days->size(), 4000u);
+    size_t thousandths = 0;
+    for (const CDayItem& bar : *days) thousandths += bar.m_nClose % 10 != 0;
+    EXPECT_GT(thousandths, days->size() / 2) << "most closes have a third decimal";
+    EXPECT_GT(days->back().m_nClose, 1000) << "a fund of some yuan";
+    const std::vector<CDayItem> minutes = Demo().MinutesOfDay(*fund, days->back());
+    size_t fine = 0;
+    for (const CDayItem& m : minutes) fine += m.m_nClose % 10 != 0;
+    EXPECT_GT(fine, minutes.size() / 2);
+    for (const ServedExRights& e : Demo().ExRights()) EXPECT_NE(e.m_strCode, "510050") << "a fund has no ex-rights here";
+
+    CMarketService service(Demo(), ServerFaults{});
+    CBuffer plain;
+    ASSERT_TRUE(DecodeLzhuf(service.GetCodeTable().data(), service.GetCodeTable().size(), plain));
+    wire::CodeTableContent table;
+    table.Decode(plain);
+    for (const auto& e : table.entries) EXPECT_EQ(e.decimals, 0) << e.code;
+    ResetDataCenter();
+    ASSERT_TRUE(ParseCodeTable(service.GetCodeTable(), false, nullptr, {}));
+    const struct {
+        int market;
+        const char* code;
+        int shown;
+    } cases[] = {{1, "510050", 3}, {1, "000001", 2}, {2, "399001", 2}, {1, "600000", 2}, {2, "300750", 2}};
+    for (const auto& c : cases) {
+        const CSecurity* security = GetDataCenter()->FindSecurity(CIndSecuCode(c.market, c.code));
+        ASSERT_NE(security, nullptr) << c.code;
+        EXPECT_EQ(DigitsOf(security).shown, c.shown) << c.code;
+    }
+    ResetDataCenter();
 }
 
 // Weekdays the exchanges closed, one or more of each holiday, with the festival's own day
@@ -278,6 +328,51 @@ TEST(CsvMarket, ReadsBarsNamesAndEventsAndSkipsWhatDoesNotParse) {
 
     CCsvMarket empty;
     EXPECT_FALSE(empty.Open("/nonexistent-dir", error));
+}
+
+// Decimals names.csv declares reach the client with the code table; the rest are as the
+// codes say. A declaration other than 2 or 3 is refused with a line naming file and line.
+TEST(CsvMarket, DeclaredDecimalsReachTheClientWithTheCodeTable) {
+    ScratchDir scratch;
+    const auto& dir = scratch.Path();
+    const struct {
+        int market;
+        const char* code;
+        const char* names;  // the names.csv line
+        const char* shown;  // 2.523 as the client shows it
+    } cases[] = {
+        {1, "510050", "1,510050,上证50ETF", "2.523"},         // a fund by its code
+        {1, "510300", "1,510300,沪深300ETF,,2", "2.52"},      // declared two
+        {1, "600000", "1,600000,浦发银行,,", "2.52"},         // left to its code
+        {2, "888001", "2,888001,我的基金,0,3", "2.523"},      // declared three
+        {1, "600036", "1,600036,招商银行,,4", "2.52"},        // refused: left to its code
+        {2, "159915", "2,159915,创业板ETF", "2.523"},         // a Shenzhen fund by its code
+    };
+    std::ofstream names(dir / "names.csv");
+    names << "market,code,name,index,decimals\n";
+    for (const auto& c : cases) {
+        std::ofstream(dir / (std::to_string(c.market) + "_" + c.code + ".csv"))
+            << "20240102,2.523,2.573,2.516,2.559,1000\n";
+        names << c.names << "\n";
+    }
+    names.close();
+    CCsvMarket csv;
+    std::vector<std::string> log;
+    csv.m_log = [&](const std::string& line) { log.push_back(line); };
+    std::string error;
+    ASSERT_TRUE(csv.Open(dir.string(), error)) << error;
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], (dir / "names.csv").string() + ":6: decimals refused: 4 is neither 2 nor 3");
+
+    CMarketService service(csv, ServerFaults{});
+    ResetDataCenter();
+    ASSERT_TRUE(ParseCodeTable(service.GetCodeTable(), false, nullptr, {}));
+    for (const auto& c : cases) {
+        const CSecurity* security = GetDataCenter()->FindSecurity(CIndSecuCode(c.market, c.code));
+        ASSERT_NE(security, nullptr) << c.code;
+        EXPECT_EQ(FormatPriceText(2523, DigitsOf(security)), c.shown) << c.code;
+    }
+    ResetDataCenter();
 }
 
 // Unsound rows are refused, each with a log line naming its file and line; blank lines,

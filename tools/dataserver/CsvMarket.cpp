@@ -75,7 +75,9 @@ bool CCsvMarket::Open(const std::string& directory, std::string& error) {
         return false;
     }
     std::ifstream names(fs::path(directory) / "names.csv");
+    size_t number = 0;
     for (std::string line; std::getline(names, line);) {
+        ++number;
         auto f = SplitLine(line);
         uint64_t market = 0;
         if (f.size() < 3 || !ParseUnsigned(f[0], market)) {
@@ -86,6 +88,17 @@ bool CCsvMarket::Open(const std::string& directory, std::string& error) {
         if (it == found.end()) continue;
         it->second.m_strName = f[2];
         it->second.m_bIndex = f.size() > 3 && (f[3] == "1" || f[3] == "index");
+        // The decimals its prices carry, when the fifth field says: 2 or 3. Anything else
+        // there leaves them to the code.
+        if (f.size() > 4 && !f[4].empty()) {
+            if (f[4] == "2" || f[4] == "3") {
+                it->second.m_nDecimals = uint8_t(f[4][0] - '0');
+            } else {
+                ++m_nSkipped;
+                Log((fs::path(directory) / "names.csv").string() + ":" + std::to_string(number) +
+                    ": decimals refused: " + f[4] + " is neither 2 nor 3");
+            }
+        }
     }
     for (auto& [key, security] : found) m_securities.push_back(security);
 

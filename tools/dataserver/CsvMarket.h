@@ -3,7 +3,7 @@
 //   <market>_<code>.csv       day bars:    date,open,high,low,close,volume
 //   <market>_<code>.1m.csv    1-minute:    date,time,open,high,low,close,volume
 //   <market>_<code>.5m.csv    5-minute bars (made from the 1-minute file when missing)
-//   names.csv                 optional:    market,code,name[,index]
+//   names.csv                 optional:    market,code,name[,index[,decimals]]
 //   exrights.csv              optional:    market,code,date,cash,bonus,transfer,rights,rights_price
 // Dates are yyyymmdd or yyyy-mm-dd, times hh:mm or hhmm, prices in yuan. Blank lines,
 // comments (#) and a header line are skipped; a bar row that is malformed or unsound (a
@@ -30,7 +30,8 @@ public:
 
     size_t GetSkippedLines() const { return m_nSkipped; }
 
-    // Where refused rows are reported; set before bars are read.
+    // Where refused rows are reported; set before Open to hear of refused declarations
+    // of names.csv too, and before bars are read.
     std::function<void(const std::string&)> m_log;
     static constexpr size_t kLoggedRowsPerFile = 20;
 

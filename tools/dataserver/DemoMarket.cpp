@@ -36,21 +36,23 @@ uint64_t HashCode(uint64_t seed, uint32_t market, const std::string& code) {
     return h;
 }
 
+enum class Kind { kStock, kIndex, kFund };
+
 struct Row {
     uint32_t market;
     const char* code;
     const char* name;
     uint32_t listed;
     double price;
-    bool index = false;
+    Kind kind = Kind::kStock;
 };
 
-// Indices first, then Shanghai and Shenzhen main-board and ChiNext stocks.
+// Indices first, then Shanghai and Shenzhen main-board and ChiNext stocks, then a fund.
 constexpr Row kRows[] = {
-    {1, "000001", "上证指数", 19901219, 1260.0, true},
-    {2, "399001", "深证成指", 19910403, 3030.0, true},
-    {1, "000300", "沪深300", 20050408, 1000.0, true},
-    {2, "399006", "创业板指", 20100601, 1000.0, true},
+    {1, "000001", "上证指数", 19901219, 1260.0, Kind::kIndex},
+    {2, "399001", "深证成指", 19910403, 3030.0, Kind::kIndex},
+    {1, "000300", "沪深300", 20050408, 1000.0, Kind::kIndex},
+    {2, "399006", "创业板指", 20100601, 1000.0, Kind::kIndex},
     {1, "600000", "浦发银行", 19991110, 8.5},
     {1, "600009", "上海机场", 19980218, 12.1},
     {1, "600028", "中国石化", 20010808, 4.2},
@@ -92,12 +94,17 @@ constexpr Row kRows[] = {
     {2, "300124", "汇川技术", 20100928, 71.0},
     {2, "300750", "宁德时代", 20180611, 25.0},
     {2, "300760", "迈瑞医疗", 20181016, 71.0},
+    {1, "510050", "上证50ETF", 20050223, 0.9, Kind::kFund},
 };
 
-int32_t ToThousandths(double price, bool index) {
-    // Stocks trade in whole fen; index points keep three decimals.
-    if (index) return int32_t(std::llround(price * 1000.0));
-    return int32_t(std::llround(price * 100.0) * 10);
+// Stocks trade in whole fen; funds in tenths of a fen; index points keep three decimals.
+int32_t TickOf(Kind kind) {
+    return kind == Kind::kStock ? 10 : 1;
+}
+
+int32_t ToThousandths(double price, int32_t tick) {
+    if (tick == 10) return int32_t(std::llround(price * 100.0) * 10);
+    return int32_t(std::llround(price * 1000.0));
 }
 
 }  // namespace
@@ -113,11 +120,13 @@ CDemoMarket::CDemoMarket(uint32_t lastTradingDay, int minuteDays, uint64_t seed)
     m_nFirstMinuteDay = AddDays(m_nLastDay, -minuteDays);
     for (const Row& row : kRows) {
         Listing listing;
-        listing.m_security = {row.market, row.code, row.name, row.index};
+        listing.m_security = {row.market, row.code, row.name, row.kind == Kind::kIndex};
         listing.m_nListed = row.listed;
         listing.m_fStartPrice = row.price;
-        listing.m_fVolatility = listing.m_security.m_bIndex ? 0.012 : 0.022;
-        listing.m_fBaseVolume = listing.m_security.m_bIndex ? 8.0e9 : 2.0e7;
+        listing.m_nTick = TickOf(row.kind);
+        listing.m_bExRights = row.kind == Kind::kStock;
+        listing.m_fVolatility = row.kind == Kind::kStock ? 0.022 : row.kind == Kind::kFund ? 0.015 : 0.012;
+        listing.m_fBaseVolume = row.kind == Kind::kStock ? 2.0e7 : row.kind == Kind::kFund ? 4.0e8 : 8.0e9;
         m_listings.push_back(listing);
         m_securities.push_back(listing.m_security);
     }
@@ -146,7 +155,7 @@ void CDemoMarket::Generate(const Listing& listing, std::vector<CDayItem>& bars) 
 
     // Ex-rights dates: one trading day in June or July of most years after listing.
     std::vector<std::pair<uint32_t, int>> events;
-    if (!sec.m_bIndex) {
+    if (listing.m_bExRights) {
         int kind = rng.Below(5);
         for (uint32_t year = first / 10000 + 1; year <= m_nLastDay / 10000; ++year) {
             if (rng.Uniform() < 0.2) continue;
@@ -184,7 +193,7 @@ void CDemoMarket::Generate(const Listing& listing, std::vector<CDayItem>& bars) 
                     break;
                 case 3:  // rights issue
                     e.m_nRights = (1 + rng.Below(3)) * 1000000;
-                    e.m_nRightsPrice = uint32_t(ToThousandths(close * 0.7, false));
+                    e.m_nRightsPrice = uint32_t(ToThousandths(close * 0.7, 10));
                     break;
                 default:  // share expansion: 10 old shares become 11 to 13
                     e.m_nRights = (11 + rng.Below(3)) * 1000000;
@@ -213,10 +222,11 @@ void CDemoMarket::Generate(const Listing& listing, std::vector<CDayItem>& bars) 
 
         CDayItem bar;
         bar.m_nTime = day;
-        bar.m_nOpen = ToThousandths(open, sec.m_bIndex);
-        bar.m_nClose = ToThousandths(newClose, sec.m_bIndex);
-        bar.m_nHigh = std::max({ToThousandths(high, sec.m_bIndex), bar.m_nOpen, bar.m_nClose});
-        bar.m_nLow = std::min({ToThousandths(low, sec.m_bIndex), bar.m_nOpen, bar.m_nClose});
+        const int32_t tick = listing.m_nTick;
+        bar.m_nOpen = ToThousandths(open, tick);
+        bar.m_nClose = ToThousandths(newClose, tick);
+        bar.m_nHigh = std::max({ToThousandths(high, tick), bar.m_nOpen, bar.m_nClose});
+        bar.m_nLow = std::min({ToThousandths(low, tick), bar.m_nOpen, bar.m_nClose});
         double activity = 1.0 + 12.0 * std::fabs(ret);
         double volume = listing.m_fBaseVolume * activity * std::exp(0.35 * rng.Normal());
         bar.m_nVolume =
@@ -246,7 +256,8 @@ std::vector<CDayItem> CDemoMarket::MinutesOfDay(const ServedSecurity& security,
     const size_t n = times.size();
     CRandom rng(HashCode(m_nSeed ^ uint64_t(day.m_nTime) * 0x2545F4914F6CDD1Dull,
                          security.m_nMarket, security.m_strCode));
-    const int32_t tick = security.m_bIndex ? 1 : 10;
+    const size_t index = IndexOf(security);
+    const int32_t tick = index < m_listings.size() ? m_listings[index].m_nTick : security.m_bIndex ? 1 : 10;
     auto snap = [&](double v) {
         int32_t x = int32_t(std::llround(v / tick)) * tick;
         return std::clamp(x, day.m_nLow, day.m_nHigh);

@@ -1,5 +1,5 @@
 #pragma once
-// Deterministic demo market: a fixed list of indices and stocks, daily bars from 2005 (or
+// Deterministic demo market: a fixed list of indices, stocks and a fund, daily bars from 2005 (or
 // listing) to the last closed trading day, 1- and 5-minute bars for the most recent
 // years, and ex-rights events of every kind. The same seed gives the same data on every
 // machine: the generator uses its own random numbers, not the library's distributions.
@@ -37,6 +37,8 @@ private:
         ServedSecurity m_security;
         uint32_t m_nListed;
         double m_fStartPrice;
+        int32_t m_nTick;    // the price step, in thousandths
+        bool m_bExRights;   // stocks have ex-rights events; indices and the fund none
         double m_fVolatility;
         double m_fBaseVolume;
     };

@@ -162,7 +162,7 @@ CMarketService::CMarketService(CMarketSource& source, const ServerFaults& faults
     : m_source(source), m_faults(faults) {
     wire::CodeTableContent codes;
     for (const auto& s : source.Securities())
-        codes.entries.push_back({s.m_nMarket, s.m_strCode, Utf8ToAnsi(s.m_strName)});
+        codes.entries.push_back({s.m_nMarket, s.m_strCode, Utf8ToAnsi(s.m_strName), s.m_nDecimals});
     // Made-up securities in both markets, codes from 900000 up, that no source serves.
     for (size_t i = codes.entries.size(); i < size_t(faults.m_nHugeCodeTable); ++i) {
         const std::string code = std::to_string(900000 + i / 2);

@@ -15,6 +15,9 @@ struct ServedSecurity {
     std::string m_strCode;
     std::string m_strName;  // UTF-8
     bool m_bIndex = false;
+    // The decimals its prices carry as its data declares them (2 or 3), for the code table
+    // to pass on; 0: as the client tells them from its code.
+    uint8_t m_nDecimals = 0;
 };
 
 struct ServedExRights {

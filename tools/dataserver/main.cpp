@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), ServerUsage());
         return kExitUsage;
     }
+    const auto printLine = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
     std::unique_ptr<CMarketSource> source;
     if (options.m_strDataDir.empty()) {
         const ChinaDateTime now = ChinaNow();
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
         source = std::make_unique<CDemoMarket>(LastClosedTradingDay(today, time));
     } else {
         auto csv = std::make_unique<CCsvMarket>();
+        csv->m_log = printLine;
         if (!csv->Open(options.m_strDataDir, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitCannotServe;
@@ -84,10 +89,7 @@ int main(int argc, char** argv) {
         }
     }
     CDataServer server(*source, options.m_faults, options.m_limits);
-    server.m_log = [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    };
+    server.m_log = printLine;
     if (auto* csv = dynamic_cast<CCsvMarket*>(source.get())) csv->m_log = server.m_log;
     if (!server.Listen(options.m_nPort, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
