@@ -216,7 +216,8 @@ std::string CAxeY::MultiplierText(uint32_t multiplier) {
 std::string CAxeY::FormatValue(double value) const {
     std::string out;
     if (!m_bScaleValid || m_nMultiplier < 2 || !std::isfinite(value)) {
-        AppendFixed(out, value, 2);
+        // A price is read to the decimals its security's prices show.
+        AppendFixed(out, value, m_bPriceMode ? Digits().shown : 2);
         return out;
     }
     // The units and thresholds of the quantity figures; as many decimals as the axis'

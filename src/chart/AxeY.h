@@ -76,7 +76,8 @@ public:
     static std::string MultiplierText(uint32_t multiplier);
     // A value as a label beside this axis reads it: on an axis that scales its labels (a
     // multiplier box) in 万 or 亿 as quantities read, to the multiplier's precision
-    // ("1325万" beside "x1万"); else with two decimals.
+    // ("1325万" beside "x1万"); else with two decimals, or on a price axis with the
+    // decimals its security's prices show.
     std::string FormatValue(double value) const;
 
     // --- fields (the owner writes most of them directly) ---

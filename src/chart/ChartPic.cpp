@@ -1,6 +1,7 @@
 #include "chart/ChartPic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -435,7 +436,7 @@ void ChartPic::DrawLimitBox(CDC* dc) {
     const double price = static_cast<double>(security->GetQuoteValue(upper ? 1021 : 1022)) / divisor;
     const double change = static_cast<double>(security->GetQuoteValue(-144)) / 100.0;
     char priceText[32], changeText[32];
-    std::snprintf(priceText, sizeof priceText, "%.2f", price);
+    std::snprintf(priceText, sizeof priceText, "%.*f", DigitsOf(security).shown, price);
     std::snprintf(changeText, sizeof changeText, "%+.2f%%", change);
     const std::string lines[3] = {upper ? "涨停" : "跌停", priceText, changeText};
     const COLORREF band = upper ? RGB(200, 0, 0) : RGB(0, 100, 0);
@@ -479,7 +480,19 @@ void ChartPic::DrawCrosshair(CDC* dc, int32_t index, int y) {
     dc->SelectObject(old);
 }
 
-std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour) {
+std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour,
+                                    int decimals) {
+    const auto textOf = [decimals](const CIndicatorExp& e, int32_t i, std::string& text) {
+        double v = 0;
+        if (decimals < 0 || !e.IsValue() || !e.GetValue(i, v) || !std::isfinite(v) || std::fabs(v) >= 100000)
+            return e.GetText(i, text) != 0;
+        // Halves away from zero, as the engine rounds; no sign on a value that rounds to 0.
+        const double scale = std::pow(10.0, decimals);
+        const double r = std::round(v * scale) / scale;
+        text.clear();
+        AppendFixed(text, r == 0 ? 0.0 : r, decimals);
+        return true;
+    };
     std::vector<TitleValue> out;
     bool firstLine = true;
     int n = firstColour;
@@ -488,7 +501,7 @@ std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int fir
         const COLORREF c = line.GetColor(n++, 1);
         if (!line.m_bComputed || line.m_nFirst > bar) continue;
         std::string value;
-        if (!line.GetText(bar, value)) continue;
+        if (!textOf(line, bar, value)) continue;
         std::string s = firstLine ? std::string() : ",";
         if (!line.m_strName.empty()) s += line.m_strName + "=";
         out.push_back({s + value, c, 0});
@@ -506,7 +519,7 @@ std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int fir
             continue;
         const CIndicatorExp& arg = ind.m_aDrawExps[static_cast<size_t>(f.m_nFirst)];
         std::string value;
-        if (!arg.m_bComputed || arg.m_nFirst > bar || !arg.GetText(bar, value)) continue;
+        if (!arg.m_bComputed || arg.m_nFirst > bar || !textOf(arg, bar, value)) continue;
         out.push_back({(firstLine ? std::string() : ",") + value, arg.GetColor(n, 1), 0});
         firstLine = false;
     }
@@ -608,7 +621,9 @@ void ChartPic::DrawTitle(CDC* dc, int32_t index, bool erase) {
             }
     if (usable && bar >= bars->GetFirst() && bar < bars->GetLast()) {
         const int firstColour = IsMainPane() && IsIntradayType(type) ? 41 : 39;
-        for (const TitleValue& v : TitleValues(*p.m_pIndicator, bar, firstColour)) {
+        // Prices of a security quoted to the tenth of a fen keep their third decimal.
+        const int decimals = p.m_bPricePane && DigitsOf(p.m_axeMain.m_pSecurity).shown == 3 ? 3 : -1;
+        for (const TitleValue& v : TitleValues(*p.m_pIndicator, bar, firstColour, decimals)) {
             if (v.arrow == 0) {
                 text(v.text, v.color);
                 continue;

@@ -39,8 +39,11 @@ struct TitleValue {
     int arrow = 0;
 };
 // The value texts of bar for the lines of ind (colour table from entry firstColour on), then
-// the value texts of its tick-line draw functions.
-std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour);
+// the value texts of its tick-line draw functions. With `decimals` of 0 or more, numbers
+// below 100000 in size are written with that many (prices of a security quoted to the tenth
+// of a fen); else as the engine writes them.
+std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour,
+                                    int decimals = -1);
 
 // Which of `places` (tried in order) a text of `size`, centred in it, reads best in: the
 // first that no visible bar (its candle's width from high to low) and no rectangle of

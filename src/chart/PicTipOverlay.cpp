@@ -13,6 +13,7 @@
 #include "chart/PriceMarkSource.h"
 #include "chart/TipPopups.h"
 #include "foundation/Format.h"
+#include "marketdata/PriceText.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
 
@@ -298,7 +299,7 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     if (!value.empty()) {
         if (cursorShown) {
             value.clear();
-            AppendFixed(value, layer->GetClose(cursor), 2);
+            AppendFixed(value, layer->GetClose(cursor), DigitsOf(layer->GetSecurity()).shown);
         }
         const int top = pt.y - bandHeight / 2;
         // Across the axis column, and wider into the plot when the text needs it: a value

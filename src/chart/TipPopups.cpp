@@ -8,6 +8,7 @@
 
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
+#include "marketdata/PriceText.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
 #include "ui/draw/DrawHelpers.h"
@@ -51,8 +52,12 @@ void CTipMulti::LoadTableRows(const std::string& line) {
     m_rows.clear();
     m_bTable = false;
     m_bTableDatesHidden = false;
+    m_nTableDecimals = 2;
     if (auto* owner = dynamic_cast<CKlineChartWnd*>(m_pOwner)) {
-        if (auto layer = owner->GetDataLayer()) m_bTableDatesHidden = layer->GetConcealment().dates;
+        if (auto layer = owner->GetDataLayer()) {
+            m_bTableDatesHidden = layer->GetConcealment().dates;
+            m_nTableDecimals = DigitsOf(layer->GetSecurity()).shown;
+        }
         std::shared_ptr<ChartOverlay> chart = owner->GetChartOverlayPtr();
         if (PriceMarkSource* marks = chart ? chart->GetPriceMarks() : nullptr) m_bTable = marks->TipRows(line, m_rows);
     }
@@ -201,7 +206,7 @@ void CTipMulti::Paint(CDC* dc) {
                             std::snprintf(buf, sizeof buf, "%d.%d.%d", t.date / 10000, t.date % 10000 / 100,
                                           t.date % 100);
                         break;
-                    case 1: std::snprintf(buf, sizeof buf, "%.02f", t.price); break;
+                    case 1: std::snprintf(buf, sizeof buf, "%.*f", m_nTableDecimals, t.price); break;
                     case 2:
                         std::snprintf(buf, sizeof buf, "%s", t.operation.c_str());
                         color = t.operationColor;

@@ -66,6 +66,8 @@ public:
     std::vector<MarkTipRow> m_rows;
     // The chart that filled the table keeps its dates hidden: the header names no day.
     bool m_bTableDatesHidden = false;
+    // The decimals of its security's prices, for the table's prices.
+    int m_nTableDecimals = 2;
     bool m_bTable = false;
     bool m_bTableShown = false;
     int m_nFirstRow = 0;

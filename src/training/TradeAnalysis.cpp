@@ -212,3 +212,7 @@ std::string FormatTradeMoney(double value) {
                   static_cast<unsigned long long>(fen / 100), static_cast<unsigned long long>(fen % 100));
     return text;
 }
+
+std::string FormatTradePrice(double value, bool threeDecimals) {
+    return threeDecimals ? FormatUnsignedZero(value, 3) : FormatTradeMoney(value);
+}

@@ -128,3 +128,6 @@ std::string FormatUnsignedZero(double value, int decimals);
 // writer), halves away from zero, without a sign on zero. A trade reads the same on every
 // page, in the session that made it and after the file was read back.
 std::string FormatTradeMoney(double value);
+// A trade's price (its price, the average cost): of a security quoted to the tenth of a fen
+// with three decimals, as the file keeps it; else to the fen, as FormatTradeMoney.
+std::string FormatTradePrice(double value, bool threeDecimals);

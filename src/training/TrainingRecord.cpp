@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/DateTime.h"
+#include "marketdata/Security.h"
 #include "training/RecordText.h"
 
 namespace {
@@ -342,6 +343,10 @@ const char* CTrainingRecord::GetStatusText() const {
 Concealment CTrainingRecord::Concealed() const {
     const bool running = TrainStatus != kTrainStatusEnded;
     return {running && hideDate != 0, running && hideName != 0};
+}
+
+bool CTrainingRecord::PricesHaveThreeDecimals() const {
+    return security ? security->GetThreeDecimals() : HasThreeDecimals(code);
 }
 
 void CTrainingRecord::GetCloseTradeStats(CloseTradeStats& stats) const {

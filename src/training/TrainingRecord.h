@@ -82,6 +82,9 @@ public:
     // What the session keeps from the screen while it runs (hideDate, hideName); all of it
     // shows once the session has ended.
     Concealment Concealed() const;
+    // Whether the security's prices show three decimals: its record's flag, or without a
+    // record what its code tells.
+    bool PricesHaveThreeDecimals() const;
     void GetCloseTradeStats(CloseTradeStats& stats) const;
 
     // Reads the children of a "TrainingItem" element; writes one whole element.

@@ -217,7 +217,7 @@ int CBackTraceWnd::ShowCurrentTrade() {
         item(kDirection).m_strText = TradeActionText(*trade);
     item(kDirection).m_clrText = trade->bsdir == 1 ? kRed : kGreen;
     item(kShares).m_strText = Printf("%d", trade->vol);
-    item(kPrice).m_strText = FormatTradeMoney(trade->TradePrice);
+    item(kPrice).m_strText = FormatTradePrice(trade->TradePrice, m_pRecord->PricesHaveThreeDecimals());
     item(kAmount).m_strText = FormatTradeMoney(trade->Turnover);
     if (trade->bsdir == 1) {
         for (int i : {kGainLoss, kGainLossRatio, kVerdict}) item(i).m_strText = "-";

@@ -54,8 +54,8 @@ TradeDetailCell MakeTradeDetailCell(const CTrainingRecord& record, const TradeDe
             c.colour = c.selectedColour = opening ? kRed : kGreen;
             c.timesFont = false;
             break;
-        case 2: c.text = FormatTradeMoney(t.TradePrice); break;
-        case 3: c.text = FormatTradeMoney(t.cost); break;
+        case 2: c.text = FormatTradePrice(t.TradePrice, record.PricesHaveThreeDecimals()); break;
+        case 3: c.text = FormatTradePrice(t.cost, record.PricesHaveThreeDecimals()); break;
         case 4: c.text = Printf("%d", t.vol); break;
         case 5:
             if (!opening) {

@@ -139,7 +139,7 @@ std::string CTradeDetailWnd::CellText(size_t index, int column) const {
         case 1:
             return TradeActionText(item);
         case 2:
-            return FormatTradeMoney(item.TradePrice);
+            return FormatTradePrice(item.TradePrice, m_pRecord->PricesHaveThreeDecimals());
         case 3:
             std::snprintf(text, sizeof text, "%d", item.vol);
             return text;

@@ -265,8 +265,10 @@ void CTrainingAssistWnd::UpdateQuoteBox() {
     CTrainingRecord& r = *m_pRecord;
     if (!r.security) r.security = GetDataCenter()->FindSecurity(r.code);
     if (!r.security) return;
-    // Indices are quoted to the tenth of a fen, stocks to the fen.
-    const char* price = IsIndexSecurity(r.code) ? "%.03f" : "%.02f";
+    // Funds and bonds are quoted to the tenth of a fen, stocks and indices to the fen: the
+    // change, a difference of prices, is written as they are.
+    const int decimals = r.security->GetThreeDecimals() ? 3 : 2;
+    const char* price = decimals == 3 ? "%.03f" : "%.02f";
     // The name, the code and the dates are hidden while the session runs and show together
     // the moment it ends.
     const Concealment concealed = r.Concealed();
@@ -277,7 +279,8 @@ void CTrainingAssistWnd::UpdateQuoteBox() {
     const double percent =
         std::fabs(r.preclose) <= 0.00001 ? 0 : (r.price / r.preclose - 1) * 100;
     // a change that rounds to nothing shows no sign: never "-0.00"
-    SetItem(4, change > 0 ? Fmt("+%.02f", change) : FormatUnsignedZero(change, 2));
+    SetItem(4, change > 0 ? Fmt(decimals == 3 ? "+%.03f" : "+%.02f", change)
+                          : FormatUnsignedZero(change, decimals));
     SetItem(3, percent > 0 ? Fmt("+%.02f%%", percent) : FormatUnsignedZero(percent, 2) + "%");
     const int64_t date = r.dataType == 4 ? r.quoteTime : r.quoteTime / 10000;
     SetItem(6, concealed.dates ? kConcealedText

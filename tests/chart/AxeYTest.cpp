@@ -10,6 +10,7 @@
 #include "chart/AxeY.h"
 #include "ChartCanvas.h"
 #include "chart/ChartFormats.h"
+#include "marketdata/Security.h"
 #include "ui/CommonVar.h"
 
 using chart::CAxeY;
@@ -271,6 +272,33 @@ TEST(AxeYFormat, ValuesReadAsTheAxisCountsThem) {
         a.m_nMultiplier = c.multiplier;
         a.m_bScaleValid = c.scaleValid;
         EXPECT_EQ(a.FormatValue(c.value), c.text) << c.multiplier << " " << c.value;
+    }
+}
+
+// The value beside a price axis reads to the decimals its security's prices show: three for
+// a fund quoted to the tenth of a fen, two for a stock; an axis of other figures keeps two.
+TEST(AxeYFormat, PricesReadToTheirSecuritysDecimals) {
+    CSecurity fund, stock;
+    fund.SetCode(CIndSecuCode(1, "510050"));
+    stock.SetCode(CIndSecuCode(1, "600000"));
+    const struct {
+        const CSecurity* security;
+        int priceMode;
+        const char* text;
+    } cases[] = {
+        {&fund, 1, "2.523"},
+        {&stock, 1, "2.52"},
+        {&fund, 0, "2.52"},
+        {nullptr, 1, "2.52"},
+    };
+    for (const auto& c : cases) {
+        CAxeY a;
+        a.m_nMultiplier = 1;
+        a.m_bScaleValid = 1;
+        a.m_bPriceMode = c.priceMode;
+        if (c.security) a.SetSecurity(c.security->GetCode(), c.security);
+        EXPECT_EQ(a.FormatValue(2.5234), c.text) << (c.security ? c.security->GetCode().m_strCode : "none")
+                                                 << " " << c.priceMode;
     }
 }
 

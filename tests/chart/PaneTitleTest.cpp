@@ -3,6 +3,7 @@
 // value range of an oscillator pane, which must hold every line it draws.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -114,6 +115,28 @@ TEST_F(PaneTitleTest, EveryLineWritesItsNameAndValue) {
         EXPECT_NE(Joined(chart::TitleValues(ind, last, 39)), Joined(chart::TitleValues(ind, cursor, 39)))
             << k.name;
     }
+}
+
+// Given decimals (the prices of a security quoted to the tenth of a fen), the title writes
+// its values with them, rounded half away from zero as the engine rounds.
+TEST_F(PaneTitleTest, ValuesTakeTheDecimalsGiven) {
+    const CKlineLight& ind = *wnd.Chart().m_aPanes[0]->Prop().m_pIndicator;
+    const int32_t last = wnd.Layer().GetEnd() - 1;
+    const auto pieces = chart::TitleValues(ind, last, 39, 3);
+    size_t shown = 0;
+    for (size_t i = 0; i < ind.m_aExps.size(); ++i) {
+        const CIndicatorExp& line = ind.m_aExps[i];
+        if (line.m_nStyle <= 0) continue;
+        double v = 0;
+        ASSERT_TRUE(line.GetValue(last, v));
+        char want[96];
+        std::snprintf(want, sizeof want, "%s%s=%.3f", shown ? "," : "", line.m_strName.c_str(),
+                      std::round(v * 1000) / 1000);
+        ASSERT_LT(shown, pieces.size());
+        EXPECT_EQ(pieces[shown].text, want);
+        ++shown;
+    }
+    EXPECT_GT(shown, 0u);
 }
 
 // A bar before a line's first value writes nothing for that line.
