@@ -73,11 +73,14 @@ struct LastPress {
     QPoint global;
     quint64 timestamp = 0;
     QPointer<QWidget> receiver;
+    bool atWindow = false;  // filtered on its way to the window, before the toolkit's delivery
 } g_lastPress;
 
 // The mouse filters see a press once, on the widget it is aimed at: the copies the toolkit
-// hands on to the parents of a widget that ignored it are the same press.
-bool RunMouseFilters(QWidget* receiver, QMouseEvent* me) {
+// hands on to the parents of a widget that ignored it are the same press, and so is the
+// press a modal run's check filtered at the window (atWindow) that the toolkit then hands
+// to the widget.
+bool RunMouseFilters(QWidget* receiver, QMouseEvent* me, bool atWindow = false) {
     std::vector<std::function<bool(MSG&)>> filters;
     {
         std::lock_guard<std::mutex> lock(g_filterMutex);
@@ -85,11 +88,16 @@ bool RunMouseFilters(QWidget* receiver, QMouseEvent* me) {
         for (auto& f : g_mouseFilters) filters.push_back(f.second);
     }
     const QPoint global = me->globalPosition().toPoint();
-    if (me->type() == g_lastPress.type && global == g_lastPress.global &&
-        me->timestamp() == g_lastPress.timestamp && g_lastPress.receiver &&
-        receiver != g_lastPress.receiver && receiver->isAncestorOf(g_lastPress.receiver))
+    const bool same = me->type() == g_lastPress.type && global == g_lastPress.global &&
+                      me->timestamp() == g_lastPress.timestamp;
+    if (same && !atWindow && g_lastPress.atWindow) {
+        g_lastPress.atWindow = false;
         return false;
-    g_lastPress = {me->type(), global, me->timestamp(), receiver};
+    }
+    if (same && g_lastPress.receiver && receiver != g_lastPress.receiver &&
+        receiver->isAncestorOf(g_lastPress.receiver))
+        return false;
+    g_lastPress = {me->type(), global, me->timestamp(), receiver, atWindow};
     const bool dbl = me->type() == QEvent::MouseButtonDblClick;
     MSG m{};
     CWnd* target = WndFromWidget(receiver);
@@ -103,6 +111,58 @@ bool RunMouseFilters(QWidget* receiver, QMouseEvent* me) {
     for (auto& f : filters)
         if (f(m)) return true;
     return false;
+}
+
+// Mouse input for a window other than the capture's goes to the capture's window; true when
+// it went there.
+bool RedirectToCapture(QWidget* w, QEvent* e) {
+    CWnd* cap = CWnd::GetCapture();
+    if (!cap || !cap->d->widget || WndFromWidget(w) == cap) return false;
+    // the wheel follows the capture as the buttons do
+    if (e->type() == QEvent::Wheel) {
+        auto* we = static_cast<QWheelEvent*>(e);
+        QPointF local = cap->d->widget->mapFromGlobal(we->globalPosition());
+        QWheelEvent redirected(local, we->globalPosition(), we->pixelDelta(), we->angleDelta(),
+                               we->buttons(), we->modifiers(), we->phase(), we->inverted());
+        QCoreApplication::sendEvent(cap->d->widget, &redirected);
+        return true;
+    }
+    auto* me = static_cast<QMouseEvent*>(e);
+    QPointF local = cap->d->widget->mapFromGlobal(me->globalPosition());
+    QMouseEvent redirected(me->type(), local, me->globalPosition(), me->button(), me->buttons(),
+                           me->modifiers());
+    QCoreApplication::sendEvent(cap->d->widget, &redirected);
+    return true;
+}
+
+// The window system's mouse input for a window a modal run covers, held as it reaches the
+// window: before the toolkit hands it to a widget, where a press would first give the focus
+// to a control there (one of a window the owner's disable leaves enabled). What a press
+// everywhere would do still happens: the mouse filters see it (one may end the run, and the
+// press goes on then), a menu open in the dialog closes, the capture's window gets it.
+bool HoldWindowInput(QObject* window, QEvent* e) {
+    if (!ModalRunActive()) return false;
+    QWidget* top = WidgetOfWindow(window);
+    if (!top || !InputHeldByModal(top)) return false;
+    const bool wheel = e->type() == QEvent::Wheel;
+    const QPointF at =
+        wheel ? static_cast<QWheelEvent*>(e)->position() : static_cast<QMouseEvent*>(e)->position();
+    QWidget* under = top->childAt(at.toPoint());
+    if (!under) under = top;
+    const bool press =
+        e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    // (the press that makes a double-click is not handed on: the double-click is)
+    if (press && !(static_cast<QMouseEvent*>(e)->flags() & Qt::MouseEventCreatedDoubleClick)) {
+        if (RunMouseFilters(under, static_cast<QMouseEvent*>(e), true)) return true;
+        if (!InputHeldByModal(top)) return false;
+    }
+    if (press && MenuTrackingActive()) {
+        CancelMenuTracking();
+        return true;
+    }
+    if (RedirectToCapture(under, e)) return true;
+    if (press) ActivateInnermostModal();
+    return true;
 }
 
 bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
@@ -119,6 +179,8 @@ bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
                 return false;
             }
             auto* receiver = static_cast<QWidget*>(obj);
+            // a window a modal run covers takes no keys, nor do the filters see them
+            if (InputHeldByModal(receiver)) return true;
             // A dialog of the toolkit's own that one of the program's windows owns (a message
             // box, a file dialog) takes its keys itself: Return answers the box, it is not
             // the owner dialog's default button.
@@ -157,42 +219,32 @@ bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
                 UpdateKeyState(ie->modifiers(), static_cast<QWheelEvent*>(e)->buttons());
             else
                 UpdateKeyState(ie->modifiers(), static_cast<QMouseEvent*>(e)->buttons());
-            if (!obj->isWidgetType()) return false;
+            if (!obj->isWidgetType()) return HoldWindowInput(obj, e);
             auto* w = static_cast<QWidget*>(obj);
-            if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
-                RunMouseFilters(w, static_cast<QMouseEvent*>(e)))
-                return true;
+            const bool press =
+                e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+            if (press && RunMouseFilters(w, static_cast<QMouseEvent*>(e))) return true;
             if (MenuTrackingActive() && e->type() == QEvent::MouseButtonPress && !IsMenuWindow(w)) {
                 CancelMenuTracking();
                 return true;
             }
-            CWnd* cap = CWnd::GetCapture();
-            // the wheel follows the capture as the buttons do
-            if (cap && cap->d->widget && e->type() == QEvent::Wheel) {
-                CWnd* target = WndFromWidget(w);
-                if (target != cap) {
-                    auto* we = static_cast<QWheelEvent*>(e);
-                    QPointF local = cap->d->widget->mapFromGlobal(we->globalPosition());
-                    QWheelEvent redirected(local, we->globalPosition(), we->pixelDelta(),
-                                           we->angleDelta(), we->buttons(), we->modifiers(),
-                                           we->phase(), we->inverted());
-                    QCoreApplication::sendEvent(cap->d->widget, &redirected);
-                    return true;
-                }
-            }
-            if (cap && cap->d->widget && e->type() != QEvent::Wheel) {
-                CWnd* target = WndFromWidget(w);
-                if (target != cap) {
-                    auto* me = static_cast<QMouseEvent*>(e);
-                    QPointF local = cap->d->widget->mapFromGlobal(me->globalPosition());
-                    QMouseEvent redirected(me->type(), local, me->globalPosition(), me->button(),
-                                           me->buttons(), me->modifiers());
-                    QCoreApplication::sendEvent(cap->d->widget, &redirected);
-                    return true;
-                }
+            if (RedirectToCapture(w, e)) return true;
+            // a window a modal run covers takes no mouse input (the program's own injected
+            // input comes this way)
+            if (InputHeldByModal(w)) {
+                if (press) ActivateInnermostModal();
+                return true;
             }
             return false;
         }
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+            return obj->isWidgetType() && InputHeldByModal(static_cast<QWidget*>(obj));
+        case QEvent::Show:
+            // what a modal run brings up is its own (ModalInput.cpp)
+            if (obj->isWidgetType() && !e->spontaneous() && static_cast<QWidget*>(obj)->isWindow())
+                NoteWindowShown(static_cast<QWidget*>(obj));
+            return false;
         case QEvent::ApplicationStateChange:
             // keys released while another application had the keyboard never arrive
             if (QGuiApplication::applicationState() != Qt::ApplicationActive) ForgetKeysDown();

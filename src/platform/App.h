@@ -65,13 +65,15 @@ bool CancelModalLoops();
 // Pumps the loop until pred() holds or the deadline (milliseconds) passes; returns pred().
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs);
 // Keys seen by the whole application before any window: return true to eat the key.
-// Filters run in the order added, before the target's PreTranslateMessage chain.
+// Filters run in the order added, before the target's PreTranslateMessage chain. A key
+// aimed at a window a modal run covers (Wnd.h, RunModalLoop) reaches no filter.
 int AddKeyFilter(std::function<bool(MSG&)> filter);
 void RemoveKeyFilter(int cookie);
 // Mouse button presses (WM_xBUTTONDOWN, WM_xBUTTONDBLCLK) seen by the whole application
 // before any window, disabled ones included: hwnd the window under the pointer, pt and
 // lParam the screen point. Return true to eat the press. A filter may enable the window
-// the press is aimed at: it then reaches it.
+// the press is aimed at: it then reaches it. Presses on windows a modal run covers are
+// seen too; a filter that ends the run (and enables the window) lets the press go on.
 int AddMouseFilter(std::function<bool(MSG&)> filter);
 void RemoveMouseFilter(int cookie);
 }  // namespace platform

@@ -127,6 +127,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     int r;
     {
         platform::UiLoopScope loop;
+        platform::ModalRunScope run;
         r = box.exec();
     }
     for (auto& b : buttons)
@@ -157,6 +158,7 @@ LRESULT CColorDialog::DoModal() {
         return IDOK;
     }
     platform::UiLoopScope loop;
+    platform::ModalRunScope run;
     QColor c = QColorDialog::getColor(ToQColor(m_color), OwnerWidget(m_parent));
     if (!c.isValid()) return IDCANCEL;
     m_color = RGB(c.red(), c.green(), c.blue());
@@ -194,6 +196,7 @@ LRESULT CFileDialog::DoModal() {
         }
         QWidget* owner = OwnerWidget(m_parent);
         platform::UiLoopScope loop;
+        platform::ModalRunScope run;
         QString chosen =
             m_open ? QFileDialog::getOpenFileName(owner, QString(), ToQ(path), filters.join(";;"))
                    : QFileDialog::getSaveFileName(owner, QString(), ToQ(path), filters.join(";;"));

@@ -14,6 +14,9 @@
 // one that is gone or disabled), the innermost modal dialog running, else the active window. It is centred over its owner and stands
 // above it, also above a topmost owner (it is then topmost itself). Differs from the
 // system, where a box without an owner floats on its own.
+//
+// While a box (or a colour or file dialog) is up, it holds the input of the program's other
+// windows as a modal dialog does (Wnd.h, RunModalLoop), the window that raised it included.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 int AfxMessageBox(const char* text, UINT type = MB_OK);
 // The owner a box asked for with `owner` gets (above); null when there is no window at all.

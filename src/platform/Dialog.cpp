@@ -32,6 +32,8 @@ LRESULT CDialog::DoModal() {
     CWnd* top = parent ? parent->GetTopLevelParent() : nullptr;
     const HWND focusBefore = ::GetFocus();
     auto alive = d->alive;
+    // It covers what is up before it comes up; what it brings up from here on is its own.
+    const quint64 since = platform::ShownCount();
     if (!CreateDialogWindow(parent)) {
         m_bModal = false;
         return -1;
@@ -48,7 +50,10 @@ LRESULT CDialog::DoModal() {
         if (!focus && m_bFocusFirst) focus = GetNextDlgTabItem(nullptr);  // visible ones only
         if (focus && focus->m_hWnd) focus->SetFocus();
         SetForegroundWindow();
+        d->modalWindow = true;
+        d->modalSince = since;
         int r = RunModalLoop();
+        if (*alive) d->modalWindow = false;
         if (!*alive) {
             if (reenable && top->m_hWnd) top->EnableWindow(TRUE);
             return r;

@@ -49,6 +49,8 @@ public:
     ~CDialog() override;
     // Modal: disables the owner, runs a nested loop until EndDialog, destroys the window
     // and returns the code EndDialog was given (-1 when the window cannot be created).
+    // While it runs it holds the input of every window it covers: the windows shown before
+    // it came up that it does not own (Wnd.h, RunModalLoop), with or without an owner.
     virtual LRESULT DoModal();
     // Modeless: creates and shows the window; the dialog stays until DestroyWindow.
     virtual BOOL Create(UINT idTemplate, CWnd* parent = nullptr);

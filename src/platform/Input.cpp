@@ -7,11 +7,31 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWindow>
 #include <optional>
 
 #include "platform/PlatformPrivate.h"
+
+// The toolkit's window-system entry, as the platform plugins hand it their events: exported
+// by the toolkit, its declarations are in headers it does not install (its test library
+// declares the first two itself).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key,
+                                    Qt::KeyboardModifiers mods, const QString& text, bool autorep,
+                                    ushort count);
+class Q_GUI_EXPORT QWindowSystemInterface {
+public:
+    static bool handleWheelEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                 QPoint pixelDelta, QPoint angleDelta, Qt::KeyboardModifiers mods,
+                                 Qt::ScrollPhase phase, Qt::MouseEventSource source);
+    static bool flushWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
+};
+QT_END_NAMESPACE
 
 namespace platform {
 namespace {
@@ -92,7 +112,9 @@ void InjectMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys, int wheelDelta) {
         default:
             break;
     }
-    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) GiveClickFocus(w, local.toPoint());
+    // (a window a modal run covers takes neither the press nor the focus)
+    if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) && !InputHeldByModal(w))
+        GiveClickFocus(w, local.toPoint());
     QPointer<QWidget> alive = w;
     if (!alive) return;
     QMouseEvent me(t, local, global, b, g_down, Mods(keys));
@@ -156,6 +178,77 @@ bool InjectSystemKey(UINT vk, const std::string& text, UINT modifiers) {
     if (!window) return true;
     event.emplace(QEvent::KeyRelease, key, m, t);
     QApplication::sendEvent(window, &*event);
+    return true;
+}
+
+namespace {
+// The window system's view of the buttons, and its clock: presses a double-click interval
+// apart, unless a double-click is asked for.
+Qt::MouseButtons g_systemButtons;
+int g_systemTime = 0;
+}  // namespace
+
+bool DeliverSystemMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys, int wheelDelta) {
+    if (!wnd || !wnd->d || !wnd->d->widget) return false;
+    QWidget* w = wnd->d->widget;
+    QWidget* top = w->window();
+    QPointer<QWindow> window = top->windowHandle();
+    if (!window) return false;
+    const QPoint local =
+        w->mapTo(top, QPoint(x + wnd->d->ncMargins.left(), y + wnd->d->ncMargins.top()));
+    const QPointF global = top->mapToGlobal(local);
+    const Qt::KeyboardModifiers mods = Mods(keys);
+    if (msg == WM_MOUSEWHEEL) {
+        QWindowSystemInterface::handleWheelEvent(window, local, global, QPoint(),
+                                                 QPoint(0, wheelDelta), mods, Qt::NoScrollPhase,
+                                                 Qt::MouseEventNotSynthesized);
+        QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
+        return true;
+    }
+    const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+    Qt::MouseButton b = Qt::NoButton;
+    QEvent::Type t = QEvent::MouseMove;
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            b = Qt::LeftButton;
+            t = QEvent::MouseButtonPress;
+            break;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK:
+            b = Qt::RightButton;
+            t = QEvent::MouseButtonPress;
+            break;
+        case WM_LBUTTONUP:
+            b = Qt::LeftButton;
+            t = QEvent::MouseButtonRelease;
+            break;
+        case WM_RBUTTONUP:
+            b = Qt::RightButton;
+            t = QEvent::MouseButtonRelease;
+            break;
+        default:
+            break;
+    }
+    const bool dbl = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK;
+    g_systemTime += t == QEvent::MouseButtonPress && !dbl ? apart : 1;
+    if (t == QEvent::MouseButtonPress)
+        g_systemButtons |= b;
+    else if (t == QEvent::MouseButtonRelease)
+        g_systemButtons &= ~b;
+    qt_handleMouseEvent(window, local, global, g_systemButtons, b, t, mods, g_systemTime);
+    return true;
+}
+
+bool DeliverSystemKey(CWnd* wnd, UINT vk, const std::string& text, UINT modifiers) {
+    if (!wnd || !wnd->d || !wnd->d->widget) return false;
+    QPointer<QWindow> window = wnd->d->widget->window()->windowHandle();
+    if (!window) return false;
+    const int key = VkToQtKey(vk);
+    const Qt::KeyboardModifiers m = KeyMods(vk, modifiers);
+    const QString t = QString::fromUtf8(text.c_str());
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, m, t, false, 1);
+    if (window) qt_handleKeyEvent(window, QEvent::KeyRelease, key, m, t, false, 1);
     return true;
 }
 

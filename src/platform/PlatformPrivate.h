@@ -624,6 +624,10 @@ struct WndPrivate {
     // modal loop
     QEventLoop* loop = nullptr;
     int modalResult = -1;
+    // Set by a dialog's DoModal: its loop runs as a modal window's, over the windows shown
+    // before this count (ModalInput.cpp).
+    quint64 modalSince = 0;
+    bool modalWindow = false;
     // layered window
     bool colorKeyOn = false;
     QImage layered;      // per-pixel alpha content set by UpdateLayeredWindow
@@ -662,6 +666,37 @@ public:
 bool UiLoopRunning();
 // The windows whose RunModalLoop runs now, outermost first (UI thread only).
 std::vector<HWND>& ModalLoopWindows();
+
+// Modal runs and the input they hold (ModalInput.cpp). A modal run is a window of ours
+// running its loop as a modal window (a dialog's DoModal; a window whose loop runs while its
+// owner is disabled), or a dialog of the toolkit's in its own loop (a message box, a file,
+// colour or print dialog). While one runs, the input of every window it covers is held: the
+// target's top-level window must be the innermost run's window, a window it owns (directly
+// or through others), a popup or tip of the toolkit's kind (menus, a combo box's list), or
+// a window shown since the run began (what the run brings up: a calendar its field opens).
+// A run whose loop has been asked to end holds nothing any more.
+class ModalRunScope {
+public:
+    explicit ModalRunScope(CWnd* wnd, quint64 since);  // ours
+    ModalRunScope();                                   // the toolkit's: its active modal widget
+    ~ModalRunScope();
+    ModalRunScope(const ModalRunScope&) = delete;
+    ModalRunScope& operator=(const ModalRunScope&) = delete;
+
+private:
+    size_t m_index;
+};
+quint64 ShownCount();                   // top-level windows shown so far
+void NoteWindowShown(QWidget* window);  // a top-level window the program showed
+void ModalRunEnding(HWND wnd);          // the innermost run of wnd was asked to end
+bool ModalRunActive();                  // some modal run holds input now
+// Whether input aimed at target (any widget) is held by the innermost modal run.
+bool InputHeldByModal(const QWidget* target);
+// The window the innermost modal run shows, made active (a press on a window it covers
+// brings it forward, as the system does).
+void ActivateInnermostModal();
+// The top-level widget of a window of the toolkit's, null for none of the program's.
+QWidget* WidgetOfWindow(const QObject* window);
 // A UI-thread call made from another thread: reported (and fatal in debug builds).
 void UiThreadViolation(const char* call);
 // False (after the report) when called off the UI thread: the call does nothing then.

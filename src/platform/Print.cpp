@@ -95,6 +95,7 @@ BOOL ShowPrintPreview(CWnd* wnd, const std::string& title) {
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                      [&picture](QPrinter* p) { PrintPage(p, picture); });
     UiLoopScope loop;
+    ModalRunScope run;
     dialog.exec();
     return TRUE;
 }
@@ -110,6 +111,7 @@ BOOL PrintWithDialog(CWnd* wnd, const std::string& title) {
     int answer;
     {
         UiLoopScope loop;
+        ModalRunScope run;
         answer = dialog.exec();
     }
     if (answer != QDialog::Accepted) return FALSE;

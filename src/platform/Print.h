@@ -23,10 +23,11 @@ CRect FitOnPage(CSize picture, const CRect& page);
 // window's picture at FitOnPage. FALSE when the window cannot be pictured.
 BOOL RenderWindowPage(CWnd* wnd, CSize page, CBitmap& out);
 
-// The standard print preview of the window (modal); printing from it prints the page.
-// FALSE when the window cannot be pictured.
+// The standard print preview of the window (modal: it holds the input of the program's
+// other windows as a modal dialog does, Wnd.h); printing from it prints the page. FALSE
+// when the window cannot be pictured.
 BOOL ShowPrintPreview(CWnd* wnd, const std::string& title);
-// The default print dialog, then the page: TRUE when it was printed.
+// The default print dialog (modal, as above), then the page: TRUE when it was printed.
 BOOL PrintWithDialog(CWnd* wnd, const std::string& title);
 
 // Replaces both dialogs (tests, unattended runs): the hook gets the window, the title and

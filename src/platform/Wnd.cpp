@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/NativeInput.h"
 #include "platform/PlatformPrivate.h"
@@ -425,6 +426,7 @@ BOOL CWnd::DestroyWindow() {
     auto alive = d->alive;
     if (d->loop) {
         d->modalResult = -1;
+        ModalRunEnding(m_hWnd);
         d->loop->exit(-1);
     }
     if (::GetCapture() == m_hWnd) ReleaseCapture();
@@ -1113,6 +1115,20 @@ std::vector<HWND>& platform::ModalLoopWindows() {
     return windows;
 }
 
+namespace {
+// Whether a window's loop runs as a modal window's: a dialog's DoModal, or a loop run over a
+// disabled owner (the owner, or the top-level window it lies in). Menus run theirs over
+// windows that stay usable.
+bool RunsAsModalWindow(const CWnd* wnd) {
+    if (wnd->d->menuPopup) return false;
+    if (wnd->d->modalWindow) return true;
+    for (const CWnd* o = wnd->d->owner; o && o->m_hWnd;
+         o = (o->d->style & WS_CHILD) ? o->d->parent : nullptr)
+        if (!o->IsWindowEnabled()) return true;
+    return false;
+}
+}  // namespace
+
 int CWnd::RunModalLoop(DWORD) {
     if (!m_hWnd) return -1;
     QEventLoop loop;
@@ -1122,6 +1138,9 @@ int CWnd::RunModalLoop(DWORD) {
     auto alive = d->alive;
     {
         UiLoopScope scope;
+        std::optional<ModalRunScope> run;
+        if (RunsAsModalWindow(this))
+            run.emplace(this, d->modalWindow ? d->modalSince : ShownCount());
         std::vector<HWND>& running = ModalLoopWindows();
         running.push_back(m_hWnd);
         loop.exec();
@@ -1137,7 +1156,10 @@ int CWnd::RunModalLoop(DWORD) {
 }
 void CWnd::EndModalLoop(int result) {
     d->modalResult = result;
-    if (d->loop) d->loop->exit(result);
+    if (d->loop) {
+        ModalRunEnding(m_hWnd);
+        d->loop->exit(result);
+    }
 }
 BOOL CWnd::IsInModalLoop() const {
     return d->loop != nullptr;

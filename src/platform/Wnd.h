@@ -113,6 +113,9 @@ public:
     // -- state --
     BOOL ShowWindow(int cmd);
     BOOL IsWindowVisible() const;
+    // A disabled window takes no input, its children none either; the top-level windows it
+    // owns stay enabled, as the system's do (a modal dialog among them). What holds those
+    // under a modal dialog is the dialog's run (RunModalLoop).
     BOOL EnableWindow(BOOL enable = TRUE);
     BOOL IsWindowEnabled() const;
     BOOL IsWindow() const { return m_hWnd != nullptr; }
@@ -284,6 +287,18 @@ public:
     static CWnd* WindowFromPoint(POINT screen);
 
     // -- modal loops (nested; each ends with its own EndModalLoop) --
+    // A loop runs as a modal window's when the window is a dialog in DoModal or when its
+    // owner (or the top-level window that owner lies in) is disabled as the loop starts; a
+    // popup menu's never does. While a modal window's loop runs, no click, key or wheel -
+    // the window system's or injected - reaches a window it covers: input goes only to the
+    // innermost modal window, the windows it owns, popups and tips of the toolkit's kind
+    // (menus, a combo box's list) and windows shown since its run began (what it brings up,
+    // such as a calendar popup owned by the main window); never to a window it is owned by.
+    // The message boxes and common dialogs of the toolkit's hold input the same way (see
+    // CommonDialogs.h). A press on a covered window makes the modal window active again;
+    // the mouse filters (App.h) still see it. Timers, posted messages and painting go on
+    // everywhere. Once EndModalLoop (or DestroyWindow) has asked the loop to end, it holds
+    // nothing any more.
     virtual int RunModalLoop(DWORD flags = 0);
     virtual void EndModalLoop(int result);
     BOOL IsInModalLoop() const;
