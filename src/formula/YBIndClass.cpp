@@ -78,9 +78,7 @@ bool CYBIndClass::Write(const std::string& path) const {
 std::string CYBIndClass::Bytes() const {
     tinyxml2::XMLDocument doc;
     BuildCatalogue(m_aInds, doc);
-    std::string bytes;
-    if (!XmlFileBytes(doc, bytes)) bytes.clear();
-    return bytes;
+    return XmlFileBytes(doc);
 }
 
 int CYBIndClass::Insert(const CKlineLight& ind) {

@@ -291,3 +291,9 @@ void AddXmlDeclaration(tinyxml2::XMLDocument& doc) {
     tinyxml2::XMLDeclaration* decl = doc.NewDeclaration("xml version=\"1.0\" encoding=\"gb2312\"");
     doc.InsertFirstChild(decl);
 }
+
+std::string XmlFileBytes(tinyxml2::XMLDocument& doc) {
+    std::string bytes;
+    if (!XmlFileBytes(doc, bytes)) bytes.clear();
+    return bytes;
+}

@@ -67,6 +67,8 @@ bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::strin
 // The bytes SaveXmlFile writes, for a caller that writes them itself (behind its back, say);
 // false, with the reason, where SaveXmlFile would refuse.
 bool XmlFileBytes(tinyxml2::XMLDocument& doc, std::string& bytes, std::string* error = nullptr);
+// The same bytes, empty where SaveXmlFile would refuse.
+std::string XmlFileBytes(tinyxml2::XMLDocument& doc);
 
 // The text as the parser gives it back: a line break written as CR LF or as a lone CR reads
 // as a line feed. (A carriage return read from a character reference is written as itself,

@@ -49,7 +49,5 @@ bool CHostInfo::Save(const std::string& path) const {
 std::string CHostInfo::Bytes() const {
     tinyxml2::XMLDocument doc;
     BuildHostList(m_hosts, doc);
-    std::string bytes;
-    if (!XmlFileBytes(doc, bytes)) bytes.clear();
-    return bytes;
+    return XmlFileBytes(doc);
 }
