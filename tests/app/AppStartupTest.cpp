@@ -619,6 +619,19 @@ TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOv
 //   its place there, and the link stays.
 // - A passing error is tried again, and the good file loads where it is (it was judged
 //   unreadable, set aside and replaced by the shipped one).
+// The end of a case on one of the home files: the hook, the catalogue, the settings, the
+// program folder and the notices as they were.
+struct HomeFileCaseEnd {
+    std::string dir;
+    ~HomeFileCaseEnd() {
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        GetYBIndClass()->Clear();
+        ResetConfig();
+        GetAppInfo()->SetProgramDir(dir);
+        TakeStartupNotices();
+    }
+};
+
 TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside) {
     struct HomeFile {
         const char* name;
@@ -687,16 +700,7 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
         fs::create_directories(disk);
         fs::current_path(home);  // the settings are the current directory's
         const std::string before = GetAppInfo()->GetProgramDir();
-        struct Restore {
-            std::string dir;
-            ~Restore() {
-                atomic_file_testing::SetReadFailureHook(nullptr);
-                GetYBIndClass()->Clear();
-                ResetConfig();
-                GetAppInfo()->SetProgramDir(dir);
-                TakeStartupNotices();
-            }
-        } restore{before};
+        const HomeFileCaseEnd restore{before};
         const fs::path path = home / file.name;
         fs::path target;  // the file at the link's end
         fs::path linkText;
@@ -902,15 +906,7 @@ TEST(AppStartup, AHeldFileTheRunLeftAsItWasIsNeitherWrittenNorAskedAbout) {
         fs::create_directories(home);
         fs::current_path(home);
         const std::string before = GetAppInfo()->GetProgramDir();
-        struct Restore {
-            std::string dir;
-            ~Restore() {
-                GetYBIndClass()->Clear();
-                ResetConfig();
-                GetAppInfo()->SetProgramDir(dir);
-                TakeStartupNotices();
-            }
-        } restore{before};
+        const HomeFileCaseEnd restore{before};
         const fs::path path = home / file.name;
         const fs::path linkText = fs::path("../disk/unmounted") / file.name;
         fs::create_symlink(linkText, path);

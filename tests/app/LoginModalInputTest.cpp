@@ -15,6 +15,7 @@
 #include "app/MainFrame.h"
 #include "app/StockMenuBar.h"
 #include "app/TarrowApp.h"
+#include "QuietServices.h"
 #include "common/ScratchDir.h"
 #include "foundation/Config.h"
 #include "marketdata/AppInfo.h"
@@ -28,44 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The start-up steps that read the home, the others left out.
-class QuietServices : public CAppServices {
-public:
-    explicit QuietServices(std::string programDir) : m_dir(std::move(programDir)) {}
-    bool LoadConfig() override { return ::LoadConfig(); }
-    void InitAppInfo() override { GetAppInfo()->SetProgramDir(m_dir); }
-    void OpenLog() override {}
-    void RemoveStaleTemporaryFiles() override {}
-    void CheckHome() override {}
-    void InitDataCenter() override {}
-    void InitCommon() override {}
-    void LoadExRights() override {}
-    void LoadDrawToolImages() override {}
-    void ReadIndicators() override {}
-    void LoadDlgConfig() override {}
-    void LoadHostInfo() override {}
-    void CreateSkinManager() override {}
-    void LoadDrawToolSettings() override {}
-    void WaitForCodeTable() override {}
-    void StartNetwork() override {}
-    void FreeSkinManager() override {}
-    void StopNetwork() override {}
-    void WriteIndicators() override {}
-    void SaveHostInfo() override {}
-    void SaveCodeTable() override {}
-    void SaveExRights() override {}
-    void SaveTrainingRecords() override {}
-    void SaveFreqPeriods() override {}
-    void CloseLog() override {}
-
-private:
-    std::string m_dir;
-};
-
 // The program in a scratch home with the shipped layouts.
 struct App {
     ScratchDir scratch{ScratchDir::Enter};
-    QuietServices services{scratch.Path().string()};
+    CQuietServices services{scratch.Path().string(), /*readSettings=*/true};
     C_Tarrow_App app;
     explicit App(bool login) {
         fs::current_path(scratch.Path());

@@ -23,6 +23,7 @@
 #include "chart/DlgValueBar.h"
 #include "chart/KlineChartWnd.h"
 #include "common/LayoutTestHost.h"
+#include "QuietServices.h"
 #include "common/ScratchDir.h"
 #include "common/ServerHarness.h"
 #include "formula/YBIndClass.h"
@@ -44,39 +45,6 @@
 #include "ui/grid/ReportWnd.h"
 
 namespace {
-
-class CQuietServices : public CAppServices {
-public:
-    explicit CQuietServices(std::string dir) : m_dir(std::move(dir)) {}
-    bool LoadConfig() override { return false; }
-    void InitAppInfo() override { GetAppInfo()->SetProgramDir(m_dir); }
-    void OpenLog() override {}
-    void RemoveStaleTemporaryFiles() override {}
-    void CheckHome() override {}
-    void InitDataCenter() override {}
-    void InitCommon() override {}
-    void LoadExRights() override {}
-    void LoadDrawToolImages() override {}
-    void ReadIndicators() override {}
-    void LoadDlgConfig() override {}
-    void LoadHostInfo() override {}
-    void CreateSkinManager() override {}
-    void LoadDrawToolSettings() override {}
-    void WaitForCodeTable() override {}
-    void StartNetwork() override {}
-    void FreeSkinManager() override {}
-    void StopNetwork() override {}
-    void WriteIndicators() override {}
-    void SaveHostInfo() override {}
-    void SaveCodeTable() override {}
-    void SaveExRights() override {}
-    void SaveTrainingRecords() override {}
-    void SaveFreqPeriods() override {}
-    void CloseLog() override {}
-
-private:
-    std::string m_dir;
-};
 
 struct FrameFixture {
     ScratchDir home{ScratchDir::Enter};

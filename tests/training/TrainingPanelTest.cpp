@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "training_ui/TrainingAssistWnd.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
+#include "ui/dialog/DlgTemplate.h"
 #include "ui/dialog/SkinControls.h"
 
 namespace {
@@ -96,6 +99,35 @@ protected:
     ChartControl m_control{m_chart};
     std::unique_ptr<CTrainingAssistWnd> m_panel;
 };
+
+// A click as the window system delivers it.
+void SystemClick(CWnd* w) {
+    ASSERT_NE(w, nullptr);
+    platform::DeliverSystemMouse(w, WM_MOUSEMOVE, 5, 5);
+    platform::DeliverSystemMouse(w, WM_LBUTTONDOWN, 5, 5);
+    platform::DeliverSystemMouse(w, WM_LBUTTONUP, 5, 5);
+}
+
+// Runs fn inside the loop of the order dialog that is up (polled for with posted tasks), until
+// `ends` is set.
+void WhenOrderDialogUp(std::shared_ptr<bool> ends, std::function<void(CDlgTrainingBS&)> fn) {
+    platform::PostTask([ends, fn] {
+        if (*ends) return;
+        auto* dlg = dynamic_cast<CDlgTrainingBS*>(CWnd::GetActiveWindow());
+        if (dlg && dlg->m_pPriceEdit)
+            fn(*dlg);
+        else
+            WhenOrderDialogUp(ends, fn);
+    });
+}
+
+// The order dialogs there are now, among the top-level windows.
+int OrderDialogs(CWnd* any) {
+    int n = 0;
+    for (CWnd* w = any->GetWindow(GW_HWNDFIRST); w; w = w->GetWindow(GW_HWNDNEXT))
+        if (dynamic_cast<CDlgTrainingBS*>(w)) ++n;
+    return n;
+}
 
 TEST_F(TrainingPanel, NextBarShowsTheRevealedBarAndTheAccount) {
     CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
@@ -662,6 +694,79 @@ double ShownShares(const std::string& text) {
     if (text.find("万") != std::string::npos) return v * 1e4;
     return v;
 }
+// What the user does to the panel while the order dialog stands.
+struct Attempt {
+    const char* what;
+    std::function<void(CTrainingAssistWnd&)> deliver;
+    bool steps;  // what it does without a dialog: steps the chart (else opens an order dialog)
+};
+
+// The order dialog of a session holds the panel under it: while 买入 is open, neither a click
+// on 下一根 nor one on an order button, as the window system delivers them, steps the chart or
+// opens a second dialog; once it has closed, they do.
+TEST_F(TrainingPanel, UnderAnOpenBuyDialogThePanelNeitherStepsNorOpensAnotherOrder) {
+    ASSERT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_SOURCE_DIR) +
+                                                   "/resources/DlgConfig.xml"));
+    const Attempt attempts[] = {
+        {"a click on 下一根", [](CTrainingAssistWnd& p) { SystemClick(p.Button(6)); }, true},
+        {"a click on 买入", [](CTrainingAssistWnd& p) { SystemClick(p.Button(2)); }, false},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.what);
+        CTrainingRecord record = MakeRecord(int32_t(m_days[60]), int32_t(m_days[70]));
+        record.CanPut = 0;  // long only: 买入 and 卖出
+        CTrainingAssistWnd& panel = OpenPanel(record);
+        m_host.ShowWindow(SW_SHOW);
+        m_host.SetForegroundWindow();
+        platform::ProcessPendingEvents();
+        ASSERT_EQ(panel.Button(2)->GetWindowText(), "买入");
+        ASSERT_EQ(panel.Button(6)->GetWindowText(), "下一根");
+        const int32_t day = record.EndTrainDate;
+        // Runs inside the 买入 dialog's loop once it stands: the attempt, then (inside a second
+        // dialog's loop, should the attempt have opened one) a count of the order dialogs,
+        // and the end of every dialog.
+        bool ran = false;
+        int dialogs = 0;
+        int32_t dayUnder = 0;
+        auto ends = std::make_shared<bool>(false);
+        WhenOrderDialogUp(ends, [&, ends](CDlgTrainingBS& dlg) {
+            ran = true;
+            platform::PostTask([&, ends, first = &dlg] {
+                if (*ends) return;
+                dialogs = OrderDialogs(first);
+                platform::CancelModalLoops();
+            });
+            a.deliver(panel);
+            dayUnder = record.EndTrainDate;
+        });
+        SystemClick(panel.Button(2));  // 买入: the dialog runs until the tasks end it
+        *ends = true;
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(dayUnder, day) << "the chart stepped under the dialog";
+        EXPECT_EQ(record.EndTrainDate, day);
+        EXPECT_EQ(dialogs, 1) << "a second order dialog opened over the first";
+        EXPECT_TRUE(record.trades.empty());
+
+        // Without the dialog the same input does what it does.
+        if (a.steps) {
+            a.deliver(panel);
+            EXPECT_EQ(record.EndTrainDate, int32_t(m_days[61]));
+        } else {
+            bool opened = false;
+            auto done = std::make_shared<bool>(false);
+            WhenOrderDialogUp(done, [&](CDlgTrainingBS&) {
+                opened = true;
+                platform::CancelModalLoops();
+            });
+            a.deliver(panel);
+            *done = true;
+            EXPECT_TRUE(opened);
+        }
+        m_panel.reset();
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 }  // namespace
 
 TEST_F(TrainingPanel, TheVolumeFitsItsPlaceAndKeepsItsLeadingDigits) {
