@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -85,6 +86,7 @@ constexpr size_t kTempRandom = 6;
 std::atomic<void (*)(const std::string&, bool)> g_tempHook{nullptr};
 std::atomic<int (*)(const std::string&)> g_failureHook{nullptr};
 std::atomic<int (*)(const std::string&)> g_readFailureHook{nullptr};
+std::atomic<int (*)(const std::string&)> g_readBytesFailureHook{nullptr};
 
 thread_local int t_lastWriteError = 0;
 
@@ -247,6 +249,20 @@ void CAtomicWriteBatch::RunInParallel(const std::vector<std::function<void()>>& 
 }
 
 namespace {
+// The process's umask, read without setting it: umask() only tells by changing it, and
+// for that moment the files other threads make get the mask set in its place.
+mode_t CurrentUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(mask & 0777);
+}
+
 // Where the new bytes of a file go. While they equal the start of the file they replace
 // they are only compared with it; from the first difference on they go to a temporary file
 // beside it, which first gets the equal start copied from the old file. A file that would
@@ -255,7 +271,8 @@ namespace {
 // and a rename for every file nothing changed.
 class CReplacement {
 public:
-    CReplacement(const std::string& path, std::string tempTemplate)
+    // `mode`: the new file's permission bits, or kKeepFileMode for the old file's.
+    CReplacement(const std::string& path, std::string tempTemplate, int mode)
         : m_strTemplate(std::move(tempTemplate)) {
         // A link or anything but a plain file is replaced as before, never compared.
         m_oldFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -264,17 +281,16 @@ public:
             ::close(m_oldFd);
             m_oldFd = -1;
         }
-        if (m_oldFd >= 0) {
-            m_oldSize = static_cast<uint64_t>(st.st_size);
-            m_mode = st.st_mode & 07777;
-        } else if (::stat(path.c_str(), &st) == 0) {
-            m_mode = st.st_mode & 07777;
+        if (m_oldFd >= 0 || ::stat(path.c_str(), &st) == 0) {
+            if (m_oldFd >= 0) m_oldSize = static_cast<uint64_t>(st.st_size);
+            m_oldMode = m_mode = st.st_mode & 07777;
+            m_oldOwner = st.st_uid;
+            m_oldGroup = st.st_gid;
+            m_bHadOld = true;
         } else {
-            // A new file gets the usual 0644 less umask.
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            m_mode = 0666 & ~mask;
+            m_mode = 0666 & ~CurrentUmask();  // the usual 0644 less umask
         }
+        if (mode != kKeepFileMode) m_mode = static_cast<mode_t>(mode) & 07777;
     }
     ~CReplacement() {
         if (m_oldFd >= 0) ::close(m_oldFd);
@@ -317,6 +333,8 @@ public:
             const ssize_t more = ::pread(m_oldFd, &probe, 1, static_cast<off_t>(m_matched));
             if (more == 0) {
                 unchanged = true;
+                // The bytes are there: only a mode asked for may still be to give it.
+                if (m_mode != m_oldMode && ::fchmod(m_oldFd, m_mode) != 0) return errno;
                 return ::fsync(m_oldFd) == 0 ? 0 : errno;
             }
         }
@@ -368,7 +386,9 @@ private:
             m_bTempFailed = true;
             return errno;
         }
-        ::fchmod(m_tempFd, m_mode);
+        if (m_bHadOld && ::fchown(m_tempFd, m_oldOwner, m_oldGroup) != 0)
+            (void)::fchown(m_tempFd, static_cast<uid_t>(-1), m_oldGroup);  // a group this user is in
+        ::fchmod(m_tempFd, m_mode);  // after the owner: a change of owner may clear bits
         for (uint64_t copied = 0; copied < m_matched;) {
             const size_t want = static_cast<size_t>(std::min<uint64_t>(m_matched - copied, kBlock));
             const ssize_t n = ::pread(m_oldFd, m_block.data(), want, static_cast<off_t>(copied));
@@ -390,6 +410,10 @@ private:
     uint64_t m_matched = 0;  // bytes at the start of the new file equal to the old one's
     uint64_t m_blockStart = 0, m_blockEnd = 0;  // the old file's bytes m_block holds
     mode_t m_mode = 0644;
+    mode_t m_oldMode = 0;
+    uid_t m_oldOwner = 0;
+    gid_t m_oldGroup = 0;
+    bool m_bHadOld = false;
     int m_tempFd = -1;
     bool m_bTempFailed = false;
     std::vector<char> m_block;
@@ -398,12 +422,18 @@ private:
 // The atomic write itself: `fill` hands the new bytes to the replacement and returns 0, or
 // the system's error number.
 bool WriteFileAtomicWith(const std::string& path, const std::function<int(CReplacement&)>& fill,
-                         std::string* error, int* errorCode);
+                         std::string* error, int* errorCode, int mode = kKeepFileMode);
 }  // namespace
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
-                     int* errorCode) {
-    return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), error, errorCode);
+                     int* errorCode, int mode) {
+    return WriteFileAtomicWith(
+        path,
+        [bytes](CReplacement& out) {
+            out.WillHold(bytes.size());
+            return out.Put(std::span<const std::string_view>(&bytes, 1));
+        },
+        error, errorCode, mode);
 }
 
 int LastWriteError() {
@@ -452,7 +482,7 @@ bool WriteFileAtomic(const std::string& path,
 
 namespace {
 bool WriteFileAtomicWith(const std::string& path, const std::function<int(CReplacement&)>& fill,
-                         std::string* error, int* errorCode) {
+                         std::string* error, int* errorCode, int mode) {
     if (errorCode) *errorCode = 0;
     t_lastWriteError = 0;
     if (path.empty()) {
@@ -495,8 +525,16 @@ bool WriteFileAtomicWith(const std::string& path, const std::function<int(CRepla
         if (ec) return fail("cannot create directory", dir.string(), ec.value());
     }
 
-    CReplacement out(where, (dir.empty() ? fs::path(".") : dir).string() + "/." +
-                                target.filename().string() + std::string(kTempInfix) + "XXXXXX");
+    // The rename needs the folder's permission only; the file's own is the owner's word.
+    struct stat old {};
+    if (::lstat(where.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::faccessat(AT_FDCWD, where.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM))
+        return fail("may not write", path, EACCES);
+
+    CReplacement out(where,
+                     (dir.empty() ? fs::path(".") : dir).string() + "/." + target.filename().string() +
+                         std::string(kTempInfix) + "XXXXXX",
+                     mode);
     int err = InjectedFailure(path);
     if (err == 0) err = fill(out);
     bool unchanged = false;
@@ -564,24 +602,6 @@ bool CanCreateFilesIn(const std::string& dir, int* errorCode) {
     return err == 0;
 }
 
-namespace {
-// What reading and writing have in common to say; empty for an error of one of them only.
-std::string CommonFileError(int errorCode) {
-    switch (errorCode) {
-        case EISDIR: return "同名的是一个文件夹，不是文件";
-        case ENOENT:
-        case ENOTDIR: return "所在文件夹不存在";
-        case EIO: return "磁盘读写出错";
-        case ENAMETOOLONG: return "文件路径过长";
-        case ELOOP: return "路径中的符号链接过多或循环";
-        case EMFILE:
-        case ENFILE: return "打开的文件过多";
-        case ENOMEM: return "内存不足";
-        case EBUSY: return "文件正被系统占用";
-        default: return {};
-    }
-}
-}  // namespace
 
 std::string LinkTarget(const std::string& path, int* errorCode) {
     if (errorCode) *errorCode = 0;
@@ -614,11 +634,37 @@ bool IsPassingError(int errorCode) {
     }
 }
 
+bool IsDiskNotAnsweringError(int errorCode) {
+    switch (errorCode) {
+        case EIO:
+        case ETIMEDOUT:
+        case ESTALE:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ENOTCONN:
+        case ECONNRESET:
+        case ECONNABORTED:
+        case ENOLINK:
+        case ECOMM:
+        case EREMOTEIO:
+        case ENOMEDIUM: return true;
+        default: return false;
+    }
+}
+
+bool MayReadLater(int errorCode) {
+    return IsPassingError(errorCode) || IsDiskNotAnsweringError(errorCode);
+}
+
+namespace {
+std::string ShownPath(const std::string& path);
+}
+
 std::string LinkErrorReason(const std::string& target, int errorCode) {
     if (target.empty()) return {};
-    std::error_code ec;
-    const fs::path full = fs::weakly_canonical(fs::absolute(target, ec), ec);
-    const std::string shown = ec ? target : full.string();
+    const std::string shown = ShownPath(target);
     switch (errorCode) {
         case ENOENT:
         case ENOTDIR: return "链接指向的文件不存在：" + shown;
@@ -627,35 +673,91 @@ std::string LinkErrorReason(const std::string& target, int errorCode) {
     }
 }
 
+namespace {
+// The path as the user finds it: whole, without "." or "..".
+std::string ShownPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? path : full.string();
+}
+}  // namespace
+
 std::string FileErrorReasonAt(const std::string& path, int errorCode) {
-    const std::string link = LinkErrorReason(LinkTarget(path), errorCode);
-    return link.empty() ? FileErrorReason(errorCode) : link;
+    const std::string target = LinkTarget(path);
+    const std::string link = LinkErrorReason(target, errorCode);
+    if (!link.empty()) return link;
+    const std::string reason = FileErrorReason(errorCode);
+    if (target.empty() || errorCode == 0) return reason;
+    // The link lies in a home that takes files; what refused is where it leads.
+    struct stat st {};
+    if ((errorCode == EACCES || errorCode == EPERM) && ::stat(target.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return "文件不允许本用户写入：" + ShownPath(target);
+    return reason + "，所在文件夹：" + ShownPath(fs::path(target).parent_path().string());
 }
 
-std::string FileErrorReason(int errorCode) {
-    switch (errorCode) {
-        case ENOSPC: return "磁盘空间已满";
-        case EDQUOT: return "超出了磁盘配额";
-        case EROFS: return "所在磁盘只能读取，不能写入";
-        case EACCES:
-        case EPERM: return "没有写入权限";
-        case EFBIG: return "文件超出了允许的大小";
-        default: break;
-    }
-    std::string common = CommonFileError(errorCode);
-    if (!common.empty()) return common;
-    return "写入出错（" + std::string(std::strerror(errorCode)) + "）";
-}
+namespace {
+// What the program says of each error a file's reading or writing can meet; `write` empty
+// where reading and writing are told alike.
+struct FileErrorWords {
+    int code;
+    const char* read;
+    const char* write;
+};
+constexpr FileErrorWords kFileErrorWords[] = {
+    {EACCES, "没有读取权限", "没有写入权限"},
+    {EPERM, "没有读取权限", "没有写入权限"},
+    {ENOSPC, "磁盘空间已满", ""},
+    {EDQUOT, "超出了磁盘配额", ""},
+    {EROFS, "所在磁盘只能读取，不能写入", ""},
+    {EFBIG, "文件超出了允许的大小", ""},
+    {EOVERFLOW, "文件超出了允许的大小", ""},
+    {EISDIR, "同名的是一个文件夹，不是文件", ""},
+    {ENOENT, "文件不存在", "所在文件夹不存在"},
+    {ENOTDIR, "路径中有一项不是文件夹", ""},
+    {ENAMETOOLONG, "文件路径过长", ""},
+    {ELOOP, "路径中的符号链接过多或循环", ""},
+    {EEXIST, "同名的文件已存在", ""},
+    {ENOTEMPTY, "同名的文件夹不是空的", ""},
+    {EXDEV, "不能跨磁盘移动文件", ""},
+    {EMLINK, "所在文件夹的项目过多", ""},
+    {ETXTBSY, "文件正被执行，不能写入", ""},
+    {EBUSY, "文件正被系统占用", ""},
+    {EMFILE, "打开的文件过多", ""},
+    {ENFILE, "打开的文件过多", ""},
+    {ENOMEM, "内存不足", ""},
+    {EINTR, "读取被系统中断", "写入被系统中断"},
+    {EAGAIN, "系统暂时忙，请稍后再试", ""},
+    {ENOLCK, "系统的文件锁已用完", ""},
+    {EIO, "磁盘读写出错", ""},
+    {ETIMEDOUT, "磁盘或网络存储没有响应", ""},
+    {ESTALE, "网络存储上的文件已失效，需要重新挂载", ""},
+    {EHOSTDOWN, "网络存储所在的主机无法访问", ""},
+    {EHOSTUNREACH, "网络存储所在的主机无法访问", ""},
+    {ENETDOWN, "网络不通", ""},
+    {ENETUNREACH, "网络不通", ""},
+    {ENOTCONN, "网络存储没有连接", ""},
+    {ECONNRESET, "与网络存储的连接已断开", ""},
+    {ECONNABORTED, "与网络存储的连接已断开", ""},
+    {ENOLINK, "与网络存储的连接已断开", ""},
+    {ECOMM, "与网络存储通信出错", ""},
+    {EREMOTEIO, "网络存储读写出错", ""},
+    {ENOMEDIUM, "磁盘已被移除", ""},
+    {ENXIO, "设备不存在或已被移除", ""},
+    {ENODEV, "设备不存在或已被移除", ""},
+    {EOPNOTSUPP, "所在磁盘不支持这一操作", ""},
+    {ENOSYS, "所在磁盘不支持这一操作", ""},
+    {EINVAL, "文件名或操作无效", ""},
+    {EBADF, "文件已被关闭", ""},
+    {ECANCELED, "操作已取消", ""},
+};
+}  // namespace
 
-std::string FileReadErrorReason(int errorCode) {
-    switch (errorCode) {
-        case EACCES:
-        case EPERM: return "没有读取权限";
-        default: break;
-    }
-    std::string common = CommonFileError(errorCode);
-    if (!common.empty()) return common;
-    return "读取出错（" + std::string(std::strerror(errorCode)) + "）";
+std::string FileErrorReason(int errorCode, FileAccess access) {
+    for (const FileErrorWords& w : kFileErrorWords)
+        if (w.code == errorCode) return access == FileAccess::Write && *w.write ? w.write : w.read;
+    return std::string(access == FileAccess::Write ? "写入出错" : "读取出错") + "（错误 " +
+           std::to_string(errorCode) + "）";
 }
 
 bool SaveXmlAtomic(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error) {
@@ -738,8 +840,11 @@ int ReadWholeFileOnce(const std::string& path, std::string& out, const char*& wh
     if (fd < 0) return errno;
     what = "cannot read";
     char buf[65536];
+    const auto bytesHook = g_readBytesFailureHook.load();
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const int refused = bytesHook ? bytesHook(path) : 0;
+        if (refused) errno = refused;
+        const ssize_t n = refused ? -1 : ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -757,15 +862,16 @@ int ReadWholeFileOnce(const std::string& path, std::string& out, const char*& wh
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, int* errorCode) {
     if (errorCode) *errorCode = 0;
-    // A passing want (files or memory short for a moment, an interrupted call) says nothing
-    // of the file: given as its error, a good file would be judged unreadable and set aside.
+    // A passing want (files or memory short for a moment, an interrupted call) or a disk
+    // that did not answer (a network or USB disk's moment away) says nothing of the file:
+    // given as its error, a good file would be judged unreadable and set aside.
     constexpr int kAttempts = 5;
     const char* what = "";
     int err = 0;
     for (int attempt = 1;; ++attempt) {
         err = ReadWholeFileOnce(path, out, what);
         if (err == 0) return true;
-        if (!IsPassingError(err) || attempt == kAttempts) break;
+        if (!MayReadLater(err) || attempt == kAttempts) break;
         // Another thread may give back what was short: a moment for it, longer each time.
         if (err != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(5 << attempt));
     }
@@ -774,6 +880,43 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
     return false;
 }
 
+namespace {
+// Removes the temporary file at `path` when no writer holds it: whatever is not held is left
+// over from a writer that died.
+bool RemoveIfStale(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {
+    }, named{};
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+                         ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                         held.st_ino == named.st_ino && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// The temporary files of saves to the file at the end of the link at `link` (in that file's
+// folder, named after it): those of saves through the link that a kill interrupted.
+int RemoveStaleTempsOfLinkedFile(const std::string& link) {
+    const std::string target = LinkTarget(link);
+    struct stat st {};
+    if (target.empty() || ::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const fs::path file(target);
+    const std::string prefix = "." + file.filename().string() + std::string(kTempInfix);
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.rfind(prefix, 0) == 0 && IsTempName(name) && it->is_regular_file(typeError) &&
+            !it->is_symlink(typeError) && RemoveIfStale(it->path().string()))
+            ++removed;
+    }
+    return removed;
+}
+}  // namespace
+
 int RemoveStaleAtomicTemps(const std::string& dir) {
     int removed = 0;
     std::error_code ec;
@@ -781,21 +924,13 @@ int RemoveStaleAtomicTemps(const std::string& dir) {
                                         fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::directory_entry& entry = *it;
-        if (!IsTempName(entry.path().filename().string())) continue;
         std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || entry.is_symlink(typeError)) continue;
-        const std::string path = entry.path().string();
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        // A writer holds its file locked until it has its name; whatever is not held is
-        // left over from a writer that died.
-        struct stat held {
-        }, named{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-            ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino && ::unlink(path.c_str()) == 0)
-            ++removed;
-        ::close(fd);
+        if (entry.is_symlink(typeError)) {
+            removed += RemoveStaleTempsOfLinkedFile(entry.path().string());
+            continue;
+        }
+        if (!IsTempName(entry.path().filename().string())) continue;
+        if (entry.is_regular_file(typeError) && RemoveIfStale(entry.path().string())) ++removed;
     }
     return removed;
 }
@@ -814,4 +949,8 @@ void atomic_file_testing::SetWriteFailureHook(int (*hook)(const std::string& pat
 
 void atomic_file_testing::SetReadFailureHook(int (*hook)(const std::string& path)) {
     g_readFailureHook = hook;
+}
+
+void atomic_file_testing::SetReadBytesFailureHook(int (*hook)(const std::string& path)) {
+    g_readBytesFailureHook = hook;
 }

@@ -28,8 +28,14 @@ class XMLDocument;
 // existing file's permission bits are kept. A plain file that already holds exactly these
 // bytes is left in place and only flushed (it and its directory), which makes it as sure
 // to be on the disk as a new one.
+// A file this user may not write is kept as it is, and the write fails with EACCES: the
+// rename would get past the file's own permission, which is the owner's word that it stays.
+// The new file keeps the old one's owner and group where the system lets this user give
+// them (a shared disk's file stays its group's), and its permission bits, or takes `mode`
+// where one is given (kKeepFileMode: none); a failed write changes neither.
+inline constexpr int kKeepFileMode = -1;
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
-                     int* errorCode = nullptr);
+                     int* errorCode = nullptr, int mode = kKeepFileMode);
 // The same with the file's bytes given in pieces, written one after the other.
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
                      std::string* error = nullptr, int* errorCode = nullptr);
@@ -70,18 +76,28 @@ std::string LinkTarget(const std::string& path, int* errorCode = nullptr);
 // interrupted, a resource not available for the moment. Tried again, the same call may
 // well succeed.
 bool IsPassingError(int errorCode);
+// Whether it tells of a disk that did not answer (an I/O error, a network or USB disk gone
+// for a moment, a stale handle of a network file system): it says nothing of the file,
+// which may read well once the disk answers again.
+bool IsDiskNotAnsweringError(int errorCode);
+// Whether a read that failed so may succeed later, of a file that may be a good one: one
+// of the two above. Such a file is never judged damaged or unreadable for it.
+bool MayReadLater(int errorCode);
 
-// Why a file could not be written, in the words of the program's messages ("磁盘空间已满"
-// for ENOSPC, "同名的是一个文件夹，不是文件" for EISDIR, ...), from the system's error number; the
-// system's own text only for an error the program has no words of its own for.
-std::string FileErrorReason(int errorCode);
-// The same for a file that could not be read ("没有读取权限" for EACCES, ...).
-std::string FileReadErrorReason(int errorCode);
+// Why a file could not be read or written, in the words of the program's messages ("磁盘空间已满"
+// for ENOSPC, "同名的是一个文件夹，不是文件" for EISDIR, "没有读取权限" or "没有写入权限"
+// for EACCES, ...), from the system's error number; every error the user can meet has words
+// of its own, any other is told by its number ("写入出错（错误 122）").
+enum class FileAccess { Read, Write };
+std::string FileErrorReason(int errorCode, FileAccess access = FileAccess::Write);
 // The reason when the file was reached through a symbolic link that led to `target`
 // (LinkTarget): the target is not there ("链接指向的文件不存在：<target>") or is a folder
 // ("链接指向的是一个文件夹，不是文件：<target>"). Empty for another error, or no target.
 std::string LinkErrorReason(const std::string& target, int errorCode);
 // FileErrorReason of a write to `path`, or LinkErrorReason where `path` is such a link.
+// Where `path` is a link that leads to a file, the reason names the place that refused the
+// write, which is not the link's: the file at its end where that file may not be written,
+// its folder otherwise.
 std::string FileErrorReasonAt(const std::string& path, int errorCode);
 
 // Flushes the folder that holds `path` at once, even while a batch is open: for a step that
@@ -153,13 +169,15 @@ bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* 
                           int* errorCode = nullptr);
 
 // Removes what interrupted atomic writes left under `dir` (sub-folders included, symbolic
-// links not followed): files with the temporary name that no writer holds. A temporary file
-// another thread or process is writing is held, and stays. Returns the number removed.
+// links to folders not followed): files with the temporary name that no writer holds. A
+// temporary file another thread or process is writing is held, and stays. A symbolic link
+// under `dir` that leads to a file has that file's own temporary files looked for in the
+// folder that holds it (where its saves write them). Returns the number removed.
 int RemoveStaleAtomicTemps(const std::string& dir);
 
 // Reads a whole file. False (and `error`, and the system's error number in `errorCode`)
-// when it cannot be opened or read. A passing error (IsPassingError) is tried again a few
-// times, a moment apart, before it is given.
+// when it cannot be opened or read. An error a later read may not meet (MayReadLater) is
+// tried again a few times, a moment apart, before it is given.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr,
                    int* errorCode = nullptr);
 
@@ -177,4 +195,7 @@ void SetWriteFailureHook(int (*hook)(const std::string& path));
 // user, with no permission for this one): the hook returns the error number to fail with
 // for each attempt to open a file, or 0 to open it. Null (the default) for none.
 void SetReadFailureHook(int (*hook)(const std::string& path));
+// The same for each read of an opened file's bytes (a disk that stops answering while the
+// file is read): the read fails with the error number the hook returns, or goes on at 0.
+void SetReadBytesFailureHook(int (*hook)(const std::string& path));
 }  // namespace atomic_file_testing

@@ -2,14 +2,12 @@
 
 #include <tinyxml2.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/MyLog.h"
@@ -29,9 +27,16 @@ struct ConfigStore {
     bool fileInTheWay = false;
     // ... and it may be a good one: nothing is saved until the user says so.
     bool fileHeld = false;
-    // The held run's settings as they stood when the stand-in was taken: unchanged, they
-    // have nothing to save.
-    std::string heldBytes;
+    int heldReadError = 0;  // why it could not be read (the system's error number)
+    // The user has said so: the file is read again before the save, and the run's changes
+    // go into what it holds then.
+    bool rereadBeforeSave = false;
+    // What the run changed that no save has got to the file yet, each setting once with
+    // its latest value, in the order first changed.
+    struct Change {
+        std::string section, key, attr, value;
+    };
+    std::vector<Change> changes;
 };
 
 ConfigStore& Store() {
@@ -54,6 +59,37 @@ tinyxml2::XMLElement* FindOrAddChild(tinyxml2::XMLDocument& doc, tinyxml2::XMLEl
     return child;
 }
 
+bool KeepsSettings(tinyxml2::XMLDocument& doc);
+
+// The changes kept for a file the run could not read at start, put into the file as it is
+// now: the user's settings there (server, account, remembered password) stay, and what the
+// run changed is set over them. False, with the file held again, while it still cannot be
+// read. A file that is damaged now, or cannot be read for good, is the user's no more than
+// it was: it goes aside before the save (fileInTheWay), and the run's settings are written.
+bool TakeFileAsItIsNow(ConfigStore& store) {
+    tinyxml2::XMLDocument now;
+    int err = 0;
+    XmlLoadResult loaded = LoadXmlFile(now, store.path, nullptr, &err);
+    if (loaded == XmlLoadResult::Ok && (!now.RootElement() || !KeepsSettings(now))) loaded = XmlLoadResult::Damaged;
+    if (MayBeGoodFile(store.path, loaded, err)) {
+        store.fileHeld = true;
+        store.heldReadError = err;
+        return false;
+    }
+    store.rereadBeforeSave = false;
+    if (loaded != XmlLoadResult::Ok) {
+        store.fileInTheWay = SomethingAt(store.path);
+        return true;
+    }
+    now.DeepCopy(&store.doc);
+    store.root = store.doc.RootElement();
+    for (const ConfigStore::Change& c : store.changes)
+        FindOrAddChild(store.doc, FindOrAddChild(store.doc, store.root, c.section), c.key)
+            ->SetAttribute(c.attr.c_str(), c.value.c_str());
+    store.fileInTheWay = false;
+    return true;
+}
+
 // `setAside` receives where a file in the way went, for the log (written once the lock is
 // released).
 bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
@@ -61,15 +97,13 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
         if (error) *error = "no configuration loaded";
         return false;
     }
+    if (store.rereadBeforeSave && !store.fileHeld) TakeFileAsItIsNow(store);
     if (store.fileHeld) {
-        std::string bytes;
-        if (XmlFileBytes(store.doc, bytes) && bytes == store.heldBytes) {
-            store.savePending = false;
-            return true;
-        }
-        if (error) *error = "'" + store.path + "' was not read: it is not written until the user says so";
-        store.savePending = true;
-        return false;
+        // A run that changed nothing has nothing to write there.
+        store.savePending = !store.changes.empty();
+        if (store.savePending && error)
+            *error = "'" + store.path + "' was not read: it is not written until the user says so";
+        return !store.savePending;
     }
     // The file the run could not take is not written over: it goes aside first, with all
     // it holds, and the save waits until it can.
@@ -79,26 +113,10 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
         store.savePending = true;
         return false;
     }
-    // The file holds the remembered password and the proxy password: owner-only. The
-    // atomic save keeps the mode of the file it replaces, so the file gets it first (the
-    // file at the end of a link: the save writes that one).
-    const std::string target = LinkTarget(store.path);
-    const std::string& file = target.empty() ? store.path : target;
-    bool created = false;
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        created = true;
-    else
-        fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        // Only when it has another: a change of mode is a change of the file, which the
-        // save would then flush even when the settings are as they were.
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || (st.st_mode & 07777) != 0600) ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-    const bool saved = SaveXmlFile(store.doc, store.path, error);
-    if (!saved && created) ::unlink(file.c_str());  // no empty file left behind
+    // The file holds the remembered password and the proxy password: owner-only, given
+    // with the save itself, so that one that fails leaves the file as it was.
+    const bool saved = SaveXmlFile(store.doc, store.path, error, kConfigFileMode);
+    if (saved) store.changes.clear();
     store.savePending = !saved;
     return saved;
 }
@@ -160,7 +178,22 @@ void SetValue(std::string_view section, std::string_view key, std::string_view a
         if (!store.root || !IsXmlName(section) || !IsXmlName(key) || !IsXmlName(attr)) return;
         tinyxml2::XMLElement* sec = FindOrAddChild(store.doc, store.root, section);
         tinyxml2::XMLElement* keyElement = FindOrAddChild(store.doc, sec, key);
+        const std::string name(attr);
+        const char* before = keyElement->Attribute(name.c_str());
+        const std::string was = before ? before : "";
+        const bool had = before != nullptr;
         set(keyElement);
+        const char* after = keyElement->Attribute(name.c_str());
+        if (after && (!had || was != after)) {
+            auto same = [&](const ConfigStore::Change& c) {
+                return c.section == section && c.key == key && c.attr == attr;
+            };
+            auto it = std::find_if(store.changes.begin(), store.changes.end(), same);
+            if (it == store.changes.end())
+                store.changes.push_back({std::string(section), std::string(key), name, after});
+            else
+                it->value = after;
+        }
         if (save) SaveLocked(store, nullptr, &aside);
         path = store.path;
     }
@@ -177,6 +210,8 @@ bool LoadConfig(const std::string& path, XmlLoadResult* result, int* errorCode) 
     store.savePending = false;
     store.fileInTheWay = false;
     store.fileHeld = false;
+    store.rereadBeforeSave = false;
+    store.changes.clear();
     int err = 0;
     XmlLoadResult loaded = LoadXmlFile(store.doc, path, nullptr, &err);
     // Without a root element there is nowhere to keep a setting: each one changed would be
@@ -192,7 +227,7 @@ bool LoadConfig(const std::string& path, XmlLoadResult* result, int* errorCode) 
     return true;
 }
 
-bool LoadConfigInstead(const std::string& source, const std::string& path, bool hold) {
+bool LoadConfigInstead(const std::string& source, const std::string& path, bool hold, int readError) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
     store.path = path;
@@ -208,14 +243,16 @@ bool LoadConfigInstead(const std::string& source, const std::string& path, bool 
     store.root = store.doc.RootElement();
     store.fileInTheWay = SomethingAt(path);
     store.fileHeld = hold;
-    store.heldBytes.clear();
-    if (hold && !XmlFileBytes(store.doc, store.heldBytes)) store.heldBytes.clear();
+    store.heldReadError = readError;
+    store.rereadBeforeSave = false;
+    store.changes.clear();
     return taken;
 }
 
-bool ConfigSaveHeld() {
+bool ConfigSaveHeld(int* readError) {
     ConfigStore& store = Store();
     std::lock_guard lock(store.mutex);
+    if (readError) *readError = store.fileHeld ? store.heldReadError : 0;
     return store.fileHeld;
 }
 
@@ -224,7 +261,7 @@ void ReleaseConfigHold() {
     std::lock_guard lock(store.mutex);
     if (!store.fileHeld) return;
     store.fileHeld = false;
-    store.fileInTheWay = SomethingAt(store.path);
+    store.rereadBeforeSave = true;
 }
 
 void ResetConfig() {
@@ -236,6 +273,8 @@ void ResetConfig() {
     store.savePending = false;
     store.fileInTheWay = false;
     store.fileHeld = false;
+    store.rereadBeforeSave = false;
+    store.changes.clear();
 }
 
 bool IsConfigLoaded() {

@@ -8,6 +8,8 @@
 // write does nothing. Writes create missing elements at the end of their parents and save
 // the whole file at once (atomically) when `save` is set; a failed save keeps the values
 // in memory, and is remembered until a save gets them to the file (ConfigSavePending).
+// The run keeps which settings it changed until a save gets them to the file, so that a
+// file it could not read at start gets those and no others.
 
 #include <string>
 #include <string_view>
@@ -15,6 +17,8 @@
 #include "foundation/XmlFile.h"
 
 inline constexpr const char* kConfigFileName = "appconfig.xml";
+// The file holds the remembered password: each save leaves it to its owner alone.
+inline constexpr int kConfigFileMode = 0600;
 
 // Loads the file (default "appconfig.xml", relative to the current directory). False when
 // it is missing, cannot be read (a folder of that name, a file this user may not read) or
@@ -33,15 +37,19 @@ bool LoadConfig(const std::string& path = kConfigFileName, XmlLoadResult* result
 // still at `path` (one that could not be set aside) is never written over: each save first
 // sets it aside as "<name>.bad-<time>" (KeepAside) and fails, its reason in LastWriteError,
 // while that cannot be done. True when `source` loaded.
-// With `hold` the file at `path` may be a good one the run could not read (a passing
-// error) or reach (a link that leads nowhere): no save touches it, each one fails and stays
-// pending (ConfigSaveHeld), until ReleaseConfigHold.
+// With `hold` the file at `path` may be a good one the run could not read (`readError`: a
+// passing error, a disk that did not answer) or reach (a link that leads nowhere): no save
+// touches it, and a run that changed no setting has nothing to save; once one is changed,
+// each save fails and stays pending (ConfigSaveHeld) until ReleaseConfigHold.
 bool LoadConfigInstead(const std::string& source, const std::string& path = kConfigFileName,
-                       bool hold = false);
-// Whether the saves wait for the user's word on a file that may be good (LoadConfigInstead).
-bool ConfigSaveHeld();
-// The user's word: the saves go on, and the file at the path goes aside whole before the
-// first of them writes.
+                       bool hold = false, int readError = 0);
+// Whether the saves wait for the user's word on a file that may be good (LoadConfigInstead),
+// with why it could not be read (the system's error number) in `readError`.
+bool ConfigSaveHeld(int* readError = nullptr);
+// The user's word: the next save reads the file at the path again and sets the settings the
+// run changed over what it holds, the rest of it kept as it is; while it still cannot be
+// read, the saves are held again. A file that is damaged by then goes aside whole, and the
+// run's settings are written in its place.
 void ReleaseConfigHold();
 // Forgets the loaded document (tests, shut-down).
 void ResetConfig();

@@ -1,10 +1,12 @@
 #include "foundation/XmlFile.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -222,12 +224,19 @@ XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string
     return report;
 }
 
+bool MayBeGoodFile(const std::string& path, XmlLoadResult result, int readError) {
+    if (result != XmlLoadResult::Unreadable) return false;
+    if (MayReadLater(readError)) return true;
+    // A link that cannot be followed to its file is the user's, and so may the file be.
+    struct stat st {};
+    return (readError == ENOENT || readError == ENOTDIR || readError == ELOOP) &&
+           ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report) {
     if (report.result == XmlLoadResult::Ok || report.result == XmlLoadResult::Missing) return;
     report.target = LinkTarget(path);
-    const int err = report.readError;
-    report.held = report.result == XmlLoadResult::Unreadable &&
-                  (IsPassingError(err) || (!report.target.empty() && (err == ENOENT || err == ENOTDIR)));
+    report.held = MayBeGoodFile(path, report.result, report.readError);
     if (!report.held) report.aside = KeepAside(path, &report.asideError);
 }
 
@@ -266,9 +275,70 @@ bool XmlFileBytes(tinyxml2::XMLDocument& doc, std::string& text, std::string* er
     return true;
 }
 
-bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error) {
+bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error, int mode) {
     std::string text;
-    return XmlFileBytes(doc, text, error) && WriteFileAtomic(path, text, error);
+    return XmlFileBytes(doc, text, error) && WriteFileAtomic(path, text, error, nullptr, mode);
+}
+
+namespace {
+const tinyxml2::XMLElement* ListOf(const tinyxml2::XMLDocument& doc, const char* list) {
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    return root && list ? root->FirstChildElement(list) : root;
+}
+
+std::string Printed(const tinyxml2::XMLElement& e) {
+    tinyxml2::XMLPrinter printer(nullptr, true);
+    e.Accept(&printer);
+    return printer.CStr();
+}
+
+// Each element of the list with its key, in order.
+std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> Items(const tinyxml2::XMLElement* list,
+                                                                        const char* item, const char* key) {
+    std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> items;
+    for (const tinyxml2::XMLElement* e = list ? list->FirstChildElement(item) : nullptr; e;
+         e = e->NextSiblingElement(item)) {
+        const char* k = key && *key ? e->Attribute(key) : nullptr;
+        items.emplace_back(key && *key ? std::string(k ? k : "") : Printed(*e), e);
+    }
+    return items;
+}
+}  // namespace
+
+bool ApplyListChanges(const tinyxml2::XMLDocument& before, const tinyxml2::XMLDocument& after,
+                      tinyxml2::XMLDocument& into, const char* list, const char* item, const char* key) {
+    tinyxml2::XMLElement* root = into.RootElement();
+    if (!root) return false;
+    tinyxml2::XMLElement* target = list ? root->FirstChildElement(list) : root;
+    if (!target) target = root->InsertNewChildElement(list);
+    const auto was = Items(ListOf(before, list), item, key);
+    const auto now = Items(ListOf(after, list), item, key);
+    auto find = [](const auto& items, const std::string& k) {
+        return std::find_if(items.begin(), items.end(), [&k](const auto& i) { return i.first == k; });
+    };
+    auto ownOf = [&](const std::string& k) -> tinyxml2::XMLElement* {
+        for (tinyxml2::XMLElement* e = target->FirstChildElement(item); e; e = e->NextSiblingElement(item)) {
+            const char* own = key && *key ? e->Attribute(key) : nullptr;
+            if (key && *key ? k == (own ? own : "") : k == Printed(*e)) return e;
+        }
+        return nullptr;
+    };
+    for (const auto& [k, e] : was)
+        if (find(now, k) == now.end())
+            if (tinyxml2::XMLElement* own = ownOf(k)) target->DeleteChild(own);
+    for (const auto& [k, e] : now) {
+        const auto old = find(was, k);
+        if (old != was.end() && Printed(*old->second) == Printed(*e)) continue;
+        tinyxml2::XMLNode* copy = e->DeepClone(&into);
+        tinyxml2::XMLElement* own = ownOf(k);
+        if (own) {
+            target->InsertAfterChild(own, copy);
+            target->DeleteChild(own);
+        } else {
+            target->InsertEndChild(copy);  // the user's work of this run is kept
+        }
+    }
+    return true;
 }
 
 std::string AsParsedLineEnds(std::string_view text) {

@@ -31,9 +31,10 @@ struct XmlLoadReport {
     int readError = 0;     // the system's error number of an Unreadable file
     std::string target;    // where the symbolic link at the path leads (LinkTarget); empty
                            // when the path is no link
-    // The file may be a good one that could not be read just now (a passing error) or
-    // could not be reached (a link that leads nowhere): it stays as it is, and nothing may
-    // be written in its place until the user says so.
+    // The file may be a good one that could not be read just now (a passing error, a disk
+    // that did not answer: MayReadLater) or could not be reached (a link that leads nowhere,
+    // or round in a loop): it stays as it is, and nothing may be written in its place until
+    // the user says so.
     bool held = false;
     std::string aside;     // where a file that was not taken went; empty when it stayed
     int asideError = 0;    // why it could not be moved (the system's error number)
@@ -47,9 +48,12 @@ XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string
                                    bool setAside = true);
 // The second half of that, for a loader of its own that filled in `result` and `readError`:
 // says where a link at `path` leads, and keeps a file that was not taken aside whole
-// (KeepAside), unless it is held (a passing read error, a link that leads nowhere: kept as
-// it is). Nothing for a file that was taken or is missing.
+// (KeepAside), unless it is held (XmlLoadReport::held: kept as it is). Nothing for a file
+// that was taken or is missing.
 void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report);
+// Whether a file that could not be read so (`result`, the system's error number `readError`)
+// may be a good one, to be held rather than set aside (XmlLoadReport::held).
+bool MayBeGoodFile(const std::string& path, XmlLoadResult result, int readError);
 
 // Parses text read from a file, converting from GBK when its declaration says so (or when
 // it has no declared encoding and is not valid UTF-8). Text beside the root element is
@@ -63,7 +67,9 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
 // does not stand at its head, is written in UTF-8.
 // A GBK document with an element or attribute name GBK cannot hold is not written (false,
 // the file left as it was): XML has no escape for names, and the file would not load again.
-bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error = nullptr);
+// `mode`: the file's permission bits, kept from the old file where not given (WriteFileAtomic).
+bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error = nullptr,
+                 int mode = -1);
 // The bytes SaveXmlFile writes, for a caller that writes them itself (behind its back, say);
 // false, with the reason, where SaveXmlFile would refuse.
 bool XmlFileBytes(tinyxml2::XMLDocument& doc, std::string& bytes, std::string* error = nullptr);
@@ -74,6 +80,17 @@ std::string XmlFileBytes(tinyxml2::XMLDocument& doc);
 // as a line feed. (A carriage return read from a character reference is written as itself,
 // so that is the one change a value may undergo between a save and the next load.)
 std::string AsParsedLineEnds(std::string_view text);
+
+// The changes a run made to a list of elements, applied to the file as it is now: the
+// elements named `item` in the list (the root, or its first child element named `list`
+// where one is given) of `before` (what the run began with) and `after` (what it ends
+// with) are compared, and `into` (the file read now) gets each element that `after` has and
+// `before` had not, or had otherwise, in place of its own of the same key or at the end of
+// its list, and loses each of `before`'s that `after` lacks. An element's key is its
+// attribute `key`, or the whole element where `key` is empty. Everything else of `into` stays
+// as it is. False when `into` has no root element.
+bool ApplyListChanges(const tinyxml2::XMLDocument& before, const tinyxml2::XMLDocument& after,
+                      tinyxml2::XMLDocument& into, const char* list, const char* item, const char* key);
 
 // Puts the declaration the system writes, version "1.0" encoding "gb2312", at the head of
 // an empty or declaration-less document.

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -194,7 +200,7 @@ TEST(AtomicFile, AFailedAppendLeavesNothingBehindAndSaysWhy) {
     EXPECT_EQ(FileErrorReason(ENOSPC), "磁盘空间已满");
     EXPECT_EQ(FileErrorReason(EROFS), "所在磁盘只能读取，不能写入");
     EXPECT_EQ(FileErrorReason(EACCES), "没有写入权限");
-    EXPECT_EQ(FileErrorReason(ETXTBSY).rfind("写入出错（", 0), 0u) << FileErrorReason(ETXTBSY);
+    EXPECT_EQ(FileErrorReason(ETXTBSY), "文件正被执行，不能写入");
 }
 
 // A save of the bytes the file already holds leaves the file itself in place (no new file,
@@ -331,16 +337,30 @@ TEST(AtomicFile, ReasonsAreTheProgramsOwnWords) {
         {ENOSPC, "磁盘空间已满", nullptr},
         {EIO, "磁盘读写出错", "磁盘读写出错"},
         {ELOOP, "路径中的符号链接过多或循环", "路径中的符号链接过多或循环"},
+        {EINTR, "写入被系统中断", "读取被系统中断"},
+        {ETIMEDOUT, "磁盘或网络存储没有响应", "磁盘或网络存储没有响应"},
+        {ESTALE, "网络存储上的文件已失效，需要重新挂载", "网络存储上的文件已失效，需要重新挂载"},
+        {EHOSTDOWN, "网络存储所在的主机无法访问", "网络存储所在的主机无法访问"},
+        {ENOENT, "所在文件夹不存在", "文件不存在"},
     };
     for (const auto& r : reasons) {
         SCOPED_TRACE(r.errorCode);
         EXPECT_EQ(FileErrorReason(r.errorCode), r.written);
         if (r.read) {
-            EXPECT_EQ(FileReadErrorReason(r.errorCode), r.read);
+            EXPECT_EQ(FileErrorReason(r.errorCode, FileAccess::Read), r.read);
         }
     }
-    // Only where there are no words of its own does the system's text stand, said as such.
-    EXPECT_EQ(FileReadErrorReason(ETXTBSY).rfind("读取出错（", 0), 0u) << FileReadErrorReason(ETXTBSY);
+    // Whatever the error, the user reads it in the program's words, never the system's
+    // English: one without words of its own is told by its number.
+    for (int e = 1; e < 134; ++e) {
+        for (const FileAccess access : {FileAccess::Read, FileAccess::Write}) {
+            const std::string reason = FileErrorReason(e, access);
+            EXPECT_TRUE(std::none_of(reason.begin(), reason.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+                << e << ": " << reason;
+        }
+    }
+    EXPECT_EQ(FileErrorReason(EL2HLT, FileAccess::Read), "读取出错（错误 " + std::to_string(EL2HLT) + "）");
+    EXPECT_EQ(FileErrorReason(EL2HLT), "写入出错（错误 " + std::to_string(EL2HLT) + "）");
 }
 
 // A folder, or a file this user may not read, goes aside as a damaged file does, all it
@@ -633,41 +653,52 @@ TEST(AtomicFile, KeepAsideNeverMovesALinkOfTheUsersNorAFolderThroughOne) {
 // call, a resource busy for the moment) says nothing of the file: the read is tried again,
 // and a good file reads (it was judged unreadable, and set aside). A refusal that lasts is
 // given in the end; an error of the file itself is given at once.
-TEST(AtomicFile, APassingReadErrorIsTriedAgain) {
+// A passing want of the system's, or a disk that did not answer for a moment (a network or
+// USB disk), says nothing of the file: the read is tried again, whether the file would not
+// open or its bytes would not come. What lasts is given; what tells of the file (no
+// permission) is given at once.
+TEST(AtomicFile, AReadThatMaySucceedLaterIsTriedAgain) {
     ScratchDir dir;
     const std::string path = dir.File("Sys.xml");
     WriteFile(path, "<IndClass/>");
     static int s_error, s_times, s_calls;
-    atomic_file_testing::SetReadFailureHook([](const std::string&) {
-        return ++s_calls <= s_times ? s_error : 0;
-    });
+    auto refuse = [](const std::string&) { return ++s_calls <= s_times ? s_error : 0; };
     const struct {
         int error;
         int times;  // the attempts it refuses
         bool read;
     } cases[] = {
-        {EMFILE, 1, true}, {ENFILE, 1, true}, {EINTR, 1, true}, {ENOMEM, 2, true}, {EAGAIN, 1, true},
-        {EMFILE, 1000, false}, {EIO, 1, false}, {EACCES, 1, false},
+        {EMFILE, 1, true},     {ENFILE, 1, true},   {EINTR, 1, true},      {ENOMEM, 2, true},
+        {EAGAIN, 1, true},     {EIO, 1, true},      {ETIMEDOUT, 1, true},  {ESTALE, 2, true},
+        {EHOSTDOWN, 1, true},  {EMFILE, 1000, false}, {EIO, 1000, false},  {EACCES, 1, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.error) + " x" + std::to_string(c.times));
-        s_error = c.error;
-        s_times = c.times;
-        s_calls = 0;
-        std::string bytes;
-        int errorCode = -1;
-        EXPECT_EQ(ReadWholeFile(path, bytes, nullptr, &errorCode), c.read);
-        EXPECT_EQ(errorCode, c.read ? 0 : c.error);
-        EXPECT_EQ(bytes, c.read ? "<IndClass/>" : "");
-        if (c.read) {
-            EXPECT_EQ(s_calls, c.times + 1);
-        } else if (!IsPassingError(c.error)) {
-            EXPECT_EQ(s_calls, 1);
-        } else {
-            EXPECT_GT(s_calls, 1);
+    for (const bool opening : {true, false}) {
+        if (opening)
+            atomic_file_testing::SetReadFailureHook(refuse);
+        else
+            atomic_file_testing::SetReadBytesFailureHook(refuse);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(opening ? "open " : "read ") + std::to_string(c.error) + " x" +
+                         std::to_string(c.times));
+            s_error = c.error;
+            s_times = c.times;
+            s_calls = 0;
+            std::string bytes;
+            int errorCode = -1;
+            EXPECT_EQ(ReadWholeFile(path, bytes, nullptr, &errorCode), c.read);
+            EXPECT_EQ(errorCode, c.read ? 0 : c.error);
+            EXPECT_EQ(bytes, c.read ? "<IndClass/>" : "");
+            if (c.read) {
+                EXPECT_EQ(s_calls, c.times + 1 + (opening ? 0 : 1)) << "once more to see the end";
+            } else if (!MayReadLater(c.error)) {
+                EXPECT_EQ(s_calls, 1);
+            } else {
+                EXPECT_GT(s_calls, 1);
+            }
         }
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        atomic_file_testing::SetReadBytesFailureHook(nullptr);
     }
-    atomic_file_testing::SetReadFailureHook(nullptr);
 }
 
 // What a loader that writes its file back makes of a link and of a passing error. A link
@@ -683,12 +714,18 @@ TEST(XmlFile, ALoaderThatWritesBackHoldsWhatMayBeGoodAndKeepsLinks) {
     WriteFile(disk / "damaged.xml", "<IndClass>");
     WriteFile(disk / "folder" / "inside.txt", "kept");
     WriteFile(home / "busy.xml", "<IndClass/>");
+    WriteFile(disk / "away.xml", "<IndClass/>");
+    fs::create_symlink("../disk/away.xml", home / "away.xml");  // its disk stops answering
+    fs::create_symlink("loop.xml", home / "loop.xml");
     fs::create_symlink("../unmounted/Sys.xml", home / "gone.xml");
     fs::create_symlink("../disk/damaged.xml", home / "damaged.xml");
     fs::create_symlink("../disk/folder", home / "folder.xml");
-    static std::string s_busy;
+    static std::string s_busy, s_away;
     s_busy = (home / "busy.xml").string();
-    atomic_file_testing::SetReadFailureHook([](const std::string& p) { return p == s_busy ? EMFILE : 0; });
+    s_away = (home / "away.xml").string();
+    atomic_file_testing::SetReadFailureHook([](const std::string& p) {
+        return p == s_busy ? EMFILE : p == s_away ? EIO : 0;
+    });
     const struct {
         const char* name;
         XmlLoadResult result;
@@ -698,6 +735,8 @@ TEST(XmlFile, ALoaderThatWritesBackHoldsWhatMayBeGoodAndKeepsLinks) {
     } cases[] = {
         {"gone.xml", XmlLoadResult::Unreadable, ENOENT, true, true, nullptr},
         {"busy.xml", XmlLoadResult::Unreadable, EMFILE, false, true, nullptr},
+        {"away.xml", XmlLoadResult::Unreadable, EIO, true, true, nullptr},
+        {"loop.xml", XmlLoadResult::Unreadable, ELOOP, false, true, nullptr},
         {"damaged.xml", XmlLoadResult::Damaged, 0, true, false, "disk"},
         {"folder.xml", XmlLoadResult::Unreadable, EISDIR, true, false, "home"},
     };
@@ -722,7 +761,115 @@ TEST(XmlFile, ALoaderThatWritesBackHoldsWhatMayBeGoodAndKeepsLinks) {
     }
     atomic_file_testing::SetReadFailureHook(nullptr);
     EXPECT_EQ(ReadFile(home / "busy.xml"), "<IndClass/>");
+    EXPECT_EQ(ReadFile(disk / "away.xml"), "<IndClass/>");
     EXPECT_TRUE(fs::is_symlink(home / "damaged.xml")) << "the link stays; its file went aside";
     EXPECT_EQ(ReadFile(disk / "folder" / "inside.txt"), "kept");
     EXPECT_FALSE(fs::exists(dir.Path() / "unmounted"));
+}
+
+// A file replaced keeps its owner and group where this user may give them (a shared disk's
+// file stays its group's, another user's stays that user's for root) and its mode, or takes
+// the mode asked for; a write that fails changes none of them.
+TEST(AtomicFile, TheFilesOwnerGroupAndModeStayAndAFailedWriteChangesNothing) {
+    ScratchDir dir;
+    const std::string path = dir.File("appconfig.xml");
+    WriteFile(path, "old");
+    fs::permissions(path, fs::perms(0644));
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    }
+    auto expect = [&](mode_t mode, const std::string& bytes) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_gid, group);
+        EXPECT_EQ(ReadFile(path), bytes);
+    };
+    atomic_file_testing::SetWriteFailureHook([](const std::string&) { return EROFS; });
+    EXPECT_FALSE(WriteFileAtomic(path, "new", nullptr, nullptr, 0600));
+    atomic_file_testing::SetWriteFailureHook(nullptr);
+    expect(0644, "old");
+    ASSERT_TRUE(WriteFileAtomic(path, "newer"));
+    expect(0644, "newer");
+    ASSERT_TRUE(WriteFileAtomic(path, "newest", nullptr, nullptr, 0600));
+    expect(0600, "newest");
+    // The bytes as they are: the file stays, and only takes the mode.
+    fs::permissions(path, fs::perms(0640));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(WriteFileAtomic(path, "newest", nullptr, nullptr, 0600));
+    expect(0600, "newest");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(CountEntries(dir.Path().string()), 1u);
+}
+
+namespace {
+// Runs `check` as a user that is neither the files' owner nor root (in a child process when
+// this one is root), and gives its result.
+bool AsAnotherUser(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+                             ::setresuid(65534, 65534, 65534) == 0;
+        ::_exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace
+
+// A file this user may not write (root's, mode 0644), in a folder this user may write, is
+// not replaced: the rename would get past the file's own permission. It is kept, and the
+// reason names it, at a link's end as in the folder of its own name.
+TEST(AtomicFile, AFileThisUserMayNotWriteIsKeptAndToldAsSuch) {
+    ScratchDir dir;
+    const fs::path home = dir.Path() / "home", disk = dir.Path() / "disk";
+    fs::create_directories(home);
+    fs::create_directories(disk);
+    for (const fs::path& d : {dir.Path(), home, disk}) fs::permissions(d, fs::perms(0777));
+    WriteFile(disk / "Sys.xml", "<IndClass/>");
+    WriteFile(home / "HostInfo.xml", "<HostInfo/>");
+    fs::create_symlink("../disk/Sys.xml", home / "Sys.xml");
+    const bool root = ::geteuid() == 0;
+    for (const fs::path& f : {disk / "Sys.xml", home / "HostInfo.xml"})
+        fs::permissions(f, root ? fs::perms(0644) : fs::perms(0444));
+    static std::string s_linked, s_plain, s_shown;
+    s_linked = (home / "Sys.xml").string();
+    s_plain = (home / "HostInfo.xml").string();
+    s_shown = fs::canonical(disk / "Sys.xml").string();
+    EXPECT_TRUE(AsAnotherUser([] {
+        int linked = 0, plain = 0;
+        return !WriteFileAtomic(s_linked, "mine", nullptr, &linked) && linked == EACCES &&
+               !WriteFileAtomic(s_plain, "mine", nullptr, &plain) && plain == EACCES &&
+               FileErrorReasonAt(s_linked, linked) == "文件不允许本用户写入：" + s_shown &&
+               FileErrorReasonAt(s_plain, plain) == "没有写入权限";
+    }));
+    EXPECT_EQ(ReadFile(disk / "Sys.xml"), "<IndClass/>");
+    EXPECT_EQ(ReadFile(home / "HostInfo.xml"), "<HostInfo/>");
+    EXPECT_TRUE(fs::is_symlink(home / "Sys.xml"));
+    EXPECT_EQ(CountEntries(disk.string()), 1u);
+    EXPECT_EQ(CountEntries(home.string()), 2u);
+}
+
+// A write through a link whose folder this user may not write (a read-only disk, say) names
+// that folder, not the link's in a home that takes files.
+TEST(AtomicFile, AWriteRefusedAtALinksEndNamesThePlaceThatRefused) {
+    ScratchDir dir;
+    WriteFile(dir.Path() / "disk" / "conf" / "appconfig.xml", "<config/>");
+    fs::create_directories(dir.Path() / "home");
+    fs::create_symlink("../disk/conf/appconfig.xml", dir.Path() / "home" / "appconfig.xml");
+    const std::string link = (dir.Path() / "home" / "appconfig.xml").string();
+    const std::string folder = fs::canonical(dir.Path() / "disk" / "conf").string();
+    EXPECT_EQ(FileErrorReasonAt(link, EROFS), "所在磁盘只能读取，不能写入，所在文件夹：" + folder);
+    EXPECT_EQ(FileErrorReasonAt(link, ENOSPC), "磁盘空间已满，所在文件夹：" + folder);
+    EXPECT_EQ(FileErrorReasonAt((dir.Path() / "disk" / "conf" / "appconfig.xml").string(), EROFS),
+              "所在磁盘只能读取，不能写入");
 }

@@ -166,3 +166,41 @@ TEST(AtomicTempCleanup, ACleanUpBetweenCreationAndLockDoesNotLoseTheWrite) {
     EXPECT_EQ(Text(dir.File("HostInfo.xml")), "hosts");
     EXPECT_EQ(Files(dir.Path()), std::set<std::string>{"HostInfo.xml"});
 }
+
+// A save through a link (a home file kept on another disk) makes its temporary file beside
+// the file at the link's end; a kill there leaves it in that folder, which the start's
+// clean-up of the home looks in for that file's temporary files alone. A save under way
+// there keeps its own, and the other files of that folder are not the home's to judge.
+TEST(AtomicTempCleanup, AWriterKilledInsideASaveThroughALinkLeavesAFileTheNextStartRemoves) {
+    ScratchDir dir;
+    const fs::path home = dir.Path() / "home", conf = dir.Path() / "disk" / "conf";
+    fs::create_directories(home);
+    fs::create_directories(conf);
+    ASSERT_TRUE(WriteFileAtomic((conf / "appconfig.xml").string(), "old"));
+    ASSERT_TRUE(WriteFileAtomic((conf / "Sys.xml").string(), "formulas"));
+    fs::create_symlink("../disk/conf/appconfig.xml", home / "appconfig.xml");
+    fs::create_symlink("../disk/conf/Sys.xml", home / "Sys.xml");
+    std::ofstream(conf / ".notes.txt.tmp-ABCDEF") << "someone else's";
+    const std::string link = (home / "appconfig.xml").string();
+    for (int kill = 0; kill < 2; ++kill) {
+        WriterChild writer(link, "new", true);
+        ASSERT_GT(writer.pid, 0);
+        const int status = writer.Finish();
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    ASSERT_EQ(Files(conf).size(), 5u) << "the kills left their temporary files at the link's end";
+    WriterChild busy((home / "Sys.xml").string(), "new formulas", false);
+    ASSERT_GT(busy.pid, 0);
+
+    EXPECT_EQ(RemoveStaleAtomicTemps(home.string()), 2);
+    const std::set<std::string> left = Files(conf);
+    EXPECT_EQ(left.size(), 4u);
+    EXPECT_TRUE(left.count(".notes.txt.tmp-ABCDEF"));
+    EXPECT_TRUE(left.count("appconfig.xml"));
+    EXPECT_EQ(Text(conf / "appconfig.xml"), "old");
+    const int status = busy.Finish();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Text(conf / "Sys.xml"), "new formulas");
+    EXPECT_EQ(Files(conf), (std::set<std::string>{".notes.txt.tmp-ABCDEF", "Sys.xml", "appconfig.xml"}));
+    EXPECT_TRUE(fs::is_symlink(home / "appconfig.xml"));
+}

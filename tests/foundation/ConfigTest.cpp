@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -347,8 +349,11 @@ TEST_F(ConfigTest, SettingsInsteadOfAFileThatCouldNotBeTakenNeverWriteOverIt) {
 // Settings kept elsewhere through a link are saved at the link's end, owner-only, and the
 // link stays (it was replaced by a plain file, and the user's own file kept the old
 // settings). Settings that stand in for a file that may be a good one (held: a passing read
-// error kept it from being read) touch nothing there: each save fails and stays pending,
-// until the user's word lets the file go aside whole before the settings take its place.
+// error kept it from being read) touch nothing there: a run that changed none has nothing
+// to save; once one is changed each save fails and stays pending, until the user's word has
+// the file read again and the settings the run changed set into it, the user's others kept
+// (the file went aside, and the stand-in's defaults took the place of the user's server,
+// account and remembered password).
 TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     namespace fs = std::filesystem;
     const std::string mine = "<config><system><host address=\"a.b\"/></system></config>";
@@ -383,15 +388,100 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
         return aside;
     };
     EXPECT_TRUE(setAside().empty());
+    // Meanwhile the user's file has come to hold more of the user's.
+    const std::string theirs =
+        "<config><system><host address=\"a.b\" username=\"me\" userpwd=\"c2VjcmV0\" rempwd=\"1\"/></system>"
+        "<self><freqPeriod size=\"1\" p1=\"65540\"/></self></config>";
+    WriteFile(kConfigFileName, theirs);
     ReleaseConfigHold();
     EXPECT_FALSE(ConfigSaveHeld());
     ASSERT_TRUE(SaveConfig());
     EXPECT_FALSE(ConfigSavePending());
-    const std::vector<fs::path> aside = setAside();
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(ReadFile(aside[0]), mine);
+    EXPECT_TRUE(setAside().empty());
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "a.b") << "the settings in memory are the file's";
     ResetConfig();
     ASSERT_TRUE(LoadConfig());
-    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1");
-    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader");
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "a.b");
+    EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0");
+    EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 0), 1);
+    EXPECT_EQ(GetConfigInt("self", "freqPeriod", "p1", 0), 65540);
+    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader") << "the run's change";
+}
+
+// The held settings once the user has said 重试: a file that still cannot be read holds them
+// again (nothing written, the reason kept); a file damaged by then goes aside whole and the
+// run's settings take its place; where nothing is, they are written.
+TEST_F(ConfigTest, SettingsReleasedFromAHoldReadTheFileAsItIsThen) {
+    namespace fs = std::filesystem;
+    WriteFile("shipped.xml", "<config><system><host address=\"127.0.0.1\"/></system></config>");
+    const struct {
+        const char* kind;
+        std::string there;  // "-": nothing
+        int readError;      // the read refused so; 0: read
+        bool saved, aside;
+    } cases[] = {
+        {"still unreadable", "<config><system><host address=\"a.b\"/></system></config>", EIO, false, false},
+        {"damaged by then", "<config><system>", 0, true, true},
+        {"nothing there", "-", 0, true, false},
+    };
+    static int s_readError;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ResetConfig();
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().filename().string().rfind("appconfig.xml", 0) == 0) fs::remove_all(e);
+        if (c.there != "-") WriteFile(kConfigFileName, c.there);
+        ASSERT_TRUE(LoadConfigInstead("shipped.xml", kConfigFileName, true, EIO));
+        SetConfigString("system", "host", "username", "trader", true);
+        ReleaseConfigHold();
+        s_readError = c.readError;
+        atomic_file_testing::SetReadFailureHook([](const std::string&) { return s_readError; });
+        EXPECT_EQ(SaveConfig(), c.saved);
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        int readError = 0;
+        EXPECT_EQ(ConfigSaveHeld(&readError), !c.saved);
+        EXPECT_EQ(readError, c.saved ? 0 : c.readError);
+        size_t aside = 0;
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.path().filename().string().rfind("appconfig.xml.bad-", 0) == 0) {
+                ++aside;
+                EXPECT_EQ(ReadFile(e.path()), c.there);
+            }
+        EXPECT_EQ(aside, c.aside ? 1u : 0u);
+        if (c.saved) {
+            EXPECT_NE(ReadFile(kConfigFileName).find("trader"), std::string::npos);
+        } else {
+            EXPECT_EQ(ReadFile(kConfigFileName), c.there);
+        }
+    }
+}
+
+// A save that fails leaves the file as it was, its mode too (it was made owner-only before
+// the save was tried); one that succeeds keeps the file's owner and group and makes it the
+// owner's alone, for the remembered password in it.
+TEST_F(ConfigTest, AFailedSaveChangesNothingAndASavedFileIsTheOwnersAlone) {
+    namespace fs = std::filesystem;
+    WriteFile(kConfigFileName, "<config><system/></config>");
+    fs::permissions(kConfigFileName, fs::perms(0644));
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 65534 : ::geteuid();
+    const gid_t group = root ? 65534 : ::getegid();
+    if (root) {
+        ASSERT_EQ(::chown(kConfigFileName, owner, group), 0);
+    }
+    ASSERT_TRUE(LoadConfig());
+    atomic_file_testing::SetWriteFailureHook([](const std::string&) { return EROFS; });
+    SetConfigString("system", "host", "username", "trader", true);
+    atomic_file_testing::SetWriteFailureHook(nullptr);
+    EXPECT_TRUE(ConfigSavePending());
+    struct stat st {};
+    ASSERT_EQ(::stat(kConfigFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadFile(kConfigFileName), "<config><system/></config>");
+    ASSERT_TRUE(SaveConfig());
+    ASSERT_EQ(::stat(kConfigFileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_NE(ReadFile(kConfigFileName).find("trader"), std::string::npos);
 }
