@@ -2,8 +2,11 @@
 
 #include "foundation/AtomicFile.h"
 
+#include <tinyxml2.h>
+
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/AppNetwork.h"
 #include "app/HomeFiles.h"
@@ -92,8 +95,8 @@ bool CDefaultAppServices::LoadConfig() {
         kConfigFileName, report,
         {"设置文件", "设置", "本次运行使用默认设置，服务器地址和账号需要重新设置。", true},
         [](const std::string& path) { return ::LoadConfig(path); },
-        [held = report.held](const std::string& source) {
-            return LoadConfigInstead(source, kConfigFileName, held);
+        [held = report.held, err = report.readError](const std::string& source) {
+            return LoadConfigInstead(source, kConfigFileName, held, err);
         });
     AddStartupNotice(standIn.notice +
                      (standIn.loaded || standIn.instead ? "服务器地址和账号请重新设置。" : ""));
@@ -135,6 +138,8 @@ void CDefaultAppServices::InitDataCenter() {
         });
     }
     dc->Init();
+    m_periodsRead = dc->GetFreqPeriods();
+    m_bPeriodsRead = true;
 }
 
 void CDefaultAppServices::InitCommon() {
@@ -226,6 +231,34 @@ bool CDefaultAppServices::UnchangedHeld(const Untaken& untaken, const std::strin
     return untaken.held && !bytes.empty() && bytes == untaken.standInBytes;
 }
 
+bool CDefaultAppServices::SaveListFile(const std::string& path, Untaken& untaken, const std::string& bytes,
+                                       const ListShape& shape, const std::function<bool()>& write) {
+    if (untaken.reread) {
+        // The user said 重试 for a file that could not be read at start: it is read now, and
+        // what the run changed goes into what it holds, the rest of it the user's as it was.
+        tinyxml2::XMLDocument now;
+        int err = 0;
+        XmlLoadResult loaded = LoadXmlFile(now, path, nullptr, &err);
+        if (loaded == XmlLoadResult::Ok && !now.RootElement()) loaded = XmlLoadResult::Damaged;
+        if (MayBeGoodFile(path, loaded, err)) {
+            untaken.held = true;
+            untaken.readError = err;
+            return false;
+        }
+        untaken.reread = false;
+        if (loaded == XmlLoadResult::Ok) {
+            tinyxml2::XMLDocument before, after;
+            untaken.inTheWay = false;
+            return ParseXmlText(before, untaken.standInBytes) == XmlLoadResult::Ok &&
+                   ParseXmlText(after, bytes) == XmlLoadResult::Ok &&
+                   ApplyListChanges(before, after, now, shape.list, shape.item, shape.key) && SaveXmlFile(now, path);
+        }
+        // Damaged by now, or unreadable for good: set aside before the run's is written.
+        untaken.inTheWay = SomethingAt(path);
+    }
+    return ClearTheWay(path, untaken) && write();
+}
+
 bool CDefaultAppServices::ClearTheWay(const std::string& path, Untaken& untaken) {
     if (untaken.held) return false;
     std::string aside;
@@ -239,15 +272,18 @@ bool CDefaultAppServices::ClearTheWay(const std::string& path, Untaken& untaken)
 void CDefaultAppServices::WriteIndicators() {
     if (m_bIndicatorsLost) return;  // the next start seeds the missing file anew
     const std::string path = ProgramPath("Sys.xml");
-    if (UnchangedHeld(m_indicatorsFile, GetYBIndClass()->Bytes())) return;
-    if (!ClearTheWay(path, m_indicatorsFile) || !GetYBIndClass()->Write(path))
+    const std::string bytes = GetYBIndClass()->Bytes();
+    if (UnchangedHeld(m_indicatorsFile, bytes)) return;
+    if (!SaveListFile(path, m_indicatorsFile, bytes, {nullptr, "IndItem", "Name"},
+                      [&path] { return GetYBIndClass()->Write(path); }))
         SaveFailed("指标公式", path, &CDefaultAppServices::WriteIndicators, m_indicatorsFile);
 }
 
 void CDefaultAppServices::SaveHostInfo() {
     const std::string path = ProgramPath(CHostInfo::kFileName);
-    if (UnchangedHeld(m_hostsFile, m_hosts.Bytes())) return;
-    if (!ClearTheWay(path, m_hostsFile) || !m_hosts.Save(path))
+    const std::string bytes = m_hosts.Bytes();
+    if (UnchangedHeld(m_hostsFile, bytes)) return;
+    if (!SaveListFile(path, m_hostsFile, bytes, {"HostList", "item", ""}, [this, &path] { return m_hosts.Save(path); }))
         SaveFailed("服务器列表", path, &CDefaultAppServices::SaveHostInfo, m_hostsFile);
 }
 
@@ -255,7 +291,7 @@ void CDefaultAppServices::SaveSettings() {
     // The settings' last save failed, during the run or just now with the periods: tried
     // once more, here where its error number is this thread's for the message.
     if (!ConfigSavePending() || SaveConfig()) return;
-    m_settingsFile.held = ConfigSaveHeld();
+    m_settingsFile.held = ConfigSaveHeld(&m_settingsFile.readError);
     SaveFailed("设置", ProgramPath(kConfigFileName), &CDefaultAppServices::SaveSettings, m_settingsFile);
 }
 
@@ -287,9 +323,10 @@ void CDefaultAppServices::RetryFailedSaves() {
         for (const CSeriesSaveFailures::Failure& f : files)
             message += "\nK线数据（" + std::to_string(f.series) + "组）：" + f.file + "\n原因：" + f.reason;
         if (!m_askRetry(message)) return;
-        // The user's word for the files held back: what is in their place now goes aside
-        // whole, and the run's version is written.
-        m_indicatorsFile.held = m_hostsFile.held = false;
+        // The user's word for the files held back: each is read as it is now, and the run's
+        // changes are written into it.
+        for (Untaken* untaken : {&m_indicatorsFile, &m_hostsFile})
+            if (std::exchange(untaken->held, false)) untaken->reread = true;
         ReleaseConfigHold();
         series.RetryAll();
         for (const FailedSave& f : failed) (this->*f.again)();
@@ -317,7 +354,9 @@ void CDefaultAppServices::SaveTrainingRecords() {
 }
 
 void CDefaultAppServices::SaveFreqPeriods() {
-    GetDataCenter()->SaveFreqPeriods();
+    // Only a list the run changed: one stored as it was read changes no setting, and a run
+    // on settings that stand in for a file it could not read would have it to save.
+    if (!m_bPeriodsRead || GetDataCenter()->GetFreqPeriods() != m_periodsRead) GetDataCenter()->SaveFreqPeriods();
     SaveSettings();
 }
 

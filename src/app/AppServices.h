@@ -3,6 +3,7 @@
 // operation per step, so that the order is written down in one place (RunStartup,
 // RunShutdown) and tests can record it with a table of their own.
 #include <functional>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -116,10 +117,27 @@ private:
         bool held = false;
         int readError = 0;  // why it could not be read (the system's error number)
         // For a held file, the bytes of what stood in for it as the run began: a run that
-        // changed nothing has nothing to save there, and the exit does not ask.
+        // changed nothing has nothing to save there, and the exit does not ask; one that
+        // did has its changes from these.
         std::string standInBytes;
+        // The user answered 重试 for it: it is read again before the save.
+        bool reread = false;
     };
     Untaken m_indicatorsFile, m_hostsFile, m_settingsFile;
+    // The list of frequently used periods as the start read it from the settings.
+    std::vector<uint32_t> m_periodsRead;
+    bool m_bPeriodsRead = false;
+    // Where the elements of a list file are (ApplyListChanges).
+    struct ListShape {
+        const char* list;  // null: the root
+        const char* item;
+        const char* key;   // empty: the whole element
+    };
+    // Saves a list file (`write`, whose bytes are `bytes`), through the way kept clear of one
+    // the run could not take; a held file the user answered 重试 for gets the run's changes
+    // set into it as it is now. False, its reason in LastWriteError or `untaken`, when not.
+    bool SaveListFile(const std::string& path, Untaken& untaken, const std::string& bytes,
+                      const ListShape& shape, const std::function<bool()>& write);
     // False, its reason in LastWriteError, while such a file cannot be set aside (or is held).
     bool ClearTheWay(const std::string& path, Untaken& untaken);
     // A held file whose stand-in the run left as it was: nothing to write, nothing to ask.

@@ -17,6 +17,11 @@ std::vector<std::string>& Notices() {
     return notices;
 }
 
+bool IsSymlink(const std::string& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 // The program directory; the settings are read before the application's paths are set.
 std::string Home() {
     const std::string set = GetAppInfo()->GetProgramDir();
@@ -105,7 +110,7 @@ namespace {
 // Why the file at `path` could not be read, naming the link's target where that is why.
 std::string ReadReason(int err, const std::string& target) {
     const std::string link = LinkErrorReason(target, err);
-    return link.empty() ? FileReadErrorReason(err) : link;
+    return link.empty() ? FileErrorReason(err, FileAccess::Read) : link;
 }
 }  // namespace
 
@@ -147,7 +152,7 @@ StandIn StandInForHomeFile(const std::string& path, const XmlLoadReport& report,
         if (!s.inTheWay)
             kept = what;
         else if (s.held)
-            kept = (report.target.empty() ? "原文件保持原样，" : "链接保持原样，") + what +
+            kept = (IsSymlink(path) ? "链接保持原样，" : "原文件保持原样，") + what +
                    (changes.empty() ? "" : changes + "退出时会询问是否保存。");
         else
             kept = "原文件无法另存（" + FileErrorReason(report.asideError) + "），" + what +
@@ -163,7 +168,8 @@ std::string SaveFailureReason(const std::string& path, int err, bool held, int r
     const std::string target = LinkTarget(path);
     if (!target.empty() && !SomethingAt(target)) return LinkErrorReason(target, ENOENT);
     if (held)
-        return "启动时未能读取（" + ReadReason(readError, target) + "），为免覆盖没有写入；选择重试会先将原文件另存";
+        return "未能读取（" + ReadReason(readError, target) +
+               "），为免覆盖没有写入；选择重试会重新读取该文件，再写入本次运行的改动";
     if (err == 0) return "写入出错";
     return FileErrorReasonAt(path, err);
 }

@@ -67,9 +67,10 @@ StandIn StandInForHomeFile(const std::string& path, const XmlLoadReport& report,
                            const std::function<bool(const std::string&)>& loadInstead);
 
 // Why a save of the home file `path` did not reach it, for the exit's question: from the
-// system's error number `err` (LastWriteError), naming the link's target where the file is
-// reached through a link that leads nowhere or to a folder. A save held back (StandIn::held)
-// says that the file was not read at start (`readError`) and is not written over.
+// system's error number `err` (LastWriteError); where the file is reached through a link,
+// naming what is wrong at its end (nothing there, a folder) or the place there that refused
+// the write (FileErrorReasonAt). A save held back (StandIn::held) says that the file could
+// not be read (`readError`) and is not written over, and that 重试 reads it again.
 std::string SaveFailureReason(const std::string& path, int err, bool held = false, int readError = 0);
 
 // Whether files can be made in the home (and its record folder); false with the reason in

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -604,27 +605,26 @@ TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOv
 }
 
 // The home files the program writes back (the settings, the indicator catalogue, the server
-// list) kept elsewhere through a symbolic link, as a user keeps them on another disk, and a
-// good file that meets a passing read error at start.
+// list) kept elsewhere through a symbolic link, as a user keeps them on another disk.
 // - A link to a good file (through a chain, each link relative to its own folder) loads, and
 //   the save replaces the file at its end, the links kept (a link was replaced by a plain
 //   file, and the user's own file kept the old bytes).
 // - A link that leads nowhere (its disk not mounted) is told, the run has the shipped copy,
 //   and nothing is written through the link or in its place: the exit names the save with
-//   "重试", which, once the disk is back, sets the file there aside whole before it writes
-//   (taken as missing, nothing was said, and the exit wrote the run's empty catalogue over
-//   the link).
+//   "重试", which, once the disk is back, reads the user's file there and writes the run's
+//   change into it, the rest of it kept (taken as missing, nothing was said, and the exit
+//   wrote the run's empty catalogue over the link; later "重试" set the user's file aside
+//   and wrote the shipped one with the change in its place).
 // - A link to a folder is told as one, and the link itself goes aside, never the folder.
 // - A link to a damaged file: the file goes aside in its own folder, the shipped one takes
 //   its place there, and the link stays.
-// - A passing error is tried again, and the good file loads where it is (it was judged
-//   unreadable, set aside and replaced by the shipped one).
 // The end of a case on one of the home files: the hook, the catalogue, the settings, the
 // program folder and the notices as they were.
 struct HomeFileCaseEnd {
     std::string dir;
     ~HomeFileCaseEnd() {
         atomic_file_testing::SetReadFailureHook(nullptr);
+        atomic_file_testing::SetReadBytesFailureHook(nullptr);
         GetYBIndClass()->Clear();
         ResetConfig();
         GetAppInfo()->SetProgramDir(dir);
@@ -632,25 +632,35 @@ struct HomeFileCaseEnd {
     }
 };
 
-TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside) {
-    struct HomeFile {
-        const char* name;
-        const char* what;     // in the start's notice
-        const char* content;  // in the exit's question
-        std::string good;
-        std::function<void(CDefaultAppServices&)> load, change, save;
-        std::function<bool(const CHostInfo&)> hasMine, hasShipped, hasChange;
-        const char* added;  // in the file's text once the change is saved
-    };
-    const HomeFile files[] = {
-        {"appconfig.xml", "设置文件", "设置", "<config><system><host address=\"10.0.0.1\"/></system></config>",
+// The three home files the program writes back whole, as the cases below load, change and
+// save them through the application's services.
+struct HomeFile {
+    const char* name;
+    const char* what;     // in the start's notice
+    const char* content;  // in the exit's question
+    std::string good;     // a user's file
+    std::function<void(CDefaultAppServices&)> load, change, save;
+    std::function<bool(const CHostInfo&)> hasMine, hasShipped, hasChange;
+    const char* added;  // in the file's text once the change is saved
+};
+const std::vector<HomeFile>& HomeFilesWrittenBack() {
+    static const std::vector<HomeFile> files = {
+        // The user's server, account and remembered password; the run changes another setting.
+        {"appconfig.xml", "设置文件", "设置",
+         "<config><system><host address=\"10.0.0.1\" port=\"7000\" username=\"me\" userpwd=\"c2VjcmV0\" "
+         "rempwd=\"1\"/></system></config>",
          [](CDefaultAppServices& s) { s.LoadConfig(); },
-         [](CDefaultAppServices&) { SetConfigString("system", "host", "username", "trader", true); },
+         [](CDefaultAppServices&) { SetConfigInt("DrawTool", "lineset", "linewidth", 3, true); },
          [](CDefaultAppServices& s) { s.SaveFreqPeriods(); },
-         [](const CHostInfo&) { return GetConfigString("system", "host", "address", "") == "10.0.0.1"; },
+         [](const CHostInfo&) {
+             return GetConfigString("system", "host", "address", "") == "10.0.0.1" &&
+                    GetConfigString("system", "host", "username", "") == "me" &&
+                    GetConfigString("system", "host", "userpwd", "") == "c2VjcmV0" &&
+                    GetConfigInt("system", "host", "rempwd", 0) == 1;
+         },
          [](const CHostInfo&) { return GetConfigString("system", "host", "address", "") == "127.0.0.1"; },
-         [](const CHostInfo&) { return GetConfigString("system", "host", "username", "") == "trader"; },
-         "trader"},
+         [](const CHostInfo&) { return GetConfigInt("DrawTool", "lineset", "linewidth", 1) == 3; },
+         "linewidth"},
         {"Sys.xml", "指标公式文件", "指标公式",
          "<IndClass><IndItem Name=\"MINE\" Desc=\"m\" Main=\"0\"><Formula>M:MA(CLOSE,5);</Formula></IndItem></IndClass>",
          [](CDefaultAppServices& s) { s.ReadIndicators(); },
@@ -673,25 +683,36 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
          [](const CHostInfo& h) { return h.m_hosts.size() > 1 && h.m_hosts.back().ip == "10.0.0.2"; },
          "10.0.0.2"},
     };
-    enum class Kind { LinkLeadsNowhere, LinkToGood, LinkToFolder, LinkToDamaged, PassingError, LastingError };
+    return files;
+}
+
+// The run's change to a home file (HomeFile::change; the server list's is a server added).
+void ChangeHomeFile(const HomeFile& file, CDefaultAppServices& services, CHostInfo& hosts) {
+    if (file.change)
+        file.change(services);
+    else
+        hosts.m_hosts.push_back({"added", "10.0.0.2", 7001});
+}
+
+// What went aside in `folder` as "<name>.bad-<time>".
+std::vector<fs::path> SetAsideIn(const fs::path& folder, const std::string& name) {
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(name + ".bad-", 0) == 0) aside.push_back(e.path());
+    return aside;
+}
+
+TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside) {
+    enum class Kind { LinkLeadsNowhere, LinkToGood, LinkToFolder, LinkToDamaged };
     const struct Case {
         const char* kind;
         Kind is;
-        int passing;  // the error the first attempt to read the file meets (every one: lasting)
     } cases[] = {
-        {"a link that leads nowhere", Kind::LinkLeadsNowhere, 0},
-        {"a chain of links to a good file", Kind::LinkToGood, 0},
-        {"a link to a folder", Kind::LinkToFolder, 0},
-        {"a link to a damaged file", Kind::LinkToDamaged, 0},
-        {"too many open files, once", Kind::PassingError, EMFILE},
-        {"an interrupted call, once", Kind::PassingError, EINTR},
-        // Told, the good file kept where it is and not written over: the exit asks, and
-        // "重试" sets it aside whole before it writes.
-        {"too many open files, every time", Kind::LastingError, EMFILE},
+        {"a link that leads nowhere", Kind::LinkLeadsNowhere},
+        {"a chain of links to a good file", Kind::LinkToGood},
+        {"a link to a folder", Kind::LinkToFolder},
+        {"a link to a damaged file", Kind::LinkToDamaged},
     };
-    static ino_t s_busyFile;
-    static int s_passing;
-    static bool s_lasting;
     // One case: a fatal check ends that case alone.
     auto run = [&](const HomeFile& file, const Case& c) {
         ScratchDir scratch(ScratchDir::Enter);
@@ -726,37 +747,19 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
                 target = disk / file.name;
                 WriteFile(target, damaged);
                 break;
-            case Kind::PassingError:
-            case Kind::LastingError:
-                WriteFile(path, file.good);
-                break;
         }
-        if (!linkText.empty()) fs::create_symlink(linkText, path);
-        auto setAsideIn = [&](const fs::path& folder, const std::string& name) {
-            std::vector<fs::path> aside;
-            for (const auto& e : fs::directory_iterator(folder))
-                if (e.path().filename().string().rfind(name + ".bad-", 0) == 0) aside.push_back(e.path());
-            return aside;
-        };
+        fs::create_symlink(linkText, path);
+        auto setAsideIn = SetAsideIn;
         auto linkKept = [&] { return fs::is_symlink(path) && fs::read_symlink(path) == linkText; };
         GetAppInfo()->SetProgramDir(home.string() + "/");
-        s_busyFile = InodeOf(path);
-        s_passing = c.passing;
-        s_lasting = c.is == Kind::LastingError;
-        atomic_file_testing::SetReadFailureHook([](const std::string& p) {
-            if (s_passing == 0 || InodeOf(p) != s_busyFile) return 0;
-            return s_lasting ? s_passing : std::exchange(s_passing, 0);
-        });
         GetYBIndClass()->Clear();
         ResetConfig();
         CHostInfo hosts;
         CDefaultAppServices services(hosts);
         file.load(services);
-        atomic_file_testing::SetReadFailureHook(nullptr);
         const std::vector<std::string> notices = TakeStartupNotices();
         switch (c.is) {
             case Kind::LinkToGood:
-            case Kind::PassingError:
                 EXPECT_TRUE(notices.empty()) << (notices.empty() ? "" : notices[0]);
                 EXPECT_TRUE(file.hasMine(hosts));
                 EXPECT_TRUE(setAsideIn(home, file.name).empty());
@@ -772,7 +775,6 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
                 const std::string reason =
                     c.is == Kind::LinkLeadsNowhere ? "原因：链接指向的文件不存在：" + fs::weakly_canonical(target).string()
                     : c.is == Kind::LinkToFolder   ? "原因：链接指向的是一个文件夹，不是文件：" + fs::canonical(target).string()
-                    : c.is == Kind::LastingError   ? "原因：打开的文件过多\n原文件保持原样"
                                                    : std::string("已损坏");
                 EXPECT_NE(notice.find(reason), std::string::npos) << notice;
                 break;
@@ -805,20 +807,10 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
                 EXPECT_TRUE(setAsideIn(home, file.name).empty());
                 break;
             }
-            case Kind::PassingError:
-                EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-                break;
-            case Kind::LastingError:
-                EXPECT_TRUE(setAsideIn(home, file.name).empty());
-                EXPECT_EQ(ReadFile(path), file.good);
-                break;
         }
 
         // The run changes the file's content; the exit saves it.
-        if (file.change)
-            file.change(services);
-        else
-            hosts.m_hosts.push_back({"added", "10.0.0.2", 7001});
+        ChangeHomeFile(file, services, hosts);
         std::vector<std::string> asked;
         services.SetExitRetry([&](const std::string& message) {
             asked.push_back(message);
@@ -834,29 +826,15 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
                                     fs::weakly_canonical(target).string()),
                       std::string::npos)
                 << asked[0];
-            // "重试" wrote through the link once the file was back, which was not taken:
-            // it went aside whole first.
-            const std::vector<fs::path> aside = setAsideIn(disk / "unmounted", file.name);
-            ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(ReadFile(aside[0]), file.good);
-        } else if (c.is == Kind::LastingError) {
-            ASSERT_EQ(asked.size(), 1u);
-            EXPECT_NE(asked[0].find(std::string(file.content) + "：" + path.string() +
-                                    "\n原因：启动时未能读取（打开的文件过多），为免覆盖没有写入"),
-                      std::string::npos)
-                << asked[0];
-            const std::vector<fs::path> aside = setAsideIn(home, file.name);
-            ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(ReadFile(aside[0]), file.good);
+            // "重试" read the user's file, back at the link's end, and wrote the run's
+            // change into it: nothing of it went aside.
+            EXPECT_TRUE(setAsideIn(disk / "unmounted", file.name).empty());
         } else {
             EXPECT_TRUE(asked.empty()) << asked[0];
         }
-        const bool linked = c.is != Kind::LinkToFolder && c.is != Kind::PassingError && c.is != Kind::LastingError;
+        const bool linked = c.is != Kind::LinkToFolder;
         if (linked) {
             EXPECT_TRUE(linkKept());
-        }
-        if (c.is == Kind::PassingError) {
-            EXPECT_TRUE(setAsideIn(home, file.name).empty());
         }
 
         // What the run had is what the file holds now, read through the link where there is one.
@@ -867,8 +845,8 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
         file.load(again);
         EXPECT_TRUE(TakeStartupNotices().empty());
         EXPECT_TRUE(file.hasChange(reread));
-        EXPECT_TRUE(c.is == Kind::LinkToGood || c.is == Kind::PassingError ? file.hasMine(reread)
-                                                                            : file.hasShipped(reread));
+        EXPECT_TRUE(c.is == Kind::LinkToGood || c.is == Kind::LinkLeadsNowhere ? file.hasMine(reread)
+                                                                                : file.hasShipped(reread));
         if (linked) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
             EXPECT_NE(ReadFile(target).find(file.added), std::string::npos) << "the file at the link's end has it";
@@ -877,7 +855,7 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
             for (const auto& e : fs::directory_iterator(folder))
                 EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
     };
-    for (const HomeFile& file : files) {
+    for (const HomeFile& file : HomeFilesWrittenBack()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.kind);
             SCOPED_TRACE(file.name);
@@ -886,79 +864,292 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
     }
 }
 
-// A run on the shipped copy of a file behind a link that leads nowhere, which changed none of
-// it, has nothing to lose: the exit writes nothing and asks nothing, and the link stays. (The
-// settings always change: the exit stores the periods, which the shipped file lacks.)
-TEST(AppStartup, AHeldFileTheRunLeftAsItWasIsNeitherWrittenNorAskedAbout) {
-    struct HomeFile {
-        const char* name;
-        std::function<void(CDefaultAppServices&)> load, save;
-    } const files[] = {
-        {"Sys.xml", [](CDefaultAppServices& s) { s.ReadIndicators(); },
-         [](CDefaultAppServices& s) { s.WriteIndicators(); }},
-        {"HostInfo.xml", [](CDefaultAppServices& s) { s.LoadHostInfo(); },
-         [](CDefaultAppServices& s) { s.SaveHostInfo(); }},
+// A home file, plain or behind a link, that a read error keeps from being read at start. A
+// passing want of the system's or a disk that did not answer for a moment (a network or USB
+// disk) is tried again, and the file loads where it is. One that lasts may still be a good
+// file: it is told with the reason, held (nothing set aside, nothing written there), and the
+// run has the shipped copy; the exit asks about the run's change with "重试", which reads the
+// file once the disk answers and writes the change into it. A file the user may not read is
+// set aside as before, the shipped one in its place. (A single I/O error set the user's file
+// aside and wrote the shipped one at the link's end.)
+TEST(AppStartup, AReadErrorIsTriedAgainAndOneThatLastsHoldsTheFileNeverSetAside) {
+    enum class Outcome { Loaded, Held, SetAside };
+    const struct Case {
+        const char* kind;
+        int error;
+        bool lasting;
+        bool whileReading;  // the bytes' read fails, not the opening
+        Outcome outcome;
+    } cases[] = {
+        {"an interrupted call, once", EINTR, false, false, Outcome::Loaded},
+        {"a resource busy for a moment, once", EAGAIN, false, true, Outcome::Loaded},
+        {"too many open files, once", EMFILE, false, false, Outcome::Loaded},
+        {"an I/O error, once", EIO, false, true, Outcome::Loaded},
+        {"a timed-out disk, once", ETIMEDOUT, false, false, Outcome::Loaded},
+        {"a stale network file, once", ESTALE, false, true, Outcome::Loaded},
+        {"a host down, once", EHOSTDOWN, false, false, Outcome::Loaded},
+        {"too many open files, lasting", EMFILE, true, false, Outcome::Held},
+        {"an I/O error, lasting", EIO, true, true, Outcome::Held},
+        {"a host down, lasting", EHOSTDOWN, true, false, Outcome::Held},
+        {"no permission to read", EACCES, true, false, Outcome::SetAside},
     };
-    for (const HomeFile& file : files) {
-        SCOPED_TRACE(file.name);
+    static ino_t s_file;
+    static int s_error;
+    static bool s_lasting;
+    auto refuse = [](const std::string& p) {
+        if (s_error == 0 || InodeOf(p) != s_file) return 0;
+        return s_lasting ? s_error : std::exchange(s_error, 0);
+    };
+    auto run = [&](const HomeFile& file, const Case& c, bool linked) {
         ScratchDir scratch(ScratchDir::Enter);
-        const fs::path home = scratch.Path() / "home";
+        const fs::path home = scratch.Path() / "home", disk = scratch.Path() / "disk";
         fs::create_directories(home);
+        fs::create_directories(disk);
         fs::current_path(home);
-        const std::string before = GetAppInfo()->GetProgramDir();
-        const HomeFileCaseEnd restore{before};
+        const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
         const fs::path path = home / file.name;
-        const fs::path linkText = fs::path("../disk/unmounted") / file.name;
-        fs::create_symlink(linkText, path);
+        const fs::path real = linked ? disk / file.name : path;  // where the file is
+        WriteFile(real, file.good);
+        if (linked) fs::create_symlink(fs::path("../disk") / file.name, path);
         GetAppInfo()->SetProgramDir(home.string() + "/");
+        s_file = InodeOf(real);
+        s_error = c.error;
+        s_lasting = c.lasting;
+        if (c.whileReading)
+            atomic_file_testing::SetReadBytesFailureHook(refuse);
+        else
+            atomic_file_testing::SetReadFailureHook(refuse);
         GetYBIndClass()->Clear();
         ResetConfig();
         CHostInfo hosts;
         CDefaultAppServices services(hosts);
         file.load(services);
-        EXPECT_EQ(TakeStartupNotices().size(), 1u) << "the link is told at start";
+        const std::vector<std::string> notices = TakeStartupNotices();
+        const std::string reason = "原因：" + FileErrorReason(c.error, FileAccess::Read);
+        switch (c.outcome) {
+            case Outcome::Loaded:
+                EXPECT_TRUE(notices.empty()) << notices[0];
+                EXPECT_TRUE(file.hasMine(hosts));
+                break;
+            case Outcome::Held:
+                ASSERT_EQ(notices.size(), 1u);
+                EXPECT_NE(notices[0].find(std::string(file.what) + "无法读取：\n" + path.string() + "\n" + reason +
+                                          "\n" + (linked ? "链接保持原样" : "原文件保持原样")),
+                          std::string::npos)
+                    << notices[0];
+                EXPECT_TRUE(file.hasShipped(hosts));
+                break;
+            case Outcome::SetAside:
+                ASSERT_EQ(notices.size(), 1u);
+                EXPECT_NE(notices[0].find(reason + "\n原文件已另存为"), std::string::npos) << notices[0];
+                EXPECT_TRUE(file.hasShipped(hosts));
+                break;
+        }
+        EXPECT_EQ(fs::is_symlink(path), linked);
+        const std::vector<fs::path> aside = SetAsideIn(real.parent_path(), file.name);
+        if (c.outcome == Outcome::SetAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(ReadFile(aside[0]), file.good);
+            return;
+        }
+        EXPECT_TRUE(aside.empty());
+        EXPECT_EQ(ReadFile(real), file.good);
+
+        // The run changes the file; at exit the disk answers again.
+        ChangeHomeFile(file, services, hosts);
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            s_error = 0;
+            return true;
+        });
+        file.save(services);
+        services.RetryFailedSaves();
+        if (c.outcome == Outcome::Held) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_NE(asked[0].find(std::string(file.content) + "：" + path.string() + "\n原因：未能读取（" +
+                                    FileErrorReason(c.error, FileAccess::Read) + "），为免覆盖没有写入"),
+                      std::string::npos)
+                << asked[0];
+        } else {
+            EXPECT_TRUE(asked.empty()) << asked[0];
+        }
+        EXPECT_TRUE(SetAsideIn(real.parent_path(), file.name).empty());
+        EXPECT_EQ(fs::is_symlink(path), linked);
+        // The user's file with the run's change, nothing of it lost.
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        atomic_file_testing::SetReadBytesFailureHook(nullptr);
+        GetYBIndClass()->Clear();
+        ResetConfig();
+        CHostInfo reread;
+        CDefaultAppServices again(reread);
+        file.load(again);
+        EXPECT_TRUE(TakeStartupNotices().empty());
+        EXPECT_TRUE(file.hasMine(reread));
+        EXPECT_TRUE(file.hasChange(reread));
+        EXPECT_NE(ReadFile(real).find(file.added), std::string::npos);
+    };
+    for (const HomeFile& file : HomeFilesWrittenBack()) {
+        for (const Case& c : cases) {
+            for (const bool linked : {false, true}) {
+                SCOPED_TRACE(linked ? "behind a link" : "plain");
+                SCOPED_TRACE(c.kind);
+                SCOPED_TRACE(file.name);
+                run(file, c, linked);
+            }
+        }
+    }
+}
+
+// A run on the shipped copy of a file behind a link that leads nowhere, or round in a loop,
+// which changed none of it, has nothing to lose: the exit writes nothing and asks nothing,
+// and the link stays. The settings too: the list of periods stored as the start read it is
+// no change (it was always stored, and always unlike the stand-in's, so every exit asked).
+TEST(AppStartup, AHeldFileTheRunLeftAsItWasIsNeitherWrittenNorAskedAbout) {
+    for (const HomeFile& file : HomeFilesWrittenBack()) {
+        for (const bool loop : {false, true}) {
+            SCOPED_TRACE(loop ? "a link loop" : "a link that leads nowhere");
+            SCOPED_TRACE(file.name);
+            ScratchDir scratch(ScratchDir::Enter);
+            const fs::path home = scratch.Path() / "home";
+            fs::create_directories(home);
+            fs::current_path(home);
+            const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
+            const fs::path path = home / file.name;
+            const fs::path linkText = loop ? fs::path(file.name) : fs::path("../disk/unmounted") / file.name;
+            fs::create_symlink(linkText, path);
+            GetAppInfo()->SetProgramDir(home.string() + "/");
+            GetYBIndClass()->Clear();
+            ResetConfig();
+            CHostInfo hosts;
+            CDefaultAppServices services(hosts);
+            file.load(services);
+            services.InitDataCenter();  // reads the periods from the settings
+            const std::vector<std::string> notices = TakeStartupNotices();
+            ASSERT_EQ(notices.size(), 1u) << "the link is told at start";
+            EXPECT_NE(notices[0].find("链接保持原样"), std::string::npos) << notices[0];
+            std::vector<std::string> asked;
+            services.SetExitRetry([&](const std::string& message) {
+                asked.push_back(message);
+                return false;
+            });
+            file.save(services);
+            services.RetryFailedSaves();
+            EXPECT_TRUE(asked.empty()) << asked[0];
+            EXPECT_TRUE(fs::is_symlink(path));
+            EXPECT_EQ(fs::read_symlink(path), linkText);
+            EXPECT_FALSE(fs::exists(scratch.Path() / "disk"));
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(home))
+                if (e.path().filename().string().find(file.name) != std::string::npos)
+                    left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{file.name});
+        }
+    }
+}
+
+// The settings behind a link that leads nowhere: a run that changed one, whose exit the user
+// answers with "重试" once the disk is back, keeps the user's server, account and remembered
+// password in the file there and adds the run's change (the file went aside and the shipped
+// settings took its place, the user's all gone from view).
+TEST(AppStartup, RetryingTheSettingsOnceTheirDiskIsBackKeepsTheUsersOwn) {
+    ScratchDir scratch(ScratchDir::Enter);
+    const fs::path home = scratch.Path() / "home", disk = scratch.Path() / "disk";
+    fs::create_directories(home);
+    fs::current_path(home);
+    const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
+    fs::create_symlink("../disk/appconfig.xml", home / "appconfig.xml");
+    GetAppInfo()->SetProgramDir(home.string() + "/");
+    ResetConfig();
+    CHostInfo hosts;
+    CDefaultAppServices services(hosts);
+    services.LoadConfig();
+    services.InitDataCenter();
+    TakeStartupNotices();
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1") << "the shipped settings stand in";
+    // The login dialog remembers a guest name; the drawing tools change a default.
+    SetConfigString("system", "host", "username", "guest", false);
+    SetConfigInt("DrawTool", "lineset", "linewidth", 3, true);
+    std::vector<std::string> asked;
+    services.SetExitRetry([&](const std::string& message) {
+        asked.push_back(message);
+        fs::create_directories(disk);
+        WriteFile(disk / "appconfig.xml",
+                  "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<config><system><host address=\"10.0.0.1\" "
+                  "port=\"7000\" username=\"me\" userpwd=\"c2VjcmV0\" rempwd=\"1\"/></system>"
+                  "<DrawTool><lineset linetype=\"2\"/></DrawTool></config>");
+        return true;
+    });
+    services.SaveFreqPeriods();
+    services.RetryFailedSaves();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("链接指向的文件不存在"), std::string::npos) << asked[0];
+    EXPECT_TRUE(SetAsideIn(disk, "appconfig.xml").empty());
+    EXPECT_TRUE(fs::is_symlink(home / "appconfig.xml"));
+    ResetConfig();
+    ASSERT_TRUE(LoadConfig());
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "10.0.0.1");
+    EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 7000);
+    EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0");
+    EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 0), 1);
+    EXPECT_EQ(GetConfigInt("DrawTool", "lineset", "linetype", 0), 2);
+    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "guest") << "the run's changes";
+    EXPECT_EQ(GetConfigInt("DrawTool", "lineset", "linewidth", 1), 3);
+    EXPECT_EQ(GetConfigInt("self", "freqPeriod", "size", -1), -1) << "the periods were not changed";
+    struct stat st {};
+    ASSERT_EQ(::stat((disk / "appconfig.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// The exit's question gives the reason in the program's own words: a folder put in the
+// settings' place during the run, a disk at a link's end that takes nothing. Behind a link,
+// it names the folder there that refused the write, not the link's in a home that takes
+// files.
+TEST(AppStartup, TheExitQuestionSaysWhyInChinese) {
+    const struct {
+        const char* kind;
+        bool linked;
+        int refused;  // every write fails so; 0: none does
+    } cases[] = {
+        {"a folder in its place", false, 0},
+        {"a read-only disk at the link's end", true, EROFS},
+        {"a full disk at the link's end", true, ENOSPC},
+    };
+    static int s_refused;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchDir home(ScratchDir::Enter);
+        const fs::path conf = home.Path() / "disk" / "conf";
+        const fs::path file = c.linked ? conf / "appconfig.xml" : home.Path() / "appconfig.xml";
+        WriteFile(file, "<config><system/></config>");
+        if (c.linked) fs::create_symlink("disk/conf/appconfig.xml", home.Path() / "appconfig.xml");
+        ASSERT_TRUE(LoadConfig());
+        if (!c.linked) {
+            fs::remove(file);
+            fs::create_directory(file);
+        }
+        const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
+        GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
         std::vector<std::string> asked;
         services.SetExitRetry([&](const std::string& message) {
             asked.push_back(message);
             return false;
         });
-        file.save(services);
+        s_refused = c.refused;
+        atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_refused; });
+        SetConfigString("system", "host", "username", "trader", true);
+        services.SaveFreqPeriods();
         services.RetryFailedSaves();
-        EXPECT_TRUE(asked.empty()) << asked[0];
-        EXPECT_TRUE(fs::is_symlink(path));
-        EXPECT_EQ(fs::read_symlink(path), linkText);
-        EXPECT_FALSE(fs::exists(scratch.Path() / "disk"));
-        std::vector<std::string> left;
-        for (const auto& e : fs::directory_iterator(home)) left.push_back(e.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string>{file.name});
+        atomic_file_testing::SetWriteFailureHook(nullptr);
+        ASSERT_EQ(asked.size(), 1u);
+        const std::string reason = c.linked ? FileErrorReason(c.refused) + "，所在文件夹：" + fs::canonical(conf).string()
+                                            : std::string("同名的是一个文件夹，不是文件");
+        EXPECT_NE(asked[0].find("设置：" + (home.Path() / "appconfig.xml").string() + "\n原因：" + reason),
+                  std::string::npos)
+            << asked[0];
     }
-}
-
-// A folder put in the settings' place during the run: the exit's question gives the reason
-// in the program's own words, as it does for a read-only or a full disk.
-TEST(AppStartup, TheExitQuestionSaysWhyInChinese) {
-    ScratchDir home(ScratchDir::Enter);
-    WriteFile(home.Path() / "appconfig.xml", "<config><system/></config>");
-    ASSERT_TRUE(LoadConfig());
-    fs::remove(home.Path() / "appconfig.xml");
-    fs::create_directory(home.Path() / "appconfig.xml");
-    const std::string before = GetAppInfo()->GetProgramDir();
-    GetAppInfo()->SetProgramDir(home.Path().string() + "/");
-    CHostInfo hosts;
-    CDefaultAppServices services(hosts);
-    std::vector<std::string> asked;
-    services.SetExitRetry([&](const std::string& message) {
-        asked.push_back(message);
-        return false;
-    });
-    SetConfigString("system", "host", "username", "trader", true);
-    services.SaveFreqPeriods();
-    services.RetryFailedSaves();
-    GetAppInfo()->SetProgramDir(before);
-    ResetConfig();
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_NE(asked[0].find("原因：同名的是一个文件夹，不是文件"), std::string::npos) << asked[0];
-    EXPECT_EQ(asked[0].find("Is a directory"), std::string::npos) << asked[0];
 }
 
 // A home the program cannot write is said at start, with the folder and the reason.
