@@ -31,12 +31,27 @@ struct ConfigStore {
     // The user has said so: the file is read again before the save, and the run's changes
     // go into what it holds then.
     bool rereadBeforeSave = false;
-    // What the run changed that no save has got to the file yet, each setting once with
-    // its latest value, in the order first changed.
+    // What the run set that no save has got to the file yet, each setting once with its
+    // latest value, in the order first set, and whether that differs from what it was
+    // before the run set it. The values a caller sets in one batch (all but the last
+    // without saving: a server's address and port, the proxy's settings) go together:
+    // where one of them changed, the batch is the run's change.
     struct Change {
         std::string section, key, attr, value;
+        bool hadBefore = false;
+        std::string before;
+        int batch = 0;
+        bool Changed() const { return !hadBefore || before != value; }
     };
     std::vector<Change> changes;
+    int batch = 0;  // the batch the next value set belongs to
+    bool AnyChanged() const {
+        return std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.Changed(); });
+    }
+    bool BatchChanged(int of) const {
+        return std::any_of(changes.begin(), changes.end(),
+                           [of](const Change& c) { return c.batch == of && c.Changed(); });
+    }
 };
 
 ConfigStore& Store() {
@@ -84,8 +99,9 @@ bool TakeFileAsItIsNow(ConfigStore& store) {
     now.DeepCopy(&store.doc);
     store.root = store.doc.RootElement();
     for (const ConfigStore::Change& c : store.changes)
-        FindOrAddChild(store.doc, FindOrAddChild(store.doc, store.root, c.section), c.key)
-            ->SetAttribute(c.attr.c_str(), c.value.c_str());
+        if (store.BatchChanged(c.batch))
+            FindOrAddChild(store.doc, FindOrAddChild(store.doc, store.root, c.section), c.key)
+                ->SetAttribute(c.attr.c_str(), c.value.c_str());
     store.fileInTheWay = false;
     return true;
 }
@@ -100,7 +116,7 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
     if (store.rereadBeforeSave && !store.fileHeld) TakeFileAsItIsNow(store);
     if (store.fileHeld) {
         // A run that changed nothing has nothing to write there.
-        store.savePending = !store.changes.empty();
+        store.savePending = store.AnyChanged();
         if (store.savePending && error)
             *error = "'" + store.path + "' was not read: it is not written until the user says so";
         return !store.savePending;
@@ -184,16 +200,19 @@ void SetValue(std::string_view section, std::string_view key, std::string_view a
         const bool had = before != nullptr;
         set(keyElement);
         const char* after = keyElement->Attribute(name.c_str());
-        if (after && (!had || was != after)) {
+        if (after) {
             auto same = [&](const ConfigStore::Change& c) {
                 return c.section == section && c.key == key && c.attr == attr;
             };
             auto it = std::find_if(store.changes.begin(), store.changes.end(), same);
-            if (it == store.changes.end())
-                store.changes.push_back({std::string(section), std::string(key), name, after});
-            else
+            if (it == store.changes.end()) {
+                store.changes.push_back({std::string(section), std::string(key), name, after, had, was, store.batch});
+            } else {
                 it->value = after;
+                it->batch = store.batch;
+            }
         }
+        if (save) ++store.batch;
         if (save) SaveLocked(store, nullptr, &aside);
         path = store.path;
     }

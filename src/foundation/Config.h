@@ -8,8 +8,10 @@
 // write does nothing. Writes create missing elements at the end of their parents and save
 // the whole file at once (atomically) when `save` is set; a failed save keeps the values
 // in memory, and is remembered until a save gets them to the file (ConfigSavePending).
-// The run keeps which settings it changed until a save gets them to the file, so that a
-// file it could not read at start gets those and no others.
+// The run keeps which settings it set until a save gets them to the file, so that a file it
+// could not read at start gets those it changed and no others; the values set in one batch
+// (all but the last without saving) go together: a server chosen again sets its address,
+// unchanged, with its new port.
 
 #include <string>
 #include <string_view>

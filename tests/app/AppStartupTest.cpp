@@ -694,6 +694,19 @@ void ChangeHomeFile(const HomeFile& file, CDefaultAppServices& services, CHostIn
         hosts.m_hosts.push_back({"added", "10.0.0.2", 7001});
 }
 
+// The file as the next start reads it (the catalogue and the settings emptied first), which
+// tells nothing; the server list read.
+std::unique_ptr<CHostInfo> LoadAgain(const HomeFile& file) {
+    GetYBIndClass()->Clear();
+    ResetConfig();
+    auto hosts = std::make_unique<CHostInfo>();
+    CDefaultAppServices again(*hosts);
+    file.load(again);
+    const std::vector<std::string> notices = TakeStartupNotices();
+    EXPECT_TRUE(notices.empty()) << notices[0];
+    return hosts;
+}
+
 // What went aside in `folder` as "<name>.bad-<time>".
 std::vector<fs::path> SetAsideIn(const fs::path& folder, const std::string& name) {
     std::vector<fs::path> aside;
@@ -838,15 +851,10 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
         }
 
         // What the run had is what the file holds now, read through the link where there is one.
-        GetYBIndClass()->Clear();
-        ResetConfig();
-        CHostInfo reread;
-        CDefaultAppServices again(reread);
-        file.load(again);
-        EXPECT_TRUE(TakeStartupNotices().empty());
-        EXPECT_TRUE(file.hasChange(reread));
-        EXPECT_TRUE(c.is == Kind::LinkToGood || c.is == Kind::LinkLeadsNowhere ? file.hasMine(reread)
-                                                                                : file.hasShipped(reread));
+        const std::unique_ptr<CHostInfo> reread = LoadAgain(file);
+        EXPECT_TRUE(file.hasChange(*reread));
+        EXPECT_TRUE(c.is == Kind::LinkToGood || c.is == Kind::LinkLeadsNowhere ? file.hasMine(*reread)
+                                                                                : file.hasShipped(*reread));
         if (linked) {
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
             EXPECT_NE(ReadFile(target).find(file.added), std::string::npos) << "the file at the link's end has it";
@@ -979,14 +987,9 @@ TEST(AppStartup, AReadErrorIsTriedAgainAndOneThatLastsHoldsTheFileNeverSetAside)
         // The user's file with the run's change, nothing of it lost.
         atomic_file_testing::SetReadFailureHook(nullptr);
         atomic_file_testing::SetReadBytesFailureHook(nullptr);
-        GetYBIndClass()->Clear();
-        ResetConfig();
-        CHostInfo reread;
-        CDefaultAppServices again(reread);
-        file.load(again);
-        EXPECT_TRUE(TakeStartupNotices().empty());
-        EXPECT_TRUE(file.hasMine(reread));
-        EXPECT_TRUE(file.hasChange(reread));
+        const std::unique_ptr<CHostInfo> reread = LoadAgain(file);
+        EXPECT_TRUE(file.hasMine(*reread));
+        EXPECT_TRUE(file.hasChange(*reread));
         EXPECT_NE(ReadFile(real).find(file.added), std::string::npos);
     };
     for (const HomeFile& file : HomeFilesWrittenBack()) {

@@ -369,7 +369,7 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     ResetConfig();
     fs::remove(kConfigFileName);
     WriteFile(kConfigFileName, mine);
-    WriteFile("shipped.xml", "<config><system><host address=\"127.0.0.1\"/></system></config>");
+    WriteFile("shipped.xml", "<config><system><host address=\"127.0.0.1\" userpwd=\"\" rempwd=\"0\"/></system></config>");
     ASSERT_TRUE(LoadConfigInstead("shipped.xml", kConfigFileName, true));
     EXPECT_TRUE(ConfigSaveHeld());
     // A value set to what it was changes nothing: there is nothing to save, nor to ask about.
@@ -381,6 +381,12 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     EXPECT_TRUE(ConfigSavePending());
     EXPECT_FALSE(SaveConfig());
     EXPECT_EQ(ReadFile(kConfigFileName), mine);
+    // The server chosen in the dialog: its address as the stand-in had it, a port of its own.
+    SetConfigString("system", "host", "address", "127.0.0.1", false);
+    SetConfigInt("system", "host", "port", 45655, true);
+    // A login stores the remember state the dialog showed, the stand-in's: no change.
+    SetConfigInt("system", "host", "rempwd", 0, true);
+    SetConfigString("system", "host", "userpwd", "", true);
     auto setAside = [] {
         std::vector<fs::path> aside;
         for (const auto& e : fs::directory_iterator("."))
@@ -398,10 +404,11 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     ASSERT_TRUE(SaveConfig());
     EXPECT_FALSE(ConfigSavePending());
     EXPECT_TRUE(setAside().empty());
-    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "a.b") << "the settings in memory are the file's";
+    EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0") << "the settings in memory are the file's";
     ResetConfig();
     ASSERT_TRUE(LoadConfig());
-    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "a.b");
+    EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1") << "the server chosen goes whole";
+    EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 45655);
     EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0");
     EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 0), 1);
     EXPECT_EQ(GetConfigInt("self", "freqPeriod", "p1", 0), 65540);
