@@ -76,9 +76,12 @@ bool IsOrderPriceInRange(const CTrainingRecord& record, double price) {
 }
 
 std::string OrderPriceRefusal(const CTrainingRecord& record, double price) {
+    // The dialog's own offer is the bar's close, whatever its rounding to the thousandth
+    // does at the bar's edge.
+    if (IsOfferedClose(record, price)) return {};
     if (!IsOrderPriceInRange(record, price)) return "下单价格不在合理区间内";
     const int decimals = PriceDecimals(record);
-    if (IsOnPriceStep(price, decimals, nullptr) || IsOfferedClose(record, price)) return {};
+    if (IsOnPriceStep(price, decimals, nullptr)) return {};
     return decimals == 3 ? "下单价格的最小变动单位为0.001元" : "下单价格的最小变动单位为0.01元";
 }
 

@@ -44,7 +44,7 @@ bool IsOrderPriceInRange(const CTrainingRecord& record, double price);
 // one quoted to the tenth of a fen: a third decimal on a stock, a fourth on a fund), a
 // text naming the step. Empty for a price the order may have. The revealed bar's close as
 // the dialog offers it (to the thousandth) is always one, also where an ex-rights view
-// carries it off the step.
+// carries it off the step, or its rounding past the bar's high or low.
 std::string OrderPriceRefusal(const CTrainingRecord& record, double price);
 
 struct TrainingOrderInput {

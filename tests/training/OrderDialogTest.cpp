@@ -116,7 +116,7 @@ TEST(TrainingOrderRules, APriceFinerThanTheSecuritysStepIsRefused) {
 
 // The step's own multiple is booked, not the binary neighbour of the typed text; and the
 // close the dialog offers ("%.03f") is always a price, also where an ex-rights view has
-// carried the bar off the step.
+// carried the bar off the step and the rounding passes the bar's high.
 TEST(TrainingOrderRules, TheStepsMultipleIsBookedAndTheOfferedCloseAlwaysTaken) {
     CTrainingRecord stock = MakeSession();
     TrainingOrderInput in{kOrderBuy, 10.0100000001, 1, 0, {100, 0, 0}, false, ""};
@@ -132,6 +132,14 @@ TEST(TrainingOrderRules, TheStepsMultipleIsBookedAndTheOfferedCloseAlwaysTaken) 
     const TrainingOrderOutcome offered = PlaceTrainingOrder(adjusted, in);
     EXPECT_TRUE(offered.placed) << offered.message;
     EXPECT_EQ(adjusted.trades.size(), 1u);
+
+    // Closed at its high, which the offer's rounding passes.
+    adjusted.price = adjusted.high = 9.8767;
+    in.price = std::atof("9.877");
+    const TrainingOrderOutcome atHigh = PlaceTrainingOrder(adjusted, in);
+    EXPECT_TRUE(atHigh.placed) << atHigh.message;
+    in.price = std::atof("9.878");
+    EXPECT_EQ(PlaceTrainingOrder(adjusted, in).message, "下单价格不在合理区间内");
 }
 
 TEST(TrainingOrderRules, HandsAreBoundByTheChosenFractionAndDatedAtTheBar) {
