@@ -10,6 +10,7 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/PeriodBars.h"
+#include "marketdata/PriceText.h"
 #include "marketdata/Security.h"
 
 namespace {
@@ -25,6 +26,13 @@ public:
         if (!s) return false;
         name = s->GetName();
         return true;
+    }
+
+    // The decimals its prices show: a listed security's by its flag and price divisor, any
+    // other's by its code.
+    int GetPriceDecimals(const CIndSecuCode& code) override {
+        if (CSecurity* s = GetDataCenter()->FindSecurity(code)) return DigitsOf(s).shown;
+        return HasThreeDecimals(code) ? 3 : 2;
     }
 
     uint32_t GetQuoteDate(const CIndSecuCode&) override { return GetAppInfo()->GetToday(); }

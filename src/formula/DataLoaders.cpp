@@ -458,8 +458,14 @@ int ConstantLoader(CElement* e, CKlineLight* f, CSouceEditor* ctx) {
             return NumberRecord(e, m ? m->GetToday() : 0);
         case load_slot::kSysTime:
             return NumberRecord(e, m ? m->GetStartTime() : 0);
-        case load_slot::kMinPrice:
-            return NumberRecord(e, 0.01);
+        case load_slot::kMinPrice: {
+            // The step of the named security's prices, or of the formula's own: a fund's is
+            // the tenth of a fen. With no market to ask, the fen of stocks.
+            const int decimals = m ? std::clamp(m->GetPriceDecimals(NamedSecurity(e, f)), 0, 9) : 2;
+            double units = 1;
+            for (int i = 0; i < decimals; ++i) units *= 10;
+            return NumberRecord(e, 1 / units);
+        }
         case load_slot::kPriceDigits:
             return NumberRecord(e, 3);
         case load_slot::kCode:

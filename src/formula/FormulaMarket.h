@@ -1,6 +1,7 @@
 #pragma once
 // What the formula bridge needs of the market-data core: whether a security is listed, its
-// name, parameter set and trading minutes, its bars in a period, and the program's dates.
+// name, price decimals, parameter set and trading minutes, its bars in a period, and the
+// program's dates.
 // Tests install their own; the engine set-up installs the data centre's.
 
 #include <cstdint>
@@ -17,6 +18,9 @@ public:
     // Lookups compare the code without regard to case.
     virtual bool HasSecurity(const CIndSecuCode& code) = 0;
     virtual bool GetSecurityName(const CIndSecuCode& code, std::string& name) = 0;
+    // The decimals of the security's prices, whose step is one unit of the last of them: 3
+    // for one quoted to the tenth of a fen (funds, ETFs, bonds), 2 for stocks and indices.
+    virtual int GetPriceDecimals(const CIndSecuCode& code) = 0;
     // The trading date of the security's quote block (yyyymmdd); 0 when unknown.
     virtual uint32_t GetQuoteDate(const CIndSecuCode& code) = 0;
     virtual SecurityIndParam* GetParamSet(const CIndSecuCode& code) = 0;

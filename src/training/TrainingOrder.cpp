@@ -4,10 +4,32 @@
 #include <cmath>
 #include <limits>
 
+#include "training/RecordText.h"
 #include "training/TrainingRecord.h"
 
 namespace {
 constexpr const char* kTitles[] = {"买入", "卖出", "多开", "多平", "空开", "空平"};
+
+int PriceDecimals(const CTrainingRecord& record) {
+    return record.PricesHaveThreeDecimals() ? 3 : 2;
+}
+
+// Whether `price` is a whole number of steps of `decimals` decimals; *onStep gets that
+// multiple. A typed price arrives as its nearest double: counted in steps it lies far closer
+// to a whole number than the tolerance, for any price a bar has.
+bool IsOnPriceStep(double price, int decimals, double* onStep) {
+    const double perUnit = decimals == 3 ? 1000.0 : 100.0;
+    const double steps = price * perUnit;
+    const double whole = std::nearbyint(steps);
+    if (!std::isfinite(steps) || std::fabs(steps - whole) > 1e-6) return false;
+    if (onStep) *onStep = whole / perUnit;
+    return true;
+}
+
+// The revealed bar's close as the dialog offers it: "%.03f".
+bool IsOfferedClose(const CTrainingRecord& record, double price) {
+    return price == ParseDouble(FormatFixed(record.price, 3));
+}
 }  // namespace
 
 const char* TrainingOrderTitle(int kind) {
@@ -53,6 +75,16 @@ bool IsOrderPriceInRange(const CTrainingRecord& record, double price) {
     return !std::isnan(price) && price <= record.high && price >= record.low;
 }
 
+std::string OrderPriceRefusal(const CTrainingRecord& record, double price) {
+    // The dialog's own offer is the bar's close, whatever its rounding to the thousandth
+    // does at the bar's edge.
+    if (IsOfferedClose(record, price)) return {};
+    if (!IsOrderPriceInRange(record, price)) return "下单价格不在合理区间内";
+    const int decimals = PriceDecimals(record);
+    if (IsOnPriceStep(price, decimals, nullptr)) return {};
+    return decimals == 3 ? "下单价格的最小变动单位为0.001元" : "下单价格的最小变动单位为0.01元";
+}
+
 int32_t OrderHandsBound(const TrainingOrderInput& input) {
     return FractionOfMaximum(TrainingOrderMaximum(input.kind, input.maxima), input.fractionIndex);
 }
@@ -69,10 +101,15 @@ std::string OrderLimitNotice(const TrainingOrderInput& input) {
 
 TrainingOrderOutcome PlaceTrainingOrder(CTrainingRecord& record, const TrainingOrderInput& input) {
     TrainingOrderOutcome outcome;
-    if (!IsOrderPriceInRange(record, input.price)) {
+    if (std::string refusal = OrderPriceRefusal(record, input.price); !refusal.empty()) {
         outcome.priceRefused = true;
+        outcome.message = std::move(refusal);
         return outcome;
     }
+    // The step's own multiple, not the binary neighbour of what was typed, goes into the
+    // journal and the average cost.
+    double price = input.price;
+    IsOnPriceStep(input.price, PriceDecimals(record), &price);
     const int32_t hands = std::min(input.typedHands, OrderHandsBound(input));
     // Bounded by the maxima, which come from share counts; the clamp only guards a panel
     // that passes nonsense.
@@ -86,17 +123,17 @@ TrainingOrderOutcome PlaceTrainingOrder(CTrainingRecord& record, const TrainingO
     switch (input.kind) {
         case kOrderBuy:
         case kOrderLongOpen:
-            outcome.placed = record.Buy(outcome.shares, datetime, msg, true, input.comment, input.price);
+            outcome.placed = record.Buy(outcome.shares, datetime, msg, true, input.comment, price);
             break;
         case kOrderSell:
         case kOrderLongClose:
-            outcome.placed = record.Sell(outcome.shares, datetime, msg, input.comment, input.price);
+            outcome.placed = record.Sell(outcome.shares, datetime, msg, input.comment, price);
             break;
         case kOrderShortOpen:
-            outcome.placed = record.ShortSell(outcome.shares, datetime, msg, input.comment, input.price);
+            outcome.placed = record.ShortSell(outcome.shares, datetime, msg, input.comment, price);
             break;
         case kOrderShortClose:
-            outcome.placed = record.CoverShort(outcome.shares, datetime, msg, input.comment, input.price);
+            outcome.placed = record.CoverShort(outcome.shares, datetime, msg, input.comment, price);
             break;
         default:
             return outcome;  // no kind set: nothing to carry out

@@ -1,8 +1,8 @@
 #pragma once
 // The rules of one order typed into the trend-training order dialog, apart from the dialog:
 // the six order kinds and the maximum each is bounded by, the fraction buttons, the hands the
-// price allows, the price check against the revealed bar and the order carried out on the
-// record. UI thread only, like the record.
+// price allows, the price check against the revealed bar and the security's price step, and
+// the order carried out on the record. UI thread only, like the record.
 #include <cstdint>
 #include <string>
 
@@ -39,6 +39,13 @@ inline int32_t SharesPerHand(bool isIndex) {
 int32_t BuyableHands(const CTrainingRecord& record, double price, bool isIndex);
 // The price must lie within the revealed bar's low..high, both ends included.
 bool IsOrderPriceInRange(const CTrainingRecord& record, double price);
+// What an order at `price` is refused with before anything is placed: outside the revealed
+// bar, "下单价格不在合理区间内"; finer than the security's price step (0.01, or 0.001 for
+// one quoted to the tenth of a fen: a third decimal on a stock, a fourth on a fund), a
+// text naming the step. Empty for a price the order may have. The revealed bar's close as
+// the dialog offers it (to the thousandth) is always one, also where an ex-rights view
+// carries it off the step, or its rounding past the bar's high or low.
+std::string OrderPriceRefusal(const CTrainingRecord& record, double price);
 
 struct TrainingOrderInput {
     int kind = -1;
@@ -54,7 +61,7 @@ struct TrainingOrderOutcome {
     bool priceRefused = false;  // the dialog stays open
     bool placed = false;        // the record took the order
     int32_t shares = 0;         // what was ordered
-    std::string message;        // the record's refusal text, if any
+    std::string message;        // the price's or the record's refusal text, if any
 };
 
 // The hands an order may have at most: the chosen fraction of its kind's maximum.
@@ -63,6 +70,7 @@ int32_t OrderHandsBound(const TrainingOrderInput& input);
 // ("最多可买241手", "最多可卖3手", "最多可平3手"); empty when the typed hands fit.
 std::string OrderLimitNotice(const TrainingOrderInput& input);
 
-// The dialog's OK: price check, hands bounded by the chosen fraction of the maximum, the
-// kind's operation dated at the revealed bar, then the asset curve at the bar's close.
+// The dialog's OK: price check (OrderPriceRefusal), hands bounded by the chosen fraction of
+// the maximum, the kind's operation dated at the revealed bar, then the asset curve at the
+// bar's close. A price on the step is placed as the step's multiple it is.
 TrainingOrderOutcome PlaceTrainingOrder(CTrainingRecord& record, const TrainingOrderInput& input);

@@ -346,7 +346,13 @@ Concealment CTrainingRecord::Concealed() const {
 }
 
 bool CTrainingRecord::PricesHaveThreeDecimals() const {
-    return security ? security->GetThreeDecimals() : HasThreeDecimals(code);
+    const int32_t kept = KeptPriceDecimals();
+    return kept != 0 ? kept == 3 : HasThreeDecimals(code);
+}
+
+int32_t CTrainingRecord::KeptPriceDecimals() const {
+    if (security) return security->GetThreeDecimals() ? 3 : 2;
+    return priceDecimals == 2 || priceDecimals == 3 ? priceDecimals : 0;
 }
 
 void CTrainingRecord::GetCloseTradeStats(CloseTradeStats& stats) const {

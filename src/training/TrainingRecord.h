@@ -82,9 +82,13 @@ public:
     // What the session keeps from the screen while it runs (hideDate, hideName); all of it
     // shows once the session has ended.
     Concealment Concealed() const;
-    // Whether the security's prices show three decimals: its record's flag, or without a
-    // record what its code tells.
+    // Whether the security's prices show three decimals: its record's flag; without a
+    // record the decimals the record file kept, or for a file that kept none what its code
+    // tells.
     bool PricesHaveThreeDecimals() const;
+    // The decimals the record file keeps for the session's prices: its security's (2 or 3),
+    // else those read from the file; 0 when neither is known.
+    int32_t KeptPriceDecimals() const;
     void GetCloseTradeStats(CloseTradeStats& stats) const;
 
     // Reads the children of a "TrainingItem" element; writes one whole element.
@@ -121,6 +125,11 @@ public:
 
     CSecurity* security = nullptr;
     CIndSecuCode code{-1, ""};
+    // The decimals the file kept for the session's prices (2 or 3; 0 for a file of an
+    // earlier version). A code table may declare a security's decimals otherwise than its
+    // code tells, and a record is read before the table is, or after its security has left
+    // it: its review and journal then still show the prices as the session did.
+    int32_t priceDecimals = 0;
 
     int32_t TrainingDate = 0;  // wall-clock creation date, China time
     int32_t TrainingTime = 0;  // hhmmss

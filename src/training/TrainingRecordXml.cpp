@@ -174,7 +174,8 @@ void CTrainingRecord::ReadXml(const XMLElement& e) {
         static const char* const kFields[] = {"market",      "code",       "T0",
                                               "CanPut",      "hideDate",   "hideName",
                                               "name",        "commitrate", "TrainPeriodType",
-                                              "TrainStatus", "zy",         "zs"};
+                                              "TrainStatus", "zy",         "zs",
+                                              "decimals"};
         ReadAttributes(*c, kFields, [this](size_t field, std::string_view v) {
             switch (field) {
                 case 0:
@@ -213,6 +214,11 @@ void CTrainingRecord::ReadXml(const XMLElement& e) {
                 case 11:
                     zs = ParseDouble(v);
                     break;
+                case 12: {
+                    const int32_t decimals = Int(v);
+                    priceDecimals = decimals == 2 || decimals == 3 ? decimals : 0;
+                    break;
+                }
             }
         });
         if (code.m_strCode.size() > kMaxCodeLength) {
@@ -318,6 +324,10 @@ void WriteRecord(P& p, const CTrainingRecord& r, bool step = false) {
     WriteInt(p, "TrainStatus", r.TrainStatus);
     WriteExact(p, "zy", r.zy, 2);
     WriteExact(p, "zs", r.zs, 2);
+    // Last, and only when known: an earlier version's reader passes over it, and a session
+    // read from an earlier version's file is written back as it was until it finds its
+    // security.
+    if (const int32_t decimals = r.KeptPriceDecimals()) WriteInt(p, "decimals", decimals);
     p.CloseElement();
 
     p.OpenElement("Capital");

@@ -232,10 +232,18 @@ void CDlgTrainingBS::OnOK() {
     input.maxima = m_maxima;
     input.isIndex = m_bIndex;
     input.comment = GetComment();
+    // A price the order may not have (outside the bar, finer than the security's step) is
+    // named first and nothing is placed: the trader corrects it in the open dialog.
+    if (std::string refusal = OrderPriceRefusal(*m_pRecord, input.price); !refusal.empty()) {
+        m_lastOutcome = {};
+        m_lastOutcome.priceRefused = true;
+        m_lastOutcome.message = std::move(refusal);
+        Tell(m_lastOutcome.message);
+        return;
+    }
     // More hands than the order may have: say so and show what it can be, before anything
     // is placed; the next OK places what the edit then holds.
-    if (std::string notice = OrderLimitNotice(input);
-        !notice.empty() && IsOrderPriceInRange(*m_pRecord, input.price)) {
+    if (std::string notice = OrderLimitNotice(input); !notice.empty()) {
         // More than may be closed while more is held: the T+1 rule holds back today's
         // purchase, and the trader is told so rather than only the number.
         const bool isLong = m_nKind != kOrderShortClose;
@@ -247,10 +255,7 @@ void CDlgTrainingBS::OnOK() {
         return;
     }
     m_lastOutcome = PlaceTrainingOrder(*m_pRecord, input);
-    if (m_lastOutcome.priceRefused) {
-        Tell("下单价格不在合理区间内");
-        return;
-    }
     if (!m_lastOutcome.message.empty()) Tell(m_lastOutcome.message);
+    if (m_lastOutcome.priceRefused) return;
     CDialog::OnOK();
 }

@@ -2,8 +2,9 @@
 // The modal order dialog of a trend-training session ("DlgTrainingBS" of DlgConfig.xml):
 // price, hands, a fraction of the kind's maximum and a reason. The control panel sets the
 // record, the kind and the three maxima, runs it, and on IDOK refreshes what shows the
-// account. A price outside the revealed bar keeps the dialog open; everything else closes
-// it, a refusal of the record shown in a message box first.
+// account. A price outside the revealed bar or finer than the security's price step is named
+// and keeps the dialog open; everything else closes it, a refusal of the record shown in a
+// message box first.
 #include <memory>
 #include <string>
 

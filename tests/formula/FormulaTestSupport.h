@@ -61,6 +61,11 @@ public:
         name = it->second;
         return true;
     }
+    std::map<std::string, int> decimals;  // two where not given
+    int GetPriceDecimals(const CIndSecuCode& code) override {
+        auto it = decimals.find(Key(code));
+        return it == decimals.end() ? 2 : it->second;
+    }
     uint32_t GetQuoteDate(const CIndSecuCode&) override { return 20240105; }
     std::map<std::string, SecurityIndParam*> sets;
     SecurityIndParam* GetParamSet(const CIndSecuCode& code) override {
@@ -119,11 +124,11 @@ inline void EnsureSetUp() {
     (void)done;
 }
 
-// Compiles source with the given parameters and evaluates it over all bars.
+// Compiles source with the given parameters and evaluates it over all bars of `code`.
 inline void Evaluate(CKlineLight& ind, std::vector<CFloatDayItem>& bars, int16_t dataType = 4,
-                     int16_t period = 1) {
+                     int16_t period = 1, const CIndSecuCode& code = CIndSecuCode(1, "600000")) {
     EnsureSetUp();
-    ind.InitialCalc(CIndSecuCode(1, "600000"), dataType, period);
+    ind.InitialCalc(code, dataType, period);
     ind.m_pBars = bars.data();
     ind.m_nBarCount = static_cast<int>(bars.size());
     ind.m_nCalcFirst = 0;

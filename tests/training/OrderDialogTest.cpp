@@ -81,6 +81,67 @@ TEST(TrainingOrderRules, PriceMustLieWithinTheRevealedBar) {
     EXPECT_EQ(r.GetPositionVolume(true), 300);
 }
 
+// A price may not be finer than its security's step: the fen of a stock, the tenth of a fen
+// of a fund. Typed on the same bar (9.50 to 10.50) for a stock and a fund; a refusal places
+// nothing.
+TEST(TrainingOrderRules, APriceFinerThanTheSecuritysStepIsRefused) {
+    constexpr const char* kOk = "";
+    constexpr const char* kOutside = "下单价格不在合理区间内";
+    constexpr const char* kFen = "下单价格的最小变动单位为0.01元";
+    constexpr const char* kTenthOfFen = "下单价格的最小变动单位为0.001元";
+    struct Case {
+        const char* typed;
+        const char* stock;  // what a stock's order is told
+        const char* fund;
+    } cases[] = {
+        {"10", kOk, kOk},           {"10.1", kOk, kOk},          {"10.01", kOk, kOk},
+        {"10.010", kOk, kOk},       {"10.0100", kOk, kOk},       {"9.5", kOk, kOk},
+        {"10.005", kFen, kOk},      {"9.999", kFen, kOk},        {"10.0051", kFen, kTenthOfFen},
+        {"10.2345", kFen, kTenthOfFen}, {"10.501", kOutside, kOutside}, {"10.5005", kOutside, kOutside},
+    };
+    for (const Case& c : cases) {
+        for (const char* code : {"600000", "510050"}) {
+            const bool fund = code == std::string("510050");
+            CTrainingRecord r = MakeSession(CIndSecuCode(1, code));
+            TrainingOrderInput in{kOrderBuy, std::atof(c.typed), 1, 0, {100, 0, 0}, false, ""};
+            const TrainingOrderOutcome out = PlaceTrainingOrder(r, in);
+            const std::string told = fund ? c.fund : c.stock;
+            EXPECT_EQ(out.message, told) << code << " " << c.typed;
+            EXPECT_EQ(out.priceRefused, !told.empty()) << code << " " << c.typed;
+            EXPECT_EQ(r.trades.size(), told.empty() ? 1u : 0u) << code << " " << c.typed;
+            EXPECT_EQ(r.GetPositionVolume(true), told.empty() ? 100 : 0) << code << " " << c.typed;
+        }
+    }
+}
+
+// The step's own multiple is booked, not the binary neighbour of the typed text; and the
+// close the dialog offers ("%.03f") is always a price, also where an ex-rights view has
+// carried the bar off the step and the rounding passes the bar's high.
+TEST(TrainingOrderRules, TheStepsMultipleIsBookedAndTheOfferedCloseAlwaysTaken) {
+    CTrainingRecord stock = MakeSession();
+    TrainingOrderInput in{kOrderBuy, 10.0100000001, 1, 0, {100, 0, 0}, false, ""};
+    ASSERT_TRUE(PlaceTrainingOrder(stock, in).placed);
+    EXPECT_EQ(stock.trades.at(0).TradePrice, 10.01);
+    EXPECT_EQ(stock.CallPos->aveCost, 10.01);
+
+    CTrainingRecord adjusted = MakeSession();
+    adjusted.price = 9.8763;
+    in.price = std::atof("9.877");
+    EXPECT_EQ(PlaceTrainingOrder(adjusted, in).message, "下单价格的最小变动单位为0.01元");
+    in.price = std::atof("9.876");
+    const TrainingOrderOutcome offered = PlaceTrainingOrder(adjusted, in);
+    EXPECT_TRUE(offered.placed) << offered.message;
+    EXPECT_EQ(adjusted.trades.size(), 1u);
+
+    // Closed at its high, which the offer's rounding passes.
+    adjusted.price = adjusted.high = 9.8767;
+    in.price = std::atof("9.877");
+    const TrainingOrderOutcome atHigh = PlaceTrainingOrder(adjusted, in);
+    EXPECT_TRUE(atHigh.placed) << atHigh.message;
+    in.price = std::atof("9.878");
+    EXPECT_EQ(PlaceTrainingOrder(adjusted, in).message, "下单价格不在合理区间内");
+}
+
 TEST(TrainingOrderRules, HandsAreBoundByTheChosenFractionAndDatedAtTheBar) {
     CTrainingRecord r = MakeSession();
     // 50 typed with a maximum of 10 at 2/3: 6 hands, 600 shares.
@@ -256,6 +317,43 @@ TEST_F(DialogFixture, PriceOutsideTheBarKeepsTheDialogOpenAndBadTextIsNamed) {
     EXPECT_EQ(boxes[1], "提示:请输入合法的下单价格");
     EXPECT_EQ(handsAtNine, "50");
     EXPECT_TRUE(r.trades.empty());
+}
+
+// Typed finer than the security's step, the price is named over the open dialog and nothing
+// is booked; corrected, the order goes through.
+TEST_F(DialogFixture, APriceFinerThanTheStepIsNamedAndCanBeCorrected) {
+    const struct {
+        const char* code;
+        const char* tooFine;
+        const char* told;
+        const char* corrected;
+        double booked;
+    } cases[] = {
+        {"600000", "10.005", "提示:下单价格的最小变动单位为0.01元", "10.01", 10.01},
+        {"510050", "10.0051", "提示:下单价格的最小变动单位为0.001元", "10.005", 10.005},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        CTrainingRecord r = MakeSession(CIndSecuCode(1, c.code));
+        CDlgTrainingBS dlg;
+        dlg.SetOrder(&r, kOrderBuy, {10, 0, 0});
+        bool stillOpen = false;
+        size_t tradesWhileOpen = 99;
+        const int result = RunDialog(dlg, [&](CDlgTrainingBS* d) {
+            d->m_pPriceEdit->SetWindowText(c.tooFine);
+            Click(d->m_pLayout->GetControl(IDOK).get());
+            stillOpen = d->m_hWnd != nullptr;
+            tradesWhileOpen = r.trades.size();
+            d->m_pPriceEdit->SetWindowText(c.corrected);
+            Click(d->m_pLayout->GetControl(IDOK).get());
+        });
+        EXPECT_EQ(result, IDOK) << c.code;
+        EXPECT_TRUE(stillOpen) << c.code;
+        EXPECT_EQ(tradesWhileOpen, 0u) << c.code;
+        EXPECT_EQ(boxes, std::vector<std::string>{c.told}) << c.code;
+        ASSERT_EQ(r.trades.size(), 1u) << c.code;
+        EXPECT_EQ(r.trades[0].TradePrice, c.booked) << c.code;
+    }
 }
 
 TEST_F(DialogFixture, RefusalOfTheRecordIsShownAndTheDialogCloses) {
