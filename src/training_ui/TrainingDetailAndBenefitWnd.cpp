@@ -76,10 +76,12 @@ int TrainingDetailAndBenefitWnd::OnCreate(LPCREATESTRUCT cs) {
     CreatePeriodButtons();
     CreateDetailGrid();
     CreateStatisticItems();
+    m_watch.Watch();
     return 0;
 }
 
 void TrainingDetailAndBenefitWnd::OnDestroy() {
+    m_watch.Stop();
     for (auto& b : m_periodButtons)
         if (b && b->m_hWnd) b->DestroyWindow();
     CElementWnd::OnDestroy();
@@ -264,8 +266,7 @@ void TrainingDetailAndBenefitWnd::LayoutDetailTab() {
 // ---------------------------------------------------------------- data
 
 int TrainingDetailAndBenefitWnd::SetContextObject(void* object) {
-    m_pRecord = static_cast<CTrainingRecord*>(object);
-    m_bContextRecord = m_pRecord != nullptr;
+    m_pContext = static_cast<const CTrainingRecord*>(object);
     return 1;
 }
 
@@ -277,34 +278,45 @@ void TrainingDetailAndBenefitWnd::SetRecord(CTrainingRecord* record) {
     m_grid.UpdateVScroll();
 }
 
-void TrainingDetailAndBenefitWnd::ShowTrainingRecord(const std::shared_ptr<CTrainingRecord>& record) {
-    if (!record) return;
-    m_pShown = record;
-    m_bContextRecord = false;  // the list's choice from now on
-    SetRecord(record.get());
-    if (m_hWnd) {
-        Invalidate(TRUE);
-        UpdateWindow();
+// What the details show is the list's choice, however it was made, so that they never list
+// one session beside a list that highlights another. The layout's record (the choice when
+// the workspace opened) stands in only while the list has none.
+bool TrainingDetailAndBenefitWnd::FollowChosenRecord(const CTotalTrainingRecord& list) {
+    std::shared_ptr<CTrainingRecord> shown = list.GetSelectedRecord();
+    if (!shown && m_pContext) {
+        for (const auto& record : list.records)
+            if (record.get() == m_pContext) shown = record;
     }
+    const bool changed = shown.get() != m_pRecord;
+    m_pShown = shown;
+    if (!changed) return false;
+    if (shown) {
+        SetRecord(shown.get());
+    } else {
+        m_pRecord = nullptr;
+        m_grid.m_nTopRow = 0;
+        m_grid.m_nRowCount = 0;
+        m_grid.UpdateVScroll();
+    }
+    return true;
+}
+
+void TrainingDetailAndBenefitWnd::OnRecordsChanged() {
+    AttachData();
+    if (m_hWnd) Invalidate(TRUE);
 }
 
 void TrainingDetailAndBenefitWnd::AttachData() {
-    const auto list = GetDataCenter()->GetTrainingRecords();
+    const auto list = m_watch.Watch();
     if (!list || list->records.empty()) return;
-    // The details show the list's choice, also one made elsewhere: a session becomes the
-    // choice when it starts, and the choice is read back at start-up.
-    if (!m_bContextRecord) {
-        std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
-        if (chosen && chosen.get() != m_pRecord) {
-            m_pShown = chosen;
-            SetRecord(chosen.get());
-        }
-    }
+    FollowChosenRecord(*list);
     if (m_nTab == 1) {
         m_finalAssets.clear();
         m_signs.clear();
+        m_nChosenPoint = -1;
         for (const auto& record : list->records) {
             if (!record) continue;
+            if (record.get() == m_pRecord) m_nChosenPoint = int(m_finalAssets.size());
             m_finalAssets.push_back(FinalAsset(*record));
             m_signs.push_back(RecordResultSign(*record));
         }
@@ -687,6 +699,11 @@ void TrainingDetailAndBenefitWnd::DrawAssetCurve(CDC* dc) {
     dc->MoveTo(points[0].x, points[0].y);
     for (size_t i = 1; i < n; ++i) dc->LineTo(points[i].x, points[i].y);
     dc->SelectObject(old);
+    // The chosen session's point stands in a ring, under the dots beside it.
+    if (m_nChosenPoint >= 0 && size_t(m_nChosenPoint) < n) {
+        const CPoint& p = points[size_t(m_nChosenPoint)];
+        DrawEllipseAA(kChosenRing, dc, p.x - 9, p.y - 9, 18, 18);
+    }
     // Dots over the line, each session against its own capital, coloured as the report
     // list's 盈亏 beside it.
     for (size_t i = 0; i < n; ++i)

@@ -300,7 +300,7 @@ TEST_F(AssetReportTest, ManySessionsNumberEveryFewPoints) {
 TEST_F(AssetReportTest, DetailsTabShowsTheChosenSession) {
     list->records = {Session(20150105, 1000000, 1010000, 30)};
     Attach();
-    report.ShowTrainingRecord(list->records[0]);
+    list->Select(0);  // a click in the list
     ClickTab(report.m_rcTab2);
     EXPECT_EQ(report.m_nTab, 2);
     CRect buttonRect;
@@ -348,27 +348,28 @@ TEST_F(AssetReportTest, DetailsTabShowsTheChosenSession) {
 }
 
 // The details tab shows the session chosen in the list, also when the choice was made
-// elsewhere: a new session becomes the choice when it starts, a start-up reads it back. A
-// record the layout handed over stays until the list is clicked.
+// elsewhere: a new session becomes the choice when it starts, a start-up reads it back. The
+// layout's record stands in only while the list has no choice; without either, the details
+// are empty.
 TEST_F(AssetReportTest, DetailsFollowTheListsChoice) {
     list->records = {Session(20150105, 1000000, 1010000, 3), Session(20150106, 1000000, 990000, 5)};
-    list->selected = 1;  // read back at start-up
+    list->Select(1);  // read back at start-up
     Attach();
     EXPECT_EQ(report.m_pRecord, list->records[1].get());
-    report.ShowTrainingRecord(list->records[0]);  // a click in the list
+    list->Select(0);  // a click in the list
     ClickTab(report.m_rcTab2);
     EXPECT_EQ(report.m_grid.m_nRowCount, 3);
 
     list->records.push_back(Session(20150107, 1000000, 1000000, 2));  // a new session
-    list->selected = 2;
+    list->Select(2);
     for (int tab : {2, 1}) {
         SCOPED_TRACE(tab);
         if (tab == 1) {
-            list->selected = 1;
+            list->Select(1);
             ClickTab(report.m_rcTab1);
         }
         Attach();
-        EXPECT_EQ(report.m_pRecord, list->records[size_t(list->selected)].get());
+        EXPECT_EQ(report.m_pRecord, list->records[size_t(list->GetSelected())].get());
         if (tab == 2) {
             EXPECT_EQ(report.m_grid.m_nRowCount, 2);
             ASSERT_EQ(report.m_grid.m_rows.size(), 2u);
@@ -377,24 +378,26 @@ TEST_F(AssetReportTest, DetailsFollowTheListsChoice) {
     ClickTab(report.m_rcTab2);
     EXPECT_EQ(report.m_grid.m_nRowCount, 5);
 
-    list->selected = -1;  // no valid choice: the details stay
-    Attach();
-    EXPECT_EQ(report.m_pRecord, list->records[1].get());
+    list->Select(-1);  // no choice, no layout's record: nothing beside a list without a highlight
+    EXPECT_EQ(report.m_pRecord, nullptr);
+    EXPECT_EQ(report.m_grid.m_nRowCount, 0);
+    EXPECT_TRUE(report.m_grid.m_rows.empty());
 
     report.SetContextObject(list->records[0].get());  // the layout's record
-    list->selected = 2;
     Attach();
     EXPECT_EQ(report.m_pRecord, list->records[0].get());
-    report.ShowTrainingRecord(list->records[1]);
-    list->selected = 2;
-    Attach();
-    EXPECT_EQ(report.m_pRecord, list->records[2].get()) << "after a click the list's choice leads again";
+    list->Select(2);
+    EXPECT_EQ(report.m_pRecord, list->records[2].get()) << "the list's choice leads";
+    CTrainingRecord stray;  // not one of the list's sessions: never shown
+    report.SetContextObject(&stray);
+    list->Select(-1);
+    EXPECT_EQ(report.m_pRecord, nullptr);
 }
 
 TEST_F(AssetReportTest, ASessionWithoutTradesGivesTitlesOnly) {
     list->records = {Session(20150105, 1000000, 1000000, 0)};
     Attach();
-    report.ShowTrainingRecord(list->records[0]);
+    list->Select(0);
     ClickTab(report.m_rcTab2);
     EXPECT_TRUE(report.m_grid.m_rows.empty());
     EXPECT_EQ(report.m_grid.m_nRowCount, 0);
@@ -439,7 +442,7 @@ TEST_F(AssetReportTest, Screenshots) {
         EXPECT_GE(dashes, 10) << "row " << row;
     }
 
-    report.ShowTrainingRecord(list->records[0]);
+    list->Select(0);
     ClickTab(report.m_rcTab2);
     report.RedrawWindow();
     platform::ProcessPendingEvents();
