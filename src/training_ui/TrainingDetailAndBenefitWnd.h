@@ -30,6 +30,9 @@ class TrainingDetailAndBenefitWnd : public CElementWnd {
 public:
     static constexpr int kFirstPeriodId = 100;  // 100 week, 101 month, 102 year
     static constexpr int kStatisticItems = 16;
+    // The statistics column, from its dividing line to the pane's right edge, when its
+    // figures fit; wider figures widen it.
+    static constexpr int kStatColumnWidth = 175;
     // The ring around the chosen session's point.
     static constexpr COLORREF kChosenRing = RGB(255, 191, 0);
     static constexpr int kCollapsedHeight = 28;  // the folded strip, across its split
@@ -97,6 +100,8 @@ public:
     const CTrainingRecord* m_pContext = nullptr;
     // The chosen session's point on the chart (an index of m_finalAssets); -1 for none.
     int m_nChosenPoint = -1;
+    // The width of the statistics column as laid out.
+    int m_nStatColumn = kStatColumnWidth;
     CRect m_rcTab1, m_rcTab2, m_rcToggle;
     CRect m_rcChart;
     int m_nWinCount = 0;
@@ -139,6 +144,8 @@ private:
     // Shows the list's choice in the details (see m_pContext); true when that is another
     // session than they showed.
     bool FollowChosenRecord(const CTotalTrainingRecord& list);
+    // The statistics column's width for its figures as they read now.
+    int StatColumnWidth();
 
     void CreatePeriodButtons();
     void CreateDetailGrid();
