@@ -167,12 +167,19 @@ struct ReportWorkspaceTest : ::testing::Test {
              {"20170817", "20170817", "20170822", "20170822"}},
         };
     }
-    // The list's highlighted rows.
-    std::vector<size_t> Highlighted() {
-        std::vector<size_t> rows;
+    // Makes the step's change and paints the report; the list's choice after it, which the
+    // list highlights alone.
+    std::shared_ptr<CTrainingRecord> Take(const Step& step) {
+        step.act();
+        platform::ProcessPendingEvents();
+        details->RedrawWindow();
+        platform::ProcessPendingEvents();
+        const std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
+        std::vector<size_t> highlighted;
         for (size_t i = 0; i < report->m_grid.m_rows.size(); ++i)
-            if (report->m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) rows.push_back(i);
-        return rows;
+            if (report->m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) highlighted.push_back(i);
+        EXPECT_EQ(highlighted, std::vector<size_t>{RowOf(chosen)});
+        return chosen;
     }
 };
 
@@ -244,11 +251,8 @@ TEST_F(ReportWorkspaceTest, TheDetailsListTheSessionTheListHighlights) {
     std::shared_ptr<CTrainingRecord> fresh;
     for (const Step& step : Steps(fresh)) {
         SCOPED_TRACE(step.what);
-        step.act();
-        platform::ProcessPendingEvents();
-        const std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
+        const std::shared_ptr<CTrainingRecord> chosen = Take(step);
         ASSERT_NE(chosen, nullptr);
-        EXPECT_EQ(Highlighted(), std::vector<size_t>{RowOf(chosen)});
         EXPECT_EQ(details->m_pRecord, chosen.get());
         EXPECT_EQ(details->m_grid.m_nRowCount, int(step.dates.size()));
         std::vector<std::string> dates;
@@ -265,13 +269,8 @@ TEST_F(ReportWorkspaceTest, TheAssetChartRingsTheSessionTheListHighlights) {
     std::shared_ptr<CTrainingRecord> fresh;
     for (const Step& step : Steps(fresh)) {
         SCOPED_TRACE(step.what);
-        step.act();
-        platform::ProcessPendingEvents();
-        details->RedrawWindow();
-        platform::ProcessPendingEvents();
-        const std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
+        const std::shared_ptr<CTrainingRecord> chosen = Take(step);
         ASSERT_NE(chosen, nullptr);
-        EXPECT_EQ(Highlighted(), std::vector<size_t>{RowOf(chosen)});
         const size_t n = details->m_finalAssets.size();
         ASSERT_EQ(n, list->records.size());
         ASSERT_GT(details->PointSpan(), 0);
