@@ -80,7 +80,7 @@ void WriteSourceFile() {
         }
         list.records.push_back(r);
     }
-    list.selected = 3;
+    list.Select(3);
     if (!list.Save(20240105)) std::fprintf(stderr, "could not write %s\n", SourcePath().c_str());
 }
 

@@ -2,11 +2,14 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"
@@ -70,7 +73,69 @@ void CTotalTrainingRecord::SetFailureHandler(FailureHandler handler) {
     HandlerSlot() = std::move(handler);
 }
 
-CTotalTrainingRecord::CTotalTrainingRecord(std::string path) : m_strPath(std::move(path)) {}
+struct CTotalTrainingRecord::Subscription::Table {
+    uint64_t nextId = 1;
+    std::vector<std::pair<uint64_t, Listener>> listeners;  // in the order of subscription
+};
+
+CTotalTrainingRecord::CTotalTrainingRecord(std::string path)
+    : m_pListeners(std::make_shared<Subscription::Table>()), m_strPath(std::move(path)) {}
+
+CTotalTrainingRecord::Subscription::Subscription(Subscription&& other) noexcept
+    : m_table(std::move(other.m_table)), m_nId(std::exchange(other.m_nId, 0)) {}
+
+CTotalTrainingRecord::Subscription& CTotalTrainingRecord::Subscription::operator=(
+    Subscription&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        m_table = std::move(other.m_table);
+        m_nId = std::exchange(other.m_nId, 0);
+    }
+    return *this;
+}
+
+void CTotalTrainingRecord::Subscription::Reset() {
+    if (const std::shared_ptr<Table> table = m_table.lock())
+        std::erase_if(table->listeners, [this](const auto& entry) { return entry.first == m_nId; });
+    m_table.reset();
+    m_nId = 0;
+}
+
+bool CTotalTrainingRecord::Subscription::IsOf(const CTotalTrainingRecord& list) const {
+    return m_nId != 0 && m_table.lock() == list.m_pListeners;
+}
+
+CTotalTrainingRecord::Subscription CTotalTrainingRecord::Subscribe(Listener listener) {
+    Subscription subscription;
+    if (!listener) return subscription;
+    subscription.m_table = m_pListeners;
+    subscription.m_nId = m_pListeners->nextId++;
+    m_pListeners->listeners.emplace_back(subscription.m_nId, std::move(listener));
+    return subscription;
+}
+
+void CTotalTrainingRecord::NotifyChanged() {
+    // A listener told may end subscriptions or add one: those present when the change was
+    // made are told, each only while it is still subscribed.
+    std::vector<uint64_t> ids;
+    ids.reserve(m_pListeners->listeners.size());
+    for (const auto& entry : m_pListeners->listeners) ids.push_back(entry.first);
+    const std::shared_ptr<Subscription::Table> table = m_pListeners;
+    for (uint64_t id : ids) {
+        auto it = std::find_if(table->listeners.begin(), table->listeners.end(),
+                               [id](const auto& entry) { return entry.first == id; });
+        if (it == table->listeners.end()) continue;
+        const Listener listener = it->second;  // the entry may go while it runs
+        listener();
+    }
+}
+
+void CTotalTrainingRecord::Select(int index) {
+    const auto chosen = static_cast<int16_t>(std::clamp(index, -1, int(INT16_MAX)));
+    if (chosen == selected) return;
+    selected = chosen;
+    NotifyChanged();
+}
 
 namespace {
 
@@ -87,6 +152,12 @@ bool IsGbkEncoding(const std::string& encoding) {
 }  // namespace
 
 bool CTotalTrainingRecord::Load() {
+    const bool loaded = LoadFile();
+    NotifyChanged();
+    return loaded;
+}
+
+bool CTotalTrainingRecord::LoadFile() {
     std::error_code ec;
     std::string bytes;
     std::string error;
@@ -407,7 +478,9 @@ bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record) {
 }
 
 bool CTotalTrainingRecord::SaveSession(const CTrainingRecord& record, uint32_t today) {
-    return KeepSession(record, today, false);
+    const bool kept = KeepSession(record, today, false);
+    NotifyChanged();  // an order, a stop or the period's end changed the session
+    return kept;
 }
 
 bool CTotalTrainingRecord::KeepSession(const CTrainingRecord& record, uint32_t today, bool step) {
@@ -524,17 +597,20 @@ CTotalTrainingRecord::RecordPtr CTotalTrainingRecord::CreateRecord(
     records.push_back(record);
     selected = static_cast<int16_t>(records.size() - 1);
     Save();
+    NotifyChanged();
     return record;
 }
 
 void CTotalTrainingRecord::EndSession(CTrainingRecord& record) {
     record.TrainStatus = kTrainStatusEnded;
     Save();
+    NotifyChanged();
 }
 
 void CTotalTrainingRecord::ResumeSession(CTrainingRecord& record) {
     record.TrainStatus = kTrainStatusRunning;
     Save();
+    NotifyChanged();
 }
 
 CTotalTrainingRecord::RecordPtr CTotalTrainingRecord::GetSelectedRecord() const {

@@ -50,8 +50,8 @@ public:
     const std::string& GetFilePath() const { return m_strPath; }
     void SetFilePath(std::string path) { m_strPath = std::move(path); }
 
-    // Reads the file into the list, `selected` and the counter. False when there was
-    // nothing usable; a damaged file is kept aside and logged.
+    // Reads the file into the list, `selected` and the counter, and tells the listeners.
+    // False when there was nothing usable; a damaged file is kept aside and logged.
     bool Load();
     // Writes the list with today's (China time) counter entry. False when it could not.
     bool Save();
@@ -83,28 +83,63 @@ public:
     // The journal (tests).
     CRecordJournal* Journal() { return m_pJournal.get(); }
 
-    // Appends a new session, selects it and saves the file.
+    // Appends a new session, selects it, saves the file and tells the listeners.
     RecordPtr CreateRecord(int32_t T0, int32_t CanPut, CSecurity* security,
                            const CIndSecuCode& code, const std::string& name, int32_t hideDate,
                            int32_t hideName, int32_t TrainPeriodType, double capital,
                            double commitrate);
 
-    // Status changes of a session that the file must not miss.
+    // Status changes of a session that the file must not miss (the listeners are told).
     void EndSession(CTrainingRecord& record);
     void ResumeSession(CTrainingRecord& record);
 
+    // The chosen session: the report list's highlighted row and what the windows beside it
+    // show. An index into `records`; -1 (or any index past the list, as a file may hold)
+    // chooses none.
+    int16_t GetSelected() const { return selected; }
     RecordPtr GetSelectedRecord() const;
+    // Chooses the session at `index`, telling the listeners when the choice changed.
+    void Select(int index);
     bool HasRunningRecord() const;
+
+    // Windows that show the list or its chosen session are told after every change of either:
+    // the choice (Select, a new session, Load) and a session added, ended, resumed or kept
+    // after an order (SaveSession). The list changes on the UI thread only, so they are told
+    // there, at once, in the order they subscribed. A listener may end its own subscription
+    // or another's, or subscribe, while it is told.
+    using Listener = std::function<void()>;
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        Subscription(const Subscription&) = delete;
+        Subscription& operator=(const Subscription&) = delete;
+        ~Subscription() { Reset(); }
+        // Ends it; the listener is not told again. Safe after the list is gone.
+        void Reset();
+        bool IsOf(const CTotalTrainingRecord& list) const;
+
+    private:
+        friend class CTotalTrainingRecord;
+        struct Table;
+        std::weak_ptr<Table> m_table;
+        uint64_t m_nId = 0;
+    };
+    [[nodiscard]] Subscription Subscribe(Listener listener);
+    // Tells the listeners; for a change made to a listed session in place.
+    void NotifyChanged();
 
     // The newest record's week, month or year, newest first.
     void SelectThisWeek(RecordList& out) const;
     void SelectThisMonth(RecordList& out) const;
     void SelectThisYear(RecordList& out) const;
 
-    int16_t selected = -1;
     RecordList records;  // oldest first
 
 private:
+    int16_t selected = -1;
+    std::shared_ptr<Subscription::Table> m_pListeners;
     void SelectSamePeriod(RecordList& out, int32_t divisor) const;
 
     std::string m_strPath;
@@ -121,6 +156,8 @@ private:
     std::string Head(uint32_t today, bool hasSessions) const;
     static std::string Tail(bool hasSessions);
     int64_t TrainedNum(uint32_t today) const;
+    // Load, without telling the listeners.
+    bool LoadFile();
     // Replays the journal left beside the file over the loaded list; true when it held any.
     bool ReplayJournal();
     // Writes the whole file; false with the system's error number.

@@ -45,7 +45,13 @@ int AnalysisAndTrainingWnd::OnCreate(LPCREATESTRUCT cs) {
         wrapper.AttachCtrl(&page);
         if (wrapper.m_hWnd) wrapper.ShowWindow(i == m_nTab ? SW_SHOW : SW_HIDE);
     }
+    m_watch.Watch();
     return 0;
+}
+
+void AnalysisAndTrainingWnd::OnDestroy() {
+    m_watch.Stop();
+    CElementWnd::OnDestroy();
 }
 
 void AnalysisAndTrainingWnd::RecalcLayout() {
@@ -78,12 +84,18 @@ void AnalysisAndTrainingWnd::ShowTab(int tab) {
     m_pages[size_t(tab)]->AttachData();
 }
 
-void AnalysisAndTrainingWnd::FollowChosenRecord() {
-    const auto list = GetDataCenter()->GetTrainingRecords();
+bool AnalysisAndTrainingWnd::FollowChosenRecord() {
+    const auto list = m_watch.Watch();
     std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
-    if (!chosen || chosen == m_pRecord) return;
+    if (!chosen || chosen == m_pRecord) return false;
     m_pRecord = chosen;
     m_pages[0]->SetContextObject(chosen.get());
+    return true;
+}
+
+void AnalysisAndTrainingWnd::OnRecordsChanged() {
+    if (m_nTab != 0) return;  // the page follows when its tab is shown
+    if (FollowChosenRecord() && m_bAttached) ShowRecord(m_pRecord);
 }
 
 void AnalysisAndTrainingWnd::ShowTrendTrainingTab() {
@@ -113,10 +125,12 @@ int AnalysisAndTrainingWnd::SetContextObject(void* object) {
 }
 
 void AnalysisAndTrainingWnd::DetachData() {
+    m_bAttached = false;
     m_pages[size_t(m_nTab)]->DetachData();
 }
 
 void AnalysisAndTrainingWnd::AttachData() {
+    m_bAttached = true;
     if (m_nTab == 0) FollowChosenRecord();
     m_pages[size_t(m_nTab)]->AttachData();
 }

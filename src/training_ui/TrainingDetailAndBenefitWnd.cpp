@@ -29,6 +29,16 @@ constexpr UINT kLeftLine = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
 constexpr UINT kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 constexpr int kLabelGap = 4;  // least room between two x numbers
 
+// The statistics column: its labels start this far right of its dividing line, a figure
+// this far right of its label's measure, and every figure ends this far from the edge.
+constexpr int kStatInset = 10;
+constexpr int kStatValueGap = 10;
+constexpr int kStatRightMargin = 8;
+// A row's value starts after the width of this text (in the window's own font), whatever
+// its label reads.
+const char* const kStatMeasure[7] = {"平均资产", "盈利", "盈亏率", "训练次数", "盈损", "最大盈利", "最大亏损"};
+constexpr int kLeastCountWidth = 30;  // the boxes of the 盈 and 亏 counts
+
 // Items of the statistics column.
 enum StatItem {
     kTotalValue = 7,
@@ -40,6 +50,27 @@ enum StatItem {
     kBestValue = 14,
     kWorstValue = 15
 };
+
+// The value item of a statistics row but the 盈损 row (which has three).
+int StatValueItem(int row) {
+    return row <= 3 ? kTotalValue + row : row == 5 ? kBestValue : kWorstValue;
+}
+
+int StatRowTop(int top, int row) {
+    return row <= 2 ? top + 78 + 26 * row : top + 82 + 26 * row;
+}
+
+int TextWidth(CDC& dc, const StaticEx& item) {
+    CFont* old = item.m_pFont ? dc.SelectObject(item.m_pFont) : nullptr;
+    const int width = dc.GetTextExtent(item.m_strText).cx;
+    if (old) dc.SelectObject(old);
+    return width;
+}
+
+// The box of a 盈 or 亏 count.
+int CountWidth(CDC& dc, const StaticEx& item) {
+    return std::max(kLeastCountWidth, TextWidth(dc, item));
+}
 
 std::string Printf(const char* format, auto... args) {
     char text[96];
@@ -76,10 +107,12 @@ int TrainingDetailAndBenefitWnd::OnCreate(LPCREATESTRUCT cs) {
     CreatePeriodButtons();
     CreateDetailGrid();
     CreateStatisticItems();
+    m_watch.Watch();
     return 0;
 }
 
 void TrainingDetailAndBenefitWnd::OnDestroy() {
+    m_watch.Stop();
     for (auto& b : m_periodButtons)
         if (b && b->m_hWnd) b->DestroyWindow();
     CElementWnd::OnDestroy();
@@ -194,8 +227,9 @@ void TrainingDetailAndBenefitWnd::LayoutBenefitTab() {
     const int L = m_rcContent.left, T = m_rcContent.top, R = m_rcContent.right, B = m_rcContent.bottom;
     m_leftAxis.m_rcValue = CRect(L, T + 34, L + 70, B - 30);
     m_leftAxis.CalcScale();
+    m_nStatColumn = StatColumnWidth();
     // The first fit that leaves the points their least span; the last fit when none does.
-    auto chartRight = [R](const ChartFit& fit) { return fit.statistics ? R - 190 : R; };
+    auto chartRight = [R, this](const ChartFit& fit) { return fit.statistics ? R - m_nStatColumn - 15 : R; };
     for (const ChartFit& fit : kChartFits) {
         m_fit = fit;
         const int span = chartRight(fit) - (L + 70) - (fit.rightAxis ? 70 : 0) - fit.leftPad - fit.rightPad;
@@ -225,26 +259,40 @@ void TrainingDetailAndBenefitWnd::HidePeriodButtons() {
         if (b && b->m_hWnd) b->MoveWindow(0, 0, 0, 0, TRUE);
 }
 
+// Every figure whole: the column is as wide as its widest row needs, and never narrower than
+// its usual width.
+int TrainingDetailAndBenefitWnd::StatColumnWidth() {
+    if (m_items.size() != size_t(kStatisticItems) || !m_hWnd) return kStatColumnWidth;
+    CClientDC dc(this);
+    int width = kStatColumnWidth;
+    for (int r = 0; r < 7; ++r) {
+        // The 盈损 row: the two counts with the "/" between them.
+        const int values = r == 4 ? CountWidth(dc, *m_items[kWinsValue]) + 15 + CountWidth(dc, *m_items[kLossesValue])
+                                  : TextWidth(dc, *m_items[size_t(StatValueItem(r))]);
+        width = std::max(width, kStatInset + dc.GetTextExtent(kStatMeasure[r]).cx + kStatValueGap + values +
+                                    kStatRightMargin);
+    }
+    return width;
+}
+
 void TrainingDetailAndBenefitWnd::LayoutStatisticItems() {
     if (m_items.size() != size_t(kStatisticItems) || !m_hWnd) return;
     const int T = m_rcContent.top, R = m_rcContent.right;
-    const int x0 = R - 165;
-    static const char* const kMeasure[7] = {"平均资产", "盈利", "盈亏率", "训练次数", "盈损", "最大盈利", "最大亏损"};
+    const int x0 = R - m_nStatColumn + kStatInset;
     CClientDC dc(this);
     for (int r = 0; r < 7; ++r) {
-        const int y = r <= 2 ? T + 78 + 26 * r : T + 82 + 26 * r;
+        const int y = StatRowTop(T, r);
         m_items[size_t(r)]->m_rect = CRect(x0, y, R - 65, y + 16);
-        const int left = x0 + dc.GetTextExtent(kMeasure[r]).cx + 10;
-        if (r <= 3) {
-            m_items[size_t(7 + r)]->m_rect = CRect(left, y, left + 60, y + 16);
-        } else if (r == 4) {
+        const int left = x0 + dc.GetTextExtent(kStatMeasure[r]).cx + kStatValueGap;
+        if (r == 4) {
             CRect& wins = m_items[kWinsValue]->m_rect;
-            wins = CRect(left, y, left + 30, y + 16);
+            wins = CRect(left, y, left + CountWidth(dc, *m_items[kWinsValue]), y + 16);
             CRect& slash = m_items[12]->m_rect;
             slash = CRect(wins.right + 5, y, wins.right + 15, y + 16);
-            m_items[kLossesValue]->m_rect = CRect(slash.right, y, slash.right + 30, y + 16);
+            m_items[kLossesValue]->m_rect = CRect(slash.right, y, slash.right + CountWidth(dc, *m_items[kLossesValue]), y + 16);
         } else {
-            m_items[size_t(r == 5 ? kBestValue : kWorstValue)]->m_rect = CRect(left, y, left + 60, y + 16);
+            // To the column's edge: the column is as wide as the figure needs.
+            m_items[size_t(StatValueItem(r))]->m_rect = CRect(left, y, std::max(left + 60, R - kStatRightMargin), y + 16);
         }
     }
 }
@@ -264,8 +312,7 @@ void TrainingDetailAndBenefitWnd::LayoutDetailTab() {
 // ---------------------------------------------------------------- data
 
 int TrainingDetailAndBenefitWnd::SetContextObject(void* object) {
-    m_pRecord = static_cast<CTrainingRecord*>(object);
-    m_bContextRecord = m_pRecord != nullptr;
+    m_pContext = static_cast<const CTrainingRecord*>(object);
     return 1;
 }
 
@@ -277,34 +324,45 @@ void TrainingDetailAndBenefitWnd::SetRecord(CTrainingRecord* record) {
     m_grid.UpdateVScroll();
 }
 
-void TrainingDetailAndBenefitWnd::ShowTrainingRecord(const std::shared_ptr<CTrainingRecord>& record) {
-    if (!record) return;
-    m_pShown = record;
-    m_bContextRecord = false;  // the list's choice from now on
-    SetRecord(record.get());
-    if (m_hWnd) {
-        Invalidate(TRUE);
-        UpdateWindow();
+// What the details show is the list's choice, however it was made, so that they never list
+// one session beside a list that highlights another. The layout's record (the choice when
+// the workspace opened) stands in only while the list has none.
+bool TrainingDetailAndBenefitWnd::FollowChosenRecord(const CTotalTrainingRecord& list) {
+    std::shared_ptr<CTrainingRecord> shown = list.GetSelectedRecord();
+    if (!shown && m_pContext) {
+        for (const auto& record : list.records)
+            if (record.get() == m_pContext) shown = record;
     }
+    const bool changed = shown.get() != m_pRecord;
+    m_pShown = shown;
+    if (!changed) return false;
+    if (shown) {
+        SetRecord(shown.get());
+    } else {
+        m_pRecord = nullptr;
+        m_grid.m_nTopRow = 0;
+        m_grid.m_nRowCount = 0;
+        m_grid.UpdateVScroll();
+    }
+    return true;
+}
+
+void TrainingDetailAndBenefitWnd::OnRecordsChanged() {
+    AttachData();
+    if (m_hWnd) Invalidate(TRUE);
 }
 
 void TrainingDetailAndBenefitWnd::AttachData() {
-    const auto list = GetDataCenter()->GetTrainingRecords();
+    const auto list = m_watch.Watch();
     if (!list || list->records.empty()) return;
-    // The details show the list's choice, also one made elsewhere: a session becomes the
-    // choice when it starts, and the choice is read back at start-up.
-    if (!m_bContextRecord) {
-        std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
-        if (chosen && chosen.get() != m_pRecord) {
-            m_pShown = chosen;
-            SetRecord(chosen.get());
-        }
-    }
+    FollowChosenRecord(*list);
     if (m_nTab == 1) {
         m_finalAssets.clear();
         m_signs.clear();
+        m_nChosenPoint = -1;
         for (const auto& record : list->records) {
             if (!record) continue;
+            if (record.get() == m_pRecord) m_nChosenPoint = int(m_finalAssets.size());
             m_finalAssets.push_back(FinalAsset(*record));
             m_signs.push_back(RecordResultSign(*record));
         }
@@ -353,6 +411,15 @@ void TrainingDetailAndBenefitWnd::UpdateStatistics() {
     set(kLossesValue, Printf("%d亏", s.losses), 0, false);
     set(kBestValue, Signed(s.bestRate * 100, 2, "%"), s.bestRate);
     set(kWorstValue, Signed(s.worstRate * 100, 2, "%"), s.worstRate);
+    // New figures may need another width of the column, and so another chart.
+    if (m_hWnd && m_nTab == 1) {
+        if (StatColumnWidth() != m_nStatColumn) {
+            LayoutBenefitTab();
+            Invalidate(TRUE);
+        } else {
+            LayoutStatisticItems();
+        }
+    }
 }
 
 const std::string& TrainingDetailAndBenefitWnd::StatisticText(int item) const {
@@ -370,7 +437,8 @@ BOOL TrainingDetailAndBenefitWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_nPeriod = id - kFirstPeriodId;
         UpdateStatistics();
         if (m_hWnd) {
-            CRect column(m_rcContent.right - 172, m_rcContent.top + 54, m_rcContent.right, m_rcContent.bottom);
+            CRect column(m_rcContent.right - m_nStatColumn + 3, m_rcContent.top + 54, m_rcContent.right,
+                         m_rcContent.bottom);
             InvalidateRect(&column, FALSE);
         }
         return TRUE;
@@ -637,8 +705,8 @@ void TrainingDetailAndBenefitWnd::DrawBenefitTab(CDC* dc) {
     if (!m_fit.statistics) return;
     CPen border(PS_SOLID, 1, GetCommonVar()->GetColor(CommonColor::uniWnd_Border));
     CPen* old = dc->SelectObject(&border);
-    dc->MoveTo(m_rcContent.right - 175, m_rcContent.top + 22);
-    dc->LineTo(m_rcContent.right - 175, m_rcContent.bottom);
+    dc->MoveTo(m_rcContent.right - m_nStatColumn, m_rcContent.top + 22);
+    dc->LineTo(m_rcContent.right - m_nStatColumn, m_rcContent.bottom);
     dc->SelectObject(old);
     DrawStatistics(dc);
 }
@@ -687,6 +755,11 @@ void TrainingDetailAndBenefitWnd::DrawAssetCurve(CDC* dc) {
     dc->MoveTo(points[0].x, points[0].y);
     for (size_t i = 1; i < n; ++i) dc->LineTo(points[i].x, points[i].y);
     dc->SelectObject(old);
+    // The chosen session's point stands in a ring, under the dots beside it.
+    if (m_nChosenPoint >= 0 && size_t(m_nChosenPoint) < n) {
+        const CPoint& p = points[size_t(m_nChosenPoint)];
+        DrawEllipseAA(kChosenRing, dc, p.x - 9, p.y - 9, 18, 18);
+    }
     // Dots over the line, each session against its own capital, coloured as the report
     // list's 盈亏 beside it.
     for (size_t i = 0; i < n; ++i)
@@ -700,13 +773,13 @@ COLORREF TrainingDetailAndBenefitWnd::PointColour(int sign) {
 void TrainingDetailAndBenefitWnd::DrawStatistics(CDC* dc) {
     if (m_nWinCount == 0 && m_nLossCount == 0) return;
     const int R = m_rcContent.right, T = m_rcContent.top;
-    const int x0 = R - 171, x1 = R - 8;
-    const int split = x0 + int(163.0 * m_nLossCount / (m_nWinCount + m_nLossCount));
+    const int x0 = R - m_nStatColumn + 4, x1 = R - kStatRightMargin;
+    const int split = x0 + int(double(x1 - x0) * m_nLossCount / (m_nWinCount + m_nLossCount));
     dc->FillSolidRect(CRect(x0, T + 54, split, T + 74), RGB(77, 166, 255));
     dc->FillSolidRect(CRect(split, T + 54, x1, T + 74), kRed);
     CPen pen(PS_SOLID, 1, GetCommonVar()->GetColor(CommonColor::uniWnd_Border));
     CPen* old = dc->SelectObject(&pen);
-    DrawDashedLine(dc, 3, 1, R - 170, T + 154, R - 5, T + 154);
+    DrawDashedLine(dc, 3, 1, R - m_nStatColumn + 5, T + 154, R - 5, T + 154);
     dc->SelectObject(old);
     for (const auto& item : m_items) item->Draw(dc);
 }

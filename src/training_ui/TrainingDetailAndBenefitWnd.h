@@ -4,6 +4,9 @@
 //    and a column of statistics over the newest session's week, month or year;
 //  - "交易明细": every trade of the session chosen in the report list, in a virtual grid
 //    (cells in TradeDetailGrid.h).
+// Both follow the record list's choice, however it was made (a click in the list, a new
+// session, a start-up), and the list's changes (a session ended, resumed or traded): the
+// details list the chosen session's trades, and the chart rings its point.
 // A mark at the top centre folds the pane to a strip by moving the divider of the split that
 // holds it, along that split: down to its bottom under a pane above, to its outer edge beside
 // another pane. Unfolding puts every divider of that split back where it was. It never owns
@@ -14,6 +17,7 @@
 
 #include "chart/AxeY.h"
 #include "training/AssetStatistics.h"
+#include "training_ui/RecordListWatch.h"
 #include "training_ui/TrainingReportWnd.h"
 #include "ui/element/ElementWnd.h"
 #include "ui/grid/GridUI.h"
@@ -22,10 +26,15 @@ class CTrainingRecord;
 class MyButton;
 class StaticEx;
 
-class TrainingDetailAndBenefitWnd : public CElementWnd, public ITrainingRecordViewer {
+class TrainingDetailAndBenefitWnd : public CElementWnd {
 public:
     static constexpr int kFirstPeriodId = 100;  // 100 week, 101 month, 102 year
     static constexpr int kStatisticItems = 16;
+    // The statistics column, from its dividing line to the pane's right edge, when its
+    // figures fit; wider figures widen it.
+    static constexpr int kStatColumnWidth = 175;
+    // The ring around the chosen session's point.
+    static constexpr COLORREF kChosenRing = RGB(255, 191, 0);
     static constexpr int kCollapsedHeight = 28;  // the folded strip, across its split
     static constexpr int kToggleGap = 6;  // least room between the tabs and the fold mark
     // The least room a chart fit leaves from its first point to its last.
@@ -57,10 +66,11 @@ public:
     int SetContextObject(void* object) override;
     void AttachData() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    void ShowTrainingRecord(const std::shared_ptr<CTrainingRecord>& record) override;
 
     // The session of the details tab; null does nothing.
     void SetRecord(CTrainingRecord* record);
+    // Reads the list again (its choice and its sessions) and repaints.
+    void OnRecordsChanged();
     void FillDetailPage();
     void UpdateStatistics();
     void CalcAssetRange();
@@ -85,8 +95,13 @@ public:
 
     CGridUI m_grid;
     CTrainingRecord* m_pRecord = nullptr;
-    std::shared_ptr<CTrainingRecord> m_pShown;  // the report list's choice while shown
-    bool m_bContextRecord = false;              // the layout handed the record: it stays
+    std::shared_ptr<CTrainingRecord> m_pShown;  // keeps m_pRecord while it is shown
+    // The layout's record: shown while the list has no choice, if it is one of its sessions.
+    const CTrainingRecord* m_pContext = nullptr;
+    // The chosen session's point on the chart (an index of m_finalAssets); -1 for none.
+    int m_nChosenPoint = -1;
+    // The width of the statistics column as laid out.
+    int m_nStatColumn = kStatColumnWidth;
     CRect m_rcTab1, m_rcTab2, m_rcToggle;
     CRect m_rcChart;
     int m_nWinCount = 0;
@@ -124,6 +139,13 @@ private:
     void ForgetFold();
     CLayoutManager* m_pFoldSplit = nullptr;
     std::vector<SplitSizes> m_unfoldedSizes;
+
+    CRecordListWatch m_watch{[this] { OnRecordsChanged(); }};
+    // Shows the list's choice in the details (see m_pContext); true when that is another
+    // session than they showed.
+    bool FollowChosenRecord(const CTotalTrainingRecord& list);
+    // The statistics column's width for its figures as they read now.
+    int StatColumnWidth();
 
     void CreatePeriodButtons();
     void CreateDetailGrid();

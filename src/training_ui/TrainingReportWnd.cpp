@@ -16,7 +16,6 @@
 #include "training_ui/TrainingDetailAndBenefitWnd.h"
 #include "platform/CommonDialogs.h"
 #include "ui/CommonVar.h"
-#include "ui/element/ElementHost.h"
 #include "training/AssetStatistics.h"
 
 namespace {
@@ -43,14 +42,6 @@ std::string Printf(const char* format, auto... args) {
     char text[160];
     std::snprintf(text, sizeof text, format, args...);
     return text;
-}
-
-// Every window below `root` that shows a chosen record.
-void CollectViewers(CWnd* root, std::vector<ITrainingRecordViewer*>& out) {
-    for (CWnd* w = root ? root->GetWindow(GW_CHILD) : nullptr; w; w = w->GetWindow(GW_HWNDNEXT)) {
-        if (auto* viewer = dynamic_cast<ITrainingRecordViewer*>(w)) out.push_back(viewer);
-        CollectViewers(w, out);
-    }
 }
 
 }  // namespace
@@ -157,7 +148,13 @@ int TrainingReportWnd::OnCreate(LPCREATESTRUCT cs) {
     m_grid.m_vScroll.SetColors(RGB(20, 29, 37), RGB(35, 51, 67));
     m_grid.m_hScroll.SetColors(RGB(20, 29, 37), RGB(35, 51, 67));
     m_grid.Attach(this);
+    m_watch.Watch();
     return 0;
+}
+
+void TrainingReportWnd::OnDestroy() {
+    m_watch.Stop();
+    CElementWnd::OnDestroy();
 }
 
 void TrainingReportWnd::FillPage() {
@@ -200,7 +197,7 @@ void TrainingReportWnd::FillPage() {
 void TrainingReportWnd::ShowSelectedRow() {
     CTotalTrainingRecord* list = Records();
     const int count = list ? int(std::min<size_t>(list->records.size(), INT16_MAX)) : 0;
-    const int selected = list ? list->selected : -1;
+    const int selected = list ? list->GetSelected() : -1;
     m_grid.m_nSelectedRow = int16_t(selected >= 0 && selected < count ? count - 1 - selected : -1);
 }
 
@@ -217,12 +214,28 @@ void TrainingReportWnd::RecalcLayout() {
 }
 
 void TrainingReportWnd::AttachData() {
-    CTotalTrainingRecord* list = Records();
-    const int count = list ? int(std::min<size_t>(list->records.size(), INT16_MAX)) : 0;
+    m_watch.Watch();
     // The rows are read afresh every time the list is shown: a session traded, ended or
     // resumed elsewhere meanwhile shows as it is now, not as the list last read it.
+    Refresh();
+}
+
+void TrainingReportWnd::Refresh() {
+    CTotalTrainingRecord* list = Records();
+    const int count = list ? int(std::min<size_t>(list->records.size(), INT16_MAX)) : 0;
     m_grid.m_nRowCount = int16_t(count);
     m_grid.UpdateVScroll();
+    // A session chosen elsewhere (a new one goes in at the top) is brought into sight.
+    const std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
+    if (chosen && chosen != m_pChosenShown.lock()) {
+        const int row = count - 1 - list->GetSelected();
+        if (row < m_grid.m_nTopRow)
+            m_grid.SetTopRow(row);
+        else if (row >= m_grid.m_nTopRow + m_grid.m_nPageRows)
+            m_grid.SetTopRow(row - m_grid.m_nPageRows + 1);
+        m_grid.UpdateVScroll();
+    }
+    m_pChosenShown = chosen;
     ShowSelectedRow();
     if (m_hWnd) Invalidate(FALSE);
 }
@@ -246,13 +259,7 @@ void TrainingReportWnd::OnElementMouseMove(UINT flags, int x, int y) {
 void TrainingReportWnd::ChooseRecord(int index) {
     CTotalTrainingRecord* list = Records();
     if (!list || index < 0) return;
-    list->selected = int16_t(index);
-    if (std::shared_ptr<CTrainingRecord> record = list->GetSelectedRecord()) {
-        std::vector<ITrainingRecordViewer*> viewers;
-        CElementHost* host = GetHost();
-        CollectViewers(host ? host->GetHostWnd() : GetParent(), viewers);
-        for (ITrainingRecordViewer* v : viewers) v->ShowTrainingRecord(record);
-    }
+    list->Select(index);  // the list, the details and the centre follow the choice
 }
 
 void TrainingReportWnd::OnElementLButtonUp(UINT flags, int x, int y) {
@@ -268,7 +275,7 @@ void TrainingReportWnd::OnElementLButtonDblClk(UINT, int x, int y) {
     CTotalTrainingRecord* list = Records();
     const int index = RecordIndexAt(x, y);
     if (!list || index < 0) return;
-    list->selected = int16_t(index);
+    ChooseRecord(index);
     if (std::shared_ptr<CTrainingRecord> record = list->GetSelectedRecord())
         if (SessionOpener()) SessionOpener()(record);
 }
@@ -315,8 +322,9 @@ int TrainingReportWnd::BuildContextMenu(CMenu* menu, int x, int y) {
         Invalidate(FALSE);
         UpdateWindow();  // the row stands highlighted under the menu
     }
-    if (list->selected < 0 || list->selected >= int(list->records.size())) return 0;
-    const CTrainingRecord& r = *list->records[size_t(list->selected)];
+    const std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
+    if (!chosen) return 0;
+    const CTrainingRecord& r = *chosen;
     const bool resumable = r.TrainStatus == kTrainStatusEnded && r.EndTrainDate != r.EndDate;
     menu->AppendMenu(MF_STRING, kStopResumeCommand, resumable ? "恢复训练" : "停止训练");
     return 1;
@@ -331,8 +339,9 @@ int TrainingReportWnd::OnUpdateLayoutCommand(CCmdUI* cmdUI) {
 int TrainingReportWnd::OnLayoutCommand(UINT id, UINT code) {
     if (id != kStopResumeCommand) return CElementWnd::OnLayoutCommand(id, code);
     CTotalTrainingRecord* list = Records();
-    if (!list || list->selected < 0 || list->selected >= int(list->records.size())) return 1;
-    CTrainingRecord& r = *list->records[size_t(list->selected)];
+    const std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
+    if (!chosen) return 1;
+    CTrainingRecord& r = *chosen;
     if (r.TrainStatus != kTrainStatusEnded) {
         list->EndSession(r);  // saved at once: a stopped session stays stopped after a crash
     } else if (r.EndTrainDate != r.EndDate) {

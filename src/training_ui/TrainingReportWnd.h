@@ -1,12 +1,14 @@
 #pragma once
 // Every stored trend-training session, newest first, one row each: the list of the training
-// report workspace. A click chooses the record for the windows beside it, a double-click
-// reopens the session's workspace, the context menu stops or resumes it.
+// report workspace. A click chooses the record (the record list's choice, which the windows
+// beside the list follow), a double-click reopens the session's workspace, the context menu
+// stops or resumes it. The highlight is the record list's choice however it was made.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "training_ui/RecordListWatch.h"
 #include "ui/element/ElementWnd.h"
 #include "ui/grid/GridUI.h"
 
@@ -16,15 +18,6 @@ class CTotalTrainingRecord;
 // A session at 0.00 %, neither gain nor loss: its 平 in the list and its dot in the asset
 // chart.
 inline constexpr COLORREF kFlatResultColour = RGB(220, 220, 220);
-
-// A window that shows one chosen session (the training centre's analysis page, the details
-// and assets window). The report list hands every such window of its workspace the record
-// clicked.
-class ITrainingRecordViewer {
-public:
-    virtual ~ITrainingRecordViewer() = default;
-    virtual void ShowTrainingRecord(const std::shared_ptr<CTrainingRecord>& record) = 0;
-};
 
 class TradeReportTitle : public GridTitle {
 public:
@@ -59,6 +52,7 @@ public:
 
     TrainingReportWnd();
     int OnCreate(LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
     void DrawClient(CDC* dc) override;
     void RecalcLayout() override;
     void OnElementLButtonDown(UINT flags, int x, int y) override;
@@ -75,6 +69,9 @@ public:
     void FillPage();
     // Highlights the row of the record list's selected session, wherever it now stands.
     void ShowSelectedRow();
+    // Reads the list again: its rows, and the choice highlighted and, when it is another
+    // session than the list last showed, brought into sight.
+    void Refresh();
     // The list's record index of the visible row at (x, y); -1 when none.
     int RecordIndexAt(int x, int y) const;
 
@@ -83,9 +80,11 @@ public:
 private:
     CTotalTrainingRecord* Records() const;
     void ScrollTo(int top);
-    // Makes the record at the list's index the chosen one and hands it to the windows beside
-    // the list; nothing for -1.
+    // Makes the record at the list's index the chosen one; nothing for -1.
     void ChooseRecord(int index);
+
+    CRecordListWatch m_watch{[this] { Refresh(); }};
+    std::weak_ptr<CTrainingRecord> m_pChosenShown;  // the choice the highlight last showed
 };
 
 // Opens the trend-training workspace for a record's security (the application sets it).

@@ -300,7 +300,7 @@ TEST_F(AssetReportTest, ManySessionsNumberEveryFewPoints) {
 TEST_F(AssetReportTest, DetailsTabShowsTheChosenSession) {
     list->records = {Session(20150105, 1000000, 1010000, 30)};
     Attach();
-    report.ShowTrainingRecord(list->records[0]);
+    list->Select(0);  // a click in the list
     ClickTab(report.m_rcTab2);
     EXPECT_EQ(report.m_nTab, 2);
     CRect buttonRect;
@@ -348,27 +348,28 @@ TEST_F(AssetReportTest, DetailsTabShowsTheChosenSession) {
 }
 
 // The details tab shows the session chosen in the list, also when the choice was made
-// elsewhere: a new session becomes the choice when it starts, a start-up reads it back. A
-// record the layout handed over stays until the list is clicked.
+// elsewhere: a new session becomes the choice when it starts, a start-up reads it back. The
+// layout's record stands in only while the list has no choice; without either, the details
+// are empty.
 TEST_F(AssetReportTest, DetailsFollowTheListsChoice) {
     list->records = {Session(20150105, 1000000, 1010000, 3), Session(20150106, 1000000, 990000, 5)};
-    list->selected = 1;  // read back at start-up
+    list->Select(1);  // read back at start-up
     Attach();
     EXPECT_EQ(report.m_pRecord, list->records[1].get());
-    report.ShowTrainingRecord(list->records[0]);  // a click in the list
+    list->Select(0);  // a click in the list
     ClickTab(report.m_rcTab2);
     EXPECT_EQ(report.m_grid.m_nRowCount, 3);
 
     list->records.push_back(Session(20150107, 1000000, 1000000, 2));  // a new session
-    list->selected = 2;
+    list->Select(2);
     for (int tab : {2, 1}) {
         SCOPED_TRACE(tab);
         if (tab == 1) {
-            list->selected = 1;
+            list->Select(1);
             ClickTab(report.m_rcTab1);
         }
         Attach();
-        EXPECT_EQ(report.m_pRecord, list->records[size_t(list->selected)].get());
+        EXPECT_EQ(report.m_pRecord, list->records[size_t(list->GetSelected())].get());
         if (tab == 2) {
             EXPECT_EQ(report.m_grid.m_nRowCount, 2);
             ASSERT_EQ(report.m_grid.m_rows.size(), 2u);
@@ -377,24 +378,26 @@ TEST_F(AssetReportTest, DetailsFollowTheListsChoice) {
     ClickTab(report.m_rcTab2);
     EXPECT_EQ(report.m_grid.m_nRowCount, 5);
 
-    list->selected = -1;  // no valid choice: the details stay
-    Attach();
-    EXPECT_EQ(report.m_pRecord, list->records[1].get());
+    list->Select(-1);  // no choice, no layout's record: nothing beside a list without a highlight
+    EXPECT_EQ(report.m_pRecord, nullptr);
+    EXPECT_EQ(report.m_grid.m_nRowCount, 0);
+    EXPECT_TRUE(report.m_grid.m_rows.empty());
 
     report.SetContextObject(list->records[0].get());  // the layout's record
-    list->selected = 2;
     Attach();
     EXPECT_EQ(report.m_pRecord, list->records[0].get());
-    report.ShowTrainingRecord(list->records[1]);
-    list->selected = 2;
-    Attach();
-    EXPECT_EQ(report.m_pRecord, list->records[2].get()) << "after a click the list's choice leads again";
+    list->Select(2);
+    EXPECT_EQ(report.m_pRecord, list->records[2].get()) << "the list's choice leads";
+    CTrainingRecord stray;  // not one of the list's sessions: never shown
+    report.SetContextObject(&stray);
+    list->Select(-1);
+    EXPECT_EQ(report.m_pRecord, nullptr);
 }
 
 TEST_F(AssetReportTest, ASessionWithoutTradesGivesTitlesOnly) {
     list->records = {Session(20150105, 1000000, 1000000, 0)};
     Attach();
-    report.ShowTrainingRecord(list->records[0]);
+    list->Select(0);
     ClickTab(report.m_rcTab2);
     EXPECT_TRUE(report.m_grid.m_rows.empty());
     EXPECT_EQ(report.m_grid.m_nRowCount, 0);
@@ -439,7 +442,7 @@ TEST_F(AssetReportTest, Screenshots) {
         EXPECT_GE(dashes, 10) << "row " << row;
     }
 
-    report.ShowTrainingRecord(list->records[0]);
+    list->Select(0);
     ClickTab(report.m_rcTab2);
     report.RedrawWindow();
     platform::ProcessPendingEvents();
@@ -744,6 +747,74 @@ TEST(AssetReportChart, TheShippedWorkspaceAt1024ShowsEveryPointAndNumber) {
             const int centre = report->PointX(i, n) + 5;
             EXPECT_LE(runs[i].first, centre) << "number " << i + 1;
             EXPECT_GE(runs[i].second, centre - 1) << "number " << i + 1;
+        }
+    }
+}
+
+// The statistics column shows its figures whole in the workspace as shipped, on the screens
+// traders use: ten sessions of a week, 176,459.60 up in all, read 10176459.6 under 总资产
+// and +176459.6 under 盈利, every digit inside the column. Figures wider than the column
+// (a file with sessions of a hundred billion) widen it, and the chart gives way.
+TEST(AssetReportChart, TheStatisticsShowTheirFiguresWhole) {
+    const struct Screen {
+        int width, height;
+    } everyScreen[] = {{1600, 1000}, {1366, 768}, {1024, 700}}, wide[] = {{1600, 1000}, {1366, 768}};
+    const struct {
+        const char* sessions;
+        double capital, lastFinal;
+        const char* total;
+        const char* profit;
+        std::vector<Screen> screens;
+        bool widened;
+    } cases[] = {
+        {"ten of a million", 1e6, 1176459.6, "10176459.6", "+176459.6", {std::begin(everyScreen), std::end(everyScreen)},
+         false},
+        {"ten of a hundred billion", 1e11, 117645900000.6, "1017645900000.6", "+17645900000.6",
+         {std::begin(wide), std::end(wide)}, true},
+    };
+    for (const auto& c : cases) {
+        for (const Screen& screen : c.screens) {
+            // The main window's client area less its menu bar and status bar.
+            TrainingWorkspace w(ShippedTrainingLayout(), screen.width, screen.height - 32 - 32);
+            TrainingDetailAndBenefitWnd* report = w.report;
+            ASSERT_NE(report, nullptr);
+            SCOPED_TRACE(testing::Message() << c.sessions << ", " << screen.width << " x " << screen.height
+                                            << ", pane " << w.view->Place(report).Width() << " wide");
+            w.list->records.clear();
+            for (int i = 0; i < 10; ++i)
+                w.list->records.push_back(Session(20150105 + i / 2, c.capital, i == 9 ? c.lastFinal : c.capital));
+            w.view->Root().AttachAll();
+            w.Paint();
+            ASSERT_EQ(report->StatisticText(7), c.total);
+            ASSERT_EQ(report->StatisticText(8), c.profit);
+            ASSERT_TRUE(report->m_fit.statistics) << "the column is shown";
+            const CRect& content = report->m_rcContent;
+            const int column = content.right - report->m_nStatColumn;  // its dividing line
+            EXPECT_EQ(report->m_nStatColumn > TrainingDetailAndBenefitWnd::kStatColumnWidth, c.widened);
+            EXPECT_LT(report->m_rcChart.right, column) << "the chart keeps off the column";
+            CClientDC dc(report);
+            const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
+            for (int item : {7, 8, 9, 14, 15}) {
+                const StaticEx& value = *report->m_items[size_t(item)];
+                CFont* old = dc.SelectObject(value.m_pFont);
+                const int width = dc.GetTextExtent(value.m_strText).cx;
+                dc.SelectObject(old);
+                EXPECT_LE(width, value.m_rect.Width()) << value.m_strText << " fits its place";
+                EXPECT_GT(value.m_rect.left, column) << value.m_strText;
+                EXPECT_LE(value.m_rect.right, content.right) << value.m_strText;
+                // Clear of its label.
+                const StaticEx& label = *report->m_items[size_t(item == 14 ? 5 : item == 15 ? 6 : item - 7)];
+                old = dc.SelectObject(label.m_pFont);
+                EXPECT_GE(value.m_rect.left, label.m_rect.left + dc.GetTextExtent(label.m_strText).cx)
+                    << label.m_strText;
+                dc.SelectObject(old);
+                // The ink: up to the figure's last digit, not cut at its place's edge.
+                int rightmost = -1;
+                for (int y = value.m_rect.top; y < value.m_rect.bottom; ++y)
+                    for (int x = value.m_rect.left; x < content.right; ++x)
+                        if (dc.GetPixel(x, y) != back) rightmost = std::max(rightmost, x);
+                EXPECT_GE(rightmost, value.m_rect.left + width - 4) << value.m_strText << " drawn whole";
+            }
         }
     }
 }

@@ -152,7 +152,7 @@ TEST_F(RecordFileTest, RoundTripKeepsEverySession) {
     auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
                                    50000, 0.0003);
     busy->name = "浦发银行 (测试)";
-    list.selected = 0;
+    list.Select(0);
     TrainedNumCounter()[20240105] = 3;
     ASSERT_TRUE(list.Save(20240105));
 
@@ -160,7 +160,7 @@ TEST_F(RecordFileTest, RoundTripKeepsEverySession) {
     CTotalTrainingRecord loaded(m_path);
     ASSERT_TRUE(loaded.Load());
     ASSERT_EQ(loaded.records.size(), 2u);
-    EXPECT_EQ(loaded.selected, 0);
+    EXPECT_EQ(loaded.GetSelected(), 0);
     EXPECT_EQ(loaded.GetSelectedRecord(), loaded.records[0]);
     EXPECT_TRUE(loaded.HasRunningRecord());
     EXPECT_EQ(TrainedNumCounter()[20240105], 3);
@@ -480,7 +480,7 @@ TEST_F(RecordFileTest, SavesWhenSessionsAreCreatedEndedAndResumed) {
     CTotalTrainingRecord list(m_path);
     auto r = list.CreateRecord(0, 1, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0,
                                100000, 0.0003);
-    EXPECT_EQ(list.selected, 0);
+    EXPECT_EQ(list.GetSelected(), 0);
     EXPECT_EQ(list.GetSelectedRecord(), r);
     {
         CTotalTrainingRecord disk(m_path);
@@ -501,7 +501,7 @@ TEST_F(RecordFileTest, SavesWhenSessionsAreCreatedEndedAndResumed) {
         EXPECT_EQ(disk.records[0]->TrainStatus, kTrainStatusEnded);
         EXPECT_FALSE(disk.HasRunningRecord());
     }
-    list.selected = 5;
+    list.Select(5);
     EXPECT_EQ(list.GetSelectedRecord(), nullptr);
 }
 
@@ -534,7 +534,7 @@ TEST_F(RecordFileTest, HundredsOfSessions) {
             ASSERT_TRUE(list.Save(20240105));  // saved now and then, as sessions come and go
         }
     }
-    list.selected = 399;
+    list.Select(399);
     ASSERT_TRUE(list.Save(20240105));
     CTotalTrainingRecord loaded(m_path);
     ASSERT_TRUE(loaded.Load());
@@ -640,7 +640,7 @@ TEST_F(RecordFileTest, EveryOrderLeavesTheFileAWholeSaveWouldWrite) {
         list.Flush();
         CTotalTrainingRecord mirror(whole);
         mirror.records = list.records;
-        mirror.selected = list.selected;
+        mirror.Select(list.GetSelected());
         ASSERT_TRUE(mirror.Save(20240105)) << step;
         EXPECT_EQ(FileBytes(m_path), FileBytes(whole)) << step;
         EXPECT_EQ(FileBytes(m_path + ".journal"), "") << step;
@@ -654,7 +654,7 @@ TEST_F(RecordFileTest, EveryOrderLeavesTheFileAWholeSaveWouldWrite) {
         {"first order", [&] { ASSERT_TRUE(busy->Sell(100, 202301061000, msg, "一", 11)); }, busy.get()},
         {"second order", [&] { ASSERT_TRUE(busy->Sell(100, 202301061030, msg, "二", 11.2)); }, busy.get()},
         {"the other session", [&] { ASSERT_TRUE(plain->Buy(100, 202301061000, msg, true, "三", 10)); }, plain.get()},
-        {"another selection", [&] { list.selected = 0; }, busy.get()},
+        {"another selection", [&] { list.Select(0); }, busy.get()},
         {"a session ended between", [&] {
              list.EndSession(*plain);
              ASSERT_TRUE(busy->Sell(100, 202301061100, msg, "四", 11.4));
@@ -758,7 +758,7 @@ TEST_F(RecordFileTest, OrdersKeptInTheJournalSurviveAKillBeforeTheFileIsRewritte
         auto second = std::make_shared<CTrainingRecord>(nullptr, CIndSecuCode(2, "000001"), 1, 0, 0, 1, 0,
                                                         50000, "平安银行", 0.0003);
         list.records.push_back(second);
-        list.selected = 1;
+        list.Select(1);
         ASSERT_TRUE(second->Buy(100, 202301061000, msg, true, "二", 10));
         ASSERT_TRUE(list.SaveSession(*second, 20240105));
         EXPECT_EQ(FileBytes(m_path), before) << "the file itself is not rewritten";
@@ -772,7 +772,7 @@ TEST_F(RecordFileTest, OrdersKeptInTheJournalSurviveAKillBeforeTheFileIsRewritte
     CTotalTrainingRecord loaded(m_dir.File("killed/totalRecord.xml"));
     ASSERT_TRUE(loaded.Load());
     ASSERT_EQ(loaded.records.size(), 2u);
-    EXPECT_EQ(loaded.selected, 1);
+    EXPECT_EQ(loaded.GetSelected(), 1);
     EXPECT_EQ(loaded.records[0]->trades.back().comment, "一");
     ASSERT_EQ(loaded.records[1]->trades.size(), 1u);
     EXPECT_EQ(loaded.records[1]->trades[0].comment, "二");

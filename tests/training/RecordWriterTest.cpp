@@ -99,7 +99,7 @@ std::string PrintedByTinyxml(const CTotalTrainingRecord& list, uint32_t today) {
     recordxml::CRecordPrinter printer;
     printer.PushDeclaration("xml version=\"1.0\" encoding=\"gb2312\"");
     printer.OpenElement("totalTrainingRecord");
-    recordxml::WriteInt(printer, "selected", list.selected);
+    recordxml::WriteInt(printer, "selected", list.GetSelected());
     const auto entry = TrainedNumCounter().find(today);
     recordxml::WriteInt(printer, "TrainedNum",
                         int64_t(today) * 10000 +
@@ -153,7 +153,7 @@ void FillRichList(CTotalTrainingRecord& list) {
     list.records.push_back(plain);
     list.records.push_back(nullptr);  // a hole in the list prints nothing
     list.records.push_back(std::make_shared<CTrainingRecord>());
-    list.selected = 1;
+    list.Select(1);
     TrainedNumCounter()[20240105] = 7;
 }
 
@@ -171,7 +171,7 @@ TEST_F(RecordWriterTest, FileBytesAreThoseOfTheTinyxmlPrinterAndLoadBack) {
     CTotalTrainingRecord loaded(m_path);
     ASSERT_TRUE(loaded.Load());
     ASSERT_EQ(loaded.records.size(), 3u);
-    EXPECT_EQ(loaded.selected, 1);
+    EXPECT_EQ(loaded.GetSelected(), 1);
     const CTrainingRecord& busy = *loaded.records[0];
     EXPECT_EQ(busy.name, list.records[0]->name);
     EXPECT_EQ(busy.trades[2].comment, "第一行\r\n第二行\t完");
@@ -235,7 +235,7 @@ TEST_F(RecordWriterTest, KeptSessionTextsFollowEveryChange) {
          [](CTotalTrainingRecord& l) {
              l.records[0] = std::make_shared<CTrainingRecord>(*l.records[0]);
          }},
-        {"the selection", [](CTotalTrainingRecord& l) { l.selected = 0; }},
+        {"the selection", [](CTotalTrainingRecord& l) { l.Select(0); }},
         {"only holes left",
          [](CTotalTrainingRecord& l) { l.records.assign(3, CTotalTrainingRecord::RecordPtr()); }},
         {"a session again",

@@ -133,7 +133,7 @@ TEST(ReviewEndToEnd, ASessionReviewedReportedAndAnalysedAgainstTheIndex) {
     EXPECT_EQ(report.StatisticText(10), "1");
     ASSERT_EQ(report.m_finalAssets.size(), 1u);
     EXPECT_DOUBLE_EQ(report.m_finalAssets[0], record->assets.back().asset);
-    report.ShowTrainingRecord(record);
+    ASSERT_EQ(list->GetSelectedRecord(), record) << "a new session is the choice the details show";
     report.ShowTab(2);
     EXPECT_EQ(report.m_grid.m_nRowCount, 4);
     report.DestroyWindow();

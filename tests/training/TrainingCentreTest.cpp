@@ -106,11 +106,11 @@ TEST_F(CentreTest, OpensOnTheTrendTabAndSwitchesPages) {
 
 TEST_F(CentreTest, TheChosenRecordReachesTheAnalysisPageOnlyWhileItIsShown) {
     auto record = std::make_shared<CTrainingRecord>();
-    centre->ShowTrainingRecord(record);
+    centre->ShowRecord(record);
     EXPECT_EQ(analysis->context, nullptr);
     ClickTab(0);
     const int attachedBefore = analysis->attached;
-    centre->ShowTrainingRecord(record);
+    centre->ShowRecord(record);
     EXPECT_EQ(analysis->context, record.get());
     EXPECT_EQ(analysis->attached, attachedBefore + 1);
     record.reset();  // the host keeps it alive for the page

@@ -1,5 +1,5 @@
 // The list of every training session: row texts as a table, newest first, the click that
-// hands the record to the windows beside it, the double-click, stop and resume, keys.
+// chooses the record for the windows beside it, the double-click, stop and resume, keys.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,17 +65,13 @@ TEST(TrainingReportRows, TextsOfARecord) {
 }
 
 
-// A window beside the list that shows the record clicked.
-struct Viewer : CWnd, ITrainingRecordViewer {
-    std::vector<std::shared_ptr<CTrainingRecord>> shown;
-    void ShowTrainingRecord(const std::shared_ptr<CTrainingRecord>& r) override { shown.push_back(r); }
-};
-
 struct ReportListTest : ::testing::Test {
     ScratchDir dir;
     std::shared_ptr<CTotalTrainingRecord> list;
+    // What a window beside the list hears: the list's choice, each time the list tells.
+    std::vector<std::shared_ptr<CTrainingRecord>> heard;
+    CTotalTrainingRecord::Subscription listening;
     HostWnd host;
-    Viewer viewer;
     TrainingReportWnd report;
     std::vector<std::shared_ptr<CTrainingRecord>> opened;
     void SetUp() override {
@@ -83,9 +79,9 @@ struct ReportListTest : ::testing::Test {
         GetCommonVar()->LoadColours();
         list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
         GetDataCenter()->SetTrainingRecords(list, nullptr);
+        listening = list->Subscribe([this] { heard.push_back(list->GetSelectedRecord()); });
         SetTrainingSessionOpener([this](const std::shared_ptr<CTrainingRecord>& r) { opened.push_back(r); });
         host.Create(900, 400);
-        viewer.CreateEx(0, nullptr, "", WS_CHILD, CRect(0, 0, 10, 10), &host, 0);
         ASSERT_TRUE(report.Create(&host));
         host.ShowWindow(SW_SHOW);
         report.MoveWindow(0, 0, 880, 35 * 6);  // the title and five rows
@@ -124,8 +120,8 @@ struct ReportListTest : ::testing::Test {
     }
     // The context menu of a right-click on the row of the list's selected record.
     std::vector<std::string> Menu() {
-        if (list->selected < 0 || list->selected >= int(list->records.size())) return MenuAt(CPoint(5, 5));
-        return MenuAt(RowCentre(list->records.size() - 1 - size_t(list->selected)));
+        if (list->GetSelected() < 0 || list->GetSelected() >= int(list->records.size())) return MenuAt(CPoint(5, 5));
+        return MenuAt(RowCentre(list->records.size() - 1 - size_t(list->GetSelected())));
     }
 };
 
@@ -153,15 +149,18 @@ TEST_F(ReportListTest, ClickChoosesTheRecordForTheWindowsBesideIt) {
     Fill(3);
     const CPoint p = RowCentre(1);
     report.OnElementLButtonUp(0, p.x, p.y);
-    EXPECT_EQ(list->selected, 1);
-    ASSERT_EQ(viewer.shown.size(), 1u);
-    EXPECT_EQ(viewer.shown[0], list->records[1]);
+    EXPECT_EQ(list->GetSelected(), 1);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], list->records[1]);
     report.OnElementLButtonDblClk(0, RowCentre(0).x, RowCentre(0).y);
-    EXPECT_EQ(list->selected, 2);
+    EXPECT_EQ(list->GetSelected(), 2);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], list->records[2]);
+    ASSERT_EQ(heard.size(), 2u) << "the session reopened is the choice beside the list too";
+    EXPECT_EQ(heard[1], list->records[2]);
     report.OnElementLButtonUp(0, 5, 5);  // the title band: no record
-    EXPECT_EQ(viewer.shown.size(), 1u);
+    report.OnElementLButtonUp(0, RowCentre(0).x, RowCentre(0).y);  // the chosen row again
+    EXPECT_EQ(heard.size(), 2u) << "no new choice, nothing to tell";
 }
 
 // The highlighted row is the list's chosen session wherever that row now stands: after a
@@ -177,11 +176,11 @@ TEST_F(ReportListTest, TheHighlightFollowsTheChosenSession) {
     Fill(3);
     const CPoint p = RowCentre(1);
     report.OnElementLButtonUp(0, p.x, p.y);
-    ASSERT_EQ(list->selected, 1);
+    ASSERT_EQ(list->GetSelected(), 1);
     EXPECT_EQ(highlighted(), std::vector<int>{1});
 
     list->records.push_back(Record(3, kTrainStatusRunning));  // a session starts
-    list->selected = 3;
+    list->Select(3);
     report.AttachData();
     report.RecalcLayout();
     EXPECT_EQ(Cell(0, 0), "20240103");
@@ -195,7 +194,7 @@ TEST_F(ReportListTest, TheHighlightFollowsTheChosenSession) {
         TrainingReportWnd fresh;  // as after a restart
         ASSERT_TRUE(fresh.Create(&host));
         fresh.MoveWindow(0, 0, 880, 35 * 6);
-        list->selected = int16_t(c.selected);
+        list->Select(int16_t(c.selected));
         fresh.AttachData();
         fresh.RecalcLayout();
         std::vector<int> rows;
@@ -222,7 +221,7 @@ TEST_F(ReportListTest, EveryCellOfTheChosenRowReads) {
     } rows[] = {{0, "盈", RGB(196, 63, 63)}, {1, "亏", RGB(72, 241, 72)}, {2, "平", std::nullopt}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.result);
-        list->selected = int16_t(r.selected);
+        list->Select(int16_t(r.selected));
         report.AttachData();
         report.RedrawWindow();
         platform::ProcessPendingEvents();
@@ -263,12 +262,12 @@ TEST_F(ReportListTest, TheMenuActsOnTheRowRightClicked) {
             if (report.m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) rows.push_back(int(i));
         return rows;
     };
-    list->selected = 1;  // the running session was chosen before
+    list->Select(1);  // the running session was chosen before
     EXPECT_EQ(MenuAt(RowCentre(1)), (std::vector<std::string>{"恢复训练"}));
-    EXPECT_EQ(list->selected, 0);
+    EXPECT_EQ(list->GetSelected(), 0);
     EXPECT_EQ(highlighted(), std::vector<int>{1});
-    ASSERT_EQ(viewer.shown.size(), 1u);
-    EXPECT_EQ(viewer.shown[0], list->records[0]) << "the windows beside the list show it too";
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), list->records[0]) << "the windows beside the list show it too";
     // Another session still runs: nothing is resumed, and the running one is not stopped.
     std::vector<std::string> boxes;
     SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
@@ -281,7 +280,7 @@ TEST_F(ReportListTest, TheMenuActsOnTheRowRightClicked) {
     EXPECT_EQ(boxes.size(), 1u);
 
     EXPECT_EQ(MenuAt(RowCentre(0)), (std::vector<std::string>{"停止训练"}));
-    EXPECT_EQ(list->selected, 1);
+    EXPECT_EQ(list->GetSelected(), 1);
     EXPECT_EQ(highlighted(), std::vector<int>{0});
     report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
     EXPECT_EQ(list->records[1]->TrainStatus, kTrainStatusEnded);
@@ -295,10 +294,10 @@ TEST_F(ReportListTest, TheMenuActsOnTheRowRightClicked) {
     EXPECT_EQ(boxes.size(), 1u);
 
     // The title band and the empty space below the rows offer nothing and choose nothing.
-    const int chosen = list->selected;
+    const int chosen = list->GetSelected();
     EXPECT_TRUE(MenuAt(CPoint(5, 5)).empty());
     EXPECT_TRUE(MenuAt(CPoint(5, 35 * 6 - 3)).empty());
-    EXPECT_EQ(list->selected, chosen);
+    EXPECT_EQ(list->GetSelected(), chosen);
 }
 
 TEST_F(ReportListTest, StopAndResumeFromTheMenuAreSaved) {
@@ -308,7 +307,7 @@ TEST_F(ReportListTest, StopAndResumeFromTheMenuAreSaved) {
     list->records.push_back(over);
     report.AttachData();
     report.RecalcLayout();
-    list->selected = 0;
+    list->Select(0);
     EXPECT_EQ(Menu(), (std::vector<std::string>{"停止训练"}));
     report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
     EXPECT_EQ(list->records[0]->TrainStatus, kTrainStatusEnded);
@@ -330,7 +329,7 @@ TEST_F(ReportListTest, StopAndResumeFromTheMenuAreSaved) {
     report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
     SetMessageBoxHook(nullptr);
     EXPECT_EQ(list->records[0]->TrainStatus, kTrainStatusRunning);
-    list->selected = 1;
+    list->Select(1);
     EXPECT_EQ(Menu(), (std::vector<std::string>{"停止训练"}));
     report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
     EXPECT_EQ(over->TrainStatus, kTrainStatusEnded);  // nothing to resume or stop

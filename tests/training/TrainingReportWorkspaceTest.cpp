@@ -1,7 +1,8 @@
 // The training-report workspace as the program opens it ("training.xlay"): the report list,
 // the training centre and the asset report, left while a session trades in its own
 // workspace and shown again. Every page follows the session that ended meanwhile: the list
-// reads it afresh, the analysis page and the details show the new choice.
+// reads it afresh, the analysis page and the details show the new choice. The details and
+// the asset chart show the session the list highlights whatever made it the choice.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,11 +18,13 @@
 #include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Menu.h"
 #include "platform/Services.h"
 #include "training/TotalTrainingRecord.h"
 #include "training/TrainingRecord.h"
 #include "training_ui/AnalysisAndTrainingWnd.h"
 #include "training_ui/TradeAnalysisWnd.h"
+#include "training_ui/TradeDetailGrid.h"
 #include "training_ui/TrainingDetailAndBenefitWnd.h"
 #include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
@@ -73,7 +76,7 @@ struct ReportWorkspaceTest : ::testing::Test {
         SetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
         list = std::make_shared<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
         list->records = {Ended(0, 990000), Ended(1, 1020000)};
-        list->selected = 0;
+        list->Select(0);
         GetDataCenter()->SetTrainingRecords(list, nullptr);
         RegisterTrainingElementTypes();
         view = std::make_unique<TrainingLayoutHost>(1200, 760, "training");
@@ -115,6 +118,68 @@ struct ReportWorkspaceTest : ::testing::Test {
         view->Root().DetachAll();
         meanwhile();
         view->Root().AttachAll();
+    }
+    // The context menu of the list's row that shows a record; the menu's command given.
+    void MenuCommandOn(const std::shared_ptr<CTrainingRecord>& r) {
+        const GridLine& l = *report->m_grid.m_rows.at(RowOf(r));
+        CMenu menu;
+        menu.CreatePopupMenu();
+        ASSERT_EQ(report->BuildContextMenu(&menu, (l.left + l.right) / 2, (l.top + l.bottom) / 2), 1);
+        report->OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
+    }
+
+    // A change of the list and what 交易明细 lists after it: the first column of each row.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> dates;
+    };
+    // Whatever makes a session the choice, or changes the chosen one, and no click on its row
+    // after it: a new session started in the centre, traded and ended in its own workspace,
+    // another row clicked, the new one resumed and stopped from the list's menu.
+    std::vector<Step> Steps(std::shared_ptr<CTrainingRecord>& fresh) {
+        return {
+            {"the workspace opened with its choice", [] {}, {"20230601", "20230601"}},
+            {"a session started in the centre",
+             [&] {
+                 fresh = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "510050"), "上证50ETF", /*hideDate*/ 1,
+                                            /*hideName*/ 1, 0, 1000000, 0.0003);
+                 fresh->TrainingDate = 20240110;
+                 fresh->StartDate = fresh->BeginTrainDate = fresh->EndTrainDate = 20170817;
+                 fresh->EndDate = 20171229;
+             },
+             {}},
+            {"its trades kept in its workspace",
+             [&] {
+                 fresh->TrainStatus = kTrainStatusRunning;
+                 Trade(*fresh, 1010000);
+                 Trade(*fresh, 1030000);
+                 list->SaveSession(*fresh);
+             },
+             {"--", "--", "--", "--"}},
+            {"结束交易 there, and the workspace shown again",
+             [&] { LeaveAndComeBack([&] { list->EndSession(*fresh); }); },
+             {"20170817", "20170817", "20170822", "20170822"}},
+            {"another row clicked", [&] { ClickRow(RowOf(list->records[1])); }, {}},
+            {"恢复训练 from the list's menu on the new session", [&] { MenuCommandOn(fresh); },
+             {"--", "--", "--", "--"}},
+            {"停止训练 from the list's menu", [&] { MenuCommandOn(fresh); },
+             {"20170817", "20170817", "20170822", "20170822"}},
+        };
+    }
+    // Makes the step's change and paints the report; the list's choice after it, which the
+    // list highlights alone.
+    std::shared_ptr<CTrainingRecord> Take(const Step& step) {
+        step.act();
+        platform::ProcessPendingEvents();
+        details->RedrawWindow();
+        platform::ProcessPendingEvents();
+        const std::shared_ptr<CTrainingRecord> chosen = list->GetSelectedRecord();
+        std::vector<size_t> highlighted;
+        for (size_t i = 0; i < report->m_grid.m_rows.size(); ++i)
+            if (report->m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) highlighted.push_back(i);
+        EXPECT_EQ(highlighted, std::vector<size_t>{RowOf(chosen)});
+        return chosen;
     }
 };
 
@@ -175,6 +240,49 @@ TEST_F(ReportWorkspaceTest, AResumedSessionThatTradedAndEndedShowsItsNewFigures)
     EXPECT_EQ(Cell(row, 5), "930000.00");
     EXPECT_EQ(Cell(row, 6), "亏");
     EXPECT_EQ(Cell(row, 7), "-7.00%");
+}
+
+// 交易明细 lists the trades of the session the list highlights, after every change of the
+// choice, without a click on its row: not the trades of the session chosen when the
+// workspace opened, nor of the one chosen before.
+TEST_F(ReportWorkspaceTest, TheDetailsListTheSessionTheListHighlights) {
+    Trade(*list->records[0], 1010000);
+    details->ShowTab(2);
+    std::shared_ptr<CTrainingRecord> fresh;
+    for (const Step& step : Steps(fresh)) {
+        SCOPED_TRACE(step.what);
+        const std::shared_ptr<CTrainingRecord> chosen = Take(step);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(details->m_pRecord, chosen.get());
+        EXPECT_EQ(details->m_grid.m_nRowCount, int(step.dates.size()));
+        std::vector<std::string> dates;
+        for (const auto& row : details->m_grid.m_rows)
+            dates.push_back(static_cast<TradeDetailField&>(*row->m_cells.at(0)).m_strText);
+        EXPECT_EQ(dates, step.dates);
+    }
+}
+
+// 资金收益分析 has a point for every session, the new one too, and rings the point of the
+// session the list highlights, after every change of the choice.
+TEST_F(ReportWorkspaceTest, TheAssetChartRingsTheSessionTheListHighlights) {
+    details->ShowTab(1);
+    std::shared_ptr<CTrainingRecord> fresh;
+    for (const Step& step : Steps(fresh)) {
+        SCOPED_TRACE(step.what);
+        const std::shared_ptr<CTrainingRecord> chosen = Take(step);
+        ASSERT_NE(chosen, nullptr);
+        const size_t n = details->m_finalAssets.size();
+        ASSERT_EQ(n, list->records.size());
+        ASSERT_GT(details->PointSpan(), 0);
+        CClientDC dc(details);
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_DOUBLE_EQ(details->m_finalAssets[i], FinalAsset(*list->records[i])) << "point " << i + 1;
+            const int x = details->PointX(i, n), y = details->m_leftAxis.ValueToPixel(details->m_finalAssets[i], true);
+            const bool ringed = dc.GetPixel(x, y - 7) == TrainingDetailAndBenefitWnd::kChosenRing &&
+                                dc.GetPixel(x, y + 7) == TrainingDetailAndBenefitWnd::kChosenRing;
+            EXPECT_EQ(ringed, list->records[i] == chosen) << "point " << i + 1;
+        }
+    }
 }
 
 }  // namespace
