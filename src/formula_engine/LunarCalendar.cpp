@@ -161,8 +161,12 @@ int32_t LastDate() {
 
 }  // namespace LunarCalendar
 
-// The object's own unref: the library's free call releases the members but leaves the
-// object itself behind.
+// Neither call of the library gives back the whole object: its free call releases what the
+// object allocated (its dates and its hash tables) but not the object, and the object's
+// finalizer releases none of that. Both, in that order. The tables' blocks hang off glib's
+// slice cache, so a leak check sees only the dates go missing when the free call is left out.
 void LunarCalendar::ReleaseDateObject(void* date) {
-    if (date) g_object_unref(date);
+    if (!date) return;
+    lunar_date_free(static_cast<LunarDate*>(date));
+    g_object_unref(date);
 }
