@@ -13,9 +13,9 @@ namespace platform {
 namespace {
 
 struct ModalRun {
-    HWND hwnd = nullptr;         // ours; null for a dialog of the toolkit's
-    QPointer<QWidget> toolkit;   // the toolkit's dialog
-    quint64 since = 0;           // windows shown up to this count are covered
+    HWND hwnd = nullptr;        // ours; null for a dialog of the toolkit's
+    QPointer<QWidget> toolkit;  // the toolkit's dialog
+    quint64 since = 0;          // windows shown up to this count are covered
     bool ended = false;
     bool live = true;  // its scope is still open
 };

@@ -48,7 +48,8 @@ struct App {
         app.m_options.loginAuto = true;
         app.SetServices(&services);
         app.m_strInstanceName = "_Tarrow_close_test_" + std::to_string(::getpid());
-        EXPECT_TRUE(GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_RESOURCES) + "/DlgConfig.xml"));
+        EXPECT_TRUE(
+            GetDlgFactory()->LoadDlgConfigFile(std::string(TARROW_RESOURCES) + "/DlgConfig.xml"));
         EXPECT_TRUE(app.InitInstance());
         if (Frame()) main = Frame()->m_hWnd;
     }
@@ -64,7 +65,8 @@ struct App {
     CMainFrame* Frame() { return app.GetMainFrame(); }
     bool Running() { return ::IsWindow(main); }
     CKlineChartWnd* TrendChart() {
-        C_Tarrow_View* view = app.OpenLayoutFrame((scratch.Path() / "layout" / "trend.xlay").string());
+        C_Tarrow_View* view =
+            app.OpenLayoutFrame((scratch.Path() / "layout" / "trend.xlay").string());
         return view ? dynamic_cast<CKlineChartWnd*>(view->GetRoot()->FirstLeaf()->m_pWnd) : nullptr;
     }
     // As the user does from the task bar: the frame is the active window again.

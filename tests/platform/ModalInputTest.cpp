@@ -411,7 +411,8 @@ const std::vector<ModalKind>& ModalKinds() {
              CFileDialog dlg(TRUE, nullptr, nullptr, 0, "文本 (*.txt)|*.txt||", &s.owner);
              return dlg.DoModal() == IDCANCEL;
          }},
-        {"the print dialog", [](Scene& s) { return !platform::PrintWithDialog(&s.owner, "分析走势"); }},
+        {"the print dialog",
+         [](Scene& s) { return !platform::PrintWithDialog(&s.owner, "分析走势"); }},
         {"the print preview",
          [](Scene& s) { return platform::ShowPrintPreview(&s.owner, "分析走势") == TRUE; }},
     };
