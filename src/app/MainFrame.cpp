@@ -207,6 +207,8 @@ void CMainFrame::OnClose() {
     // A close that comes while a modal loop runs (a signal, or the session ending, while the
     // login dialog or a message box is up) waits for them: they run inside handlers of this
     // frame, which must not be destroyed under them. They end as cancelled, then it closes.
+    // (The window manager's close request never comes here under a dialog: the layer holds
+    // it and brings the dialog forward, so nothing typed into the dialog is lost.)
     if (platform::CancelModalLoops()) {
         PostMessage(WM_CLOSE);
         return;

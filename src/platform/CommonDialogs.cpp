@@ -121,15 +121,7 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     box.setStandardButtons(set);
     for (auto& b : buttons) box.button(b.b)->setText(QString::fromUtf8(b.label));
     // The box takes the keyboard, window manager or not, as a dialog does: Return answers it.
-    box.show();
-    box.raise();
-    box.activateWindow();
-    int r;
-    {
-        platform::UiLoopScope loop;
-        platform::ModalRunScope run;
-        r = box.exec();
-    }
+    const int r = platform::RunToolkitDialog(box);
     for (auto& b : buttons)
         if (r == b.b) return b.id;
     // closed without a button: cancel when there is one, else the only answer
@@ -157,9 +149,9 @@ LRESULT CColorDialog::DoModal() {
         m_color = c;
         return IDOK;
     }
-    platform::UiLoopScope loop;
-    platform::ModalRunScope run;
-    QColor c = QColorDialog::getColor(ToQColor(m_color), OwnerWidget(m_parent));
+    QColorDialog dialog(ToQColor(m_color), OwnerWidget(m_parent));
+    if (platform::RunToolkitDialog(dialog) != QDialog::Accepted) return IDCANCEL;
+    const QColor c = dialog.selectedColor();
     if (!c.isValid()) return IDCANCEL;
     m_color = RGB(c.red(), c.green(), c.blue());
     return IDOK;
@@ -194,12 +186,11 @@ LRESULT CFileDialog::DoModal() {
             filters << (parts[i].contains(QLatin1Char('(')) ? parts[i]
                                                             : parts[i] + " (" + pattern + ")");
         }
-        QWidget* owner = OwnerWidget(m_parent);
-        platform::UiLoopScope loop;
-        platform::ModalRunScope run;
-        QString chosen =
-            m_open ? QFileDialog::getOpenFileName(owner, QString(), ToQ(path), filters.join(";;"))
-                   : QFileDialog::getSaveFileName(owner, QString(), ToQ(path), filters.join(";;"));
+        QFileDialog dialog(OwnerWidget(m_parent), QString(), ToQ(path), filters.join(";;"));
+        dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(m_open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (platform::RunToolkitDialog(dialog) != QDialog::Accepted) return IDCANCEL;
+        const QString chosen = dialog.selectedFiles().value(0);
         if (chosen.isEmpty()) return IDCANCEL;
         path = FromQ(chosen);
     }

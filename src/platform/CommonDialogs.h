@@ -16,7 +16,9 @@
 // system, where a box without an owner floats on its own.
 //
 // While a box (or a colour or file dialog) is up, it holds the input of the program's other
-// windows as a modal dialog does (Wnd.h, RunModalLoop), the window that raised it included.
+// windows as a modal dialog does (Wnd.h, RunModalLoop), the window that raised it included,
+// and the window system's requests to close them: the box comes forward instead. Its own
+// close (the window manager's close button, Escape) answers it as closed without a button.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 int AfxMessageBox(const char* text, UINT type = MB_OK);
 // The owner a box asked for with `owner` gets (above); null when there is no window at all.

@@ -204,15 +204,18 @@ LRESULT CDialog::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
 bool platform::CancelModalLoops() {
     if (!CheckUiThread("CancelModalLoops")) return false;
     bool any = false;
-    // The toolkit's own modal dialogs (message boxes, file and colour choosers), innermost
-    // first; each hides as it is answered. The bound keeps a dialog that will not go from
-    // holding this up.
+    // What a dialog of the toolkit's runs modally in the toolkit's own way (the print dialog
+    // the preview opens), innermost first; each hides as it is answered. The bound keeps a
+    // dialog that will not go from holding this up.
     for (int i = 0; i < 64; ++i) {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) break;
         box->reject();
         any = true;
     }
+    // The toolkit's dialogs the layer runs (message boxes, file and colour choosers, print
+    // dialog and preview).
+    if (CancelToolkitRuns()) any = true;
     // Ours, innermost first. A window handle that is gone is passed over.
     const std::vector<HWND> running = ModalLoopWindows();
     for (auto it = running.rbegin(); it != running.rend(); ++it) {

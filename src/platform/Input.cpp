@@ -30,6 +30,9 @@ public:
                                  QPoint pixelDelta, QPoint angleDelta, Qt::KeyboardModifiers mods,
                                  Qt::ScrollPhase phase, Qt::MouseEventSource source);
     static bool flushWindowSystemEvents(QEventLoop::ProcessEventsFlags flags);
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
 };
 QT_END_NAMESPACE
 
@@ -249,6 +252,20 @@ bool DeliverSystemKey(CWnd* wnd, UINT vk, const std::string& text, UINT modifier
     const QString t = QString::fromUtf8(text.c_str());
     qt_handleKeyEvent(window, QEvent::KeyPress, key, m, t, false, 1);
     if (window) qt_handleKeyEvent(window, QEvent::KeyRelease, key, m, t, false, 1);
+    return true;
+}
+
+bool DeliverSystemClose(CWnd* wnd) {
+    QWidget* top = nullptr;
+    if (wnd) {
+        if (!wnd->d || !wnd->d->widget) return false;
+        top = wnd->d->widget->window();
+    } else {
+        top = QApplication::activeWindow();
+    }
+    QWindow* window = top ? top->windowHandle() : nullptr;
+    if (!window) return false;
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window);
     return true;
 }
 

@@ -41,6 +41,13 @@ bool DeliverSystemMouse(CWnd* wnd, UINT msg, int x, int y, UINT keys = 0, int wh
 // to the window it gives the keyboard to (with or without a window manager's say): the
 // widget holding the toolkit's focus in that window takes it. False as above.
 bool DeliverSystemKey(CWnd* wnd, UINT vk, const std::string& text = {}, UINT modifiers = 0);
+// The window system's request to close the top-level window of wnd, or of the active window
+// when wnd is null (the window manager's close button or Alt+F4, a task bar's close), handed
+// to the toolkit's window-system entry and processed at once: the window gets it as WM_CLOSE,
+// unless a modal run covers it (Wnd.h, RunModalLoop), when the run's dialog comes forward
+// instead. A dialog of the toolkit's (a message box, the print preview) closes as cancelled.
+// False when there is no such window of the system's.
+bool DeliverSystemClose(CWnd* wnd);
 // Types text (one key per character) into the focused window or wnd.
 void InjectText(const std::string& text, CWnd* wnd = nullptr);
 // An input method's event on the focused window or wnd: the composition as it stands now

@@ -3,6 +3,7 @@
 // window beside it), and the toolkit asks whether a widget is enabled only after the
 // application's and the window's filters, where the layer turns input into messages.
 #include <QApplication>
+#include <QDialog>
 #include <QWindow>
 
 #include "platform/PlatformPrivate.h"
@@ -12,8 +13,9 @@ namespace platform {
 namespace {
 
 struct ModalRun {
-    HWND hwnd = nullptr;  // ours; null for a dialog of the toolkit's
-    quint64 since = 0;    // windows shown up to this count are covered
+    HWND hwnd = nullptr;        // ours; null for a dialog of the toolkit's
+    QPointer<QWidget> toolkit;  // the toolkit's dialog
+    quint64 since = 0;          // windows shown up to this count are covered
     bool ended = false;
     bool live = true;  // its scope is still open
 };
@@ -26,14 +28,15 @@ const ModalRun* InnermostRun() {
     for (auto it = g_runs.rbegin(); it != g_runs.rend(); ++it) {
         if (!it->live || it->ended) continue;
         if (it->hwnd && !CWnd::FromHandle(it->hwnd)) continue;  // gone: its loop is ending
+        if (!it->hwnd && (!it->toolkit || it->toolkit->isHidden())) continue;  // answered
         return &*it;
     }
     return nullptr;
 }
 
-// The window a run shows: ours, or the toolkit's dialog at the top of its modal stack.
+// The window a run shows: ours, or the toolkit's dialog.
 QWidget* RunWindow(const ModalRun& run) {
-    if (!run.hwnd) return QApplication::activeModalWidget();
+    if (!run.hwnd) return run.toolkit.data();
     CWnd* wnd = CWnd::FromHandle(run.hwnd);
     return wnd && wnd->d ? wnd->d->widget.data() : nullptr;
 }
@@ -55,11 +58,11 @@ quint64 ShownAt(const QWidget* window) {
 }  // namespace
 
 ModalRunScope::ModalRunScope(CWnd* wnd, quint64 since) : m_index(g_runs.size()) {
-    g_runs.push_back({wnd ? wnd->m_hWnd : nullptr, since, false, true});
+    g_runs.push_back({wnd ? wnd->m_hWnd : nullptr, nullptr, since, false, true});
 }
 
-ModalRunScope::ModalRunScope() : m_index(g_runs.size()) {
-    g_runs.push_back({nullptr, g_shown, false, true});
+ModalRunScope::ModalRunScope(QWidget* dialog) : m_index(g_runs.size()) {
+    g_runs.push_back({nullptr, dialog, g_shown, false, true});
 }
 
 // Runs end innermost first; an outer scope closed before an inner one (a loop that a
@@ -111,10 +114,54 @@ void ActivateInnermostModal() {
     if (!run) return;
     QWidget* modal = RunWindow(*run);
     if (!modal || !modal->isVisible() || modal->isActiveWindow()) return;
-    if (CWnd* wnd = CWnd::FromHandle(run->hwnd))
+    if (CWnd* wnd = CWnd::FromHandle(run->hwnd)) {
         wnd->SetForegroundWindow();
-    else
-        modal->activateWindow();
+        return;
+    }
+    if (modal->isMinimized()) modal->showNormal();
+    modal->raise();
+    modal->activateWindow();
+}
+
+int RunToolkitDialog(QDialog& dialog) {
+    // Ends the loop once the dialog is hidden (answered, closed, cancelled), as the toolkit's
+    // own run of it ends; a window manager's minimising hides it without ending anything.
+    struct RunEnd : QObject {
+        QEventLoop loop;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide && !e->spontaneous()) loop.exit();
+            return false;
+        }
+    } end;
+    QPointer<QDialog> alive(&dialog);
+    QObject::connect(&dialog, &QObject::destroyed, &end.loop, [&end] { end.loop.exit(); });
+    dialog.installEventFilter(&end);
+    // (a message box makes itself modal in the toolkit's way as it is made)
+    dialog.setModal(false);
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.setResult(0);
+    {
+        UiLoopScope scope;
+        ModalRunScope run(&dialog);
+        // The dialog takes the keyboard, window manager or not, as the program's dialogs do.
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        if (!dialog.isHidden()) end.loop.exec(QEventLoop::DialogExec);
+    }
+    if (!alive) return QDialog::Rejected;
+    dialog.removeEventFilter(&end);
+    return dialog.result();
+}
+
+bool CancelToolkitRuns() {
+    std::vector<QPointer<QWidget>> running;
+    for (auto it = g_runs.rbegin(); it != g_runs.rend(); ++it)
+        if (it->live && it->toolkit && !it->toolkit->isHidden()) running.push_back(it->toolkit);
+    for (const QPointer<QWidget>& w : running)
+        if (auto* dialog = qobject_cast<QDialog*>(w.data()); dialog && !dialog->isHidden())
+            dialog->reject();
+    return !running.empty();
 }
 
 QWidget* WidgetOfWindow(const QObject* object) {

@@ -32,6 +32,10 @@
 #include "platform/Graphics.h"
 #include "platform/Wnd.h"
 
+QT_BEGIN_NAMESPACE
+class QDialog;
+QT_END_NAMESPACE
+
 namespace platform {
 
 inline QColor ToQColor(COLORREF c) {
@@ -669,16 +673,18 @@ std::vector<HWND>& ModalLoopWindows();
 
 // Modal runs and the input they hold (ModalInput.cpp). A modal run is a window of ours
 // running its loop as a modal window (a dialog's DoModal; a window whose loop runs while its
-// owner is disabled), or a dialog of the toolkit's in its own loop (a message box, a file,
-// colour or print dialog). While one runs, the input of every window it covers is held: the
-// target's top-level window must be the innermost run's window, a window it owns (directly
-// or through others), a popup or tip of the toolkit's kind (menus, a combo box's list), or
-// a window shown since the run began (what the run brings up: a calendar its field opens).
-// A run whose loop has been asked to end holds nothing any more.
+// owner is disabled), or a dialog of the toolkit's in the layer's loop (RunToolkitDialog: a
+// message box, a file, colour or print dialog, the print preview). While one runs, the input
+// of every window it covers is held: the target's top-level window must be the innermost
+// run's window, a window it owns (directly or through others), a popup or tip of the
+// toolkit's kind (menus, a combo box's list), or a window shown since the run began (what
+// the run brings up: a calendar its field opens). So is the window system's request to close
+// a window it covers (WndEventFilter.cpp). A run whose loop has been asked to end (a
+// toolkit's dialog once hidden) holds nothing any more.
 class ModalRunScope {
 public:
     explicit ModalRunScope(CWnd* wnd, quint64 since);  // ours
-    ModalRunScope();                                   // the toolkit's: its active modal widget
+    explicit ModalRunScope(QWidget* dialog);           // the toolkit's dialog
     ~ModalRunScope();
     ModalRunScope(const ModalRunScope&) = delete;
     ModalRunScope& operator=(const ModalRunScope&) = delete;
@@ -695,6 +701,15 @@ bool InputHeldByModal(const QWidget* target);
 // The window the innermost modal run shows, made active (a press on a window it covers
 // brings it forward, as the system does).
 void ActivateInnermostModal();
+// Shows a dialog of the toolkit's and runs it as a modal run until it is hidden (answered,
+// closed, cancelled) or a quit ends every loop; returns its result (QDialog::result). Not
+// the toolkit's own modality: that drops the window system's close request for every
+// window under the dialog before any filter of the layer sees it, so the request could not
+// bring the dialog forward. The run holds what the toolkit's modality would.
+int RunToolkitDialog(QDialog& dialog);
+// Rejects the dialog of every toolkit run still up, innermost first (their loops end as
+// the stack unwinds); whether there was any.
+bool CancelToolkitRuns();
 // The top-level widget of a window of the toolkit's, null for none of the program's.
 QWidget* WidgetOfWindow(const QObject* window);
 // A UI-thread call made from another thread: reported (and fatal in debug builds).

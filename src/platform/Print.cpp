@@ -94,9 +94,7 @@ BOOL ShowPrintPreview(CWnd* wnd, const std::string& title) {
     dialog.setWindowTitle(ToQ(title.empty() ? std::string("打印预览") : "打印预览 - " + title));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
                      [&picture](QPrinter* p) { PrintPage(p, picture); });
-    UiLoopScope loop;
-    ModalRunScope run;
-    dialog.exec();
+    RunToolkitDialog(dialog);
     return TRUE;
 }
 
@@ -108,13 +106,7 @@ BOOL PrintWithDialog(CWnd* wnd, const std::string& title) {
     PreparePrinter(printer, title, picture);
     QPrintDialog dialog(&printer, Owner(wnd));
     dialog.setWindowTitle(ToQ("打印"));
-    int answer;
-    {
-        UiLoopScope loop;
-        ModalRunScope run;
-        answer = dialog.exec();
-    }
-    if (answer != QDialog::Accepted) return FALSE;
+    if (RunToolkitDialog(dialog) != QDialog::Accepted) return FALSE;
     PrintPage(&printer, picture);
     return TRUE;
 }

@@ -24,8 +24,9 @@ CRect FitOnPage(CSize picture, const CRect& page);
 BOOL RenderWindowPage(CWnd* wnd, CSize page, CBitmap& out);
 
 // The standard print preview of the window (modal: it holds the input of the program's
-// other windows as a modal dialog does, Wnd.h); printing from it prints the page. FALSE
-// when the window cannot be pictured.
+// other windows, and the window system's requests to close them, as a modal dialog does,
+// Wnd.h); printing from it prints the page, its own close ends it. FALSE when the window
+// cannot be pictured.
 BOOL ShowPrintPreview(CWnd* wnd, const std::string& title);
 // The default print dialog (modal, as above), then the page: TRUE when it was printed.
 BOOL PrintWithDialog(CWnd* wnd, const std::string& title);

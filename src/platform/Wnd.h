@@ -295,10 +295,13 @@ public:
     // (menus, a combo box's list) and windows shown since its run began (what it brings up,
     // such as a calendar popup owned by the main window); never to a window it is owned by.
     // The message boxes and common dialogs of the toolkit's hold input the same way (see
-    // CommonDialogs.h). A press on a covered window makes the modal window active again;
-    // the mouse filters (App.h) still see it. Timers, posted messages and painting go on
-    // everywhere. Once EndModalLoop (or DestroyWindow) has asked the loop to end, it holds
-    // nothing any more.
+    // CommonDialogs.h, Print.h). A press on a covered window makes the modal window active
+    // again; the mouse filters (App.h) still see it. The window system's request to close a
+    // covered window (the window manager's close button or Alt+F4) is held the same way: no
+    // WM_CLOSE, the modal window comes forward. The program's own closes are not held: a
+    // WM_CLOSE sent or posted to it, and the close of every window at the end of the desktop
+    // session. Timers, posted messages and painting go on everywhere. Once EndModalLoop (or
+    // DestroyWindow) has asked the loop to end, it holds nothing any more.
     virtual int RunModalLoop(DWORD flags = 0);
     virtual void EndModalLoop(int result);
     BOOL IsInModalLoop() const;

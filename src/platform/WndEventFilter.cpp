@@ -348,6 +348,15 @@ bool WndEventFilter::MoveEvent() {
 
 bool WndEventFilter::CloseEvent(QEvent* e) {
     e->ignore();
+    // The window system's request to close a window that a modal run covers (the window
+    // manager's close button or Alt+F4, a task bar's close) is held as a click there is: the
+    // dialog comes forward and what was typed into it stays. The program's own closes are
+    // not the window system's and go on: a signal posts WM_CLOSE, and the end of the desktop
+    // session closes each window through the toolkit.
+    if (e->spontaneous() && InputHeldByModal(wnd->d->widget)) {
+        ActivateInnermostModal();
+        return true;
+    }
     Dispatch(wnd, WM_CLOSE, 0, 0);
     return true;
 }

@@ -3,7 +3,8 @@
 // reaches it - the owner, its children, the windows it owns - and the program's own
 // injection is held the same way. The dialog, what it owns, what comes up while it runs and
 // a nested dialog take input; a popup menu of the dialog works; timers run on; once the
-// dialog has ended, the windows under it take input again.
+// dialog has ended, the windows under it take input again. The window system's request to
+// close a covered window is held the same way, under every kind of modal run.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ModalRunGuard.h"
 #include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Button.h"
@@ -18,16 +20,20 @@
 #include "platform/Dialog.h"
 #include "platform/Input.h"
 #include "platform/Menu.h"
+#include "platform/Print.h"
 
 namespace {
 
 // What reaches a window: the commands of its buttons, keys, wheel turns and presses.
 struct Recorder : CWnd {
     std::vector<UINT> commands;
-    int keys = 0, wheels = 0, presses = 0, timers = 0;
+    int keys = 0, wheels = 0, presses = 0, timers = 0, closes = 0;
     std::function<void()> onTimer;
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
         switch (msg) {
+            case WM_CLOSE:  // counted; the window stays
+                ++closes;
+                return 0;
             case WM_COMMAND:
                 commands.push_back(LOWORD(wp));
                 return 0;
@@ -359,6 +365,95 @@ TEST(ModalInput, AMessageBoxHoldsTheWindowsUnderIt) {
         EXPECT_EQ(::MessageBox(s.owner.m_hWnd, "内容", "提示", MB_OKCANCEL), IDCANCEL);
         EXPECT_TRUE(ran);
         EXPECT_FALSE(reachedUnder);
+    }
+}
+
+// A window whose loop runs over its disabled owner, as the windowless dialogs run theirs.
+struct LoopWindow : CWnd {};
+
+// Every kind of modal run the layer has, over the scene's owner, run until it ends; true
+// when it ended as closed without an answer.
+struct ModalKind {
+    const char* what;
+    std::function<bool(Scene&)> run;
+};
+
+const std::vector<ModalKind>& ModalKinds() {
+    static const std::vector<ModalKind> kinds = {
+        {"a dialog's DoModal",
+         [](Scene& s) {
+             CDialog dlg(0, &s.owner);
+             dlg.SetDialogSize(200, 100);
+             return dlg.DoModal() == IDCANCEL;
+         }},
+        {"a window's loop over its disabled owner",
+         [](Scene& s) {
+             LoopWindow popup;
+             EXPECT_TRUE(popup.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE,
+                                        CRect(200, 150, 400, 250), &s.owner, 0));
+             s.owner.EnableWindow(FALSE);
+             popup.SetForegroundWindow();
+             const int result = popup.RunModalLoop();
+             s.owner.EnableWindow(TRUE);
+             return result == -1 && !popup.m_hWnd;  // its close destroyed it
+         }},
+        {"a message box",
+         [](Scene& s) {
+             return ::MessageBox(s.owner.m_hWnd, "内容", "提示", MB_OKCANCEL) == IDCANCEL;
+         }},
+        {"the colour dialog",
+         [](Scene& s) {
+             CColorDialog dlg(RGB(10, 20, 30), CC_FULLOPEN, &s.owner);
+             return dlg.DoModal() == IDCANCEL;
+         }},
+        {"the file dialog",
+         [](Scene& s) {
+             CFileDialog dlg(TRUE, nullptr, nullptr, 0, "文本 (*.txt)|*.txt||", &s.owner);
+             return dlg.DoModal() == IDCANCEL;
+         }},
+        {"the print dialog",
+         [](Scene& s) { return !platform::PrintWithDialog(&s.owner, "分析走势"); }},
+        {"the print preview",
+         [](Scene& s) { return platform::ShowPrintPreview(&s.owner, "分析走势") == TRUE; }},
+    };
+    return kinds;
+}
+
+// The window system's request to close a window that a modal run covers (the window
+// manager's close button or Alt+F4 on the owner, or on a tool window it owns) is held like a
+// click there: neither gets WM_CLOSE, the run goes on and its window comes forward, so that
+// the next request, for the active window, is the dialog's own and closes it as closed
+// without an answer. Before the run and after it, the owner gets the request.
+TEST(ModalInput, TheWindowSystemsCloseRequestUnderAnyModalRunBringsTheDialogForward) {
+    SetMessageBoxHook(nullptr);
+    SetMessageBoxRequestHook(nullptr);
+    CColorDialog::SetHook(nullptr);
+    CFileDialog::SetHook(nullptr);
+    platform::SetPrintHook(nullptr);
+    for (const ModalKind& kind : ModalKinds()) {
+        SCOPED_TRACE(kind.what);
+        Scene s;
+        ASSERT_TRUE(platform::DeliverSystemClose(&s.owner));
+        EXPECT_EQ(s.owner.closes, 1) << "before the run";
+        s.owner.closes = 0;
+        int closesUnder = -1;
+        platform::PostTask([&] {
+            // the window manager made the owner the active window (its task bar entry)
+            s.owner.SetForegroundWindow();
+            platform::ProcessPendingEvents();
+            platform::DeliverSystemClose(&s.owner);
+            platform::DeliverSystemClose(&s.tool);
+            platform::ProcessPendingEvents();
+            closesUnder = s.owner.closes + s.tool.closes;
+            platform::DeliverSystemClose(nullptr);
+        });
+        ModalRunGuard guard;
+        EXPECT_TRUE(kind.run(s));
+        EXPECT_FALSE(guard.Fired()) << "the request for the active window did not close the dialog";
+        EXPECT_EQ(closesUnder, 0);
+        EXPECT_TRUE(s.owner.m_hWnd && s.tool.m_hWnd);
+        ASSERT_TRUE(platform::DeliverSystemClose(&s.owner));
+        EXPECT_EQ(s.owner.closes, 1) << "after the run";
     }
 }
 
