@@ -213,23 +213,27 @@ std::string CAxeY::MultiplierText(uint32_t multiplier) {
     return buf;
 }
 
-std::string CAxeY::FormatValue(double value) const {
-    std::string out;
-    if (!m_bScaleValid || m_nMultiplier < 2 || !std::isfinite(value)) {
-        // A price is read to the decimals its security's prices show.
-        AppendFixed(out, value, m_bPriceMode ? Digits().shown : 2);
-        return out;
+ValueFormat CAxeY::GetValueFormat() const {
+    ValueFormat f;
+    if (m_bPriceMode) {
+        // Prices are never written scaled, whatever the range.
+        f.decimals = Digits().shown;
+        return f;
     }
-    // The units and thresholds of the quantity figures; as many decimals as the axis'
-    // multiplier resolves in that unit, at most two.
-    const double size = std::fabs(value);
-    const double unit = size >= 1e8 ? 1e8 : size >= 1e5 ? 1e4 : 1;
-    int decimals = 0;
-    for (double r = unit / m_nMultiplier; r > 1.5 && decimals < 2; r /= 10) ++decimals;
-    AppendFixed(out, value / unit, decimals);
-    if (out == "-0") out = "0";
-    out += unit == 1e8 ? "亿" : unit == 1e4 ? "万" : "";
-    return out;
+    if (m_bScaleValid && m_nMultiplier >= 2) {
+        f.multiplier = m_nMultiplier;
+        return f;
+    }
+    // The labels' own decimals, where they are values (not the percentages of types 1 and 3)
+    // and a scale was worked out to tell them.
+    if (m_bScaleValid && m_nType != kAxisPercent && m_nType != kAxisChange) {
+        const int labels = m_nDecimals >= 0 ? m_nDecimals
+                           : m_fLabelStep < 0.001 ? 4
+                           : m_fLabelStep < 0.01  ? 3
+                                                  : 2;
+        f.decimals = std::clamp(labels, f.decimals, 6);
+    }
+    return f;
 }
 
 int CAxeY::GetLabelWidth(CDC* dc) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chart/ChartFormats.h"
+#include "chart/ValueFormat.h"
 #include "foundation/CommonColors.h"
 #include "foundation/IndSecuCode.h"
 #include "platform/Gdi.h"
@@ -74,11 +75,13 @@ public:
     static uint32_t MultiplierFor(double labelStep);
     // Text of a multiplier box ("x10", "x100万", "x1亿"); empty below 2.
     static std::string MultiplierText(uint32_t multiplier);
-    // A value as a label beside this axis reads it: on an axis that scales its labels (a
+    // How a value of this axis reads, beside it or on a label of the pane: on a price axis
+    // to the decimals its security's prices show; on an axis that scales its labels (a
     // multiplier box) in 万 or 亿 as quantities read, to the multiplier's precision
-    // ("1325万" beside "x1万"); else with two decimals, or on a price axis with the
-    // decimals its security's prices show.
-    std::string FormatValue(double value) const;
+    // ("1325万" beside "x1万"); else with two decimals, or as many as the labels show when
+    // they show more (an oscillator of a fund's prices labelled in thousandths).
+    ValueFormat GetValueFormat() const;
+    std::string FormatValue(double value) const { return GetValueFormat().Text(value); }
 
     // --- fields (the owner writes most of them directly) ---
     COLORREF m_clrBack = 0;  // 0: uniPic_AxeBackGround

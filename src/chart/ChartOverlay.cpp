@@ -747,6 +747,11 @@ double ChartOverlay::YToValue(int index, const std::string& name, int y) const {
     return pane ? pane->Prop().m_axeMain.PixelToValue(y) : 0;
 }
 
+ValueFormat ChartOverlay::GetValueFormat(int index, const std::string& name) const {
+    const ChartPic* pane = FindPane(index, name);
+    return pane ? pane->Prop().m_axeMain.GetValueFormat() : ValueFormat();
+}
+
 double ChartOverlay::GetValueOffset(int index) const {
     const ChartPic* pane = FindPane(index, std::string());
     return pane ? pane->Prop().m_fOffset : 0;

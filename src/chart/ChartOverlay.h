@@ -175,6 +175,7 @@ public:
     CRect GetPaneRect(int index, const std::string& name) const override;
     int ValueToY(int index, const std::string& name, double value) const override;
     double YToValue(int index, const std::string& name, int y) const override;
+    ValueFormat GetValueFormat(int index, const std::string& name) const override;
     double GetValueOffset(int index) const override;
     void SetValueOffset(int index, double offset) override;
     int HitTestPane(int index, CPoint pt) const override;

@@ -171,6 +171,7 @@ PaneMapping ChartPic::Mapping(bool indicatorAxis) const {
                              axis->m_nType, axis->m_bFlipped != 0};
     m.valueToYRaw = [axis](double v) { return axis->ValueToPixel(v, false); };
     m.linearRows = !IsLogType(axis->m_nType);
+    m.values = axis->GetValueFormat();
     return m;
 }
 

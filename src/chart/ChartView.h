@@ -1,8 +1,8 @@
 #pragma once
 // What the drawing tools may ask of a chart: pane rectangles and value mapping for every
-// scale type, the bar-index/x mapping (extrapolated beyond the data), the bar width, the
-// visible range, the time band, per-pane hit tests and value offsets, and the bars with
-// their time keys. ChartOverlay implements it; a tool can be tested against a fake.
+// scale type, how a pane's values read as text, the bar-index/x mapping (extrapolated
+// beyond the data), the bar width, the visible range, the time band, per-pane hit tests
+// and value offsets, and the bars with their time keys. ChartOverlay implements it; a tool can be tested against a fake.
 //
 // Panes are named by index and by indicator name: FindPane takes the index when it is in
 // range, else the first pane showing that indicator (the first pane for an empty name).
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "chart/PriceRenderers.h"
+#include "chart/ValueFormat.h"
 #include "platform/Gdi.h"
 
 namespace chart {
@@ -37,6 +38,8 @@ public:
     // Value <-> y through the pane's main axis (all five scale types); 0 without a pane.
     virtual int ValueToY(int index, const std::string& name, double value) const = 0;
     virtual double YToValue(int index, const std::string& name, int y) const = 0;
+    // How the pane's values read as text (its main axis' format); two decimals without a pane.
+    virtual ValueFormat GetValueFormat(int index, const std::string& name) const = 0;
     // The offset the pane adds to its range (moved by the pan tool).
     virtual double GetValueOffset(int index) const = 0;
     virtual void SetValueOffset(int index, double offset) = 0;

@@ -1,7 +1,6 @@
 #include "chart/GapBoxes.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace chart {
 namespace {
@@ -153,9 +152,7 @@ std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMappi
 
         CTKLine_Data d;
         d.box = CRect(x, yUpper, map.rect.right, yLower);
-        char text[64];
-        std::snprintf(text, sizeof text, "%0.2f - %0.2f", g.lower, g.upper);
-        d.text = text;
+        d.text = map.values.Text(g.lower) + " - " + map.values.Text(g.upper);
         CSize size = extent(d.text);
         CRect label = d.box;
         const bool wide = size.cx > d.box.Width();

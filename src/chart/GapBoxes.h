@@ -66,6 +66,8 @@ struct CTKLine_Data {
 };
 
 using TextExtent = std::function<CSize(const std::string&)>;
+// Each gap's box and label; the label reads the gap's low and high as the pane's values read
+// (PaneMapping::values: a fund's prices to their third decimal).
 std::vector<CTKLine_Data> LayoutGapBoxes(const IBarSource& bars, const PaneMapping& map,
                                          const TextExtent& extent, GapMemo* memo = nullptr,
                                          uint64_t revision = 0, uint64_t itemsStamp = 0,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 
+#include "chart/ValueFormat.h"
 #include "foundation/CommonColors.h"
 #include "platform/Gdi.h"
 
@@ -147,6 +148,7 @@ struct PaneMapping {
     std::function<int(double)> valueToY;    // value to y, clamped into the axis rectangle
     std::function<int(double)> valueToYRaw; // the same without clamping (empty: valueToY)
     ValueRowsKey rowsKey;                   // what valueToY is made of, where known
+    ValueFormat values;                     // how the pane's values read as text
     // Each bar drawn on its own even where several share a pixel column (the reference the
     // column figures of ColumnFigures.h are held to); otherwise such bars are drawn a column
     // at a time, to the same pixels.

@@ -255,6 +255,9 @@ void AddPaneInputs(FigureKey& key, const IDrawChart* owner, int index, const std
     if (owner) {
         const DrawMapping m = owner->GetMapping(index, name);
         key.Add(m.pane), key.Add(m.top), key.Add(m.middle), key.Add(m.bottom);
+        // (labels write the pane's values as it does: a security's decimals that change,
+        // with another security or a code table that says otherwise, make them anew)
+        key.Add(m.values.decimals), key.Add(m.values.multiplier);
         key.Add(m.first), key.Add(m.count), key.Add(m.barWidth), key.Add(m.firstX), key.Add(m.range);
         // (a figure that reads no bar is drawn from its pixel anchors, which the tool's own
         // key holds, and the mapping)
@@ -463,6 +466,12 @@ void CRecRgnLines::DrawLine(int xa, int ya, int xb, int yb, int pen) {
     if (ry < pane.top) ry = pane.top, rx = xAt(pane.top);
     else if (ry > pane.bottom) ry = pane.bottom, rx = xAt(pane.bottom);
     m_figure.AddLine(lx, ly, rx, ry, pen);
+}
+
+std::string CRecRgnLines::ValueText(double value) const {
+    const chart::ValueFormat format =
+        m_pOwner ? m_pOwner->GetValueFormat(m_nPaneIndex, m_strChart) : chart::ValueFormat();
+    return format.Text(value);
 }
 
 double CRecRgnLines::PriceAtX(int kind, int x) const {

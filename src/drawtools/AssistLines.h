@@ -259,6 +259,10 @@ protected:
     void DrawLine(int xa, int ya, int xb, int yb, int pen);
     // The slope label beside anchor 1 while a line is placed.
     void DrawValueLabel();
+    // A value of the tool's pane as the pane writes it (a price to the decimals its
+    // security's prices show, a volume in 万): every price or value a label shows, and the
+    // difference of two of them, is written with it.
+    std::string ValueText(double value) const;
     void CopyBaseTo(CRecRgnLines& other) const;
 
     // The rubber band: the figure is drawn on the shared context with the inverting raster

@@ -53,6 +53,7 @@ DrawMapping IDrawChart::GetMapping(int index, const std::string& name) const {
     m.top = YToValue(index, name, m.pane.top);
     m.middle = YToValue(index, name, m.pane.top + m.pane.Height() / 2);
     m.bottom = YToValue(index, name, m.pane.bottom);
+    m.values = GetValueFormat(index, name);
     m.first = GetFirstVisibleIndex();
     m.count = GetVisibleCount();
     m.barWidth = GetBarWidth();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "chart/ValueFormat.h"
 #include "foundation/IndSecuCode.h"
 #include "platform/Geometry.h"
 
@@ -26,12 +27,13 @@ struct RegressionChannel {
 
 // What a tool's figure follows of its chart for one pane: the pane's plot rectangle, its
 // value mapping (sampled at the pane's top, middle and bottom rows, which also tells a
-// linear axis from a logarithmic one), the time scale (first visible bar, bar count, bar
-// width and the first bar's x) and the chart's data stamp. A tool painted again under an
-// equal mapping draws the same pixels.
+// linear axis from a logarithmic one), how its values read as text, the time scale (first
+// visible bar, bar count, bar width and the first bar's x) and the chart's data stamp. A
+// tool painted again under an equal mapping draws the same pixels.
 struct DrawMapping {
     CRect pane;
     double top = 0, middle = 0, bottom = 0;
+    chart::ValueFormat values;
     int32_t first = 0, count = 0;
     double barWidth = 0;
     int firstX = 0;
@@ -59,6 +61,12 @@ public:
     // Through the pane's left value axis.
     virtual double YToValue(int index, const std::string& name, int y) const = 0;
     virtual int ValueToY(int index, const std::string& name, double value) const = 0;
+    // How the pane's values read as text, as its value axis writes them: a price pane's to
+    // the decimals its security's prices show. Every price or value a tool writes on its
+    // pane goes through it. A chart without value axes writes two decimals.
+    virtual chart::ValueFormat GetValueFormat(int index, const std::string& name) const {
+        return chart::ValueFormat();
+    }
     // The offset a pane adds to its value range (moved by the pan tool); a chart without
     // offsets reads 0 and ignores a new one.
     virtual double GetValueOffset(int index) const { return 0; }

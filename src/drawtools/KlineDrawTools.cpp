@@ -54,6 +54,11 @@ int KlineDrawChart::ValueToY(int index, const std::string& name, double value) c
     return c ? c->ValueToY(index, name, value) : 0;
 }
 
+chart::ValueFormat KlineDrawChart::GetValueFormat(int index, const std::string& name) const {
+    const ChartOverlay* c = Chart();
+    return c ? c->GetValueFormat(index, name) : chart::ValueFormat();
+}
+
 double KlineDrawChart::GetValueOffset(int index) const {
     const ChartOverlay* c = Chart();
     return c && index >= 0 && index < c->GetPaneCount() ? c->GetValueOffset(index) : 0;

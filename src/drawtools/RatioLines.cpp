@@ -75,7 +75,7 @@ void CGoldLineTool::DrawShape(DrawMode mode) {
         const int y = LevelY(level);
         m_figure.AddLine(pane.left, y, pane.right, y, pen);
         if (mode == DrawMode::Kept && level % 1000 != 0) {
-            const std::string text = Format("%.01f%%(%.2f)", level / 10.0, v);
+            const std::string text = Format("%.01f%%(%s)", level / 10.0, ValueText(v).c_str());
             const CSize size = MeasureText(text, FigureItem::ChartFont);
             CRect rc;
             if (!PlaceLevelLabel(pane, y, size.cx, size.cy, rc)) continue;
@@ -110,7 +110,7 @@ void CZYBLTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     DrawSegment(x1, y1, x2, y1);
     if (mode == DrawMode::Kept)
-        m_figure.AddText(Format("%.02f", m_fTop), Ordered(x1, y1, x2, y2),
+        m_figure.AddText(ValueText(m_fTop), Ordered(x1, y1, x2, y2),
                          DT_SINGLELINE | atLevel | near);
     DrawSegment(x2, y1, x2, y2);
     DrawSegment(x1, y1, x2, y2);
@@ -120,7 +120,7 @@ void CZYBLTool::DrawShape(DrawMode mode) {
         DrawSegment(x1, yr, xr, yr, dot);
         if (mode == DrawMode::Kept) {
             const CRect rc = Ordered(x1, yr, xr, y2);
-            m_figure.AddText(Format("%.02f%%(%.2f)", r * 100, ValueAtY(yr)), rc,
+            m_figure.AddText(Format("%.02f%%(%s)", r * 100, ValueText(ValueAtY(yr)).c_str()), rc,
                              DT_SINGLELINE | atLevel | near);
             int bars = 0;
             if (m_pOwner)
@@ -133,7 +133,7 @@ void CZYBLTool::DrawShape(DrawMode mode) {
     const int C = static_cast<int>((y2 - y1) * 1.382 + y1 + 0.5);
     DrawSegment(B, C, x1, C, dot);
     if (mode == DrawMode::Kept)
-        m_figure.AddText(Format("%.02f%%(%.2f)", 138.2, ValueAtY(C)),
+        m_figure.AddText(Format("%.02f%%(%s)", 138.2, ValueText(ValueAtY(C)).c_str()),
                          Ordered(x1, C, pane.right, pane.bottom),
                          DT_SINGLELINE | DT_TOP | DT_LEFT);
     DrawSegment(B, C, B, y2, dot);
@@ -182,7 +182,7 @@ std::shared_ptr<CRecRgnLines> CHJFGX_BTool::Clone() const {
 void CHJFGX_ATool::DrawRatioLabel(double ratio, double value, int y) {
     // The ratio itself, not a percentage: "0.618", never "0.618%".
     const CRect pane = PaneRect();
-    const std::string text = Format("%.03f(%.2f)", ratio, value);
+    const std::string text = Format("%.03f(%s)", ratio, ValueText(value).c_str());
     const CSize size = MeasureText(text, FigureItem::ChartFont);
     CRect rc;
     if (!PlaceLevelLabel(pane, y, size.cx, size.cy, rc)) return;

@@ -59,7 +59,7 @@ void CFDCTool::DrawShape(DrawMode mode) {
     DrawSegment(m, y1, m, y2, FigureItem::DottedPen);
     if (mode != DrawMode::Kept) return;
     const CRect rc(m + 1, std::min(y1, y2), PaneRect().right, std::max(y1, y2));
-    m_figure.AddText(Format("%.2f", m_fBottom - m_fTop), rc, DT_TOP | kLine);
+    m_figure.AddText(ValueText(m_fBottom - m_fTop), rc, DT_TOP | kLine);
     // The ratio of the two levels; a level at 0 has none.
     if (m_fTop != 0)
         m_figure.AddText(Format("%.2f%%", m_fBottom / m_fTop * 100), rc, DT_BOTTOM | kLine);
@@ -81,10 +81,10 @@ void CLDMBTool::DrawShape(DrawMode mode) {
     for (int t : targets) DrawSegment(x1, t, x2, t, FigureItem::DottedPen);
     if (mode != DrawMode::Kept || !m_pOwner) return;
     const CRect pane = PaneRect();
-    const char* formats[2] = {"100%% %.2f", "200%% %.2f"};
+    const char* formats[2] = {"100%% %s", "200%% %s"};
     for (int k = 0; k < 2; ++k) {
         const double value = m_pOwner->YToValue(m_nPaneIndex, m_strChart, targets[k]);
-        m_figure.AddText(Format(formats[k], value),
+        m_figure.AddText(Format(formats[k], ValueText(value).c_str()),
                          CRect(std::min(x1, x2), targets[k], pane.right, pane.bottom),
                          DT_TOP | DT_LEFT | kLine);
     }
@@ -112,7 +112,7 @@ void CTimeAndSpaceRectRgn::DrawShape(DrawMode mode) {
     DrawSegment(x2, y1, x2, y2);
     if (mode != DrawMode::Kept) return;
     const CRect rc(std::max(x1, x2), std::min(y1, y2), pane.right, std::max(y1, y2));
-    m_figure.AddText(Format("%.2f", m_fBottom - m_fTop), rc, DT_TOP | kLine);
+    m_figure.AddText(ValueText(m_fBottom - m_fTop), rc, DT_TOP | kLine);
     // The change relative to the first level; a first level at 0 has none.
     if (m_fTop != 0)
         m_figure.AddText(Format("%.2f%%", (m_fBottom - m_fTop) / m_fTop * 100), rc,
@@ -180,14 +180,25 @@ bool CXTXTool::ReadStatistics(int32_t first, int32_t last, BoxStatistics& s) con
     return true;
 }
 
-std::string CXTXTool::StatisticsText(const BoxStatistics& s) {
+chart::ValueFormat CXTXTool::PriceFormat() const {
+    // The averages are the bars' own prices on whatever pane the box lies: written as the
+    // price pane (the first) writes prices.
+    return m_pOwner ? m_pOwner->GetValueFormat(0, std::string()) : chart::ValueFormat();
+}
+
+void CXTXTool::AppendFigureKey(FigureKey& key) const {
+    const chart::ValueFormat prices = PriceFormat();
+    key.Add(prices.decimals), key.Add(prices.multiplier);
+}
+
+std::string CXTXTool::StatisticsText(const BoxStatistics& s, const chart::ValueFormat& prices) {
     const std::string rise =
         s.firstClose != 0 ? Format("%.2f%%", (s.lastClose - s.firstClose) / s.firstClose * 100)
                           : std::string("--");
     const std::string amplitude =
         s.low != 0 ? Format("%.2f%%", (s.high / s.low - 1) * 100) : std::string("--");
-    return Format("K数:%d 涨:%s 振:%s 权均:%.2f 均:%.2f", s.bars, rise.c_str(),
-                  amplitude.c_str(), s.weighted, s.average);
+    return Format("K数:%d 涨:%s 振:%s 权均:%s 均:%s", s.bars, rise.c_str(), amplitude.c_str(),
+                  prices.Text(s.weighted).c_str(), prices.Text(s.average).c_str());
 }
 
 void CXTXTool::DrawShape(DrawMode mode) {
@@ -201,10 +212,11 @@ void CXTXTool::DrawShape(DrawMode mode) {
     const int yH = yOf(s.high), yL = yOf(s.low), yW = yOf(s.weighted), yA = yOf(s.average);
     DrawSegment(x1, yH, x2, yH);
     DrawSegment(x1, yL, x2, yL);
-    if (mode == DrawMode::Kept)
-        m_figure.AddText(StatisticsText(s), CRect(std::min(x1, x2), yL, PaneRect().right,
-                                                  PaneRect().bottom),
+    if (mode == DrawMode::Kept) {
+        m_figure.AddText(StatisticsText(s, PriceFormat()),
+                         CRect(std::min(x1, x2), yL, PaneRect().right, PaneRect().bottom),
                          DT_LEFT | kLine);
+    }
     m_figure.AddLine(x1, yH, x1, yL);
     m_figure.AddLine(x2, yH, x2, yL);
     DrawSegment(x1, yW, x2, yW, FigureItem::DottedPen);

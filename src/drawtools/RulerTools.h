@@ -73,9 +73,16 @@ public:
     // The bars from `first` to `last` (inclusive, in either order); false when the chart
     // holds none of them.
     bool ReadStatistics(int32_t first, int32_t last, BoxStatistics& out) const;
-    // The one-line summary under the box; a rise or amplitude that cannot be computed (a
-    // zero first close or low) shows as "--".
-    static std::string StatisticsText(const BoxStatistics& s);
+    // The one-line summary under the box, its average prices written as `prices` says; a
+    // rise or amplitude that cannot be computed (a zero first close or low) shows as "--".
+    static std::string StatisticsText(const BoxStatistics& s, const chart::ValueFormat& prices);
+
+protected:
+    // The price pane's format, which the averages are written in from any pane.
+    void AppendFigureKey(FigureKey& key) const override;
+
+private:
+    chart::ValueFormat PriceFormat() const;
 };
 
 class CJXDTool : public CJNXTool {

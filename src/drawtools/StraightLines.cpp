@@ -96,9 +96,7 @@ void CShuiPingTool::DrawShape(DrawMode mode) {
     m_segments.clear();
     DrawSegment(pane.left, y2, pane.right, y2);
     if (mode == DrawMode::Kept) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f", m_fBottom);
-        m_figure.AddText(text, CRect(pane.left, y2, pane.right, pane.bottom),
+        m_figure.AddText(ValueText(m_fBottom), CRect(pane.left, y2, pane.right, pane.bottom),
                          DT_SINGLELINE | DT_LEFT | DT_TOP);
     }
 }

@@ -181,8 +181,7 @@ void CBMPPaster::DrawShape(DrawMode mode) {
         m_figure.AddTradeArrow(1, x2, y2, h, cv->GetColor(CommonColor::uniPic_Rise));
     } else if (m_nVariant == kPriceTag) {
         if (mode != DrawMode::Kept) return;
-        char text[64];
-        std::snprintf(text, sizeof text, "%.2f", m_fBottom);
+        const std::string text = ValueText(m_fBottom);
         m_figure.AddFill(CRect(x2 - 2, y2 - 2, x2 + 2, y2 + 2), kPriceTagColor);
         const CSize size = MeasureText(text, FigureItem::PriceTagFont);
         const CRect pane = PaneRect();

@@ -181,9 +181,7 @@ void CBoLangTool::DrawItem(int index, DrawMode mode) {
         DrawSegment(X, v, X + 30, v);
         if (mode == DrawMode::Kept) {
             const double value = m_pOwner ? m_pOwner->YToValue(m_nPaneIndex, m_strChart, v) : 0;
-            char text[64];
-            std::snprintf(text, sizeof text, "%.01f%%(%.2f)", level / 10.0, value);
-            m_figure.AddText(text, CRect(X + 30, pane.top, pane.right, v),
+            m_figure.AddText(Format("%.01f%%(%s)", level / 10.0, ValueText(value).c_str()), CRect(X + 30, pane.top, pane.right, v),
                              DT_SINGLELINE | DT_BOTTOM);
         }
     }

@@ -61,11 +61,13 @@ bool HasThreeDecimals(const CIndSecuCode& code, int declared) {
         return false;
     const int n = std::stoi(text);
     const int head = n / 10000;  // the first two digits
+    const int block = n / 1000;  // the first three
     if (code.m_nMarket == 1)
         return (head >= 1 && head <= 2) || (head >= 10 && head <= 19) ||
-               (n >= 201000 && n <= 204999) || (head >= 50 && head <= 59);
+               (n >= 201000 && n <= 204999) || (head >= 50 && head <= 59) || block == 900;
     if (code.m_nMarket == 2)
-        return (head >= 10 && head <= 13) || head == 15 || head == 16 || head == 18;
+        return (head >= 10 && head <= 13) || block == 148 || block == 149 || head == 15 ||
+               head == 16 || head == 18;
     return false;
 }
 

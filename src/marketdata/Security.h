@@ -37,11 +37,13 @@ enum : int {
 bool IsIndexSecurity(const CIndSecuCode& code);
 
 // Whether the security's prices carry three decimals: funds, ETFs and bonds are quoted to
-// the tenth of a fen, stocks and indices to the fen. `declared` is what the code table says
-// of it (2 or 3 decimals); 0, or anything else, leaves it to its kind, told by its market
-// and code range: Shanghai funds 5xxxxx, bonds 01xxxx-02xxxx and 1xxxxx, repos
-// 201xxx-204xxx; Shenzhen bonds and repos 10xxxx-13xxxx, funds 15xxxx, 16xxxx and 18xxxx.
-// Only six-digit codes have a kind.
+// the tenth of a fen, and so are Shanghai's B shares (to the thousandth of a US dollar);
+// stocks, Shenzhen's B shares (in Hong Kong dollars, to the cent) and indices to the fen.
+// `declared` is what the code table says of it (2 or 3 decimals); 0, or anything else,
+// leaves it to its kind, told by its market and code range: Shanghai funds 5xxxxx, bonds
+// 01xxxx-02xxxx and 1xxxxx, repos 201xxx-204xxx, B shares 900xxx; Shenzhen bonds and repos
+// 10xxxx-13xxxx and 148xxx-149xxx, funds 15xxxx, 16xxxx and 18xxxx. Only six-digit codes
+// have a kind.
 bool HasThreeDecimals(const CIndSecuCode& code, int declared = 0);
 
 // The name the data centre keeps for a quote field id, as the quote windows label it: ids

@@ -302,6 +302,45 @@ TEST(AxeYFormat, PricesReadToTheirSecuritysDecimals) {
     }
 }
 
+// A value of a pane of other figures (an indicator's) reads to two decimals, or to as many as
+// the axis' labels show where they show more: a fund's MACD labelled 0.002 apart is no
+// "0.01". Percent axes label per cent, not the values; a price axis keeps its prices' own.
+TEST(AxeYFormat, OtherFiguresReadToTheirLabelsDecimals) {
+    CSecurity fund;
+    fund.SetCode(CIndSecuCode(1, "510050"));
+    const struct {
+        int16_t decimals;
+        int16_t type;
+        double labelStep;
+        int priceMode;
+        int scaleValid;
+        const char* text;
+    } cases[] = {
+        {-1, chart::kAxisNormal, 0.002, 0, 1, "0.012"},    // labels "%.3f": three
+        {-1, chart::kAxisNormal, 0.0005, 0, 1, "0.0123"},  // labels "%.4f": four
+        {-1, chart::kAxisLog, 0.005, 0, 1, "0.012"},
+        {-1, chart::kAxisNormal, 0.05, 0, 1, "0.01"},      // labels "%.2f"
+        {-1, chart::kAxisNormal, 20, 0, 1, "0.01"},        // labels "%.0f": still two
+        {0, chart::kAxisNormal, 1, 0, 1, "0.01"},          // a volume pane's whole numbers
+        {-1, chart::kAxisPercent, 0.002, 0, 1, "0.01"},    // the labels are per cent
+        {-1, chart::kAxisChange, 0.002, 0, 1, "0.01"},
+        {-1, chart::kAxisNormal, 0.002, 0, 0, "0.01"},     // no scale worked out
+        {3, chart::kAxisNormal, 0.0005, 1, 1, "0.012"},    // a fund's prices: its own three
+    };
+    for (const auto& c : cases) {
+        CAxeY a;
+        a.m_nDecimals = c.decimals;
+        a.m_nType = c.type;
+        a.m_fLabelStep = c.labelStep;
+        a.m_bPriceMode = c.priceMode;
+        a.m_bScaleValid = c.scaleValid;
+        a.m_nMultiplier = 1;
+        a.SetSecurity(fund.GetCode(), &fund);
+        EXPECT_EQ(a.FormatValue(0.012345), c.text)
+            << c.decimals << " " << c.type << " " << c.labelStep << " " << c.priceMode << " " << c.scaleValid;
+    }
+}
+
 TEST(ChartFormats, BigNumbersRoundHalfUp) {
     const struct {
         int64_t v;

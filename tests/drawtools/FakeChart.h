@@ -82,6 +82,7 @@ public:
         const double lo = Axis(p->minValue + off), hi = Axis(p->maxValue + off);
         return p->rect.top + int(std::lround((hi - Axis(v)) * p->rect.Height() / (hi - lo)));
     }
+    chart::ValueFormat GetValueFormat(int, const std::string&) const override { return values; }
     double Offset(const Pane* p) const { return offsets.empty() ? 0 : offsets[size_t(p - panes.data())]; }
     double GetValueOffset(int index) const override {
         return index >= 0 && size_t(index) < offsets.size() ? offsets[size_t(index)] : 0;
@@ -154,6 +155,7 @@ public:
     std::vector<double> offsets;  // per pane, moved by the pan tool
     CWnd* window = nullptr;
     bool logAxis = false;
+    chart::ValueFormat values;  // how every pane's values read
     double barWidth = 6;
     int32_t first = 0;
     int32_t visible = 100;

@@ -293,7 +293,7 @@ TEST(FigureCache, EveryToolRebuildsOnlyWhenItsMappingOrItselfChanges) {
 }
 
 // The stamp the overlay hands the tools of a pane for what their figures share (the pane's
-// mapping, the common fonts) stays while none of it changes, and is new after any change,
+// mapping and how its values read, the common fonts) stays while none of it changes, and is new after any change,
 // even one undone: a tool keeps its figure under the stamp only while its inputs are those it
 // was built from, so a label measured in the old font or a level placed on the old scale
 // never shows.
@@ -320,6 +320,9 @@ TEST(FigureCache, PaneStampsChangeWithEverythingFiguresShare) {
         {"the log axis", [](FakeChart& c) { c.logAxis = true; }, true},
         {"the pane moved down", [](FakeChart& c) { c.panes[0].rect.OffsetRect(0, 6); }, true},
         {"revised bars", [](FakeChart& c) { for (FakeBar& b : c.bars) b.close += 0.3; }, true},
+        // (another security, or a code table that says otherwise of its decimals)
+        {"prices to three decimals", [](FakeChart& c) { c.values.decimals = 3; }, true},
+        {"prices to two again", [](FakeChart& c) { c.values.decimals = 2; }, true},
         {"a taller chart font", [font](FakeChart&) { font->m_lf.lfHeight -= 4; }, true},
         {"the chart font back", [font, saved](FakeChart&) { font->m_lf = saved; }, true},
         {"nothing again", [](FakeChart&) {}, false},

@@ -53,7 +53,7 @@ TEST(Security, ThreeDecimalsByKindOrAsDeclared) {
         {1, "122000", 0, true},   {1, "199999", 0, true},   {1, "204001", 0, true},    // bonds, repo
         {1, "201000", 0, true},   {1, "200000", 0, false},  {1, "205000", 0, false},
         {1, "000001", 0, false},  {1, "000300", 0, false},  {1, "009999", 0, false},   // indices
-        {1, "600000", 0, false},  {1, "688001", 0, false},  {1, "900901", 0, false},   // stocks
+        {1, "600000", 0, false},  {1, "688001", 0, false},                              // stocks
         {1, "700000", 0, false},  {1, "030000", 0, false},
         {2, "159915", 0, true},   {2, "150001", 0, true},   {2, "161005", 0, true},    // Shenzhen funds
         {2, "184801", 0, true},   {2, "180101", 0, true},
@@ -87,6 +87,33 @@ TEST(Security, ThreeDecimalsByKindOrAsDeclared) {
     fund.GetValues().SetValue(kQuotePriceDivisor, 100);
     EXPECT_EQ(DigitsOf(&fund).shown, 2);
     EXPECT_EQ(DigitsOf(nullptr).shown, 2);
+}
+
+// B shares are quoted in foreign money: Shanghai's in US dollars to the thousandth, Shenzhen's
+// in Hong Kong dollars to the cent. Shenzhen's 148xxx and 149xxx are bonds, to the tenth of a
+// fen. The ranges end where the neighbouring kinds begin.
+TEST(Security, BSharesAndShenzhenBondsByTheirRanges) {
+    const struct {
+        int market;
+        const char* code;
+        bool three;
+    } cases[] = {
+        {1, "900901", true},  {1, "900000", true},  {1, "900957", true},  {1, "900999", true},
+        {1, "901000", false}, {1, "899999", false}, {1, "909000", false},
+        {2, "200002", false}, {2, "200771", false}, {2, "201872", false}, {2, "209999", false},
+        {2, "148000", true},  {2, "148001", true},  {2, "149999", true},
+        {2, "147999", false}, {2, "150000", true},                           // a fund after them
+        {2, "900901", false}, {1, "148001", true},  {1, "200002", false},  // the other market's
+    };
+    for (const auto& c : cases) {
+        const CIndSecuCode code(c.market, c.code);
+        EXPECT_EQ(HasThreeDecimals(code), c.three) << c.market << " " << c.code;
+        CSecurity security;
+        security.SetCode(code);
+        EXPECT_EQ(DigitsOf(&security).shown, c.three ? 3 : 2) << c.market << " " << c.code;
+        // what the code table declares still holds over the range
+        EXPECT_EQ(HasThreeDecimals(code, c.three ? 2 : 3), !c.three) << c.market << " " << c.code;
+    }
 }
 
 TEST(Security, ValueBlockLayout) {
