@@ -139,7 +139,6 @@ void CDefaultAppServices::InitDataCenter() {
     }
     dc->Init();
     m_periodsRead = dc->GetFreqPeriods();
-    m_bPeriodsRead = true;
 }
 
 void CDefaultAppServices::InitCommon() {
@@ -238,15 +237,14 @@ bool CDefaultAppServices::SaveListFile(const std::string& path, Untaken& untaken
         // what the run changed goes into what it holds, the rest of it the user's as it was.
         tinyxml2::XMLDocument now;
         int err = 0;
-        XmlLoadResult loaded = LoadXmlFile(now, path, nullptr, &err);
-        if (loaded == XmlLoadResult::Ok && !now.RootElement()) loaded = XmlLoadResult::Damaged;
-        if (MayBeGoodFile(path, loaded, err)) {
+        const HeldFileAgain again = ReadHeldFileAgain(now, path, err);
+        if (again == HeldFileAgain::StillHeld) {
             untaken.held = true;
             untaken.readError = err;
             return false;
         }
         untaken.reread = false;
-        if (loaded == XmlLoadResult::Ok) {
+        if (again == HeldFileAgain::Taken) {
             tinyxml2::XMLDocument before, after;
             untaken.inTheWay = false;
             return ParseXmlText(before, untaken.standInBytes) == XmlLoadResult::Ok &&
@@ -356,7 +354,7 @@ void CDefaultAppServices::SaveTrainingRecords() {
 void CDefaultAppServices::SaveFreqPeriods() {
     // Only a list the run changed: one stored as it was read changes no setting, and a run
     // on settings that stand in for a file it could not read would have it to save.
-    if (!m_bPeriodsRead || GetDataCenter()->GetFreqPeriods() != m_periodsRead) GetDataCenter()->SaveFreqPeriods();
+    if (!m_periodsRead || GetDataCenter()->GetFreqPeriods() != *m_periodsRead) GetDataCenter()->SaveFreqPeriods();
     SaveSettings();
 }
 

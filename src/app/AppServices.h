@@ -5,6 +5,7 @@
 #include <functional>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,7 @@ private:
     };
     Untaken m_indicatorsFile, m_hostsFile, m_settingsFile;
     // The list of frequently used periods as the start read it from the settings.
-    std::vector<uint32_t> m_periodsRead;
-    bool m_bPeriodsRead = false;
+    std::optional<std::vector<uint32_t>> m_periodsRead;
     // Where the elements of a list file are (ApplyListChanges).
     struct ListShape {
         const char* list;  // null: the root

@@ -257,7 +257,7 @@ void AddPaneInputs(FigureKey& key, const IDrawChart* owner, int index, const std
         key.Add(m.pane), key.Add(m.top), key.Add(m.middle), key.Add(m.bottom);
         // (labels write the pane's values as it does: a security's decimals that change,
         // with another security or a code table that says otherwise, make them anew)
-        key.Add(m.values.decimals), key.Add(m.values.multiplier);
+        key.Add(m.values);
         key.Add(m.first), key.Add(m.count), key.Add(m.barWidth), key.Add(m.firstX), key.Add(m.range);
         // (a figure that reads no bar is drawn from its pixel anchors, which the tool's own
         // key holds, and the mapping)

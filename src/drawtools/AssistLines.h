@@ -60,6 +60,9 @@ public:
     void Add(const POINT& p) {
         Add(p.x), Add(p.y);
     }
+    void Add(const chart::ValueFormat& f) {
+        Add(f.decimals), Add(f.multiplier);
+    }
     void Add(const std::string& text) {
         Add(text.size());
         Put(text.data(), text.size());

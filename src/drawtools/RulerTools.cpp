@@ -187,8 +187,7 @@ chart::ValueFormat CXTXTool::PriceFormat() const {
 }
 
 void CXTXTool::AppendFigureKey(FigureKey& key) const {
-    const chart::ValueFormat prices = PriceFormat();
-    key.Add(prices.decimals), key.Add(prices.multiplier);
+    key.Add(PriceFormat());
 }
 
 std::string CXTXTool::StatisticsText(const BoxStatistics& s, const chart::ValueFormat& prices) {

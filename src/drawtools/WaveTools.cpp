@@ -181,8 +181,8 @@ void CBoLangTool::DrawItem(int index, DrawMode mode) {
         DrawSegment(X, v, X + 30, v);
         if (mode == DrawMode::Kept) {
             const double value = m_pOwner ? m_pOwner->YToValue(m_nPaneIndex, m_strChart, v) : 0;
-            m_figure.AddText(Format("%.01f%%(%s)", level / 10.0, ValueText(value).c_str()), CRect(X + 30, pane.top, pane.right, v),
-                             DT_SINGLELINE | DT_BOTTOM);
+            m_figure.AddText(Format("%.01f%%(%s)", level / 10.0, ValueText(value).c_str()),
+                             CRect(X + 30, pane.top, pane.right, v), DT_SINGLELINE | DT_BOTTOM);
         }
     }
     DrawSegment(X + 15, Y, X + 15, v);

@@ -427,13 +427,7 @@ bool WriteFileAtomicWith(const std::string& path, const std::function<int(CRepla
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
                      int* errorCode, int mode) {
-    return WriteFileAtomicWith(
-        path,
-        [bytes](CReplacement& out) {
-            out.WillHold(bytes.size());
-            return out.Put(std::span<const std::string_view>(&bytes, 1));
-        },
-        error, errorCode, mode);
+    return WriteFileAtomic(path, std::span<const std::string_view>(&bytes, 1), error, errorCode, mode);
 }
 
 int LastWriteError() {
@@ -441,7 +435,7 @@ int LastWriteError() {
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
-                     std::string* error, int* errorCode) {
+                     std::string* error, int* errorCode, int mode) {
     return WriteFileAtomicWith(
         path,
         [parts](CReplacement& out) {
@@ -450,7 +444,7 @@ bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> 
             out.WillHold(size);
             return out.Put(parts);
         },
-        error, errorCode);
+        error, errorCode, mode);
 }
 
 bool WriteFileAtomic(const std::string& path,
@@ -602,7 +596,6 @@ bool CanCreateFilesIn(const std::string& dir, int* errorCode) {
     return err == 0;
 }
 
-
 std::string LinkTarget(const std::string& path, int* errorCode) {
     if (errorCode) *errorCode = 0;
     // As many as the system follows in one name before it gives ELOOP.
@@ -659,8 +652,13 @@ bool MayReadLater(int errorCode) {
 }
 
 namespace {
-std::string ShownPath(const std::string& path);
+// The path as the user finds it: whole, without "." or "..".
+std::string ShownPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return ec ? path : full.string();
 }
+}  // namespace
 
 std::string LinkErrorReason(const std::string& target, int errorCode) {
     if (target.empty()) return {};
@@ -672,15 +670,6 @@ std::string LinkErrorReason(const std::string& target, int errorCode) {
         default: return {};
     }
 }
-
-namespace {
-// The path as the user finds it: whole, without "." or "..".
-std::string ShownPath(const std::string& path) {
-    std::error_code ec;
-    const fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    return ec ? path : full.string();
-}
-}  // namespace
 
 std::string FileErrorReasonAt(const std::string& path, int errorCode) {
     const std::string target = LinkTarget(path);

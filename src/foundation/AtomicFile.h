@@ -38,7 +38,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
                      int* errorCode = nullptr, int mode = kKeepFileMode);
 // The same with the file's bytes given in pieces, written one after the other.
 bool WriteFileAtomic(const std::string& path, std::span<const std::string_view> parts,
-                     std::string* error = nullptr, int* errorCode = nullptr);
+                     std::string* error = nullptr, int* errorCode = nullptr,
+                     int mode = kKeepFileMode);
 
 // The same with the bytes made while the file is written: `produce` hands them to the sink
 // it is given piece by piece, each written before the next is made, so a file of any size

@@ -78,23 +78,22 @@ bool KeepsSettings(tinyxml2::XMLDocument& doc);
 
 // The changes kept for a file the run could not read at start, put into the file as it is
 // now: the user's settings there (server, account, remembered password) stay, and what the
-// run changed is set over them. False, with the file held again, while it still cannot be
-// read. A file that is damaged now, or cannot be read for good, is the user's no more than
-// it was: it goes aside before the save (fileInTheWay), and the run's settings are written.
-bool TakeFileAsItIsNow(ConfigStore& store) {
+// run changed is set over them. While it still cannot be read it is held again. A file that
+// is damaged now, or cannot be read for good, is the user's no more than it was: it goes
+// aside before the save (fileInTheWay), and the run's settings are written.
+void TakeFileAsItIsNow(ConfigStore& store) {
     tinyxml2::XMLDocument now;
     int err = 0;
-    XmlLoadResult loaded = LoadXmlFile(now, store.path, nullptr, &err);
-    if (loaded == XmlLoadResult::Ok && (!now.RootElement() || !KeepsSettings(now))) loaded = XmlLoadResult::Damaged;
-    if (MayBeGoodFile(store.path, loaded, err)) {
+    const HeldFileAgain again = ReadHeldFileAgain(now, store.path, err, KeepsSettings);
+    if (again == HeldFileAgain::StillHeld) {
         store.fileHeld = true;
         store.heldReadError = err;
-        return false;
+        return;
     }
     store.rereadBeforeSave = false;
-    if (loaded != XmlLoadResult::Ok) {
+    if (again == HeldFileAgain::NotTaken) {
         store.fileInTheWay = SomethingAt(store.path);
-        return true;
+        return;
     }
     now.DeepCopy(&store.doc);
     store.root = store.doc.RootElement();
@@ -103,7 +102,6 @@ bool TakeFileAsItIsNow(ConfigStore& store) {
             FindOrAddChild(store.doc, FindOrAddChild(store.doc, store.root, c.section), c.key)
                 ->SetAttribute(c.attr.c_str(), c.value.c_str());
     store.fileInTheWay = false;
-    return true;
 }
 
 // `setAside` receives where a file in the way went, for the log (written once the lock is
@@ -212,8 +210,10 @@ void SetValue(std::string_view section, std::string_view key, std::string_view a
                 it->batch = store.batch;
             }
         }
-        if (save) ++store.batch;
-        if (save) SaveLocked(store, nullptr, &aside);
+        if (save) {
+            ++store.batch;
+            SaveLocked(store, nullptr, &aside);
+        }
         path = store.path;
     }
     LogSetAside(path, aside);

@@ -233,6 +233,16 @@ bool MayBeGoodFile(const std::string& path, XmlLoadResult result, int readError)
            ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+HeldFileAgain ReadHeldFileAgain(tinyxml2::XMLDocument& doc, const std::string& path, int& readError,
+                                bool (*usable)(tinyxml2::XMLDocument&)) {
+    readError = 0;
+    XmlLoadResult loaded = LoadXmlFile(doc, path, nullptr, &readError);
+    if (loaded == XmlLoadResult::Ok && (!doc.RootElement() || (usable && !usable(doc))))
+        loaded = XmlLoadResult::Damaged;
+    if (MayBeGoodFile(path, loaded, readError)) return HeldFileAgain::StillHeld;
+    return loaded == XmlLoadResult::Ok ? HeldFileAgain::Taken : HeldFileAgain::NotTaken;
+}
+
 void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report) {
     if (report.result == XmlLoadResult::Ok || report.result == XmlLoadResult::Missing) return;
     report.target = LinkTarget(path);
@@ -292,15 +302,20 @@ std::string Printed(const tinyxml2::XMLElement& e) {
     return printer.CStr();
 }
 
+// An element's key in its list: its attribute `key`, or the whole element where `key` is empty.
+std::string KeyOf(const tinyxml2::XMLElement& e, const char* key) {
+    if (!key || !*key) return Printed(e);
+    const char* k = e.Attribute(key);
+    return k ? k : "";
+}
+
 // Each element of the list with its key, in order.
 std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> Items(const tinyxml2::XMLElement* list,
                                                                         const char* item, const char* key) {
     std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> items;
     for (const tinyxml2::XMLElement* e = list ? list->FirstChildElement(item) : nullptr; e;
-         e = e->NextSiblingElement(item)) {
-        const char* k = key && *key ? e->Attribute(key) : nullptr;
-        items.emplace_back(key && *key ? std::string(k ? k : "") : Printed(*e), e);
-    }
+         e = e->NextSiblingElement(item))
+        items.emplace_back(KeyOf(*e, key), e);
     return items;
 }
 }  // namespace
@@ -317,10 +332,8 @@ bool ApplyListChanges(const tinyxml2::XMLDocument& before, const tinyxml2::XMLDo
         return std::find_if(items.begin(), items.end(), [&k](const auto& i) { return i.first == k; });
     };
     auto ownOf = [&](const std::string& k) -> tinyxml2::XMLElement* {
-        for (tinyxml2::XMLElement* e = target->FirstChildElement(item); e; e = e->NextSiblingElement(item)) {
-            const char* own = key && *key ? e->Attribute(key) : nullptr;
-            if (key && *key ? k == (own ? own : "") : k == Printed(*e)) return e;
-        }
+        for (tinyxml2::XMLElement* e = target->FirstChildElement(item); e; e = e->NextSiblingElement(item))
+            if (KeyOf(*e, key) == k) return e;
         return nullptr;
     };
     for (const auto& [k, e] : was)

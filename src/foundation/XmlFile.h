@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/AtomicFile.h"
+
 namespace tinyxml2 {
 class XMLDocument;
 }
@@ -54,6 +56,13 @@ void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report);
 // Whether a file that could not be read so (`result`, the system's error number `readError`)
 // may be a good one, to be held rather than set aside (XmlLoadReport::held).
 bool MayBeGoodFile(const std::string& path, XmlLoadResult result, int readError);
+// A file held at start read again, once the user says so (重试): Taken, `doc` holding it;
+// StillHeld while it may still be a good one that cannot be read now (MayBeGoodFile, why in
+// `readError`); NotTaken where it is damaged or cannot be read for good by now. A file
+// without a root element, or whose document `usable` refuses, counts as damaged.
+enum class HeldFileAgain { Taken, StillHeld, NotTaken };
+HeldFileAgain ReadHeldFileAgain(tinyxml2::XMLDocument& doc, const std::string& path, int& readError,
+                                bool (*usable)(tinyxml2::XMLDocument&) = nullptr);
 
 // Parses text read from a file, converting from GBK when its declaration says so (or when
 // it has no declared encoding and is not valid UTF-8). Text beside the root element is
@@ -69,7 +78,7 @@ XmlLoadResult ParseXmlText(tinyxml2::XMLDocument& doc, const std::string& bytes,
 // the file left as it was): XML has no escape for names, and the file would not load again.
 // `mode`: the file's permission bits, kept from the old file where not given (WriteFileAtomic).
 bool SaveXmlFile(tinyxml2::XMLDocument& doc, const std::string& path, std::string* error = nullptr,
-                 int mode = -1);
+                 int mode = kKeepFileMode);
 // The bytes SaveXmlFile writes, for a caller that writes them itself (behind its back, say);
 // false, with the reason, where SaveXmlFile would refuse.
 bool XmlFileBytes(tinyxml2::XMLDocument& doc, std::string& bytes, std::string* error = nullptr);
