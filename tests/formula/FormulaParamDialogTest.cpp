@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ModalRunGuard.h"
 #include "common/TestPlatform.h"
 #include "formula_ui/DlgFormulaParam.h"
 #include "platform/App.h"
@@ -154,6 +155,26 @@ TEST_F(ParamDialogTest, TheCellEditorItselfTakesTypedText) {
     DoubleClick(cell);
     EXPECT_EQ(dlg.m_params[1].m_dDefault, 42);
     EXPECT_EQ(Cell(1, 2).m_strText, "42");
+}
+
+// Escape in the cell editor throws its edit away at once, as in any in-place cell: the cell
+// and its parameter stay as they were, and the dialog stays open for the next Escape.
+TEST_F(ParamDialogTest, OneEscapeInTheCellEditorThrowsTheEditAway) {
+    Open(2);
+    const CRect cell = Cell(1, 2).m_rect;
+    ModalRunGuard guard;
+    platform::PostTask([] {
+        CWnd* focus = CWnd::GetFocus();
+        ASSERT_NE(focus, nullptr);
+        focus->SetWindowText("");
+        platform::InjectText("42", focus);
+        platform::InjectKey(VK_ESCAPE, "", 0, false, focus);
+    });
+    DoubleClick(cell);
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_EQ(dlg.m_params[1].m_dDefault, 1);
+    EXPECT_EQ(Cell(1, 2).m_strText, "1.00");
+    EXPECT_TRUE(dlg.m_hWnd && dlg.IsWindowVisible());
 }
 
 // 确定 clicked while a cell is being edited takes the value being edited, then closes the

@@ -276,6 +276,7 @@ void CDlgEditGrid::BuildControls() {
     if (m_pEdit && m_pEdit->m_hWnd) {
         m_pEdit->SetWindowText(m_strText);
         m_pEdit->SendMessage(WM_SETFONT, (WPARAM)GetCommonVar()->GetFont(CommonVar::kFontSong12), TRUE);
+        m_pEdit->m_bEscapeCancels = true;  // a cell's edit: Escape gives the cell back as it was
         m_pEdit->SetFocus();
     }
 }

@@ -145,7 +145,8 @@ public:
 // The in-place editor of one grid cell, run modally over the cell. A press of the mouse
 // anywhere outside it ends it with OK, taking the text being edited, and goes on to where
 // it was aimed: clicking the owner's OK button while a cell is edited keeps that cell's
-// value and then presses the button.
+// value and then presses the button. Return ends it with OK, Escape with Cancel (the cell
+// keeps its text).
 class CDlgEditGrid : public CDlgTemplate {
 public:
     static constexpr int kEditId = 100;

@@ -386,9 +386,14 @@ BOOL CMyEditCtrl::PreTranslateMessage(MSG* msg) {
         }
         // Escape leaves the edit for its window and goes no further: a dialog stays open
         // (what was typed is not thrown away by a slip), and a second Escape, now the
-        // dialog's own, closes it.
+        // dialog's own, closes it. An in-place editor is cancelled at once.
         if (msg->wParam == VK_ESCAPE) {
-            if (CWnd* parent = GetParent()) parent->SetFocus();
+            if (CWnd* parent = GetParent()) {
+                if (m_bEscapeCancels)
+                    parent->PostMessage(WM_COMMAND, IDCANCEL, 0);
+                else
+                    parent->SetFocus();
+            }
             return TRUE;
         }
     }

@@ -124,6 +124,9 @@ public:
     CBrush m_brush;
     CRect m_rcPlace;
     bool m_bTranslateReturn = false;
+    // Escape cancels the window the edit is in (an in-place cell editor, whose whole content
+    // the edit is) instead of only leaving the edit for it.
+    bool m_bEscapeCancels = false;
     // A click that brings the keyboard into the box selects its whole text, so what is typed
     // next replaces it (a number field); a click into the box that has it places the caret.
     bool m_bSelectAllOnClick = false;
