@@ -206,10 +206,7 @@ int DrawToolOverlayAction1::OnKey(DrawMsg& block) {
             if (PlacingFoldLine()) {
                 FinishFoldLine();
             } else if (o.m_pPlacing) {
-                std::shared_ptr<CRecRgnLines> tool = o.m_pPlacing;
-                tool->OnMouseUp(o.Window());
-                CAssistLines::AbandonPlacing(o.Window());
-                o.m_pPlacing.reset();
+                o.AbandonPlacing();
                 o.Repaint();
             }
             block.result = 0;
@@ -353,9 +350,8 @@ int DrawToolOverlayAction2::OnPress(int x, int y) {
     const ToolSettings& s = GetToolSettings();
     if (m_bPan && chart->GetTimeAxisRect().PtInRect(CPoint(x, y))) {
         if (o.m_pPlacing) {
-            o.m_pPlacing->OnMouseUp(o.Window());
-            CAssistLines::AbandonPlacing(o.Window());
-            o.m_pPlacing.reset();
+            o.AbandonPlacing();
+            o.Repaint();
         } else if (chart->GetDataType() != 2 && chart->GetDataType() != 5) {
             auto pan = std::make_shared<CHorizontalMoveAssistor>();
             o.m_pPlacing = pan;

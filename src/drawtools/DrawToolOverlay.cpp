@@ -251,6 +251,18 @@ void DrawToolOverlay::RemoveTool(const CRecRgnLines* tool) {
                   m_tools.end());
 }
 
+bool DrawToolOverlay::IsUnfinished(const CRecRgnLines* tool) const {
+    return tool && tool == m_pPlacing.get() && tool->IsMultiClick() && !tool->IsComplete();
+}
+
+void DrawToolOverlay::AbandonPlacing() {
+    const std::shared_ptr<CRecRgnLines> tool = std::move(m_pPlacing);
+    if (!tool) return;
+    tool->OnMouseUp(Window());
+    CAssistLines::AbandonPlacing(Window());
+    if (tool->IsMultiClick() && !tool->IsComplete()) RemoveTool(tool.get());
+}
+
 void DrawToolOverlay::ClearTools() {
     m_editor.m_pTarget = nullptr;
     m_editor.m_nPart = 0;
@@ -348,7 +360,15 @@ bool DrawToolOverlay::SaveTools() {
                       m_pChart->GetPeriod()};
     // The flushes of an atomic replace take milliseconds, and this runs after every change
     // on the UI thread: the writing happens behind it.
-    SaveToolFileBehind(path, info, m_tools);
+    if (m_pPlacing && Contains(m_pPlacing.get()) && IsUnfinished(m_pPlacing.get())) {
+        std::vector<std::shared_ptr<CRecRgnLines>> finished;
+        finished.reserve(m_tools.size());
+        for (const auto& tool : m_tools)
+            if (tool != m_pPlacing) finished.push_back(tool);
+        SaveToolFileBehind(path, info, finished);
+    } else {
+        SaveToolFileBehind(path, info, m_tools);
+    }
     m_strSavedPath = path;
     return true;
 }

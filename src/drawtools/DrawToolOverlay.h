@@ -117,6 +117,13 @@ public:
     void DrawPaneTools(CDC* dc, const std::string& paneName);
     int AddTool(const std::shared_ptr<CRecRgnLines>& tool);
     void RemoveTool(const CRecRgnLines* tool);
+    // Ends the placing of the tool being placed without finishing it: its pointer is given
+    // back, and a multi-point tool still short of its last point leaves nothing behind (it
+    // is listed, to be drawn, from its first point on, but a drawing the user gave up is
+    // not one of theirs).
+    void AbandonPlacing();
+    // A multi-point tool between its clicks: listed and drawn, not yet a drawing of the file.
+    bool IsUnfinished(const CRecRgnLines* tool) const;
     void ClearTools();
     // False when the file was damaged (kept aside; the chart starts without tools).
     bool LoadTools();
@@ -129,6 +136,7 @@ public:
     // Whether a load handed to the store worker has not been answered yet.
     bool IsLoading() const { return m_bLoading; }
     // Hands the file's new contents to the write-behind; false when the chart keeps no file.
+    // A tool still being placed point by point is not written until its last point.
     bool SaveTools();
     bool Contains(const CRecRgnLines* tool) const;
     const std::vector<std::shared_ptr<CRecRgnLines>>& Tools() const { return m_tools; }

@@ -2,6 +2,7 @@
 #include <tinyxml2.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "FakeChart.h"
 #include "common/ScratchDir.h"
@@ -352,6 +353,58 @@ TEST_F(Actions, EscapeKeepsTheFoldLinePointsFixedSoFar) {
     auto* fold = dynamic_cast<CPolygonLines*>(overlay.Tools()[0].get());
     ASSERT_NE(fold, nullptr);
     EXPECT_EQ(fold->m_items.size(), 2u);
+}
+
+// A multi-point tool given up between its clicks leaves nothing: not its first leg on the
+// chart, nor in the file, whichever way it was given up; one finished is kept whole.
+TEST_F(Actions, AGivenUpMultiPointToolLeavesNothingBehind) {
+    const CRect axis = chart.GetTimeAxisRect();
+    struct Case {
+        const char* name;
+        int command;
+        std::function<void()> giveUp;
+    };
+    const Case cases[] = {
+        {"wave ruler, Esc", 50023, [&] { EXPECT_EQ(Key(27), 0); }},
+        {"wave ruler, F5", 50023, [&] { EXPECT_EQ(Key(116), 0); }},
+        {"wave ruler, a press on the time axis", 50023, [&] { Press(300, axis.top + 5); }},
+        {"triangle, Esc", 50039, [&] { EXPECT_EQ(Key(27), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay.ClearTools();
+        overlay.SaveTools();
+        Command(c.command);
+        Drag(X(10), 250, X(30), 150);  // the first leg
+        ASSERT_NE(overlay.m_pPlacing, nullptr);
+        ASSERT_EQ(overlay.Tools().size(), 1u);  // drawn while the next click is awaited
+        GetWriteBehind().Drain();
+        EXPECT_EQ(SavedCount(), 0);  // a killed program leaves no half drawing either
+        c.giveUp();
+        EXPECT_EQ(overlay.m_pPlacing, nullptr);
+        EXPECT_TRUE(overlay.Tools().empty());
+        EXPECT_EQ(overlay.Selected(), nullptr);
+        EXPECT_EQ(GetCommonVar()->m_nDragFlag, 0);
+        GetWriteBehind().Drain();
+        EXPECT_EQ(SavedCount(), 0);
+        Release(300, axis.top + 5);
+        Key(27);  // back to the selection
+    }
+    // Placed to its last click, the ruler is a drawing like any other.
+    overlay.ClearTools();
+    Command(50023);
+    Drag(X(10), 250, X(30), 150);
+    Drag(X(40), 200, X(40), 200);
+    EXPECT_EQ(overlay.m_pPlacing, nullptr);
+    ASSERT_EQ(overlay.Tools().size(), 1u);
+    GetWriteBehind().Drain();
+    std::vector<std::shared_ptr<CRecRgnLines>> saved;
+    LoadToolFile(overlay.GetToolFilePath(), saved);
+    ASSERT_EQ(saved.size(), 1u);
+    auto* ruler = dynamic_cast<CTriangleLines*>(saved[0].get());
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_STREQ(ruler->GetTypeName(), "BoLangTool");
+    EXPECT_EQ(ruler->PlacedCount(), 2);
 }
 
 TEST_F(Actions, TextToolAsksForItsTextAndIsDroppedOnCancel) {
