@@ -67,6 +67,26 @@ int32_t FractionOfMaximum(int32_t maximum, int fractionIndex) {
     return static_cast<int32_t>(part);  // truncated toward zero
 }
 
+std::string TrainingOrderHands::Fill(int32_t maximum) {
+    m_typed = false;
+    m_filled = std::to_string(std::max(0, FractionOfMaximum(maximum, m_fraction)));
+    return m_filled;
+}
+
+std::string TrainingOrderHands::ChooseFraction(int fractionIndex, int32_t maximum) {
+    m_fraction = fractionIndex;
+    return Fill(maximum);
+}
+
+std::optional<std::string> TrainingOrderHands::Follow(int32_t maximum) {
+    if (m_typed) return std::nullopt;
+    return Fill(maximum);
+}
+
+void TrainingOrderHands::BoxChanged(const std::string& text) {
+    if (text != m_filled) m_typed = true;
+}
+
 int32_t BuyableHands(const CTrainingRecord& record, double price, bool isIndex) {
     return record.GetMaxBuyVolume(price) / SharesPerHand(isIndex);
 }

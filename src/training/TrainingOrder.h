@@ -4,6 +4,7 @@
 // price allows, the price check against the revealed bar and the security's price step, and
 // the order carried out on the record. UI thread only, like the record.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class CTrainingRecord;
@@ -47,11 +48,40 @@ bool IsOrderPriceInRange(const CTrainingRecord& record, double price);
 // carries it off the step, or its rounding past the bar's high or low.
 std::string OrderPriceRefusal(const CTrainingRecord& record, double price);
 
+// The hands box of the order dialog and where its figure came from. The dialog puts the
+// chosen fraction of the kind's maximum into it and puts it in again whenever the maximum
+// moves with the price; a figure the trader typed stays whatever the price does, until a
+// fraction is chosen again. Either is bounded at OK (OrderHandsBound): a trader who typed
+// more than the new maximum allows is told there, not overruled while typing.
+class TrainingOrderHands {
+public:
+    // The box's text for the chosen fraction of `maximum` (never below 0); the box follows
+    // the maximum from now on. Used at opening and by OK when it puts the bound in place of
+    // a typed figure above it.
+    std::string Fill(int32_t maximum);
+    // A fraction button: that fraction of `maximum`, followed from now on.
+    std::string ChooseFraction(int fractionIndex, int32_t maximum);
+    // The maximum moved: the box's new text while it holds the fraction's figure, nothing
+    // while it holds the trader's.
+    std::optional<std::string> Follow(int32_t maximum);
+    // The box now reads `text`. Any text other than the one Fill last gave is the trader's
+    // (the box reports its own fills as well as typing), and stays theirs once typed.
+    void BoxChanged(const std::string& text);
+
+    int FractionIndex() const { return m_fraction; }
+    bool HoldsTypedFigure() const { return m_typed; }
+
+private:
+    int m_fraction = 0;
+    bool m_typed = false;
+    std::string m_filled;  // what Fill last gave the box
+};
+
 struct TrainingOrderInput {
     int kind = -1;
     double price = 0;
     int32_t typedHands = 0;  // what the hands edit holds
-    int fractionIndex = 0;
+    int fractionIndex = 0;   // TrainingOrderHands::FractionIndex
     TrainingOrderMaxima maxima;
     bool isIndex = false;
     std::string comment;

@@ -117,9 +117,11 @@ void CDlgTrainingBS::BuildControls() {
 }
 
 void CDlgTrainingBS::FillHands() {
-    if (!m_pHandsEdit || !m_pHandsEdit->m_hWnd) return;
-    const int32_t hands = FractionOfMaximum(TrainingOrderMaximum(m_nKind, m_maxima), m_nFraction);
-    m_pHandsEdit->SetWindowText(std::to_string(hands));
+    ShowHands(m_hands.Fill(Maximum()));
+}
+
+void CDlgTrainingBS::ShowHands(const std::string& text) {
+    if (m_pHandsEdit && m_pHandsEdit->m_hWnd) m_pHandsEdit->SetWindowText(text);
 }
 
 std::string CDlgTrainingBS::GetComment() const {
@@ -178,8 +180,11 @@ BOOL CDlgTrainingBS::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT code = HIWORD(wParam);
     // The skinned buttons send their check state in the high word.
     if (id >= kFirstFractionId && id < kFirstFractionId + 6) {
-        m_nFraction = id - kFirstFractionId;
-        FillHands();
+        ShowHands(m_hands.ChooseFraction(id - kFirstFractionId, Maximum()));
+        return TRUE;
+    }
+    if (id == kHandsId && code == EN_CHANGE) {
+        if (m_pHandsEdit && m_pHandsEdit->m_hWnd) m_hands.BoxChanged(m_pHandsEdit->GetWindowText());
         return TRUE;
     }
     if (id == kPriceId && code == EN_CHANGE) {
@@ -202,7 +207,9 @@ void CDlgTrainingBS::OnPriceChange() {
     }
     if (!m_pRecord) return;
     m_maxima.buyable = BuyableHands(*m_pRecord, std::atof(text.c_str()), m_bIndex);
-    FillHands();
+    // The figure the trader typed is the order they mean, whatever the price: the
+    // information line shows the new maximum and OK bounds the figure by it.
+    if (std::optional<std::string> hands = m_hands.Follow(Maximum())) ShowHands(*hands);
     RedrawInfo();
 }
 
@@ -228,7 +235,7 @@ void CDlgTrainingBS::OnOK() {
     input.typedHands = m_pHandsEdit && m_pHandsEdit->m_hWnd
                            ? std::atoi(m_pHandsEdit->GetWindowText().c_str())
                            : 0;
-    input.fractionIndex = m_nFraction;
+    input.fractionIndex = m_hands.FractionIndex();
     input.maxima = m_maxima;
     input.isIndex = m_bIndex;
     input.comment = GetComment();
@@ -250,8 +257,8 @@ void CDlgTrainingBS::OnOK() {
         if (ClosesPosition() && m_pRecord->GetClosableVolume(isLong) < m_pRecord->GetPositionVolume(isLong))
             notice = m_pRecord->ClosableRefusal(isLong);
         Tell(notice);
-        if (m_pHandsEdit && m_pHandsEdit->m_hWnd)
-            m_pHandsEdit->SetWindowText(std::to_string(std::max(0, OrderHandsBound(input))));
+        // The bound is the chosen fraction of the maximum: the box follows the price again.
+        FillHands();
         return;
     }
     m_lastOutcome = PlaceTrainingOrder(*m_pRecord, input);

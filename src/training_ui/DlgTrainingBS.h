@@ -37,7 +37,7 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
 
-    // The hands edit from the current fraction of the kind's maximum.
+    // The hands edit from the chosen fraction of the kind's maximum.
     void FillHands();
     // The comment as stored: the prompt counts as empty; cut at kMaxCommentChars.
     std::string GetComment() const;
@@ -50,7 +50,8 @@ public:
 
     CTrainingRecord* m_pRecord = nullptr;
     int m_nKind = -1;
-    int m_nFraction = 0;
+    // The chosen fraction and whether the hands edit holds its figure or the trader's.
+    TrainingOrderHands m_hands;
     TrainingOrderMaxima m_maxima;
     bool m_bIndex = false;
     MyButton* m_pFractionButtons[6] = {};
@@ -66,6 +67,8 @@ private:
     void OnPriceChange();
     void OnCommentChange(UINT code);
     void RedrawInfo();
+    void ShowHands(const std::string& text);
+    int32_t Maximum() const { return TrainingOrderMaximum(m_nKind, m_maxima); }
 
     // True while the dialog fills its own edits: the price it puts in is the one the panel's
     // maxima were computed at, so that is no change of price.

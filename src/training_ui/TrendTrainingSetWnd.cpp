@@ -371,6 +371,7 @@ void TrendTrainingSetWnd::StartTraining(int id) {
             RepaintLabel(12);
             break;
         case kRandomSecurityId:
+            m_pStartAwaitingRange = nullptr;
             // The box's security gives way to the random one: the box no longer names it.
             m_pCode->SetChoice("");
             if (m_pCode->m_edit.m_hWnd) m_pCode->m_edit.EnableWindow(FALSE);
@@ -413,6 +414,21 @@ uint32_t TrendTrainingSetWnd::FieldDate(const CPBQOwnerDrawDateTimeCtrl& field) 
 }
 
 void TrendTrainingSetWnd::Start() {
+    m_pStartAwaitingRange = nullptr;
+    if (m_nSecurityMode == 0 && m_pCode) {
+        // A whole code typed into the box, which the list matches, is the security the box
+        // shows: taken as Enter takes it, and trained once its range is known.
+        if (const CInputResult* typed = m_pCode->TypedWholeCode()) {
+            TakeCode(std::string(typed->key));
+            if (m_pSecurity && !m_range.Complete() && GetConnectedChannel()) {
+                m_pStartAwaitingRange = m_pSecurity;
+                return;
+            }
+        }
+        // Whatever the start says, what is typed stays in the box; the list goes, so that
+        // no key or click that answers the message acts on it.
+        m_pCode->CloseList();
+    }
     std::shared_ptr<CTotalTrainingRecord> list = GetDataCenter()->GetTrainingRecords();
     const uint32_t today = GetAppInfo()->GetToday();
     TrendStartState s;
@@ -515,8 +531,13 @@ void TrendTrainingSetWnd::OnDaysSettled() {
 void TrendTrainingSetWnd::OnCodeChosen() {
     if (!m_pCode) return;
     const CInputResult& chosen = m_pCode->GetChosen();
-    if (chosen.kind != 3 || chosen.key.size() < 4) return;
-    const CIndSecuCode code(std::atoi(chosen.key.substr(0, 4).c_str()), chosen.key.substr(4));
+    if (chosen.kind != 3) return;
+    TakeCode(chosen.key);
+}
+
+void TrendTrainingSetWnd::TakeCode(const std::string& key) {
+    if (key.size() < 4) return;
+    const CIndSecuCode code(std::atoi(key.substr(0, 4).c_str()), key.substr(4));
     CSecurity* security = GetDataCenter()->FindSecurity(code);
     m_nRangeRounds = 0;
     SetCurrentSecurity(security);
@@ -538,6 +559,12 @@ void TrendTrainingSetWnd::SetCurrentSecurity(CSecurity* security) {
     m_range = {};
     EnableStart(false);
     RepaintLabel(12);
+}
+
+void TrendTrainingSetWnd::ResumeStart() {
+    CSecurity* awaited = m_pStartAwaitingRange;
+    m_pStartAwaitingRange = nullptr;
+    if (awaited && awaited == m_pSecurity && m_nSecurityMode == 0) Start();
 }
 
 void TrendTrainingSetWnd::EnableStart(bool enable) {
@@ -669,11 +696,15 @@ void TrendTrainingSetWnd::OnSupportRangeReply(const wire::SupportRangeReply& rep
     if (range.Complete()) {
         m_nRangeRounds = 0;
         ApplyRange(range);
+        ResumeStart();
         return;
     }
     m_range = range;
     RepaintLabel(12);
-    if (++m_nRangeRounds >= kMaxRangeRounds) return;  // the start reports the missing range
+    if (++m_nRangeRounds >= kMaxRangeRounds) {
+        ResumeStart();  // the start reports the missing range
+        return;
+    }
     if (m_nSecurityMode == 1) PickRandomSecurity(kRandomPickTries);
     if (m_pSecurity) RequestSupportRange();
 }
@@ -722,6 +753,7 @@ void TrendTrainingSetWnd::AttachData() {
 
 void TrendTrainingSetWnd::DetachData() {
     ++m_nGeneration;
+    m_pStartAwaitingRange = nullptr;
     if (m_hWnd) KillTimer(kDaysTimer);
     if (CRequestChannel* channel = GetRequestChannel()) channel->CancelPending(OwnerTag(this));
 }

@@ -83,6 +83,9 @@ public:
     // The days text has rested: ask for a security that supports more days when needed.
     void OnDaysSettled();
     void OnCodeChosen();
+    // The security of a candidate's key ("%04d" market, code) becomes the current one, the
+    // box names it and its range is asked for.
+    void TakeCode(const std::string& key);
     void OnNoSecurityForDays();
 
     // Requests 12001 (or reads the stored bars when offline) and 12101.
@@ -118,6 +121,10 @@ public:
     // user's choice, which a new range keeps (within its bounds).
     uint32_t m_nShownBegin = 0, m_nShownEnd = 0;
     int m_nRangeRounds = 0;
+    // A start that took a code typed into the box and waits for that security's range: it
+    // goes on when the range (or the last round without one) arrives for it, and is dropped
+    // when the security, the mode or the page's attachment changes first.
+    CSecurity* m_pStartAwaitingRange = nullptr;
 
     // -- controls --
     std::array<std::shared_ptr<StaticEx>, kLabels> m_labels;
@@ -137,6 +144,8 @@ private:
     void ApplyRange(const TrendSupportRange& range);
     void PickRandomSecurity(int tries);
     void EnableStart(bool enable);
+    // The start waiting for the current security's range goes on.
+    void ResumeStart();
     void Tell(const std::string& text);
     // Sends one request whose reply is decoded on the network thread into Reply and handed
     // to handle on the UI thread, unless the page is gone or detached by then.

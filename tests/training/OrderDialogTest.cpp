@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,32 @@ TEST(TrainingOrderRules, AnIndexOrdersSingleUnitsAndMinuteBarsKeepTheirTime) {
     EXPECT_EQ(minute.assets.back().date, 20240103u);
 }
 
+// The box follows the chosen fraction of the maximum until the trader types a figure; the
+// box reports the dialog's own fills as changes too, which are not typing.
+TEST(TrainingOrderRules, TheHandsBoxFollowsTheMaximumUntilTheTraderTypes) {
+    TrainingOrderHands hands;
+    EXPECT_EQ(hands.Fill(7621), "7621");
+    hands.BoxChanged("7621");
+    EXPECT_FALSE(hands.HoldsTypedFigure());
+    EXPECT_EQ(hands.Follow(7692), std::optional<std::string>("7692"));
+    EXPECT_EQ(hands.ChooseFraction(2, 7692), "3846");
+    EXPECT_EQ(hands.FractionIndex(), 2);
+    EXPECT_EQ(hands.Follow(7518), std::optional<std::string>("3759"));
+    // Typed over, one key at a time: the last key gives back the fraction's figure, which
+    // is still the trader's.
+    for (const char* text : {"", "3", "37", "375", "3759"}) hands.BoxChanged(text);
+    EXPECT_TRUE(hands.HoldsTypedFigure());
+    EXPECT_EQ(hands.Follow(7692), std::nullopt);
+    EXPECT_EQ(hands.FractionIndex(), 2) << "the bound at OK is still the chosen fraction";
+    // A fraction chosen again, or the bound put in at OK, is followed again.
+    EXPECT_EQ(hands.ChooseFraction(0, 7692), "7692");
+    EXPECT_EQ(hands.Follow(7621), std::optional<std::string>("7621"));
+    hands.BoxChanged("9000");
+    EXPECT_EQ(hands.Fill(7518), "7518");
+    EXPECT_EQ(hands.Follow(7692), std::optional<std::string>("7692"));
+    EXPECT_EQ(hands.Fill(-5), "0");
+}
+
 // --- the dialog itself -----------------------------------------------------------------
 
 
@@ -354,6 +381,132 @@ TEST_F(DialogFixture, APriceFinerThanTheStepIsNamedAndCanBeCorrected) {
         ASSERT_EQ(r.trades.size(), 1u) << c.code;
         EXPECT_EQ(r.trades[0].TradePrice, c.booked) << c.code;
     }
+}
+
+// A fund's session on 1,000,000 without fees: low 1.300, high 1.330, close 1.312. Buyable
+// hands: 7621 at 1.312, 7630 at 1.3105, 7692 at 1.300, 7518 at 1.330.
+CTrainingRecord MakeFundSession() {
+    CTrainingRecord r = MakeSession(CIndSecuCode(1, "510050"), 1000000);
+    r.open = 1.31;
+    r.low = 1.3;
+    r.high = 1.33;
+    r.price = 1.312;
+    return r;
+}
+
+// Types over what the edit holds, a key at a time, as a trader does after selecting it.
+void TypeOver(CMyEditCtrl* edit, const std::string& text) {
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    edit->SetSel(0, -1);
+    platform::InjectText(text, edit);
+}
+
+// The quantity typed is the quantity booked: a price refused for its step and then corrected
+// leaves the typed hands as they were, whether they were typed before the price or after
+// its refusal; the information line follows the price.
+TEST_F(DialogFixture, TypedHandsAreBookedThroughARefusedAndACorrectedPrice) {
+    const struct {
+        const char* what;
+        bool handsFirst;
+    } cases[] = {{"hands, then the price", true}, {"the price, then the hands", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        CTrainingRecord r = MakeFundSession();
+        CDlgTrainingBS dlg;
+        dlg.SetOrder(&r, kOrderBuy, {BuyableHands(r, r.price, false), 0, 0});
+        std::string offered, afterRefusal, afterCorrection, infoAfterRefusal, infoAfterCorrection;
+        bool stillOpen = false;
+        const int result = RunDialog(dlg, [&](CDlgTrainingBS* d) {
+            offered = d->m_pHandsEdit->GetWindowText();
+            if (c.handsFirst) TypeOver(d->m_pHandsEdit, "3000");
+            TypeOver(d->m_pPriceEdit, "1.3105");
+            if (!c.handsFirst) TypeOver(d->m_pHandsEdit, "3000");
+            Click(d->m_pLayout->GetControl(IDOK).get());
+            stillOpen = d->m_hWnd != nullptr;
+            afterRefusal = d->m_pHandsEdit->GetWindowText();
+            infoAfterRefusal = d->InfoText();
+            TypeOver(d->m_pPriceEdit, "1.312");
+            afterCorrection = d->m_pHandsEdit->GetWindowText();
+            infoAfterCorrection = d->InfoText();
+            Click(d->m_pLayout->GetControl(IDOK).get());
+        });
+        EXPECT_EQ(offered, "7621");
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(boxes, std::vector<std::string>{"提示:下单价格的最小变动单位为0.001元"});
+        EXPECT_EQ(afterRefusal, "3000");
+        EXPECT_EQ(infoAfterRefusal, "可买数量/手： 7630");
+        EXPECT_EQ(afterCorrection, "3000");
+        EXPECT_EQ(infoAfterCorrection, "可买数量/手： 7621");
+        EXPECT_EQ(result, IDOK);
+        ASSERT_EQ(r.trades.size(), 1u);
+        EXPECT_EQ(r.trades[0].vol, 300000);
+        EXPECT_EQ(r.trades[0].TradePrice, 1.312);
+        EXPECT_EQ(r.GetPositionVolume(true), 300000);
+    }
+}
+
+// The fraction's figure follows the price, before and after the trader typed one of their
+// own and chose a fraction again; a typed figure does not.
+TEST_F(DialogFixture, AFractionsFigureFollowsThePriceATypedOneStays) {
+    CTrainingRecord r = MakeFundSession();
+    CDlgTrainingBS dlg;
+    dlg.SetOrder(&r, kOrderBuy, {BuyableHands(r, r.price, false), 0, 0});
+    std::vector<std::string> shown;
+    RunDialog(dlg, [&](CDlgTrainingBS* d) {
+        auto note = [&] { shown.push_back(d->m_pHandsEdit->GetWindowText()); };
+        note();
+        TypeOver(d->m_pPriceEdit, "1.300");
+        note();
+        Click(d->m_pFractionButtons[2]);  // 1/2
+        note();
+        TypeOver(d->m_pPriceEdit, "1.330");
+        note();
+        TypeOver(d->m_pHandsEdit, "100");
+        TypeOver(d->m_pPriceEdit, "1.312");
+        note();
+        Click(d->m_pFractionButtons[0]);  // all
+        note();
+        TypeOver(d->m_pPriceEdit, "1.300");
+        note();
+        d->EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"7621", "7692", "3846", "3759", "100", "7621", "7692"}));
+    EXPECT_TRUE(r.trades.empty());
+}
+
+// A typed figure the new price no longer allows stays until OK, which names the bound, puts
+// it in and keeps the dialog open; the next OK books the bound.
+TEST_F(DialogFixture, ATypedFigureAboveTheNewMaximumIsBoundAtOk) {
+    CTrainingRecord r = MakeFundSession();
+    CDlgTrainingBS dlg;
+    dlg.SetOrder(&r, kOrderBuy, {BuyableHands(r, r.price, false), 0, 0});
+    std::string afterPrice, info, afterOk;
+    bool stillOpen = false;
+    size_t tradesWhileOpen = 99;
+    const int result = RunDialog(dlg, [&](CDlgTrainingBS* d) {
+        TypeOver(d->m_pPriceEdit, "1.300");
+        TypeOver(d->m_pHandsEdit, "7650");  // within 7692
+        TypeOver(d->m_pPriceEdit, "1.330");
+        afterPrice = d->m_pHandsEdit->GetWindowText();
+        info = d->InfoText();
+        Click(d->m_pLayout->GetControl(IDOK).get());
+        stillOpen = d->m_hWnd != nullptr;
+        tradesWhileOpen = r.trades.size();
+        afterOk = d->m_pHandsEdit->GetWindowText();
+        Click(d->m_pLayout->GetControl(IDOK).get());
+    });
+    EXPECT_EQ(afterPrice, "7650");
+    EXPECT_EQ(info, "可买数量/手： 7518");
+    EXPECT_EQ(boxes, std::vector<std::string>{"提示:最多可买7518手"});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(tradesWhileOpen, 0u);
+    EXPECT_EQ(afterOk, "7518");
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(r.trades.size(), 1u);
+    EXPECT_EQ(r.trades[0].vol, 751800);
+    EXPECT_EQ(r.trades[0].TradePrice, 1.33);
 }
 
 TEST_F(DialogFixture, RefusalOfTheRecordIsShownAndTheDialogCloses) {

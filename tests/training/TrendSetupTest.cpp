@@ -333,7 +333,7 @@ TEST_F(TrendPageTest, ACodeTypedIntoThePagesInputIsListedAndChosenWithEnter) {
 // A click into the box that shows the chosen security, and a code typed at once: the keys
 // go where the system sends them and replace what the box showed. However the typing ends,
 // the box never stands empty while a security stays chosen, and the start trains the one
-// it shows (none while it shows the prompt or a code half typed).
+// it shows (none while it shows the prompt).
 TEST_F(TrendPageTest, TheCodeBoxShowsTheSecurityTheStartTrains) {
     const TrendSupportRange range{20050104, 20241231, 4000};
     page->AttachData();
@@ -385,19 +385,16 @@ TEST_F(TrendPageTest, TheCodeBoxShowsTheSecurityTheStartTrains) {
         std::function<void()> end;
     } endings[] = {
         {"Escape", [&] { key(VK_ESCAPE, "\x1b"); }},
-        {"Backspace to nothing", [&] { for (int i = 0; i < 6; ++i) key(VK_BACK, "\b"); }},
+        {"Backspace to nothing", [&] { for (int i = 0; i < 5; ++i) key(VK_BACK, "\b"); }},
         {"Enter on no match", [&] { key('Q', "q"), key(VK_RETURN, "\r"); }},
         {"the radio pressed again", [&] { Click(TrendTrainingSetWnd::kChosenSecurityId); }},
     };
     for (const auto& e : endings) {
         SCOPED_TRACE(e.what);
-        clickAndType("600000");
-        EXPECT_EQ(page->m_pCode->GetEditText(), "600000") << "every key after the click";
+        // Half way to another security (what a start says then is told below).
+        clickAndType("60000");
+        EXPECT_EQ(page->m_pCode->GetEditText(), "60000") << "every key after the click";
         ASSERT_TRUE(page->m_pCode->IsListShown());
-        // Half way to another security the box names none: nothing starts.
-        EXPECT_EQ(started(), nullptr);
-        EXPECT_EQ(boxes, (std::vector<std::string>{"提示:请先指定股票代码!!!"}));
-        boxes.clear();
         e.end();
         EXPECT_FALSE(page->m_pCode->IsListShown());
         EXPECT_EQ(page->m_pCode->GetEditText(), cmb);
@@ -425,6 +422,83 @@ TEST_F(TrendPageTest, TheCodeBoxShowsTheSecurityTheStartTrains) {
     EXPECT_EQ(page->m_pCode->GetEditText(), InputCodeWnd::kPrompt);
     EXPECT_EQ(started(), nullptr);
     EXPECT_EQ(boxes, (std::vector<std::string>{"提示:请先指定股票代码!!!"}));
+}
+
+// A whole code typed into the box, which the list matches, is what the start trains, once
+// that security's range has arrived (at once when the page holds it already). Part of a code,
+// or one no security has, is refused as before, and the box keeps what was typed, with no
+// list left open for the key that answers the message to act on.
+TEST_F(TrendPageTest, AWholeCodeTypedIntoTheBoxIsStartedAnyOtherIsRefusedAndKept) {
+    const TrendSupportRange range{20050104, 20241231, 4000};
+    page->AttachData();
+    AnswerRange(range);
+    page->m_pDays->SetWindowText("20");
+    CSecurity* held = page->GetCurrentSecurity();
+    ASSERT_NE(held, nullptr);
+    CSecurity* other = held == m_a ? m_b : m_a;
+    CKeyBoardEdit& edit = page->m_pCode->m_edit;
+    auto typeAfresh = [&](const std::string& text) {
+        Click(TrendTrainingSetWnd::kChosenSecurityId);  // the box as the mode opens it
+        platform::InjectMouse(&edit, WM_LBUTTONDOWN, 5, 5);
+        platform::InjectMouse(&edit, WM_LBUTTONUP, 5, 5);
+        platform::InjectText(text, &edit);
+        platform::ProcessPendingEvents();
+    };
+
+    for (const char* typed : {"6000", "999999"}) {
+        SCOPED_TRACE(typed);
+        typeAfresh(typed);
+        ASSERT_EQ(page->m_pCode->GetEditText(), typed);
+        ASSERT_TRUE(page->m_pCode->IsListShown());
+        const size_t requests = channel.m_sent.size();
+        page->Start();
+        EXPECT_EQ(boxes, (std::vector<std::string>{"提示:请先指定股票代码!!!"}));
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(page->m_pCode->GetEditText(), typed);
+        EXPECT_FALSE(page->m_pCode->IsListShown());
+        // Return, as the message is answered: nothing is chosen and the box keeps the text.
+        platform::InjectKey(VK_RETURN, "\r", 0, false, &edit);
+        platform::ProcessPendingEvents();
+        EXPECT_EQ(page->m_pCode->GetEditText(), typed);
+        EXPECT_EQ(page->GetCurrentSecurity(), held);
+        EXPECT_EQ(channel.m_sent.size(), requests);
+        boxes.clear();
+    }
+
+    // The other security's code, whole: taken as the box shows it, trained once its range
+    // is there.
+    const std::string code = other->GetCode().m_strCode;
+    typeAfresh(code);
+    page->Start();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(opened.empty()) << "not before its range";
+    EXPECT_EQ(page->GetCurrentSecurity(), other);
+    EXPECT_EQ(page->m_pCode->GetEditText(), other == m_a ? "600000 浦发银行" : "600036 招商银行");
+    EXPECT_FALSE(page->m_pCode->IsListShown());
+    EXPECT_EQ(Decode<wire::SupportRangeRequest>(channel.m_sent.back()).security.code, code);
+    AnswerRange(range);
+    ASSERT_EQ(opened.size(), 1u) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(opened[0]->code, other->GetCode());
+    EXPECT_EQ(opened[0]->WantDays, 20);
+    EXPECT_TRUE(boxes.empty());
+    m_records->EndSession(*opened[0]);
+
+    // The code of the security the page holds with its range: trained at once.
+    typeAfresh(code);
+    page->Start();
+    ASSERT_EQ(opened.size(), 2u) << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_EQ(opened[1]->code, other->GetCode());
+    EXPECT_TRUE(boxes.empty());
+    m_records->EndSession(*opened[1]);
+
+    // A start waiting for a range is dropped when the user turns to a random security.
+    typeAfresh(held->GetCode().m_strCode);
+    page->Start();
+    ASSERT_EQ(page->GetCurrentSecurity(), held);
+    Click(TrendTrainingSetWnd::kRandomSecurityId);
+    AnswerRange(range);
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(boxes.empty());
 }
 
 // The box takes a name an input method commits into it as well: the security of that

@@ -312,6 +312,45 @@ void InputCodeWnd::Enter() {
     if (!m_list.Choose() && !m_strChoice.empty()) Cancel();
 }
 
+const CInputResult* InputCodeWnd::TypedWholeCode() {
+    if (!Typing()) return nullptr;
+    const std::string text = GetEditText();
+    if (text.empty()) return nullptr;
+    // The list's refresh is posted: the candidates may not answer the last key yet.
+    if (!m_list.m_bMatched || m_list.m_strSearch != text) {
+        m_list.m_strSearch = text;
+        m_list.Refresh();
+    }
+    const CSortArray<CInputResult>& results = m_list.m_results;
+    auto whole = [&](const CInputResult& r) { return r.kind == 3 && r.code == text; };
+    const int selected = m_list.m_grid.m_nSelectedRow;
+    if (selected >= 0 && size_t(selected) < results.size() && whole(results[size_t(selected)]))
+        return &results[size_t(selected)];
+    const CInputResult* only = nullptr;
+    for (const CInputResult& r : results) {
+        if (!whole(r)) continue;
+        if (only) return nullptr;
+        only = &r;
+    }
+    return only;
+}
+
+void InputCodeWnd::CloseList() {
+    if (!IsListShown() && !m_nKeyFilter) return;
+    // Hidden, the list may lose the activation, which cancels: the typing is put back.
+    const std::string typed = Typing() ? GetEditText() : std::string();
+    const bool typing = Typing();
+    if (m_list.m_hWnd) m_list.ShowWindow(SW_HIDE);
+    RemoveKeyFilter();
+    if (typing && !Typing() && m_edit.m_hWnd) {
+        m_edit.SetWindowText(typed);
+        m_edit.SetSel(int(typed.size()), int(typed.size()));
+        m_edit.m_bShowingPrompt = 0;
+        m_bPromptShown = 0;
+        m_bChoiceShown = 0;
+    }
+}
+
 void InputCodeWnd::SetChoice(const std::string& text) {
     m_strChoice = text;
     Cancel();

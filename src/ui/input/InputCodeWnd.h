@@ -112,6 +112,13 @@ public:
     void SetChoice(const std::string& text);
     // The edit shows the kept choice (not the prompt, not text being typed).
     bool ShowsChoice() const { return m_bChoiceShown != 0; }
+    // The candidate whose code is the whole text being typed ("600000"): the highlighted
+    // one when its code is that text, else the only one with it. Null while nothing is
+    // typed, and for part of a code, an unknown one, or a code of two markets of which the
+    // highlighted row is neither.
+    const CInputResult* TypedWholeCode();
+    // The list closes and what is typed stays in the edit, to be typed on or chosen later.
+    void CloseList();
     // A click into the edit: the kept choice is selected whole, as typing will replace it.
     void OnEditClicked();
     bool IsListShown() const { return m_list.m_hWnd && m_list.IsWindowVisible(); }
