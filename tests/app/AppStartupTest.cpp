@@ -3,6 +3,7 @@
 // when frames close or the program exits; a damaged layout file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tinyxml2.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -29,8 +31,11 @@
 #include "chart/ChartPic.h"
 #include "chart/IndicatorBar.h"
 #include "chart/KlineChartWnd.h"
+#include "drawtools/ToolSettings.h"
 #include "formula/YBIndClass.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Base64.h"
+#include "foundation/XmlFile.h"
 #include "foundation/Format.h"
 #include "foundation/XmlAttr.h"
 #include "home/ProgramDir.h"
@@ -43,6 +48,9 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "net/HostInfo.h"
+#include "net/HostSettings.h"
+#include "net/LoginConfig.h"
+#include "net/LoginSession.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Print.h"
@@ -1115,6 +1123,125 @@ TEST(AppStartup, RetryingTheSettingsOnceTheirDiskIsBackKeepsTheUsersOwn) {
     struct stat st {};
     ASSERT_EQ(::stat((disk / "appconfig.xml").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Every setting the settings file holds, one "section/key attr=value" each, in order.
+std::vector<std::string> SettingsIn(const fs::path& file) {
+    tinyxml2::XMLDocument doc;
+    EXPECT_EQ(LoadXmlFile(doc, file.string()), XmlLoadResult::Ok) << ReadFile(file);
+    std::vector<std::string> settings;
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    for (auto* section = root ? root->FirstChildElement() : nullptr; section; section = section->NextSiblingElement())
+        for (auto* key = section->FirstChildElement(); key; key = key->NextSiblingElement())
+            for (auto* a = key->FirstAttribute(); a; a = a->Next())
+                settings.push_back(std::string(section->Name()) + "/" + key->Name() + " " + a->Name() + "=" + a->Value());
+    std::sort(settings.begin(), settings.end());
+    return settings;
+}
+
+// Settings that could not be read at start (held), and what "重试" at exit writes into the
+// user's file: exactly what the run set, each group that belongs together whole, nothing it
+// did not. A login without 记住密码 after another account's writes the new account with
+// 记住密码 off and no password (only the name went in, beside the other account's remembered
+// password: the next start offered trader02 with trader01's password); the line width changed
+// alone writes the width (the type, continue-drawing and lock went in too, the settings
+// standing in's over the user's); the server chosen writes its address with its port; what
+// the run showed and was confirmed as it was, or a guest's login, writes nothing and asks
+// nothing.
+TEST(AppStartup, RetryWritesExactlyWhatTheRunSetEachGroupWhole) {
+    const std::string trader01 = Base64EncodeString("trader01"), pw01 = Base64EncodeString("pw01");
+    const std::string mine =
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<config><system><host address=\"10.0.0.1\" port=\"7000\" "
+        "username=\"" + trader01 + "\" rempwd=\"1\" userpwd=\"" + pw01 + "\"/>"
+        "<Socket UseProxy=\"1\" ProxyAddress=\"10.0.0.9\" ProxyPort=\"1080\" ProxyName=\"me\" ProxyPassword=\"pw\" "
+        "ProxyType=\"103\"/></system>"
+        "<DrawTool><lineset linetype=\"2\" linewidth=\"1\" continuedraw=\"1\" lockdrawline=\"1\"/></DrawTool>"
+        "<self><freqPeriod size=\"2\" p1=\"65540\" p2=\"131076\"/></self></config>";
+    const struct Case {
+        const char* kind;
+        std::function<void()> run;                    // what the trader does in the run
+        std::map<std::string, std::string> written;  // "section/key attr" -> what the file gets
+    } cases[] = {
+        {"a login without 记住密码 after another account's", [] { StoreLogin("trader02", "pw02", 0); },
+         {{"system/host username", Base64EncodeString("trader02")}, {"system/host rempwd", "0"},
+          {"system/host userpwd", ""}}},
+        {"a login with 记住密码", [] { StoreLogin("trader02", "pw02", 1); },
+         {{"system/host username", Base64EncodeString("trader02")}, {"system/host rempwd", "1"},
+          {"system/host userpwd", Base64EncodeString("pw02")}}},
+        {"a guest's login", [] { ChooseGuestLogin(); }, {}},
+        {"the line width alone",
+         [] {
+             GetToolSettings().lineWidth = 3;
+             saveLineSettings();
+         },
+         {{"DrawTool/lineset linewidth", "3"}}},
+        {"the line settings confirmed as they were", [] { saveLineSettings(); }, {}},
+        {"a server's address and port", [] { StoreChosenHost({"本地", "127.0.0.1", 45655}); },
+         {{"system/host address", "127.0.0.1"}, {"system/host port", "45655"}}},
+        {"the server editor confirmed with the proxy it showed", [] { ApplyProxySettings(GetProxySettings()); }, {}},
+        {"a proxy set in the server editor",
+         [] { ApplyProxySettings({true, kProxyHttp, "10.0.0.7", 3128, "", ""}); },
+         {{"system/Socket UseProxy", "1"}, {"system/Socket ProxyType", "104"},
+          {"system/Socket ProxyAddress", "10.0.0.7"}, {"system/Socket ProxyPort", "3128"},
+          {"system/Socket ProxyName", ""}, {"system/Socket ProxyPassword", ""}}},
+        {"the periods list changed", [] { GetDataCenter()->GetFreqPeriods() = {65540}; },
+         {{"self/freqPeriod size", "1"}, {"self/freqPeriod p1", "65540"}}},
+    };
+    static ino_t s_held;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchDir home(ScratchDir::Enter);
+        const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
+        struct Reset {
+            ~Reset() {
+                GetToolSettings() = ToolSettings{};
+                SetProxySettings({});
+                SetGuestLogin(false);
+                GetDataCenter()->LoadFreqPeriods();
+            }
+        } reset;
+        const fs::path file = home.Path() / "appconfig.xml";
+        WriteFile(file, mine);
+        const std::vector<std::string> before = SettingsIn(file);
+        GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+        // A disk that does not answer at start: the settings are held.
+        s_held = InodeOf(file);
+        atomic_file_testing::SetReadFailureHook([](const std::string& p) { return InodeOf(p) == s_held ? EIO : 0; });
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        services.LoadConfig();
+        services.InitDataCenter();
+        RestoreProxySettings();
+        LoadDrawToolSettings();
+        EXPECT_EQ(TakeStartupNotices().size(), 1u);
+        ASSERT_TRUE(ConfigSaveHeld());
+        c.run();
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            atomic_file_testing::SetReadFailureHook(nullptr);  // the disk answers again
+            return true;
+        });
+        services.SaveFreqPeriods();
+        services.RetryFailedSaves();
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        if (c.written.empty()) {
+            EXPECT_TRUE(asked.empty()) << asked[0];
+            EXPECT_EQ(ReadFile(file), mine);
+            continue;
+        }
+        EXPECT_EQ(asked.size(), 1u);
+        std::map<std::string, std::string> expected;
+        for (const std::string& setting : before) {
+            const size_t equals = setting.find('=');
+            expected[setting.substr(0, equals)] = setting.substr(equals + 1);
+        }
+        for (const auto& [where, value] : c.written) expected[where] = value;
+        std::vector<std::string> settings;
+        for (const auto& [where, value] : expected) settings.push_back(where + "=" + value);
+        std::sort(settings.begin(), settings.end());
+        EXPECT_EQ(SettingsIn(file), settings);
+    }
 }
 
 // The exit's question gives the reason in the program's own words: a folder put in the
