@@ -54,6 +54,7 @@
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Print.h"
+#include "platform/Services.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/DlgTemplate.h"
 #include "ui/grid/ReportWnd.h"
@@ -1293,6 +1294,58 @@ TEST(AppStartup, TheExitQuestionSaysWhyInChinese) {
                   std::string::npos)
             << asked[0];
     }
+}
+
+// A home that cannot be made or entered ends the start before anything else is up. Started
+// from the desktop's menu, the program has no terminal for its line on stderr: a window
+// tells it, in Chinese, naming the folder and why, with no window of the program's and no
+// application object behind it (nothing was shown at all).
+TEST(AppStartup, AHomeThatCannotBeMadeIsToldInAWindow) {
+    ScratchDir scratch;
+    WriteFile(scratch.Path() / "blocker", "x");
+    const struct {
+        const char* kind;
+        fs::path home;
+        const char* reason;
+    } cases[] = {
+        {"a file on its way", scratch.Path() / "blocker" / "home", "路径中有一项不是文件夹"},
+        {"a file of its name", scratch.Path() / "blocker", "同名的是一个文件，不是文件夹"},
+    };
+    const char* const saved = std::getenv("TARROW_HOME");
+    const std::string savedHome = saved ? saved : "";
+    SetMessageBoxHook(nullptr);
+    SetMessageBoxRequestHook(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ::setenv("TARROW_HOME", c.home.c_str(), 1);
+        std::string error;
+        platform::HomeFailure failure;
+        const fs::path cwd = fs::current_path();
+        EXPECT_FALSE(platform::PrepareProgramDir(&error, &failure));
+        EXPECT_EQ(fs::current_path(), cwd);
+        EXPECT_EQ(failure.home, c.home.string());
+        EXPECT_FALSE(failure.entering);
+        // The box as the program shows it, answered once it is up.
+        std::vector<std::string> shown;
+        platform::SetShownTextWatch([&](const std::string& text) { shown.push_back(text); });
+        bool up = false;
+        platform::PostTask([&] { up = platform::CancelModalLoops(); });
+        ShowHomeFailure(failure);
+        platform::SetShownTextWatch(nullptr);
+        EXPECT_TRUE(up) << "the box was up";
+        const std::string told = "数据目录无法创建：\n" + c.home.string() + "\n原因：" + c.reason + "\n";
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "Tarrow 无法启动");
+        EXPECT_EQ(shown[1].rfind(told, 0), 0u) << shown[1];
+    }
+    // One that is there but cannot be entered (a permission this user lacks; the tests run as
+    // root, whom none stops).
+    const std::string entering = HomeFailureText({"/srv/tarrow", true, EACCES});
+    EXPECT_EQ(entering.rfind("数据目录无法进入：\n/srv/tarrow\n原因：没有进入该文件夹的权限\n", 0), 0u) << entering;
+    if (saved)
+        ::setenv("TARROW_HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("TARROW_HOME");
 }
 
 // A home the program cannot write is said at start, with the folder and the reason.
