@@ -226,8 +226,8 @@ XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string
 
 bool MayBeGoodFile(const std::string& path, XmlLoadResult result, int readError) {
     if (result != XmlLoadResult::Unreadable) return false;
-    // A folder of that name (or one a link leads to) holds no settings: it is no file of the
-    // program's. Whatever else keeps a file from being read says nothing of what it holds:
+    // A folder of that name (or one a link leads to) is no file of the program's. Whatever
+    // else keeps a file from being read says nothing of what it holds:
     // a permission refused (another user's file, a network home whose ticket has run out),
     // a disk that is gone or does not answer, a link that cannot be followed to its end.
     if (readError == EISDIR) return false;

@@ -166,8 +166,7 @@ bool PrepareProgramDir(std::string* error, HomeFailure* failure) {
     std::error_code ec;
     fs::create_directories(home, ec);
     if (!IsDir(home)) {
-        // Something of that name that is no folder: the system says nothing of it when the
-        // name is a file's.
+        // Something of that name that is no folder, should the system have given no reason.
         if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
         return fail(false, ec);
     }

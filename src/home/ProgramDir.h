@@ -47,7 +47,7 @@ bool SeedOneFile(const std::string& home, const std::string& resources, const st
                  std::string* error = nullptr);
 
 // Why the home could not be made ready: the folder, the step that failed and the system's
-// error number (0 when the system gave none).
+// error number.
 struct HomeFailure {
     std::string home;
     bool entering = false;  // it was there (or made) but could not be entered; else not made
