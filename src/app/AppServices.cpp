@@ -81,14 +81,14 @@ bool CDefaultAppServices::LoadConfig() {
     // The log is not open yet; the settings keep their defaults.
     std::fprintf(stderr, "Err appConfig\n");
     if (report.result == XmlLoadResult::Missing) return false;
-    // A file that cannot be taken, damaged or unreadable (a folder of that name, another
-    // user's file), goes aside with all it holds (the user's settings may still be read out
-    // of it) and the shipped one takes its place, so the program connects and can save
-    // settings again. Otherwise the run still keeps what the user sets, in memory until a
-    // save gets it to the file; a file that could not be set aside is set aside by that
-    // save, never written over, and a save that cannot do it is named at exit. One that
-    // may be good (a passing read error, a link that leads nowhere) stays as it is, and no
-    // save touches it until the user answers the exit's question.
+    // A file that cannot be taken, damaged or a folder of that name, goes aside with all it
+    // holds (the user's settings may still be read out of it) and the shipped one takes its
+    // place, so the program connects and can save settings again. Otherwise the run still
+    // keeps what the user sets, in memory until a save gets it to the file; a file that
+    // could not be set aside is set aside by that save, never written over, and a save that
+    // cannot do it is named at exit. One that could not be read (a permission refused, a
+    // disk gone or not answering, a link that leads nowhere) may be good: it stays as it
+    // is, and no save touches it until the user answers the exit's question.
     KeepAsideWhatWasNotTaken(kConfigFileName, report);
     m_settingsFile.readError = report.readError;  // (the settings keep their own flags)
     const StandIn standIn = StandInForHomeFile(

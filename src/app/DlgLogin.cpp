@@ -85,7 +85,7 @@ BOOL CDlgLogin::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_strPassword =
             m_pPasswordEdit && m_pPasswordEdit->m_hWnd ? m_pPasswordEdit->GetWindowText() : "";
         m_nRemember = m_pRemember && m_pRemember->m_hWnd ? m_pRemember->GetCheck() : 0;
-        StoreLoginInput(m_strUser, m_strPassword);
+        StoreLogin(m_strUser, m_strPassword, m_nRemember);
         OnOK();
         return TRUE;
     }
@@ -97,6 +97,7 @@ BOOL CDlgLogin::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CDlgLogin::OnOK() {
-    StoreRememberState(m_nRemember);
+    // What is stored was stored by the login button with the boxes it read; the guest link
+    // reads none, and a remember state the user did not give is not the user's to store.
     CDialog::OnOK();
 }

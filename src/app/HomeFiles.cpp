@@ -1,5 +1,7 @@
 #include "app/HomeFiles.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "foundation/MyLog.h"
 #include "home/ProgramDir.h"
 #include "marketdata/AppInfo.h"
+#include "platform/CommonDialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -185,4 +188,26 @@ bool HomeIsWritable(const std::string& home, std::string* reason) {
         }
     }
     return true;
+}
+
+std::string HomeFailureText(const platform::HomeFailure& failure) {
+    std::string reason;
+    struct stat st {};
+    if (!failure.entering && ::stat(failure.home.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        reason = "同名的是一个文件，不是文件夹";
+    else if (failure.entering && (failure.errorCode == EACCES || failure.errorCode == EPERM))
+        reason = "没有进入该文件夹的权限";
+    else if (failure.errorCode != 0)
+        reason = FileErrorReason(failure.errorCode, failure.entering ? FileAccess::Read : FileAccess::Write);
+    else
+        reason = failure.entering ? "无法进入" : "无法创建";
+    return std::string("数据目录") + (failure.entering ? "无法进入" : "无法创建") + "：\n" + failure.home +
+           "\n原因：" + reason +
+           "\nTarrow 的设置、行情数据和交易记录都保存在这个目录中，没有它程序无法启动。"
+           "\n请解决上述问题，或用环境变量 TARROW_HOME 指定另一个目录，然后重新启动。";
+}
+
+void ShowHomeFailure(const platform::HomeFailure& failure) {
+    const std::string text = HomeFailureText(failure);
+    ::MessageBox(nullptr, text.c_str(), "Tarrow 无法启动", MB_OK | MB_ICONERROR);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/XmlFile.h"
+#include "home/ProgramDir.h"
 
 // Messages for the user gathered during start-up (UI thread); the application shows them
 // once its main window is up.
@@ -76,3 +77,11 @@ std::string SaveFailureReason(const std::string& path, int err, bool held = fals
 // Whether files can be made in the home (and its record folder); false with the reason in
 // the user's words.
 bool HomeIsWritable(const std::string& home, std::string* reason);
+
+// What the user reads when the home cannot be made or entered (PrepareProgramDir): the
+// folder, what could not be done and why, in the program's words.
+std::string HomeFailureText(const platform::HomeFailure& failure);
+// Shows it in a message box, for a start from the desktop's menu, which has no terminal for
+// the line on stderr. The box needs no window and no application object, only the toolkit
+// (platform::Initialize).
+void ShowHomeFailure(const platform::HomeFailure& failure);

@@ -276,7 +276,7 @@ int C_Tarrow_View::RecoverDamagedLayout(const std::string& path, const std::stri
     return 0;
 }
 
-int C_Tarrow_View::RefuseUnreadableLayout(const std::string& path, const std::string& reason) {
+int C_Tarrow_View::RefuseUnreadableLayout(const std::string& path, const std::string& reason, int readError) {
     // Nothing there is set aside or written over: the name may be the user's folder.
     ResetLayout();
     RecalcLayout();
@@ -285,8 +285,11 @@ int C_Tarrow_View::RefuseUnreadableLayout(const std::string& path, const std::st
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
     const bool folder = std::filesystem::is_directory(path, ec);
+    const std::string why = LinkErrorReason(LinkTarget(path), readError);
     TellLayoutProblem("布局文件无法读取：\n" + (full.empty() ? path : full.string()) + "\n原因：" +
-                      (folder ? "同名的是一个文件夹，不是文件" : "没有读取权限，或磁盘读取出错") +
+                      (folder ? "同名的是一个文件夹，不是文件"
+                       : !why.empty() ? why
+                                      : FileErrorReason(readError, FileAccess::Read)) +
                       "\n已换用空白布局。");
     return 0;
 }
@@ -316,10 +319,11 @@ int C_Tarrow_View::LoadLayout(const std::string& path, int kind, const CIndSecuC
     LayoutSaves().writer.Drain(path);
     tinyxml2::XMLDocument doc;
     std::string error;
-    XmlLoadResult result = LoadXmlFile(doc, path, &error);
+    int readError = 0;
+    XmlLoadResult result = LoadXmlFile(doc, path, &error, &readError);
     if (result == XmlLoadResult::Damaged)
         return RecoverDamagedLayout(path, error, kind, code, group, context);
-    if (result == XmlLoadResult::Unreadable) return RefuseUnreadableLayout(path, error);
+    if (result == XmlLoadResult::Unreadable) return RefuseUnreadableLayout(path, error, readError);
     if (result != XmlLoadResult::Ok || !doc.RootElement()) return 0;
     const tinyxml2::XMLElement* root = doc.RootElement();
     m_strLayoutPath = path;

@@ -131,9 +131,9 @@ private:
     int RecoverDamagedLayout(const std::string& path, const std::string& reason, int kind,
                              const CIndSecuCode* code, const CGroup* group, void* context);
     bool m_bRecovering = false;
-    // A layout name that is there but cannot be read (a folder, no permission): an empty
-    // pane, and the user told.
-    int RefuseUnreadableLayout(const std::string& path, const std::string& reason);
+    // A layout name that is there but cannot be read (a folder, no permission, a disk that
+    // is gone): an empty pane, and the user told why (`readError`, the system's number).
+    int RefuseUnreadableLayout(const std::string& path, const std::string& reason, int readError);
     // Over the window once it is drawn when the start is still on; at once otherwise.
     void TellLayoutProblem(const std::string& text);
     // The layout as its file would hold it.

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/HomeFiles.h"
 #include "app/TarrowApp.h"
 #include "marketdata/AppInfo.h"
 #include "platform/App.h"
@@ -47,17 +48,23 @@ int main(int argc, char** argv) {
     WatchSignals();
     const platform::ToolkitWarmUp warmUp;  // from the very start
     platform::Initialize(argc, argv);
-    C_Tarrow_App app;
+    AppOptions options;
     std::string error;
-    if (!app.m_options.Parse(argc, argv, &error)) {
+    if (!options.Parse(argc, argv, &error)) {
         std::fprintf(stderr, "tarrow: %s\n", error.c_str());
         return 2;
     }
-    if (!platform::PrepareProgramDir(&error)) {
+    // The home comes before the application that lives in it. A start from the desktop's
+    // menu has no terminal for the line: a window says it too.
+    platform::HomeFailure failure;
+    if (!platform::PrepareProgramDir(&error, &failure)) {
         std::fprintf(stderr, "tarrow: %s\n", error.c_str());
+        if (!options.Unattended()) ShowHomeFailure(failure);
         return 1;
     }
     if (!error.empty()) std::fprintf(stderr, "tarrow: %s\n", error.c_str());
+    C_Tarrow_App app;
+    app.m_options = options;
     InstallCrashHandler(platform::GetProgramDir());
     if (!app.InitInstance()) {
         if (app.m_bSecondInstance) {

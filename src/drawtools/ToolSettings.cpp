@@ -1,6 +1,27 @@
 #include "drawtools/ToolSettings.h"
 
+#include <iterator>
+
 #include "foundation/Config.h"
+
+namespace {
+// The four stored settings: where each is kept, its default and its member.
+struct StoredSetting {
+    const char* attr;
+    int def;
+    int32_t ToolSettings::*member;
+};
+constexpr StoredSetting kStored[] = {
+    {"linetype", 0, &ToolSettings::lineType},
+    {"linewidth", 1, &ToolSettings::lineWidth},
+    {"continuedraw", 0, &ToolSettings::continueDraw},
+    {"lockdrawline", 0, &ToolSettings::lockDrawLine},
+};
+
+int StoredValue(const StoredSetting& setting) {
+    return GetConfigInt("DrawTool", "lineset", setting.attr, setting.def);
+}
+}  // namespace
 
 ToolSettings& GetToolSettings() {
     static ToolSettings settings;
@@ -9,16 +30,22 @@ ToolSettings& GetToolSettings() {
 
 void LoadDrawToolSettings() {
     ToolSettings& s = GetToolSettings();
-    s.lineType = GetConfigInt("DrawTool", "lineset", "linetype", 0);
-    s.lineWidth = GetConfigInt("DrawTool", "lineset", "linewidth", 1);
-    s.continueDraw = GetConfigInt("DrawTool", "lineset", "continuedraw", 0);
-    s.lockDrawLine = GetConfigInt("DrawTool", "lineset", "lockdrawline", 0);
+    for (const StoredSetting& setting : kStored) s.*setting.member = StoredValue(setting);
+    // An element without the attribute reads 0: no width a pen is drawn with, nor one the
+    // settings dialog offers.
+    if (s.lineWidth < 1) s.lineWidth = 1;
 }
 
 void saveLineSettings() {
+    // Four settings of their own, not a group: only those the user changed are stored, so
+    // that one left as it was is no change of the run's, and a settings file the run could
+    // not read at start gets the changed ones alone, never the others as the run found them.
     const ToolSettings& s = GetToolSettings();
-    SetConfigInt("DrawTool", "lineset", "linetype", s.lineType, false);
-    SetConfigInt("DrawTool", "lineset", "linewidth", s.lineWidth, false);
-    SetConfigInt("DrawTool", "lineset", "continuedraw", s.continueDraw, false);
-    SetConfigInt("DrawTool", "lineset", "lockdrawline", s.lockDrawLine, true);
+    const StoredSetting* changed[std::size(kStored)];
+    size_t count = 0;
+    for (const StoredSetting& setting : kStored)
+        if (s.*setting.member != StoredValue(setting)) changed[count++] = &setting;
+    // The file is written once, by the last.
+    for (size_t i = 0; i < count; ++i)
+        SetConfigInt("DrawTool", "lineset", changed[i]->attr, s.*changed[i]->member, i + 1 == count);
 }

@@ -16,7 +16,9 @@ struct ToolSettings {
 
 ToolSettings& GetToolSettings();
 
-// Reads the four stored settings (defaults 0, 1, 0, 0).
+// Reads the four stored settings (defaults 0, 1, 0, 0; a width below 1 reads 1).
 void LoadDrawToolSettings();
-// Writes the four stored settings; the configuration file is written once, by the last.
+// Writes those of the four stored settings that differ from what the configuration holds
+// (what the user changed); the configuration file is written once, by the last, and not at
+// all when none changed.
 void saveLineSettings();

@@ -31,27 +31,15 @@ struct ConfigStore {
     // The user has said so: the file is read again before the save, and the run's changes
     // go into what it holds then.
     bool rereadBeforeSave = false;
-    // What the run set that no save has got to the file yet, each setting once with its
-    // latest value, in the order first set, and whether that differs from what it was
-    // before the run set it. The values a caller sets in one batch (all but the last
-    // without saving: a server's address and port, the proxy's settings) go together:
-    // where one of them changed, the batch is the run's change.
+    // What the run set that no save has got to the file yet, in the order set, each
+    // setting once with its latest value, and each group as it was set last: what a file
+    // the run could not read at start gets once the user says so.
     struct Change {
+        std::string group;  // empty: a setting set on its own
         std::string section, key, attr, value;
-        bool hadBefore = false;
-        std::string before;
-        int batch = 0;
-        bool Changed() const { return !hadBefore || before != value; }
+        bool At(const ConfigValue& v) const { return section == v.section && key == v.key && attr == v.attr; }
     };
     std::vector<Change> changes;
-    int batch = 0;  // the batch the next value set belongs to
-    bool AnyChanged() const {
-        return std::any_of(changes.begin(), changes.end(), [](const Change& c) { return c.Changed(); });
-    }
-    bool BatchChanged(int of) const {
-        return std::any_of(changes.begin(), changes.end(),
-                           [of](const Change& c) { return c.batch == of && c.Changed(); });
-    }
 };
 
 ConfigStore& Store() {
@@ -98,9 +86,8 @@ void TakeFileAsItIsNow(ConfigStore& store) {
     now.DeepCopy(&store.doc);
     store.root = store.doc.RootElement();
     for (const ConfigStore::Change& c : store.changes)
-        if (store.BatchChanged(c.batch))
-            FindOrAddChild(store.doc, FindOrAddChild(store.doc, store.root, c.section), c.key)
-                ->SetAttribute(c.attr.c_str(), c.value.c_str());
+        FindOrAddChild(store.doc, FindOrAddChild(store.doc, store.root, c.section), c.key)
+            ->SetAttribute(c.attr.c_str(), c.value.c_str());
     store.fileInTheWay = false;
 }
 
@@ -114,7 +101,7 @@ bool SaveLocked(ConfigStore& store, std::string* error, std::string* setAside) {
     if (store.rereadBeforeSave && !store.fileHeld) TakeFileAsItIsNow(store);
     if (store.fileHeld) {
         // A run that changed nothing has nothing to write there.
-        store.savePending = store.AnyChanged();
+        store.savePending = !store.changes.empty();
         if (store.savePending && error)
             *error = "'" + store.path + "' was not read: it is not written until the user says so";
         return !store.savePending;
@@ -182,38 +169,29 @@ void LogSetAside(const std::string& path, const std::string& aside) {
                              aside.c_str());
 }
 
-template <typename Setter>
-void SetValue(std::string_view section, std::string_view key, std::string_view attr, bool save,
-              Setter set) {
+// Sets the values (one whose names are no XML names is left out) and keeps them as the
+// run's, under `group` (empty: each on its own); saves when asked.
+void SetValues(std::string_view group, const std::vector<ConfigValue>& values, bool save) {
     ConfigStore& store = Store();
     std::string path, aside;
     {
         std::lock_guard lock(store.mutex);
-        if (!store.root || !IsXmlName(section) || !IsXmlName(key) || !IsXmlName(attr)) return;
-        tinyxml2::XMLElement* sec = FindOrAddChild(store.doc, store.root, section);
-        tinyxml2::XMLElement* keyElement = FindOrAddChild(store.doc, sec, key);
-        const std::string name(attr);
-        const char* before = keyElement->Attribute(name.c_str());
-        const std::string was = before ? before : "";
-        const bool had = before != nullptr;
-        set(keyElement);
-        const char* after = keyElement->Attribute(name.c_str());
-        if (after) {
-            auto same = [&](const ConfigStore::Change& c) {
-                return c.section == section && c.key == key && c.attr == attr;
-            };
-            auto it = std::find_if(store.changes.begin(), store.changes.end(), same);
-            if (it == store.changes.end()) {
-                store.changes.push_back({std::string(section), std::string(key), name, after, had, was, store.batch});
-            } else {
-                it->value = after;
-                it->batch = store.batch;
-            }
+        if (!store.root) return;
+        std::vector<const ConfigValue*> set;
+        for (const ConfigValue& v : values) {
+            if (!IsXmlName(v.section) || !IsXmlName(v.key) || !IsXmlName(v.attr)) continue;
+            FindOrAddChild(store.doc, FindOrAddChild(store.doc, store.root, v.section), v.key)
+                ->SetAttribute(v.attr.c_str(), v.value.c_str());
+            set.push_back(&v);
         }
-        if (save) {
-            ++store.batch;
-            SaveLocked(store, nullptr, &aside);
-        }
+        // The group as set now takes the place of what it was; so does each setting.
+        std::erase_if(store.changes, [&](const ConfigStore::Change& c) {
+            return (!group.empty() && c.group == group) ||
+                   std::any_of(set.begin(), set.end(), [&](const ConfigValue* v) { return c.At(*v); });
+        });
+        for (const ConfigValue* v : set)
+            store.changes.push_back({std::string(group), v->section, v->key, v->attr, v->value});
+        if (save) SaveLocked(store, nullptr, &aside);
         path = store.path;
     }
     LogSetAside(path, aside);
@@ -338,14 +316,24 @@ std::string GetConfigString(std::string_view section, std::string_view key, std:
     return GetXmlAttrString(keyElement, attr);
 }
 
+ConfigValue::ConfigValue(std::string_view section, std::string_view key, std::string_view attr,
+                         std::string_view value)
+    // (text after a NUL would not survive the file)
+    : section(section), key(key), attr(attr), value(value.substr(0, value.find('\0'))) {}
+
+ConfigValue::ConfigValue(std::string_view section, std::string_view key, std::string_view attr, int value)
+    : section(section), key(key), attr(attr), value(std::to_string(value)) {}
+
 void SetConfigInt(std::string_view section, std::string_view key, std::string_view attr, int value,
                   bool save) {
-    SetValue(section, key, attr, save,
-             [&](tinyxml2::XMLElement* e) { SetXmlAttrInt(e, attr, value); });
+    SetValues({}, {ConfigValue(section, key, attr, value)}, save);
 }
 
 void SetConfigString(std::string_view section, std::string_view key, std::string_view attr,
                      std::string_view value, bool save) {
-    SetValue(section, key, attr, save,
-             [&](tinyxml2::XMLElement* e) { SetXmlAttrString(e, attr, value); });
+    SetValues({}, {ConfigValue(section, key, attr, value)}, save);
+}
+
+void SetConfigGroup(std::string_view group, const std::vector<ConfigValue>& values, bool save) {
+    SetValues(group, values, save);
 }

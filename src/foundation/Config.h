@@ -8,13 +8,20 @@
 // write does nothing. Writes create missing elements at the end of their parents and save
 // the whole file at once (atomically) when `save` is set; a failed save keeps the values
 // in memory, and is remembered until a save gets them to the file (ConfigSavePending).
-// The run keeps which settings it set until a save gets them to the file, so that a file it
-// could not read at start gets those it changed and no others; the values set in one batch
-// (all but the last without saving) go together: a server chosen again sets its address,
-// unchanged, with its new port.
+//
+// The run keeps what it set until a save gets it to the file, so that a file it could not
+// read at start gets exactly that, over what it holds then, and nothing else: each setting
+// set on its own, and each group of settings that belong together (SetConfigGroup) whole,
+// as the run last set it. Every value set is the run's, whatever it was before: only the
+// caller knows whether the user chose it (a login's unticked remember box is the user's
+// answer, though the settings standing in held the same), so a caller stores what the user
+// changed and nothing it merely shows (a dialog confirmed as it was stores nothing). Which
+// settings belong together is the caller's to say too; the order or the saving of the
+// calls says nothing of it.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/XmlFile.h"
 
@@ -70,3 +77,17 @@ void SetConfigInt(std::string_view section, std::string_view key, std::string_vi
                   bool save);
 void SetConfigString(std::string_view section, std::string_view key, std::string_view attr,
                      std::string_view value, bool save);
+
+// One setting of a group: where it is and its value (an integer as its decimal text).
+struct ConfigValue {
+    ConfigValue(std::string_view section, std::string_view key, std::string_view attr, std::string_view value);
+    ConfigValue(std::string_view section, std::string_view key, std::string_view attr, int value);
+    std::string section, key, attr, value;
+};
+// Sets settings that belong together (a server's address and port; a login's account, its
+// remember state and its password; the proxy's; the list of periods), as SetConfigInt and
+// SetConfigString do, and saves the file once when `save` is set. For a file the run could
+// not read at start they are one change, named `group`, that goes into the file whole, and
+// a later setting of the group takes the place of the earlier one whole (a setting it no
+// longer sets is no longer written).
+void SetConfigGroup(std::string_view group, const std::vector<ConfigValue>& values, bool save = true);

@@ -33,19 +33,17 @@ struct XmlLoadReport {
     int readError = 0;     // the system's error number of an Unreadable file
     std::string target;    // where the symbolic link at the path leads (LinkTarget); empty
                            // when the path is no link
-    // The file may be a good one that could not be read just now (a passing error, a disk
-    // that did not answer: MayReadLater) or could not be reached (a link that leads nowhere,
-    // or round in a loop): it stays as it is, and nothing may be written in its place until
-    // the user says so.
+    // The file may be a good one that could not be read (MayBeGoodFile): it stays as it is,
+    // and nothing may be written in its place until the user says so.
     bool held = false;
     std::string aside;     // where a file that was not taken went; empty when it stayed
     int asideError = 0;    // why it could not be moved (the system's error number)
 };
 // Loads such a file. One that cannot be taken, that does not parse or has no root element
-// (Damaged) or cannot be read (Unreadable: a folder of that name, another user's file), is
-// kept aside whole first (KeepAsideWhatWasNotTaken) when `setAside`, so that the save cannot
-// write over what the user may still recover. `setAside` false reads a file the program does
-// not own (the installation's copy).
+// (Damaged) or is a folder, is kept aside whole first (KeepAsideWhatWasNotTaken) when
+// `setAside`, so that the save cannot write over what the user may still recover; one that
+// cannot be read is held (XmlLoadReport::held). `setAside` false reads a file the program
+// does not own (the installation's copy).
 XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string& path,
                                    bool setAside = true);
 // The second half of that, for a loader of its own that filled in `result` and `readError`:
@@ -54,7 +52,11 @@ XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string
 // that was taken or is missing.
 void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report);
 // Whether a file that could not be read so (`result`, the system's error number `readError`)
-// may be a good one, to be held rather than set aside (XmlLoadReport::held).
+// may be a good one, to be held rather than set aside (XmlLoadReport::held): every file
+// that could not be read (Unreadable) but a folder. Nothing but its content tells that a
+// file is not the user's: a permission refused, a disk gone (ENODEV, ENXIO, ENOMEDIUM) or not
+// answering (EIO, ETIMEDOUT, ...), a link that leads nowhere or round in a loop may all be
+// gone the next time it is read. Damaged and Missing files are not.
 bool MayBeGoodFile(const std::string& path, XmlLoadResult result, int readError);
 // A file held at start read again, once the user says so (重试): Taken, `doc` holding it;
 // StillHeld while it may still be a good one that cannot be read now (MayBeGoodFile, why in

@@ -154,20 +154,25 @@ bool SeedOneFile(const std::string& home, const std::string& resources, const st
     return true;
 }
 
-bool PrepareProgramDir(std::string* error) {
+bool PrepareProgramDir(std::string* error, HomeFailure* failure) {
     const std::string home = ResolveProgramDir();
+    auto fail = [&](bool entering, const std::error_code& ec) {
+        if (error)
+            *error = std::string(entering ? "cannot enter" : "cannot create") + " the program directory " + home +
+                     ": " + ec.message();
+        if (failure) *failure = {home, entering, ec.value()};
+        return false;
+    };
     std::error_code ec;
     fs::create_directories(home, ec);
     if (!IsDir(home)) {
-        if (error) *error = "cannot create the program directory " + home + ": " + ec.message();
-        return false;
+        // Something of that name that is no folder, should the system have given no reason.
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+        return fail(false, ec);
     }
     SeedReport seeded = SeedProgramDir(home, InstalledResourcesDir());
     fs::current_path(home, ec);
-    if (ec) {
-        if (error) *error = "cannot enter the program directory " + home + ": " + ec.message();
-        return false;
-    }
+    if (ec) return fail(true, ec);
     if (error) *error = seeded.error;
     std::lock_guard lock(g_mutex);
     g_prepared = WithSlash(home);

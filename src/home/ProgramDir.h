@@ -46,12 +46,20 @@ SeedReport SeedProgramDir(const std::string& home, const std::string& resources)
 bool SeedOneFile(const std::string& home, const std::string& resources, const std::string& relative,
                  std::string* error = nullptr);
 
+// Why the home could not be made ready: the folder, the step that failed and the system's
+// error number.
+struct HomeFailure {
+    std::string home;
+    bool entering = false;  // it was there (or made) but could not be entered; else not made
+    int errorCode = 0;
+};
+
 // The start-up step: resolve the home, create it (with its parents), seed it from the
 // installed resources and make it the current directory. Returns false with a message in
-// *error when the home cannot be created or entered (a seeding failure is reported in
-// *error but does not fail the start: what exists stays usable). Calling it again redoes
-// the whole step with the environment as it is then.
-bool PrepareProgramDir(std::string* error = nullptr);
+// *error, and what failed in *failure, when the home cannot be created or entered (a
+// seeding failure is reported in *error but does not fail the start: what exists stays
+// usable). Calling it again redoes the whole step with the environment as it is then.
+bool PrepareProgramDir(std::string* error = nullptr, HomeFailure* failure = nullptr);
 
 // The program directory with a trailing '/': the one PrepareProgramDir made current, or,
 // before it has run (tests, tools), the resolved home.

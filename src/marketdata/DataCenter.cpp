@@ -196,11 +196,11 @@ void CDataCenter::LoadFreqPeriods() {
 }
 
 void CDataCenter::SaveFreqPeriods() {
-    // The file is written once, with the last value set.
-    SetConfigInt("self", "freqPeriod", "size", int(m_freqPeriods.size()), m_freqPeriods.empty());
+    // One list: its count and its entries go into the file together, written once.
+    std::vector<ConfigValue> list = {{"self", "freqPeriod", "size", int(m_freqPeriods.size())}};
     for (size_t i = 0; i < m_freqPeriods.size(); ++i)
-        SetConfigInt("self", "freqPeriod", "p" + std::to_string(i + 1), int(m_freqPeriods[i]),
-                     i + 1 == m_freqPeriods.size());
+        list.emplace_back("self", "freqPeriod", "p" + std::to_string(i + 1), int(m_freqPeriods[i]));
+    SetConfigGroup("freqPeriod", list);
 }
 
 void CDataCenter::AddDefaultIndicatorNames() {

@@ -46,13 +46,15 @@ bool ParsePortText(std::string_view text, uint16_t& port, std::string& error) {
 }
 
 void StoreChosenHost(const stHostDesc& host) {
-    SetConfigString("system", "host", "address", host.ip, false);
-    SetConfigInt("system", "host", "port", host.port, true);
+    // One server: its address never goes without its port.
+    SetConfigGroup("server", {{"system", "host", "address", host.ip}, {"system", "host", "port", int(host.port)}});
 }
 
 void ApplyProxySettings(const ProxySettings& settings) {
     SetProxySettings(settings);
-    WriteProxySettingsToConfig(settings, true);
+    // The editor confirmed with the proxy as the settings hold it changes nothing there: a
+    // settings file the run could not read keeps its own proxy.
+    if (settings != ReadProxySettingsFromConfig()) WriteProxySettingsToConfig(settings, true);
 }
 
 void RestoreProxySettings() {

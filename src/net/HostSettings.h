@@ -32,8 +32,9 @@ bool ParsePortText(std::string_view text, uint16_t& port, std::string& error);
 // "system"/"host" address and port for the next login (saved at once).
 void StoreChosenHost(const stHostDesc& host);
 
-// The editor's OK: the settings take effect at the next connect and are saved to the
-// keys start-up reads back (RestoreProxySettings).
+// The editor's OK: the settings take effect at the next connect and, where they differ
+// from those the settings file gives (RestoreProxySettings), are saved to its keys as one
+// group, at once.
 void ApplyProxySettings(const ProxySettings& settings);
 // Start-up: the settings the editor stored last time.
 void RestoreProxySettings();

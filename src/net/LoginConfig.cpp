@@ -41,22 +41,20 @@ LoginDialogValues LoadLoginDialogValues() {
     return values;
 }
 
-void StoreLoginInput(const std::string& user, const std::string& password) {
-    SetConfigString("system", "host", "username", user.empty() ? "" : Base64EncodeString(user),
-                    true);
+void StoreLogin(const std::string& user, const std::string& password, int remember) {
     if (!password.empty()) SetLoginPassword(Base64EncodeString(password));
     SetGuestLogin(false);
+    // One account with its own remember state and password, never another's: the three go
+    // into the file together. Not remembering means not keeping: an earlier password leaves
+    // the file too.
+    SetConfigGroup("login", {{"system", "host", "username", user.empty() ? std::string() : Base64EncodeString(user)},
+                             {"system", "host", "rempwd", remember},
+                             {"system", "host", "userpwd",
+                              remember != 0 ? GetLoginValues().m_strPasswordText : std::string()}});
 }
 
 void ChooseGuestLogin() {
     SetGuestLogin(true);
-}
-
-void StoreRememberState(int remember) {
-    SetConfigInt("system", "host", "rempwd", remember, true);
-    // Not remembering means not keeping: an earlier password leaves the file too.
-    SetConfigString("system", "host", "userpwd",
-                    remember != 0 ? GetLoginValues().m_strPasswordText : std::string(), true);
 }
 
 std::string ReadRegistrationSource(const std::string& iniPath) {

@@ -15,15 +15,15 @@ struct LoginDialogValues {
 // "rempwd" is not 0. A remembered password also becomes the login password text.
 LoginDialogValues LoadLoginDialogValues();
 
-// The login button: stores the user name (base64, or empty for none) at once; a typed
-// password becomes the login password text (an empty box keeps the previous one). The
-// login is the user's, not a guest's.
-void StoreLoginInput(const std::string& user, const std::string& password);
-// The guest link: this login only is a guest's (13401); the edit boxes are not read.
+// The login button, the boxes read: the login is the user's, not a guest's; a typed
+// password becomes the login password text (an empty box keeps the previous one); and the
+// account goes into the settings with its remember state and, while remembering, the login
+// password text, as one group saved at once (SetConfigGroup "login"): not remembering
+// removes a password stored earlier. The user name is stored as base64, or empty for none.
+void StoreLogin(const std::string& user, const std::string& password, int remember);
+// The guest link: this login only is a guest's (13401). The edit boxes are not read and
+// nothing is stored: the remember state is the one the dialog read.
 void ChooseGuestLogin();
-// OK: "rempwd" = remember, saved at once; while remembering "userpwd" = the login
-// password text, otherwise a password stored earlier is removed from the file.
-void StoreRememberState(int remember);
 
 // The decoded text of a stored base64 value (whatever the lenient decoder yields for
 // text that is not base64).

@@ -48,12 +48,15 @@ ProxySettings ReadProxySettingsFromConfig() {
 }
 
 void WriteProxySettingsToConfig(const ProxySettings& s, bool save) {
-    SetConfigInt("system", "Socket", "UseProxy", s.m_bUseProxy ? 1 : 0, false);
-    SetConfigString("system", "Socket", "ProxyAddress", s.m_strAddress, false);
-    SetConfigInt("system", "Socket", "ProxyPort", s.m_nPort, false);
-    SetConfigString("system", "Socket", "ProxyName", s.m_strUser, false);
-    SetConfigString("system", "Socket", "ProxyPassword", s.m_strPassword, false);
-    SetConfigInt("system", "Socket", "ProxyType", s.m_nType, save);
+    // One proxy: its address, port, account and kind are never mixed with another's.
+    SetConfigGroup("proxy",
+                   {{"system", "Socket", "UseProxy", s.m_bUseProxy ? 1 : 0},
+                    {"system", "Socket", "ProxyAddress", s.m_strAddress},
+                    {"system", "Socket", "ProxyPort", int(s.m_nPort)},
+                    {"system", "Socket", "ProxyName", s.m_strUser},
+                    {"system", "Socket", "ProxyPassword", s.m_strPassword},
+                    {"system", "Socket", "ProxyType", int(s.m_nType)}},
+                   save);
 }
 
 CProxyHandshake::CProxyHandshake(const ProxySettings& settings, ProxyTarget target)

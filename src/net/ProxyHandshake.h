@@ -29,6 +29,7 @@ struct ProxySettings {
     uint16_t m_nPort = 0;
     std::string m_strUser;
     std::string m_strPassword;
+    bool operator==(const ProxySettings&) const = default;
 };
 
 // The process-wide settings the host editor writes and the client reads at each connect.

@@ -3,6 +3,7 @@
 // when frames close or the program exits; a damaged layout file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <tinyxml2.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -29,8 +31,11 @@
 #include "chart/ChartPic.h"
 #include "chart/IndicatorBar.h"
 #include "chart/KlineChartWnd.h"
+#include "drawtools/ToolSettings.h"
 #include "formula/YBIndClass.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Base64.h"
+#include "foundation/XmlFile.h"
 #include "foundation/Format.h"
 #include "foundation/XmlAttr.h"
 #include "home/ProgramDir.h"
@@ -43,9 +48,13 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "net/HostInfo.h"
+#include "net/HostSettings.h"
+#include "net/LoginConfig.h"
+#include "net/LoginSession.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Print.h"
+#include "platform/Services.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/DlgTemplate.h"
 #include "ui/grid/ReportWnd.h"
@@ -110,19 +119,11 @@ ino_t InodeOf(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// What the disk refuses until the hooks are cleared: reads of that file (by the file, not its
-// name: the shipped file put in its place is the program's own, and reads) fail with
-// readError when it is not 0, and every write fails as on a read-only disk when readOnly.
-int s_readError;
-ino_t s_refusedFile;
+// What the disk refuses until the hook is cleared: every write fails as on a read-only
+// disk when readOnly.
 bool s_readOnly;
-void RefuseDisk(const fs::path& file, int readError, bool readOnly) {
-    s_readError = readError;
-    s_refusedFile = InodeOf(file);
+void RefuseWrites(bool readOnly) {
     s_readOnly = readOnly;
-    atomic_file_testing::SetReadFailureHook([](const std::string& path) {
-        return InodeOf(path) == s_refusedFile ? s_readError : 0;
-    });
     atomic_file_testing::SetWriteFailureHook([](const std::string&) { return s_readOnly ? EROFS : 0; });
 }
 // The user has made the disk writable again (the answer 重试 stands for).
@@ -329,10 +330,10 @@ TEST(AppStartup, DamagedHomeFilesAreSetAsideAndComeBackWhole) {
     }
 }
 
-// A settings file the program cannot take is told at start like a damaged one, whatever
-// is wrong with it: a folder of that name, a file this user may not read (another user's,
-// mode 0600), a file with no root element. Where the home lets it, it goes aside whole and
-// the shipped settings take its place; where it does not, it is named with its reason, the
+// A settings file the program cannot take is told at start like a damaged one: a folder of
+// that name, a file with no root element (one that cannot be read is held instead:
+// AReadErrorIsTriedAgainAndOneThatLastsHoldsTheFileNeverSetAside). Where the home lets it,
+// it goes aside whole and the shipped settings take its place; where it does not, it is named with its reason, the
 // run goes on with the shipped settings, what the user sets is kept, and the exit names the
 // save that could not reach the file with "重试" (which sets the file aside once the disk
 // lets it, and saves). Each of these was taken as missing: nothing was said on screen and
@@ -342,20 +343,17 @@ TEST(AppStartup, SettingsThatCannotBeTakenAreToldAndTheRunsSettingsKept) {
     const struct Case {
         const char* kind;
         std::string text;  // none: a folder of that name (with a file in it)
-        int readRefused;   // the system refuses to read the file (the tests run as root)
         const char* reason;  // what the notice says of it; null for a good file
     } cases[] = {
-        {"a folder", {}, 0, "原因：同名的是一个文件夹，不是文件"},
-        {"another user's file", "<config><system><host username=\"root\"/></system></config>", EACCES,
-         "原因：没有读取权限"},
-        {"no root element", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <config/> -->\n", 0, "已损坏"},
+        {"a folder", {}, "原因：同名的是一个文件夹，不是文件"},
+        {"no root element", "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <config/> -->\n", "已损坏"},
         {"good: byte-order mark and CR LF",
          "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<config>\r\n<system><host address=\"10.0.0.1\"/></system>\r\n</config>",
-         0, nullptr},
+         nullptr},
         {"good: doctype, comments, unknown elements, GBK",
          "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!DOCTYPE config>\n<!-- mine -->\n<config><x/><system>"
          "<host address=\"10.0.0.1\" username=\"\xD5\xC5\xC8\xFD\"/></system></config>",
-         0, nullptr},
+         nullptr},
     };
     for (const Case& c : cases) {
         for (const bool homeWritable : {true, false}) {
@@ -371,11 +369,10 @@ TEST(AppStartup, SettingsThatCannotBeTakenAreToldAndTheRunsSettingsKept) {
             }
             const std::string before = GetAppInfo()->GetProgramDir();
             GetAppInfo()->SetProgramDir(program.Path().string());  // not known yet: the settings come first
-            RefuseDisk(settings, c.readRefused, !homeWritable);
+            RefuseWrites(!homeWritable);
             CHostInfo hosts;
             CDefaultAppServices services(hosts);
             const bool loaded = services.LoadConfig();
-            atomic_file_testing::SetReadFailureHook(nullptr);
             GetAppInfo()->SetProgramDir(home.Path().string() + "/");
             const std::vector<std::string> notices = TakeStartupNotices();
             std::vector<fs::path> aside;
@@ -450,8 +447,7 @@ TEST(AppStartup, SettingsThatCannotBeTakenAreToldAndTheRunsSettingsKept) {
 }
 
 // The indicator catalogue and the server list are written back whole at exit. One that
-// cannot be taken (a folder of that name, another user's file, a file with no root element)
-// is told at start as the settings are: where the home lets it, it goes aside whole and the
+// cannot be taken (a folder of that name, a file with no root element) is told at start as the settings are: where the home lets it, it goes aside whole and the
 // shipped one takes its place; where it does not, it is named with its reason, the run goes
 // on with the shipped one, and the exit names the save with "重试", which sets the file
 // aside before it writes. Each was taken as missing (or as an empty catalogue): nothing was
@@ -482,14 +478,12 @@ TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOv
         bool folder;       // a folder of that name (with a file in it)
         bool good;         // the good file; else `text`
         std::string text;
-        int readRefused;   // the system refuses to read the file (the tests run as root)
         const char* reason;  // what the notice says of it; null for a good file
     } cases[] = {
-        {"a folder", true, false, {}, 0, "原因：同名的是一个文件夹，不是文件"},
-        {"another user's file", false, true, {}, EACCES, "原因：没有读取权限"},
-        {"no root element", false, false, "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <mine/> -->\n", 0,
+        {"a folder", true, false, {}, "原因：同名的是一个文件夹，不是文件"},
+        {"no root element", false, false, "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <mine/> -->\n",
          "已损坏"},
-        {"good", false, true, {}, 0, nullptr},
+        {"good", false, true, {}, nullptr},
     };
     // One case: a fatal check ends that case alone.
     auto run = [&](const HomeFile& file, const Case& c, bool homeWritable) {
@@ -524,12 +518,11 @@ TEST(AppStartup, CatalogueAndServerListThatCannotBeTakenAreToldAndNeverWrittenOv
             return aside;
         };
         GetAppInfo()->SetProgramDir(home.Path().string() + "/");
-        RefuseDisk(path, c.readRefused, !homeWritable);
+        RefuseWrites(!homeWritable);
         GetYBIndClass()->Clear();
         CHostInfo hosts;
         CDefaultAppServices services(hosts);
         file.load(services);
-        atomic_file_testing::SetReadFailureHook(nullptr);
         const std::vector<std::string> notices = TakeStartupNotices();
         std::vector<fs::path> aside = setAside();
         if (!c.reason) {
@@ -874,33 +867,43 @@ TEST(AppStartup, HomeFilesBehindALinkKeepItAndAPassingReadErrorSetsNothingAside)
 
 // A home file, plain or behind a link, that a read error keeps from being read at start. A
 // passing want of the system's or a disk that did not answer for a moment (a network or USB
-// disk) is tried again, and the file loads where it is. One that lasts may still be a good
-// file: it is told with the reason, held (nothing set aside, nothing written there), and the
-// run has the shipped copy; the exit asks about the run's change with "重试", which reads the
-// file once the disk answers and writes the change into it. A file the user may not read is
-// set aside as before, the shipped one in its place. (A single I/O error set the user's file
-// aside and wrote the shipped one at the link's end.)
+// disk) is tried again, and the file loads where it is. One that lasts, whatever it is, may
+// still be a good file: a permission refused (a network home whose ticket has run out), a
+// disk pulled out (ENODEV, ENXIO), an I/O error. It is told with the reason, held (nothing
+// set aside, nothing written there), and the run has the shipped copy; the exit asks about
+// the run's change with "重试", which reads the file once it can be read and writes the change
+// into it. Only what the content or the name's kind tells is no file of the user's goes aside,
+// the shipped one in its place: a damaged file and a folder. (A single I/O error set the
+// user's file aside and wrote the shipped one at the link's end; then a refused permission,
+// a device gone, did.)
 TEST(AppStartup, AReadErrorIsTriedAgainAndOneThatLastsHoldsTheFileNeverSetAside) {
     enum class Outcome { Loaded, Held, SetAside };
+    enum class There { Good, Damaged, Folder };
     const struct Case {
         const char* kind;
-        int error;
+        There there;
+        int error;          // what reading it fails with (0: what the system gives)
         bool lasting;
         bool whileReading;  // the bytes' read fails, not the opening
         Outcome outcome;
     } cases[] = {
-        {"an interrupted call, once", EINTR, false, false, Outcome::Loaded},
-        {"a resource busy for a moment, once", EAGAIN, false, true, Outcome::Loaded},
-        {"too many open files, once", EMFILE, false, false, Outcome::Loaded},
-        {"an I/O error, once", EIO, false, true, Outcome::Loaded},
-        {"a timed-out disk, once", ETIMEDOUT, false, false, Outcome::Loaded},
-        {"a stale network file, once", ESTALE, false, true, Outcome::Loaded},
-        {"a host down, once", EHOSTDOWN, false, false, Outcome::Loaded},
-        {"too many open files, lasting", EMFILE, true, false, Outcome::Held},
-        {"an I/O error, lasting", EIO, true, true, Outcome::Held},
-        {"a host down, lasting", EHOSTDOWN, true, false, Outcome::Held},
-        {"no permission to read", EACCES, true, false, Outcome::SetAside},
+        {"an interrupted call, once", There::Good, EINTR, false, false, Outcome::Loaded},
+        {"a resource busy for a moment, once", There::Good, EAGAIN, false, true, Outcome::Loaded},
+        {"too many open files, once", There::Good, EMFILE, false, false, Outcome::Loaded},
+        {"an I/O error, once", There::Good, EIO, false, true, Outcome::Loaded},
+        {"a timed-out disk, once", There::Good, ETIMEDOUT, false, false, Outcome::Loaded},
+        {"a stale network file, once", There::Good, ESTALE, false, true, Outcome::Loaded},
+        {"a host down, once", There::Good, EHOSTDOWN, false, false, Outcome::Loaded},
+        {"too many open files, lasting", There::Good, EMFILE, true, false, Outcome::Held},
+        {"an I/O error, lasting", There::Good, EIO, true, true, Outcome::Held},
+        {"a host down, lasting", There::Good, EHOSTDOWN, true, false, Outcome::Held},
+        {"no permission to read", There::Good, EACCES, true, false, Outcome::Held},
+        {"a device gone (ENODEV)", There::Good, ENODEV, true, false, Outcome::Held},
+        {"a device gone while reading (ENXIO)", There::Good, ENXIO, true, true, Outcome::Held},
+        {"a damaged file", There::Damaged, 0, false, false, Outcome::SetAside},
+        {"a folder", There::Folder, 0, false, false, Outcome::SetAside},
     };
+    const std::string damaged = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<!-- <mine/> -->\n";
     static ino_t s_file;
     static int s_error;
     static bool s_lasting;
@@ -917,7 +920,11 @@ TEST(AppStartup, AReadErrorIsTriedAgainAndOneThatLastsHoldsTheFileNeverSetAside)
         const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
         const fs::path path = home / file.name;
         const fs::path real = linked ? disk / file.name : path;  // where the file is
-        WriteFile(real, file.good);
+        switch (c.there) {
+            case There::Good: WriteFile(real, file.good); break;
+            case There::Damaged: WriteFile(real, damaged); break;
+            case There::Folder: WriteFile(real / "mine.txt", "kept"); break;
+        }
         if (linked) fs::create_symlink(fs::path("../disk") / file.name, path);
         GetAppInfo()->SetProgramDir(home.string() + "/");
         s_file = InodeOf(real);
@@ -947,20 +954,35 @@ TEST(AppStartup, AReadErrorIsTriedAgainAndOneThatLastsHoldsTheFileNeverSetAside)
                     << notices[0];
                 EXPECT_TRUE(file.hasShipped(hosts));
                 break;
-            case Outcome::SetAside:
+            case Outcome::SetAside: {
                 ASSERT_EQ(notices.size(), 1u);
-                EXPECT_NE(notices[0].find(reason + "\n原文件已另存为"), std::string::npos) << notices[0];
+                const std::string told = c.there == There::Damaged ? "已损坏，无法读取：\n" + path.string()
+                                         : linked ? "原因：链接指向的是一个文件夹，不是文件"
+                                                  : "原因：同名的是一个文件夹，不是文件\n原文件已另存为";
+                EXPECT_NE(notices[0].find(told), std::string::npos) << notices[0];
+                EXPECT_NE(notices[0].find(std::string("已换用安装时附带的") + file.what), std::string::npos)
+                    << notices[0];
                 EXPECT_TRUE(file.hasShipped(hosts));
                 break;
+            }
         }
-        EXPECT_EQ(fs::is_symlink(path), linked);
-        const std::vector<fs::path> aside = SetAsideIn(real.parent_path(), file.name);
         if (c.outcome == Outcome::SetAside) {
+            // The damaged file goes aside in its own folder, the link kept; a link to a folder
+            // goes aside itself, the folder untouched.
+            const bool linkAside = linked && c.there == There::Folder;
+            const std::vector<fs::path> aside = SetAsideIn(linkAside ? home : real.parent_path(), file.name);
             ASSERT_EQ(aside.size(), 1u);
-            EXPECT_EQ(ReadFile(aside[0]), file.good);
+            if (c.there == There::Damaged)
+                EXPECT_EQ(ReadFile(aside[0]), damaged);
+            else
+                EXPECT_EQ(ReadText(aside[0] / "mine.txt"), "kept");
+            EXPECT_EQ(fs::is_symlink(aside[0]), linkAside);
+            EXPECT_EQ(fs::is_symlink(path), linked && !linkAside);
             return;
         }
-        EXPECT_TRUE(aside.empty());
+        EXPECT_EQ(fs::is_symlink(path), linked);
+        EXPECT_TRUE(SetAsideIn(real.parent_path(), file.name).empty());
+        EXPECT_TRUE(SetAsideIn(home, file.name).empty());
         EXPECT_EQ(ReadFile(real), file.good);
 
         // The run changes the file; at exit the disk answers again.
@@ -1104,6 +1126,125 @@ TEST(AppStartup, RetryingTheSettingsOnceTheirDiskIsBackKeepsTheUsersOwn) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// Every setting the settings file holds, one "section/key attr=value" each, in order.
+std::vector<std::string> SettingsIn(const fs::path& file) {
+    tinyxml2::XMLDocument doc;
+    EXPECT_EQ(LoadXmlFile(doc, file.string()), XmlLoadResult::Ok) << ReadFile(file);
+    std::vector<std::string> settings;
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    for (auto* section = root ? root->FirstChildElement() : nullptr; section; section = section->NextSiblingElement())
+        for (auto* key = section->FirstChildElement(); key; key = key->NextSiblingElement())
+            for (auto* a = key->FirstAttribute(); a; a = a->Next())
+                settings.push_back(std::string(section->Name()) + "/" + key->Name() + " " + a->Name() + "=" + a->Value());
+    std::sort(settings.begin(), settings.end());
+    return settings;
+}
+
+// Settings that could not be read at start (held), and what "重试" at exit writes into the
+// user's file: exactly what the run set, each group that belongs together whole, nothing it
+// did not. A login without 记住密码 after another account's writes the new account with
+// 记住密码 off and no password (only the name went in, beside the other account's remembered
+// password: the next start offered trader02 with trader01's password); the line width changed
+// alone writes the width (the type, continue-drawing and lock went in too, the settings
+// standing in's over the user's); the server chosen writes its address with its port; what
+// the run showed and was confirmed as it was, or a guest's login, writes nothing and asks
+// nothing.
+TEST(AppStartup, RetryWritesExactlyWhatTheRunSetEachGroupWhole) {
+    const std::string trader01 = Base64EncodeString("trader01"), pw01 = Base64EncodeString("pw01");
+    const std::string mine =
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<config><system><host address=\"10.0.0.1\" port=\"7000\" "
+        "username=\"" + trader01 + "\" rempwd=\"1\" userpwd=\"" + pw01 + "\"/>"
+        "<Socket UseProxy=\"1\" ProxyAddress=\"10.0.0.9\" ProxyPort=\"1080\" ProxyName=\"me\" ProxyPassword=\"pw\" "
+        "ProxyType=\"103\"/></system>"
+        "<DrawTool><lineset linetype=\"2\" linewidth=\"1\" continuedraw=\"1\" lockdrawline=\"1\"/></DrawTool>"
+        "<self><freqPeriod size=\"2\" p1=\"65540\" p2=\"131076\"/></self></config>";
+    const struct Case {
+        const char* kind;
+        std::function<void()> run;                    // what the trader does in the run
+        std::map<std::string, std::string> written;  // "section/key attr" -> what the file gets
+    } cases[] = {
+        {"a login without 记住密码 after another account's", [] { StoreLogin("trader02", "pw02", 0); },
+         {{"system/host username", Base64EncodeString("trader02")}, {"system/host rempwd", "0"},
+          {"system/host userpwd", ""}}},
+        {"a login with 记住密码", [] { StoreLogin("trader02", "pw02", 1); },
+         {{"system/host username", Base64EncodeString("trader02")}, {"system/host rempwd", "1"},
+          {"system/host userpwd", Base64EncodeString("pw02")}}},
+        {"a guest's login", [] { ChooseGuestLogin(); }, {}},
+        {"the line width alone",
+         [] {
+             GetToolSettings().lineWidth = 3;
+             saveLineSettings();
+         },
+         {{"DrawTool/lineset linewidth", "3"}}},
+        {"the line settings confirmed as they were", [] { saveLineSettings(); }, {}},
+        {"a server's address and port", [] { StoreChosenHost({"本地", "127.0.0.1", 45655}); },
+         {{"system/host address", "127.0.0.1"}, {"system/host port", "45655"}}},
+        {"the server editor confirmed with the proxy it showed", [] { ApplyProxySettings(GetProxySettings()); }, {}},
+        {"a proxy set in the server editor",
+         [] { ApplyProxySettings({true, kProxyHttp, "10.0.0.7", 3128, "", ""}); },
+         {{"system/Socket UseProxy", "1"}, {"system/Socket ProxyType", "104"},
+          {"system/Socket ProxyAddress", "10.0.0.7"}, {"system/Socket ProxyPort", "3128"},
+          {"system/Socket ProxyName", ""}, {"system/Socket ProxyPassword", ""}}},
+        {"the periods list changed", [] { GetDataCenter()->GetFreqPeriods() = {65540}; },
+         {{"self/freqPeriod size", "1"}, {"self/freqPeriod p1", "65540"}}},
+    };
+    static ino_t s_held;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchDir home(ScratchDir::Enter);
+        const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
+        struct Reset {
+            ~Reset() {
+                GetToolSettings() = ToolSettings{};
+                SetProxySettings({});
+                SetGuestLogin(false);
+                GetDataCenter()->LoadFreqPeriods();
+            }
+        } reset;
+        const fs::path file = home.Path() / "appconfig.xml";
+        WriteFile(file, mine);
+        const std::vector<std::string> before = SettingsIn(file);
+        GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+        // A disk that does not answer at start: the settings are held.
+        s_held = InodeOf(file);
+        atomic_file_testing::SetReadFailureHook([](const std::string& p) { return InodeOf(p) == s_held ? EIO : 0; });
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        services.LoadConfig();
+        services.InitDataCenter();
+        RestoreProxySettings();
+        LoadDrawToolSettings();
+        EXPECT_EQ(TakeStartupNotices().size(), 1u);
+        ASSERT_TRUE(ConfigSaveHeld());
+        c.run();
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            atomic_file_testing::SetReadFailureHook(nullptr);  // the disk answers again
+            return true;
+        });
+        services.SaveFreqPeriods();
+        services.RetryFailedSaves();
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        if (c.written.empty()) {
+            EXPECT_TRUE(asked.empty()) << asked[0];
+            EXPECT_EQ(ReadFile(file), mine);
+            continue;
+        }
+        EXPECT_EQ(asked.size(), 1u);
+        std::map<std::string, std::string> expected;
+        for (const std::string& setting : before) {
+            const size_t equals = setting.find('=');
+            expected[setting.substr(0, equals)] = setting.substr(equals + 1);
+        }
+        for (const auto& [where, value] : c.written) expected[where] = value;
+        std::vector<std::string> settings;
+        for (const auto& [where, value] : expected) settings.push_back(where + "=" + value);
+        std::sort(settings.begin(), settings.end());
+        EXPECT_EQ(SettingsIn(file), settings);
+    }
+}
+
 // The exit's question gives the reason in the program's own words: a folder put in the
 // settings' place during the run, a disk at a link's end that takes nothing. Behind a link,
 // it names the folder there that refused the write, not the link's in a home that takes
@@ -1153,6 +1294,58 @@ TEST(AppStartup, TheExitQuestionSaysWhyInChinese) {
                   std::string::npos)
             << asked[0];
     }
+}
+
+// A home that cannot be made or entered ends the start before anything else is up. Started
+// from the desktop's menu, the program has no terminal for its line on stderr: a window
+// tells it, in Chinese, naming the folder and why, with no window of the program's and no
+// application object behind it (nothing was shown at all).
+TEST(AppStartup, AHomeThatCannotBeMadeIsToldInAWindow) {
+    ScratchDir scratch;
+    WriteFile(scratch.Path() / "blocker", "x");
+    const struct {
+        const char* kind;
+        fs::path home;
+        const char* reason;
+    } cases[] = {
+        {"a file on its way", scratch.Path() / "blocker" / "home", "路径中有一项不是文件夹"},
+        {"a file of its name", scratch.Path() / "blocker", "同名的是一个文件，不是文件夹"},
+    };
+    const char* const saved = std::getenv("TARROW_HOME");
+    const std::string savedHome = saved ? saved : "";
+    SetMessageBoxHook(nullptr);
+    SetMessageBoxRequestHook(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ::setenv("TARROW_HOME", c.home.c_str(), 1);
+        std::string error;
+        platform::HomeFailure failure;
+        const fs::path cwd = fs::current_path();
+        EXPECT_FALSE(platform::PrepareProgramDir(&error, &failure));
+        EXPECT_EQ(fs::current_path(), cwd);
+        EXPECT_EQ(failure.home, c.home.string());
+        EXPECT_FALSE(failure.entering);
+        // The box as the program shows it, answered once it is up.
+        std::vector<std::string> shown;
+        platform::SetShownTextWatch([&](const std::string& text) { shown.push_back(text); });
+        bool up = false;
+        platform::PostTask([&] { up = platform::CancelModalLoops(); });
+        ShowHomeFailure(failure);
+        platform::SetShownTextWatch(nullptr);
+        EXPECT_TRUE(up) << "the box was up";
+        const std::string told = "数据目录无法创建：\n" + c.home.string() + "\n原因：" + c.reason + "\n";
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0], "Tarrow 无法启动");
+        EXPECT_EQ(shown[1].rfind(told, 0), 0u) << shown[1];
+    }
+    // One that is there but cannot be entered (a permission this user lacks; the tests run as
+    // root, whom none stops).
+    const std::string entering = HomeFailureText({"/srv/tarrow", true, EACCES});
+    EXPECT_EQ(entering.rfind("数据目录无法进入：\n/srv/tarrow\n原因：没有进入该文件夹的权限\n", 0), 0u) << entering;
+    if (saved)
+        ::setenv("TARROW_HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("TARROW_HOME");
 }
 
 // A home the program cannot write is said at start, with the folder and the reason.
@@ -2096,9 +2289,9 @@ TEST(AppLayouts, DamagedLayoutIsKeptAsideTheShippedOneShowsAtOnce) {
     }
 }
 
-// A layout name that is there but cannot be read (here a folder of that name) is not set
-// aside or written over: the workspace shows one plain pane, the user is told why, and
-// opening it again comes back to the same workspace.
+// A layout name that is there but cannot be read (a folder of that name, a file on a disk
+// that is gone) is not set aside or written over: the workspace shows one plain pane, the
+// user is told why, and opening it again comes back to the same workspace.
 TEST(AppLayouts, ALayoutThatCannotBeReadIsToldAndLeavesAPlainPane) {
     RunningApp t;
     ASSERT_TRUE(t.app.InitInstance());
@@ -2121,8 +2314,21 @@ TEST(AppLayouts, ALayoutThatCannotBeReadIsToldAndLeavesAPlainPane) {
     }
     EXPECT_EQ(t.app.GetDocTemplate()->GetDocuments().size(), 2u);
     EXPECT_EQ(t.Frame()->GetMenuBar().GetTabCount(), 2);
+    // The file again, on a disk that is gone: told with its reason, nothing set aside.
+    const fs::path other = t.home / "layout" / "mine.xlay";
+    fs::copy_file(fs::path(TARROW_RESOURCES) / "layout" / "trend.xlay", other);
+    const std::string text = ReadText(other);
+    static ino_t s_gone;
+    s_gone = InodeOf(other);
+    atomic_file_testing::SetReadFailureHook([](const std::string& p) { return InodeOf(p) == s_gone ? ENODEV : 0; });
+    ASSERT_NE(t.app.OpenLayoutFrame(other.string()), nullptr);
+    atomic_file_testing::SetReadFailureHook(nullptr);
+    ASSERT_EQ(t.messages.size(), 3u);
+    EXPECT_NE(t.messages[2].find(other.string() + "\n原因：设备不存在或已被移除"), std::string::npos) << t.messages[2];
     t.Exit();
     EXPECT_EQ(ReadText(fs::path(t.Layout("trend.xlay")) / "mine.txt"), "kept");
+    EXPECT_EQ(ReadText(other), text);
+    EXPECT_TRUE(SetAsideIn(other.parent_path(), "mine.xlay").empty());
 }
 
 // The program closed while a damaged layout's notice is up (a signal's close runs in the

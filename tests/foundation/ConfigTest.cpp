@@ -348,12 +348,12 @@ TEST_F(ConfigTest, SettingsInsteadOfAFileThatCouldNotBeTakenNeverWriteOverIt) {
 
 // Settings kept elsewhere through a link are saved at the link's end, owner-only, and the
 // link stays (it was replaced by a plain file, and the user's own file kept the old
-// settings). Settings that stand in for a file that may be a good one (held: a passing read
-// error kept it from being read) touch nothing there: a run that changed none has nothing
-// to save; once one is changed each save fails and stays pending, until the user's word has
-// the file read again and the settings the run changed set into it, the user's others kept
-// (the file went aside, and the stand-in's defaults took the place of the user's server,
-// account and remembered password).
+// settings). Settings that stand in for a file that may be a good one (held: a read error
+// kept it from being read) touch nothing there: a run that set none has nothing to save;
+// once one is set each save fails and stays pending, until the user's word has the file
+// read again and what the run set put into it, the user's others kept. Every value set is
+// the run's, one set to what the stand-in held too; a group goes in whole, as it was set
+// last; a setting set again goes in as it was set last.
 TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     namespace fs = std::filesystem;
     const std::string mine = "<config><system><host address=\"a.b\"/></system></config>";
@@ -372,21 +372,24 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     WriteFile("shipped.xml", "<config><system><host address=\"127.0.0.1\" userpwd=\"\" rempwd=\"0\"/></system></config>");
     ASSERT_TRUE(LoadConfigInstead("shipped.xml", kConfigFileName, true));
     EXPECT_TRUE(ConfigSaveHeld());
-    // A value set to what it was changes nothing: there is nothing to save, nor to ask about.
-    SetConfigString("system", "host", "address", "127.0.0.1", true);
-    EXPECT_FALSE(ConfigSavePending());
+    // Nothing set: nothing to save, nor to ask about.
     EXPECT_TRUE(SaveConfig());
+    EXPECT_FALSE(ConfigSavePending());
     EXPECT_EQ(ReadFile(kConfigFileName), mine);
-    SetConfigString("system", "host", "username", "trader", true);
+    // A value set to what the stand-in held is the run's all the same.
+    SetConfigInt("system", "host", "rempwd", 0, true);
     EXPECT_TRUE(ConfigSavePending());
     EXPECT_FALSE(SaveConfig());
     EXPECT_EQ(ReadFile(kConfigFileName), mine);
+    SetConfigString("system", "host", "username", "trader", true);
     // The server chosen in the dialog: its address as the stand-in had it, a port of its own.
-    SetConfigString("system", "host", "address", "127.0.0.1", false);
-    SetConfigInt("system", "host", "port", 45655, true);
-    // A login stores the remember state the dialog showed, the stand-in's: no change.
-    SetConfigInt("system", "host", "rempwd", 0, true);
-    SetConfigString("system", "host", "userpwd", "", true);
+    SetConfigGroup("server", {{"system", "host", "address", "127.0.0.1"}, {"system", "host", "port", 45655}});
+    // A setting set again: the latest goes in, the stand-in's value though it is.
+    SetConfigInt("DrawTool", "lineset", "linewidth", 3, false);
+    SetConfigInt("DrawTool", "lineset", "linewidth", 1, true);
+    // A group set again takes the place of its earlier setting whole.
+    SetConfigGroup("proxy", {{"system", "Socket", "ProxyAddress", "10.0.0.9"}, {"system", "Socket", "ProxyName", "bob"}});
+    SetConfigGroup("proxy", {{"system", "Socket", "ProxyAddress", "10.0.0.8"}});
     auto setAside = [] {
         std::vector<fs::path> aside;
         for (const auto& e : fs::directory_iterator("."))
@@ -394,9 +397,11 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
         return aside;
     };
     EXPECT_TRUE(setAside().empty());
+    EXPECT_EQ(ReadFile(kConfigFileName), mine);
     // Meanwhile the user's file has come to hold more of the user's.
     const std::string theirs =
-        "<config><system><host address=\"a.b\" username=\"me\" userpwd=\"c2VjcmV0\" rempwd=\"1\"/></system>"
+        "<config><system><host address=\"a.b\" username=\"me\" userpwd=\"c2VjcmV0\" rempwd=\"1\"/>"
+        "<Socket ProxyName=\"alice\"/></system><DrawTool><lineset linetype=\"4\" linewidth=\"2\"/></DrawTool>"
         "<self><freqPeriod size=\"1\" p1=\"65540\"/></self></config>";
     WriteFile(kConfigFileName, theirs);
     ReleaseConfigHold();
@@ -409,10 +414,14 @@ TEST_F(ConfigTest, ALinkedFileIsSavedAtItsEndAndAHeldOneIsNotTouched) {
     ASSERT_TRUE(LoadConfig());
     EXPECT_EQ(GetConfigString("system", "host", "address", ""), "127.0.0.1") << "the server chosen goes whole";
     EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 45655);
-    EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0");
-    EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 0), 1);
+    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader") << "the run's";
+    EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 1), 0) << "the run's, as the stand-in had it";
+    EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), "c2VjcmV0") << "not the run's";
+    EXPECT_EQ(GetConfigInt("DrawTool", "lineset", "linewidth", 0), 1);
+    EXPECT_EQ(GetConfigInt("DrawTool", "lineset", "linetype", 0), 4);
+    EXPECT_EQ(GetConfigString("system", "Socket", "ProxyAddress", ""), "10.0.0.8");
+    EXPECT_EQ(GetConfigString("system", "Socket", "ProxyName", ""), "alice") << "no longer the group's";
     EXPECT_EQ(GetConfigInt("self", "freqPeriod", "p1", 0), 65540);
-    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "trader") << "the run's change";
 }
 
 // The held settings once the user has said 重试: a file that still cannot be read holds them

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,9 +157,14 @@ TEST(ProgramDir, PrepareFailsClearlyWhenTheHomeCannotBeMade) {
     EnvVar h("TARROW_HOME", home.c_str());
     const fs::path before = fs::current_path();
     std::string error;
-    EXPECT_FALSE(platform::PrepareProgramDir(&error));
+    platform::HomeFailure failure;
+    EXPECT_FALSE(platform::PrepareProgramDir(&error, &failure));
     EXPECT_NE(error.find(home.string()), std::string::npos) << error;
     EXPECT_EQ(fs::current_path(), before);
+    // What failed, for the user's words.
+    EXPECT_EQ(failure.home, home.string());
+    EXPECT_FALSE(failure.entering);
+    EXPECT_EQ(failure.errorCode, ENOTDIR);
 }
 
 TEST(ProgramDir, AResourcesSettingThatNamesNothingIsNotReplacedByAGuess) {

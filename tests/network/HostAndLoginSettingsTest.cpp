@@ -215,8 +215,7 @@ TEST(LoginConfig, RememberedPasswordOnlyWhileRempwdIsSet) {
 
 TEST(LoginConfig, StoredAccountRoundTripsAndForgettingRemovesThePassword) {
     ConfigFixture config;
-    StoreLoginInput("用户 one", "p@ss word");
-    StoreRememberState(1);
+    StoreLogin("用户 one", "p@ss word", 1);
     EXPECT_EQ(GetConfigString("system", "host", "username", ""), Base64EncodeString("用户 one"));
     EXPECT_EQ(GetConfigString("system", "host", "userpwd", ""), Base64EncodeString("p@ss word"));
 
@@ -228,8 +227,7 @@ TEST(LoginConfig, StoredAccountRoundTripsAndForgettingRemovesThePassword) {
     EXPECT_EQ(v.remember, 1);
 
     // Remember switched off: the stored password leaves the file.
-    StoreLoginInput("用户 one", "");
-    StoreRememberState(0);
+    StoreLogin("用户 one", "", 0);
     EXPECT_EQ(config.Text().find(Base64EncodeString("p@ss word")), std::string::npos);
     EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 1), 0);
 
@@ -239,7 +237,7 @@ TEST(LoginConfig, StoredAccountRoundTripsAndForgettingRemovesThePassword) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // An empty user name is stored empty.
-    StoreLoginInput("", "x");
+    StoreLogin("", "x", 0);
     EXPECT_EQ(GetConfigString("system", "host", "username", "?"), "");
 }
 
@@ -297,14 +295,14 @@ uint16_t SentLoginCommand(CLoopbackListener& listener, int64_t* serial = nullptr
 
 TEST(LoginChoice, EmptyUserAndGuestLinkSendGuestLoginsTheLoginButtonDoesNot) {
     ConfigFixture config;
-    StoreLoginInput("", "");
+    StoreLogin("", "", 0);
     {
         CLoopbackListener listener;
         CClientHarness harness({}, {"127.0.0.1", listener.Port()});
         harness.Connect();
         EXPECT_EQ(SentLoginCommand(listener), wire::kGuestLogin);
     }
-    StoreLoginInput("user", "pass");
+    StoreLogin("user", "pass", 0);
     ChooseGuestLogin();
     {
         CLoopbackListener listener;
@@ -313,7 +311,7 @@ TEST(LoginChoice, EmptyUserAndGuestLinkSendGuestLoginsTheLoginButtonDoesNot) {
         EXPECT_EQ(SentLoginCommand(listener), wire::kGuestLogin);
     }
     // The guest choice was for that login only.
-    StoreLoginInput("user", "pass");
+    StoreLogin("user", "pass", 0);
     {
         CLoopbackListener listener;
         CClientHarness harness({}, {"127.0.0.1", listener.Port()});
@@ -325,7 +323,7 @@ TEST(LoginChoice, EmptyUserAndGuestLinkSendGuestLoginsTheLoginButtonDoesNot) {
 TEST(LoginChoice, AGuestHasAnEmptyAccountNameWhateverTheServerSends) {
     ConfigFixture config;
     // The real server: a guest login is answered without a name.
-    StoreLoginInput("user", "pass");
+    StoreLogin("user", "pass", 0);
     ChooseGuestLogin();
     {
         CServerProcess server;
