@@ -211,6 +211,9 @@ void TrainingReportWnd::DrawClient(CDC* dc) {
 void TrainingReportWnd::RecalcLayout() {
     CElementWnd::RecalcLayout();
     m_grid.SetRect(m_rcContent);  // inside the pane's border
+    // The window is laid out after its rows are read at a program's start (or first shown
+    // at no size at all): only now is there a page to bring the chosen session into.
+    BringChosenIntoSight();
 }
 
 void TrainingReportWnd::AttachData() {
@@ -225,10 +228,27 @@ void TrainingReportWnd::Refresh() {
     const int count = list ? int(std::min<size_t>(list->records.size(), INT16_MAX)) : 0;
     m_grid.m_nRowCount = int16_t(count);
     m_grid.UpdateVScroll();
-    // A session chosen elsewhere (a new one goes in at the top) is brought into sight.
+    BringChosenIntoSight();
+    ShowSelectedRow();
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+bool TrainingReportWnd::HasPage() const {
+    const CGridUI& g = m_grid;
+    if (g.m_nLineHeight <= 0 || g.m_rcOuter.Width() <= CXScrollBar::kThickness) return false;
+    const int rows = g.m_rcOuter.Height() / g.m_nLineHeight - (g.m_bShowTitle ? 1 : 0) - (g.m_bNeedHScroll ? 1 : 0);
+    return rows >= 1;
+}
+
+void TrainingReportWnd::BringChosenIntoSight() {
+    CTotalTrainingRecord* list = Records();
     const std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
-    if (chosen && chosen != m_pChosenShown.lock()) {
-        const int row = count - 1 - list->GetSelected();
+    if (chosen == m_pChosenShown.lock()) return;  // the user's own scrolling stays
+    if (chosen) {
+        const int row = int(list->records.size()) - 1 - list->GetSelected();
+        // Without a page, or before the grid holds the row, there is nowhere to scroll to
+        // yet: the session is brought into sight by the layout or the reading that follows.
+        if (!HasPage() || row >= m_grid.m_nRowCount) return;
         if (row < m_grid.m_nTopRow)
             m_grid.SetTopRow(row);
         else if (row >= m_grid.m_nTopRow + m_grid.m_nPageRows)
@@ -236,8 +256,6 @@ void TrainingReportWnd::Refresh() {
         m_grid.UpdateVScroll();
     }
     m_pChosenShown = chosen;
-    ShowSelectedRow();
-    if (m_hWnd) Invalidate(FALSE);
 }
 
 int TrainingReportWnd::RecordIndexAt(int x, int y) const {
