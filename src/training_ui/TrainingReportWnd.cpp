@@ -236,7 +236,8 @@ void TrainingReportWnd::Refresh() {
 bool TrainingReportWnd::HasPage() const {
     const CGridUI& g = m_grid;
     if (g.m_nLineHeight <= 0 || g.m_rcOuter.Width() <= CXScrollBar::kThickness) return false;
-    const int rows = g.m_rcOuter.Height() / g.m_nLineHeight - (g.m_bShowTitle ? 1 : 0) - (g.m_bNeedHScroll ? 1 : 0);
+    const int rows = g.m_rcOuter.Height() / g.m_nLineHeight - (g.m_bShowTitle ? 1 : 0) -
+                     (g.m_bNeedHScroll ? 1 : 0);
     return rows >= 1;
 }
 
@@ -360,15 +361,16 @@ int TrainingReportWnd::OnLayoutCommand(UINT id, UINT code) {
     const std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
     if (!chosen) return 1;
     CTrainingRecord& r = *chosen;
+    bool resumed = false;
     if (r.TrainStatus != kTrainStatusEnded) {
         list->EndSession(r);  // saved at once: a stopped session stays stopped after a crash
     } else if (r.EndTrainDate != r.EndDate) {
-        // One session runs at a time.
-        if (list->HasRunningRecord()) {
-            ::MessageBox(nullptr, "请先结束正在进行的趋势训练!!!", "提示", MB_OK | MB_ICONINFORMATION);
+        if (const SessionRefusal refusal = list->ResumeSession(r);
+            refusal != SessionRefusal::kNone) {
+            ::MessageBox(m_hWnd, SessionRefusalText(refusal), "提示", MB_OK | MB_ICONINFORMATION);
             return 1;
         }
-        list->ResumeSession(r);
+        resumed = true;
     } else {
         return 1;  // the period is over: nothing to resume
     }
@@ -377,6 +379,9 @@ int TrainingReportWnd::OnLayoutCommand(UINT id, UINT code) {
         Invalidate(FALSE);
         UpdateWindow();
     }
+    // A session is resumed to be traded: the trend-training workspace comes forward with it,
+    // in place of the session it showed.
+    if (resumed) OpenTrainingSession(chosen);
     return 1;
 }
 

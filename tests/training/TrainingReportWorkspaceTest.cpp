@@ -143,7 +143,7 @@ struct ReportWorkspaceTest : ::testing::Test {
             {"a session started in the centre",
              [&] {
                  fresh = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "510050"), "上证50ETF", /*hideDate*/ 1,
-                                            /*hideName*/ 1, 0, 1000000, 0.0003);
+                                            /*hideName*/ 1, 0, 1000000, 0.0003).record;
                  fresh->TrainingDate = 20240110;
                  fresh->StartDate = fresh->BeginTrainDate = fresh->EndTrainDate = 20170817;
                  fresh->EndDate = 20171229;
@@ -192,7 +192,7 @@ TEST_F(ReportWorkspaceTest, ThePagesFollowASessionThatEndedElsewhere) {
 
     std::shared_ptr<CTrainingRecord> fresh;
     LeaveAndComeBack([&] {
-        fresh = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600036"), "招商银行", 0, 0, 0, 1000000, 0.0003);
+        fresh = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600036"), "招商银行", 0, 0, 0, 1000000, 0.0003).record;
         fresh->TrainingDate = 20240110;
         fresh->BeginTrainDate = fresh->EndTrainDate = 20220104;
         Trade(*fresh, 1050000);
@@ -216,7 +216,7 @@ TEST_F(ReportWorkspaceTest, ThePagesFollowASessionThatEndedElsewhere) {
     // Shown again while the analysis tab is up, after another session ended: it follows too.
     std::shared_ptr<CTrainingRecord> third;
     LeaveAndComeBack([&] {
-        third = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0, 1000000, 0.0003);
+        third = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0, 1000000, 0.0003).record;
         list->EndSession(*third);
     });
     EXPECT_EQ(Analysis()->m_pRecord, third.get());
