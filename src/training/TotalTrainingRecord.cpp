@@ -68,6 +68,14 @@ std::string ShownPath(const std::string& path) {
 }
 }  // namespace
 
+const char* SessionRefusalText(SessionRefusal refusal) {
+    switch (refusal) {
+        case SessionRefusal::kAnotherRunning: return "请先结束正在进行的趋势训练!!!";
+        case SessionRefusal::kNone: break;
+    }
+    return "";
+}
+
 void CTotalTrainingRecord::SetFailureHandler(FailureHandler handler) {
     std::lock_guard lock(HandlerMutex());
     HandlerSlot() = std::move(handler);
@@ -588,17 +596,18 @@ bool CTotalTrainingRecord::KeepRevealed(const CTrainingRecord& record, uint32_t 
     return true;
 }
 
-CTotalTrainingRecord::RecordPtr CTotalTrainingRecord::CreateRecord(
+CTotalTrainingRecord::NewSession CTotalTrainingRecord::CreateRecord(
     int32_t T0, int32_t CanPut, CSecurity* security, const CIndSecuCode& code,
     const std::string& name, int32_t hideDate, int32_t hideName, int32_t TrainPeriodType,
     double capital, double commitrate) {
+    if (HasRunningRecord()) return {nullptr, SessionRefusal::kAnotherRunning};
     auto record = std::make_shared<CTrainingRecord>(security, code, T0, CanPut, hideDate, hideName,
                                                     TrainPeriodType, capital, name, commitrate);
     records.push_back(record);
     selected = static_cast<int16_t>(records.size() - 1);
     Save();
     NotifyChanged();
-    return record;
+    return {std::move(record), SessionRefusal::kNone};
 }
 
 void CTotalTrainingRecord::EndSession(CTrainingRecord& record) {
@@ -607,10 +616,12 @@ void CTotalTrainingRecord::EndSession(CTrainingRecord& record) {
     NotifyChanged();
 }
 
-void CTotalTrainingRecord::ResumeSession(CTrainingRecord& record) {
+SessionRefusal CTotalTrainingRecord::ResumeSession(CTrainingRecord& record) {
+    if (HasRunningRecordBesides(&record)) return SessionRefusal::kAnotherRunning;
     record.TrainStatus = kTrainStatusRunning;
     Save();
     NotifyChanged();
+    return SessionRefusal::kNone;
 }
 
 CTotalTrainingRecord::RecordPtr CTotalTrainingRecord::GetSelectedRecord() const {
@@ -619,8 +630,13 @@ CTotalTrainingRecord::RecordPtr CTotalTrainingRecord::GetSelectedRecord() const 
 }
 
 bool CTotalTrainingRecord::HasRunningRecord() const {
-    for (const RecordPtr& record : records)
-        if (record && record->TrainStatus == kTrainStatusRunning) return true;
+    return HasRunningRecordBesides(nullptr);
+}
+
+bool CTotalTrainingRecord::HasRunningRecordBesides(const CTrainingRecord* record) const {
+    for (const RecordPtr& listed : records)
+        if (listed && listed.get() != record && listed->TrainStatus == kTrainStatusRunning)
+            return true;
     return false;
 }
 

@@ -37,6 +37,16 @@ class CSecurity;
 // limits guests by it. Process-wide; the file carries today's entry.
 std::map<uint32_t, int16_t>& TrainedNumCounter();
 
+// Why the record list would not let a session run. It lets one session run at a time
+// (TrainStatus 1): a new session or a resumed one while another runs is refused, and the
+// refusal is a value the caller has to look at and tell.
+enum class [[nodiscard]] SessionRefusal {
+    kNone,            // it runs (a new one: created, to run once its bars are built)
+    kAnotherRunning,  // another session runs: it is to be ended first
+};
+// What the user is told of a refusal, in a message box titled "提示"; "" for kNone.
+const char* SessionRefusalText(SessionRefusal refusal);
+
 class CTotalTrainingRecord {
 public:
     using RecordPtr = std::shared_ptr<CTrainingRecord>;
@@ -83,15 +93,24 @@ public:
     // The journal (tests).
     CRecordJournal* Journal() { return m_pJournal.get(); }
 
-    // Appends a new session, selects it, saves the file and tells the listeners.
-    RecordPtr CreateRecord(int32_t T0, int32_t CanPut, CSecurity* security,
-                           const CIndSecuCode& code, const std::string& name, int32_t hideDate,
-                           int32_t hideName, int32_t TrainPeriodType, double capital,
-                           double commitrate);
+    // A new session, or why there is none.
+    struct [[nodiscard]] NewSession {
+        RecordPtr record;  // null when refused
+        SessionRefusal refusal = SessionRefusal::kNone;
+    };
+    // Appends a new session, selects it, saves the file and tells the listeners; while
+    // another session runs, refuses and changes nothing.
+    NewSession CreateRecord(int32_t T0, int32_t CanPut, CSecurity* security,
+                            const CIndSecuCode& code, const std::string& name, int32_t hideDate,
+                            int32_t hideName, int32_t TrainPeriodType, double capital,
+                            double commitrate);
 
     // Status changes of a session that the file must not miss (the listeners are told).
     void EndSession(CTrainingRecord& record);
-    void ResumeSession(CTrainingRecord& record);
+    // Runs an ended session again; while another session runs, refuses and changes nothing.
+    // A file may hold two running sessions (written before the rule, or by hand): they load
+    // as they are and both go on, and nothing is started or resumed until one is ended.
+    SessionRefusal ResumeSession(CTrainingRecord& record);
 
     // The chosen session: the report list's highlighted row and what the windows beside it
     // show. An index into `records`; -1 (or any index past the list, as a file may hold)
@@ -138,6 +157,9 @@ public:
     RecordList records;  // oldest first
 
 private:
+    // Whether a session other than `record` runs.
+    bool HasRunningRecordBesides(const CTrainingRecord* record) const;
+
     int16_t selected = -1;
     std::shared_ptr<Subscription::Table> m_pListeners;
     void SelectSamePeriod(RecordList& out, int32_t divisor) const;

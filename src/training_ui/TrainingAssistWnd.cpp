@@ -351,10 +351,13 @@ void CTrainingAssistWnd::EndOrResume() {
     CTrainingRecord& r = *m_pRecord;
     std::shared_ptr<CTotalTrainingRecord> list = GetDataCenter()->GetTrainingRecords();
     if (r.TrainStatus == kTrainStatusEnded && r.EndTrainDate != r.EndDate) {
-        if (list)
-            list->ResumeSession(r);
-        else
-            r.TrainStatus = kTrainStatusRunning;
+        if (!list) {
+            r.TrainStatus = kTrainStatusRunning;  // a session of no list: the only one
+        } else if (const SessionRefusal refusal = list->ResumeSession(r);
+                   refusal != SessionRefusal::kNone) {
+            Tell(SessionRefusalText(refusal));
+            return;
+        }
         SetItem(kEndItem, "结束交易");
         UpdateQuoteBox();
         RefreshJournal();

@@ -211,6 +211,9 @@ void TrainingReportWnd::DrawClient(CDC* dc) {
 void TrainingReportWnd::RecalcLayout() {
     CElementWnd::RecalcLayout();
     m_grid.SetRect(m_rcContent);  // inside the pane's border
+    // The window is laid out after its rows are read at a program's start (or first shown
+    // at no size at all): only now is there a page to bring the chosen session into.
+    BringChosenIntoSight();
 }
 
 void TrainingReportWnd::AttachData() {
@@ -225,10 +228,28 @@ void TrainingReportWnd::Refresh() {
     const int count = list ? int(std::min<size_t>(list->records.size(), INT16_MAX)) : 0;
     m_grid.m_nRowCount = int16_t(count);
     m_grid.UpdateVScroll();
-    // A session chosen elsewhere (a new one goes in at the top) is brought into sight.
+    BringChosenIntoSight();
+    ShowSelectedRow();
+    if (m_hWnd) Invalidate(FALSE);
+}
+
+bool TrainingReportWnd::HasPage() const {
+    const CGridUI& g = m_grid;
+    if (g.m_nLineHeight <= 0 || g.m_rcOuter.Width() <= CXScrollBar::kThickness) return false;
+    const int rows = g.m_rcOuter.Height() / g.m_nLineHeight - (g.m_bShowTitle ? 1 : 0) -
+                     (g.m_bNeedHScroll ? 1 : 0);
+    return rows >= 1;
+}
+
+void TrainingReportWnd::BringChosenIntoSight() {
+    CTotalTrainingRecord* list = Records();
     const std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
-    if (chosen && chosen != m_pChosenShown.lock()) {
-        const int row = count - 1 - list->GetSelected();
+    if (chosen == m_pChosenShown.lock()) return;  // the user's own scrolling stays
+    if (chosen) {
+        const int row = int(list->records.size()) - 1 - list->GetSelected();
+        // Without a page, or before the grid holds the row, there is nowhere to scroll to
+        // yet: the session is brought into sight by the layout or the reading that follows.
+        if (!HasPage() || row >= m_grid.m_nRowCount) return;
         if (row < m_grid.m_nTopRow)
             m_grid.SetTopRow(row);
         else if (row >= m_grid.m_nTopRow + m_grid.m_nPageRows)
@@ -236,8 +257,6 @@ void TrainingReportWnd::Refresh() {
         m_grid.UpdateVScroll();
     }
     m_pChosenShown = chosen;
-    ShowSelectedRow();
-    if (m_hWnd) Invalidate(FALSE);
 }
 
 int TrainingReportWnd::RecordIndexAt(int x, int y) const {
@@ -342,15 +361,16 @@ int TrainingReportWnd::OnLayoutCommand(UINT id, UINT code) {
     const std::shared_ptr<CTrainingRecord> chosen = list ? list->GetSelectedRecord() : nullptr;
     if (!chosen) return 1;
     CTrainingRecord& r = *chosen;
+    bool resumed = false;
     if (r.TrainStatus != kTrainStatusEnded) {
         list->EndSession(r);  // saved at once: a stopped session stays stopped after a crash
     } else if (r.EndTrainDate != r.EndDate) {
-        // One session runs at a time.
-        if (list->HasRunningRecord()) {
-            ::MessageBox(nullptr, "请先结束正在进行的趋势训练!!!", "提示", MB_OK | MB_ICONINFORMATION);
+        if (const SessionRefusal refusal = list->ResumeSession(r);
+            refusal != SessionRefusal::kNone) {
+            ::MessageBox(m_hWnd, SessionRefusalText(refusal), "提示", MB_OK | MB_ICONINFORMATION);
             return 1;
         }
-        list->ResumeSession(r);
+        resumed = true;
     } else {
         return 1;  // the period is over: nothing to resume
     }
@@ -359,6 +379,9 @@ int TrainingReportWnd::OnLayoutCommand(UINT id, UINT code) {
         Invalidate(FALSE);
         UpdateWindow();
     }
+    // A session is resumed to be traded: the trend-training workspace comes forward with it,
+    // in place of the session it showed.
+    if (resumed) OpenTrainingSession(chosen);
     return 1;
 }
 

@@ -80,6 +80,12 @@ public:
 private:
     CTotalTrainingRecord* Records() const;
     void ScrollTo(int top);
+    // Scrolls the chosen session's row into the page when the choice is another session
+    // than the list last brought into sight (a new one, one chosen elsewhere, the one a
+    // start read back); waits while the window has no page or the grid lacks the row.
+    void BringChosenIntoSight();
+    // The grid has room for at least one row: it has been laid out at a real size.
+    bool HasPage() const;
     // Makes the record at the list's index the chosen one; nothing for -1.
     void ChooseRecord(int index);
 

@@ -457,9 +457,13 @@ void TrendTrainingSetWnd::Start() {
     if (!list || !m_pSecurity) return;
     m_nStartDate = s.startDate;
     m_nEndDate = s.endDate;
-    auto record = list->CreateRecord(m_bT0, m_bShortSell, m_pSecurity, m_pSecurity->GetCode(),
-                                     m_pSecurity->GetName(), m_bHideDate, m_bHideName,
-                                     s.datesMode ? 1 : 0, m_fCapital, m_fFeeRate);
+    const auto [record, refusal] = list->CreateRecord(
+        m_bT0, m_bShortSell, m_pSecurity, m_pSecurity->GetCode(), m_pSecurity->GetName(),
+        m_bHideDate, m_bHideName, s.datesMode ? 1 : 0, m_fCapital, m_fFeeRate);
+    if (!record) {
+        Tell(SessionRefusalText(refusal));
+        return;
+    }
     if (s.datesMode) {
         record->StartDate = int32_t(m_nStartDate);
         record->EndDate = int32_t(m_nEndDate);

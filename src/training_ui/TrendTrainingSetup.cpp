@@ -10,6 +10,7 @@
 #include "foundation/Format.h"
 #include "marketdata/DayData.h"
 #include "marketdata/Security.h"
+#include "training/TotalTrainingRecord.h"
 
 int LeadingInteger(const std::string& text) {
     const double value = std::strtod(text.c_str(), nullptr);
@@ -21,7 +22,7 @@ std::string CheckTrendStart(const TrendStartState& s, int& days) {
     days = 0;
     if (s.accountName.empty() && s.guestSessionsToday >= kGuestSessionsPerDay)
         return "游客权限一天只能训练5只股票。请您到官网注册账号，使用账号登录";
-    if (s.sessionRunning) return "请先结束正在进行的趋势训练!!!";
+    if (s.sessionRunning) return SessionRefusalText(SessionRefusal::kAnotherRunning);
     if (s.chosenSecurityMode && !s.hasSecurity) return "请先指定股票代码!!!";
     if (s.range.begin == 0 || s.range.end == 0)
         return "无法获取数据支持的日期，原因可能是：没有连网；服务器没有相关代码的数据；网速较慢。请换只代码看看!!!";

@@ -68,7 +68,7 @@ TEST_F(RecordDecimals, AFinishedSessionShowsItsPricesAsItsSecurityDidAfterAResta
         for (const Case& c : kCases) {
             CSecurity* security = GetDataCenter()->FindSecurity(CIndSecuCode(1, c.code));
             ASSERT_NE(security, nullptr) << c.code;
-            auto record = list.CreateRecord(0, 1, security, security->GetCode(), "证券", 0, 0, 0, 100000, 0);
+            auto record = list.CreateRecord(0, 1, security, security->GetCode(), "证券", 0, 0, 0, 100000, 0).record;
             record->trades.push_back(Purchase());
             record->TrainStatus = kTrainStatusEnded;
             EXPECT_EQ(MakeTradeDetailCell(*record, record->trades[0], 2).text, c.priceText) << c.code;

@@ -43,7 +43,7 @@ protected:
 // A session with something in every part of the record.
 CTotalTrainingRecord::RecordPtr AddBusySession(CTotalTrainingRecord& list) {
     auto r = list.CreateRecord(0, 1, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 1, 0, 1,
-                               100000, 0.00025);
+                               100000, 0.00025).record;
     r->StartDate = r->BeginTrainDate = 20230103;
     r->EndDate = 20231229;
     r->WantDays = 240;
@@ -148,9 +148,10 @@ TEST_F(RecordFileTest, NoFileGivesAnEmptyList) {
 
 TEST_F(RecordFileTest, RoundTripKeepsEverySession) {
     CTotalTrainingRecord list(m_path);
-    auto busy = AddBusySession(list);
+    // The plain session first: none is started while the busy one runs.
     auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
-                                   50000, 0.0003);
+                                   50000, 0.0003).record;
+    auto busy = AddBusySession(list);
     busy->name = "浦发银行 (测试)";
     list.Select(0);
     TrainedNumCounter()[20240105] = 3;
@@ -164,17 +165,17 @@ TEST_F(RecordFileTest, RoundTripKeepsEverySession) {
     EXPECT_EQ(loaded.GetSelectedRecord(), loaded.records[0]);
     EXPECT_TRUE(loaded.HasRunningRecord());
     EXPECT_EQ(TrainedNumCounter()[20240105], 3);
-    ExpectSameRecord(*busy, *loaded.records[0]);
-    ExpectSameRecord(*plain, *loaded.records[1]);
-    EXPECT_EQ(loaded.records[0]->trades[0].comment, "均线金叉 <放量> & \"突破\"");
-    EXPECT_EQ(loaded.records[0]->trades[2].comment, "第一行\n第二行");
+    ExpectSameRecord(*plain, *loaded.records[0]);
+    ExpectSameRecord(*busy, *loaded.records[1]);
+    EXPECT_EQ(loaded.records[1]->trades[0].comment, "均线金叉 <放量> & \"突破\"");
+    EXPECT_EQ(loaded.records[1]->trades[2].comment, "第一行\n第二行");
 
     // The loaded session trades on exactly as the original would.
     std::string msg;
     ASSERT_TRUE(busy->Sell(800, 202301061000, msg, "", 11));
-    ASSERT_TRUE(loaded.records[0]->Sell(800, 202301061000, msg, "", 11));
-    EXPECT_EQ(busy->leftCapital, loaded.records[0]->leftCapital);
-    EXPECT_EQ(busy->trades.back().GainLoss, loaded.records[0]->trades.back().GainLoss);
+    ASSERT_TRUE(loaded.records[1]->Sell(800, 202301061000, msg, "", 11));
+    EXPECT_EQ(busy->leftCapital, loaded.records[1]->leftCapital);
+    EXPECT_EQ(busy->trades.back().GainLoss, loaded.records[1]->trades.back().GainLoss);
 }
 
 TEST_F(RecordFileTest, FileIsDeclaredGb2312AndWrittenInGbk) {
@@ -216,7 +217,7 @@ TEST_F(RecordFileTest, FileIsDeclaredGb2312AndWrittenInGbk) {
 TEST_F(RecordFileTest, TextsGbkLacksAndXmlSpecialsSurvive) {
     CTotalTrainingRecord list(m_path);
     auto r = list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "A&B"), "한국 <\"x\"> 'y'", 0, 0, 0,
-                               1000, 0);
+                               1000, 0).record;
     r->trades.emplace_back().comment = "看涨😀 & 加仓";
     ASSERT_TRUE(list.Save(20240105));
     const std::string bytes = ReadFile(m_path);
@@ -244,7 +245,7 @@ TEST_F(RecordFileTest, LineBreaksAndTabsInTextsRoundTripExactly) {
     const std::string comment = "第一行\n第二行\r\n\t缩进 \r末尾\n";
     const std::string name = "名称\t(测试)";
     CTotalTrainingRecord list(m_path);
-    auto r = list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), name, 0, 0, 0, 1000, 0);
+    auto r = list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), name, 0, 0, 0, 1000, 0).record;
     r->trades.emplace_back().comment = comment;
     ASSERT_TRUE(list.Save(20240105));
     const std::string first = ReadFile(m_path);
@@ -284,7 +285,7 @@ TEST_F(RecordFileTest, Utf8DeclaredFileIsReadByItsEncoding) {
 TEST_F(RecordFileTest, StopLevelsReloadAsSavedAndPartFormatStillReads) {
     CTotalTrainingRecord list(m_path);
     auto r = list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600519"), "贵州茅台", 0, 0, 0,
-                               100000, 0.0003);
+                               100000, 0.0003).record;
     const double levels[][2] = {{0.055, 0.125}, {0.05, 0.1}, {0.0333, 1.0 / 3}, {0, 0}};
     for (const auto& lv : levels) {
         r->zy = lv[0];
@@ -388,7 +389,9 @@ TEST_F(RecordFileTest, DamagedFileIsKeptAsideNotOverwritten) {
     EXPECT_EQ(ReadFile(aside[0].string()), damaged);
 
     // The next save starts a fresh file and leaves the damaged one alone.
-    list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0, 1000, 0);
+    ASSERT_NE(
+        list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0, 1000, 0).record,
+        nullptr);
     EXPECT_TRUE(fs::exists(m_path));
     EXPECT_EQ(ReadFile(aside[0].string()), damaged);
     CTotalTrainingRecord again(m_path);
@@ -479,7 +482,7 @@ TEST_F(RecordFileTest, HostileNumbersLoadAndTradeWithoutHarm) {
 TEST_F(RecordFileTest, SavesWhenSessionsAreCreatedEndedAndResumed) {
     CTotalTrainingRecord list(m_path);
     auto r = list.CreateRecord(0, 1, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0,
-                               100000, 0.0003);
+                               100000, 0.0003).record;
     EXPECT_EQ(list.GetSelected(), 0);
     EXPECT_EQ(list.GetSelectedRecord(), r);
     {
@@ -488,7 +491,7 @@ TEST_F(RecordFileTest, SavesWhenSessionsAreCreatedEndedAndResumed) {
         ASSERT_EQ(disk.records.size(), 1u);
         EXPECT_EQ(disk.records[0]->TrainStatus, kTrainStatusStart);
     }
-    list.ResumeSession(*r);
+    ASSERT_EQ(list.ResumeSession(*r), SessionRefusal::kNone);
     {
         CTotalTrainingRecord disk(m_path);
         ASSERT_TRUE(disk.Load());
@@ -600,9 +603,9 @@ std::string FileBytes(const std::string& path) {
 
 TEST_F(RecordFileTest, ASessionSavedAloneIsInTheFileOnceFoldedAndTheJournalEmpties) {
     CTotalTrainingRecord list(m_path);
-    auto busy = AddBusySession(list);
     auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
-                                   50000, 0.0003);
+                                   50000, 0.0003).record;
+    auto busy = AddBusySession(list);
     list.Flush();
     std::string msg;
     ASSERT_TRUE(busy->Sell(300, 202301061000, msg, "止盈", 11));
@@ -620,8 +623,8 @@ TEST_F(RecordFileTest, ASessionSavedAloneIsInTheFileOnceFoldedAndTheJournalEmpti
     CTotalTrainingRecord loaded(m_path);
     ASSERT_TRUE(loaded.Load());
     ASSERT_EQ(loaded.records.size(), 2u);
-    ExpectSameRecord(*busy, *loaded.records[0]);
-    ExpectSameRecord(*plain, *loaded.records[1]);
+    ExpectSameRecord(*plain, *loaded.records[0]);
+    ExpectSameRecord(*busy, *loaded.records[1]);
 }
 
 // Orders after the first hand the writer their session's text and the head alone; whatever
@@ -629,9 +632,9 @@ TEST_F(RecordFileTest, ASessionSavedAloneIsInTheFileOnceFoldedAndTheJournalEmpti
 // status change), the file each time is byte for byte what a whole save writes.
 TEST_F(RecordFileTest, EveryOrderLeavesTheFileAWholeSaveWouldWrite) {
     CTotalTrainingRecord list(m_path);
-    auto busy = AddBusySession(list);
     auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
-                                   50000, 0.0003);
+                                   50000, 0.0003).record;
+    auto busy = AddBusySession(list);
     const std::string whole = m_dir.File("whole/totalRecord.xml");
     fs::create_directories(fs::path(whole).parent_path());
     // What a whole save of the same sessions writes, made by a second list: a whole save of
@@ -673,9 +676,9 @@ TEST_F(RecordFileTest, EveryOrderLeavesTheFileAWholeSaveWouldWrite) {
     CTotalTrainingRecord loaded(m_path);
     ASSERT_TRUE(loaded.Load());
     ASSERT_EQ(loaded.records.size(), 3u);
-    EXPECT_EQ(loaded.records[1]->TrainStatus, kTrainStatusEnded);
+    EXPECT_EQ(loaded.records[0]->TrainStatus, kTrainStatusEnded);
     EXPECT_EQ(loaded.records[2]->trades.back().comment, "六");
-    EXPECT_EQ(loaded.records[0]->trades.size(), busy->trades.size());
+    EXPECT_EQ(loaded.records[1]->trades.size(), busy->trades.size());
 }
 
 // The journal's writer keeps the version it wrote: changed parts land on it, a newer part at

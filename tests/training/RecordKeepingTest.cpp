@@ -41,7 +41,7 @@ int32_t Day(int k) {
 // A running daily session of 600000 as the chart leaves it once its bars are built.
 CTotalTrainingRecord::RecordPtr StartSession(CTotalTrainingRecord& list) {
     auto r = list.CreateRecord(0, 1, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 1,
-                               100000, 0.0003);
+                               100000, 0.0003).record;
     r->StartDate = r->BeginTrainDate = r->EndTrainDate = Day(0);
     r->EndDate = Day(300);
     r->dataType = 4;
@@ -128,7 +128,7 @@ TEST_F(RecordKeepingTest, ASessionKilledAfterStepsResumesAtTheSameBar) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_dir.File("Data"));
         CTotalTrainingRecord list(m_path);
-        auto other = list.CreateRecord(0, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 0, 1, 50000, 0.0003);
+        auto other = list.CreateRecord(0, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 0, 1, 50000, 0.0003).record;
         auto r = StartSession(list);
         ASSERT_TRUE(list.Save(20240105));
         std::string msg;

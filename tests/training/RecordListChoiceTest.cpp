@@ -18,7 +18,7 @@ struct RecordListChoiceTest : ::testing::Test {
     std::unique_ptr<CTotalTrainingRecord> list =
         std::make_unique<CTotalTrainingRecord>((dir.Path() / "totalRecord.xml").string());
     std::shared_ptr<CTrainingRecord> Start(const char* code) {
-        return list->CreateRecord(0, 1, nullptr, CIndSecuCode(1, code), code, 0, 0, 0, 1000000, 0.0003);
+        return list->CreateRecord(0, 1, nullptr, CIndSecuCode(1, code), code, 0, 0, 0, 1000000, 0.0003).record;
     }
 };
 
@@ -37,7 +37,9 @@ TEST_F(RecordListChoiceTest, ListenersAreToldOfEveryChangeOfTheChoiceAndTheSessi
         {"a second session", [&] { Start("510050"); }, {1}},
         {"a click on the first", [&] { list->Select(0); }, {0}},
         {"a session ended", [&] { list->EndSession(*list->records[1]); }, {0}},
-        {"a session resumed", [&] { list->ResumeSession(*list->records[1]); }, {0}},
+        {"a session resumed",
+         [&] { EXPECT_EQ(list->ResumeSession(*list->records[1]), SessionRefusal::kNone); },
+         {0}},
         {"an order kept", [&] { list->SaveSession(*list->records[1]); }, {0}},
         {"a choice past the list, as a file may hold", [&] { list->Select(7); }, {7}},
         // The file holds the choice of its last save: the first session, with the order.

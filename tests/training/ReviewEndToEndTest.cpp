@@ -75,7 +75,7 @@ TEST(ReviewEndToEnd, ASessionReviewedReportedAndAnalysedAgainstTheIndex) {
     auto list = std::make_shared<CTotalTrainingRecord>(
         (online.home.Path() / "Data" / "training" / "totalRecord.xml").string());
     GetDataCenter()->SetTrainingRecords(list, nullptr);
-    auto record = list->CreateRecord(0, 1, security, code, security->GetName(), 0, 0, 0, 1000000, 0.0003);
+    auto record = list->CreateRecord(0, 1, security, code, security->GetName(), 0, 0, 0, 1000000, 0.0003).record;
     auto date = [&](size_t i) { return int32_t(uint64_t(bars[i].m_nTime)); };
     record->StartDate = date(0);
     record->BeginTrainDate = date(10);

@@ -11,11 +11,14 @@
 
 #include "PageScrollChecks.h"
 #include "TrainingChartHarness.h"
+#include "common/ScratchDir.h"
 #include "common/TestPlatform.h"
+#include "marketdata/DataCenter.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
 #include "platform/Input.h"
 #include "platform/Services.h"
+#include "training/TotalTrainingRecord.h"
 #include "training/TrainingChartRules.h"
 #include "training_ui/BackTraceWnd.h"
 #include "training_ui/DlgTrainingBS.h"
@@ -252,6 +255,71 @@ TEST_F(TrainingPanel, EndingEarlyThenResuming) {
     EXPECT_EQ(panel.Item(CTrainingAssistWnd::kEndItem).text, "结束交易");
     panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);
     EXPECT_EQ(record.EndTrainDate, int32_t(m_days[62]));
+}
+
+// 继续交易 while another session runs (resumed from the report list meanwhile): the list
+// refuses it, the panel tells the list's words, and nothing changes: the session stays ended
+// with 继续交易 offered, the other runs on, and the record file still holds one running
+// session, the other one.
+TEST_F(TrainingPanel, ResumingWhileAnotherSessionRunsIsRefusedAndChangesNothing) {
+    ScratchDir dir;
+    const std::string path = (dir.Path() / "totalRecord.xml").string();
+    auto list = std::make_shared<CTotalTrainingRecord>(path);
+    auto shown = std::make_shared<CTrainingRecord>(MakeRecord(int32_t(m_days[60]), int32_t(m_days[70])));
+    auto other = std::make_shared<CTrainingRecord>(MakeRecord(int32_t(m_days[60]), int32_t(m_days[70])));
+    other->name = "万科A";
+    other->TrainStatus = kTrainStatusEnded;  // ended early, resumable
+    other->EndTrainDate = int32_t(m_days[65]);
+    list->records = {other, shown};
+    GetDataCenter()->SetTrainingRecords(list, nullptr);
+    struct Unset {
+        ~Unset() { GetDataCenter()->SetTrainingRecords(nullptr, nullptr); }
+    } unset;
+    auto runningOnDisk = [&] {
+        CTotalTrainingRecord disk(path);
+        EXPECT_TRUE(disk.Load());
+        std::vector<std::string> names;
+        for (const auto& r : disk.records)
+            if (r->TrainStatus == kTrainStatusRunning) names.push_back(r->name);
+        return names;
+    };
+    // A click on the panel's end item (结束交易 / 继续交易).
+    auto clickEndItem = [](CTrainingAssistWnd& panel) {
+        const CPoint at = panel.Item(CTrainingAssistWnd::kEndItem).rect.CenterPoint();
+        panel.OnElementLButtonUp(0, at.x, at.y);
+    };
+
+    CTrainingAssistWnd& panel = OpenPanel(*shown);
+    panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    ASSERT_EQ(shown->TrainStatus, kTrainStatusRunning);
+    clickEndItem(panel);  // 结束交易
+    ASSERT_EQ(shown->TrainStatus, kTrainStatusEnded);
+    ASSERT_EQ(panel.Item(CTrainingAssistWnd::kEndItem).text, "继续交易");
+    ASSERT_EQ(list->ResumeSession(*other), SessionRefusal::kNone);  // 恢复训练 in the report list
+    ASSERT_EQ(runningOnDisk(), std::vector<std::string>{"万科A"});
+    const int32_t reached = shown->EndTrainDate;
+    m_boxes.clear();
+
+    clickEndItem(panel);  // 继续交易
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"请先结束正在进行的趋势训练!!!"});
+    EXPECT_EQ(shown->TrainStatus, kTrainStatusEnded);
+    EXPECT_EQ(other->TrainStatus, kTrainStatusRunning);
+    EXPECT_EQ(panel.Item(CTrainingAssistWnd::kEndItem).text, "继续交易");
+    EXPECT_EQ(runningOnDisk(), std::vector<std::string>{"万科A"});
+    // Still ended: 下一根 tells so and reveals nothing.
+    panel.OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"请先结束正在进行的趋势训练!!!",
+                                                 "目前处于终止状态请点击\"继续\"恢复训练"}));
+    EXPECT_EQ(shown->EndTrainDate, reached);
+
+    // Once the other session ends, 继续交易 resumes this one.
+    list->EndSession(*other);
+    m_boxes.clear();
+    clickEndItem(panel);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(shown->TrainStatus, kTrainStatusRunning);
+    EXPECT_EQ(panel.Item(CTrainingAssistWnd::kEndItem).text, "结束交易");
+    EXPECT_EQ(runningOnDisk(), std::vector<std::string>{"浦发银行"});
 }
 
 TEST_F(TrainingPanel, AutoPlayRunsTheChartsTimerAndRefusesOrders) {

@@ -325,10 +325,13 @@ TEST_F(ReportListTest, StopAndResumeFromTheMenuAreSaved) {
     report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
     EXPECT_EQ(list->records[0]->TrainStatus, kTrainStatusEnded);
     EXPECT_EQ(boxes, (std::vector<std::string>{"请先结束正在进行的趋势训练!!!"}));
+    EXPECT_TRUE(opened.empty()) << "a refused session is not brought up to trade";
     running->TrainStatus = kTrainStatusEnded;
     report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
     SetMessageBoxHook(nullptr);
     EXPECT_EQ(list->records[0]->TrainStatus, kTrainStatusRunning);
+    // Resumed to be traded: the trend-training workspace comes up with it.
+    EXPECT_EQ(opened, std::vector<std::shared_ptr<CTrainingRecord>>{list->records[0]});
     list->Select(1);
     EXPECT_EQ(Menu(), (std::vector<std::string>{"停止训练"}));
     report.OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);

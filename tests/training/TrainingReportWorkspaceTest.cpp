@@ -143,7 +143,7 @@ struct ReportWorkspaceTest : ::testing::Test {
             {"a session started in the centre",
              [&] {
                  fresh = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "510050"), "上证50ETF", /*hideDate*/ 1,
-                                            /*hideName*/ 1, 0, 1000000, 0.0003);
+                                            /*hideName*/ 1, 0, 1000000, 0.0003).record;
                  fresh->TrainingDate = 20240110;
                  fresh->StartDate = fresh->BeginTrainDate = fresh->EndTrainDate = 20170817;
                  fresh->EndDate = 20171229;
@@ -192,7 +192,7 @@ TEST_F(ReportWorkspaceTest, ThePagesFollowASessionThatEndedElsewhere) {
 
     std::shared_ptr<CTrainingRecord> fresh;
     LeaveAndComeBack([&] {
-        fresh = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600036"), "招商银行", 0, 0, 0, 1000000, 0.0003);
+        fresh = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600036"), "招商银行", 0, 0, 0, 1000000, 0.0003).record;
         fresh->TrainingDate = 20240110;
         fresh->BeginTrainDate = fresh->EndTrainDate = 20220104;
         Trade(*fresh, 1050000);
@@ -216,7 +216,7 @@ TEST_F(ReportWorkspaceTest, ThePagesFollowASessionThatEndedElsewhere) {
     // Shown again while the analysis tab is up, after another session ended: it follows too.
     std::shared_ptr<CTrainingRecord> third;
     LeaveAndComeBack([&] {
-        third = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0, 1000000, 0.0003);
+        third = list->CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 0, 1000000, 0.0003).record;
         list->EndSession(*third);
     });
     EXPECT_EQ(Analysis()->m_pRecord, third.get());
@@ -282,6 +282,85 @@ TEST_F(ReportWorkspaceTest, TheAssetChartRingsTheSessionTheListHighlights) {
                                 dc.GetPixel(x, y + 7) == TrainingDetailAndBenefitWnd::kChosenRing;
             EXPECT_EQ(ringed, list->records[i] == chosen) << "point " << i + 1;
         }
+    }
+}
+
+// After a restart the list highlights the session chosen last and opens with its row in
+// sight, whichever way the start lays the workspace out: at its size before the list is read
+// or after it, or, as the program's start does, at no size at all and sized when the frame
+// comes up. Twelve sessions, the second oldest chosen: its row is far below the first page.
+enum class WorkspaceStart { LaidOutThenRead, ReadThenLaidOut, AtNoSizeThenSized };
+
+void ExpectChosenRowInSightAfterStart(const std::string& file, WorkspaceStart start) {
+    auto list = std::make_shared<CTotalTrainingRecord>(file);
+    ASSERT_TRUE(list->Load());
+    ASSERT_EQ(list->GetSelected(), 1);
+    GetDataCenter()->SetTrainingRecords(list, nullptr);
+    const bool noSize = start == WorkspaceStart::AtNoSizeThenSized;
+    auto view = std::make_unique<TrainingLayoutHost>(noSize ? 0 : 1200, noSize ? 0 : 760, "training");
+    tinyxml2::XMLDocument doc;
+    const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/training.xlay";
+    ASSERT_EQ(doc.LoadFile(layout.c_str()), tinyxml2::XML_SUCCESS);
+    view->Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
+    view->Root().Load(doc.RootElement());
+    view->Root().SetContextAll(list->GetSelectedRecord().get());
+    if (start == WorkspaceStart::ReadThenLaidOut) {
+        view->Root().AttachAll();
+        view->RecalcLayout();
+    } else {
+        view->RecalcLayout();
+        view->Root().AttachAll();
+    }
+    if (noSize) {
+        platform::ProcessPendingEvents();
+        view->MoveWindow(0, 0, 1200, 760);
+        view->RecalcLayout();
+    }
+    auto* report = dynamic_cast<TrainingReportWnd*>(view->Root().FindLeafById(3));
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->m_grid.m_nRowCount, 12);
+    ASSERT_LT(report->m_grid.m_nPageRows, 11) << "the chosen row lies below the first page";
+    report->RedrawWindow();
+    platform::ProcessPendingEvents();
+    std::vector<size_t> highlighted;
+    for (size_t i = 0; i < report->m_grid.m_rows.size(); ++i)
+        if (report->m_grid.m_rows[i]->m_cells.at(0)->IsSelected()) highlighted.push_back(i);
+    ASSERT_EQ(highlighted.size(), 1u) << "the chosen session's row is on the page";
+    const GridLine& line = *report->m_grid.m_rows[highlighted[0]];
+    EXPECT_EQ(static_cast<CTradeReportField&>(*line.m_cells.at(0)).m_strText, "20240101");
+    CRect client;
+    report->GetClientRect(&client);
+    EXPECT_GE(line.top, report->m_grid.m_rcTitle.bottom);
+    EXPECT_LE(line.bottom, client.bottom);
+    // And it is painted highlighted where it stands.
+    CClientDC dc(report);
+    EXPECT_EQ(dc.GetPixel(line.left + 4, line.top + 4), report->m_grid.m_gridhighbk);
+    view.reset();
+    GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+}
+
+TEST(ReportWorkspaceStart, TheChosenSessionsRowIsInSightAfterARestart) {
+    EnsurePlatform();
+    GetCommonVar()->LoadColours();
+    RegisterTrainingElementTypes();
+    ScratchDir dir;
+    const std::string file = (dir.Path() / "totalRecord.xml").string();
+    {
+        CTotalTrainingRecord before(file);
+        for (int i = 0; i < 12; ++i) before.records.push_back(Ended(i, 1000000 + 1000 * i));
+        before.Select(1);
+        ASSERT_TRUE(before.Save(20240201));
+    }
+    const struct {
+        const char* what;
+        WorkspaceStart start;
+    } cases[] = {{"laid out, then read", WorkspaceStart::LaidOutThenRead},
+                 {"read, then laid out", WorkspaceStart::ReadThenLaidOut},
+                 {"at no size, sized with the frame", WorkspaceStart::AtNoSizeThenSized}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectChosenRowInSightAfterStart(file, c.start);
+        GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
     }
 }
 

@@ -23,6 +23,7 @@
 
 #include "common/ClientHarness.h"
 #include "ReviewWindowSupport.h"
+#include "TrainingLayoutHost.h"
 #include "common/ServerHarness.h"
 #include "chart/ChartPic.h"
 #include "chart/DlgCurPic.h"
@@ -42,6 +43,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/Gdi.h"
 #include "platform/Input.h"
+#include "platform/Menu.h"
 #include "platform/Services.h"
 #include "home/ProgramDir.h"
 #include "training/TotalTrainingRecord.h"
@@ -53,6 +55,7 @@
 #include "training_ui/TradeDetailWnd.h"
 #include "training_ui/TrainingAssistWnd.h"
 #include "training_ui/TrainingKlineWnd.h"
+#include "training_ui/TrainingReportWnd.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/DlgTemplate.h"
@@ -213,7 +216,7 @@ protected:
         list = std::make_shared<CTotalTrainingRecord>(file);
         GetDataCenter()->SetTrainingRecords(list, nullptr);
         auto record = list->CreateRecord(0, canPut ? 1 : 0, security, code, security->GetName(), hidden ? 1 : 0,
-                                         hidden ? 1 : 0, 1, 1000000, 0.0003);
+                                         hidden ? 1 : 0, 1, 1000000, 0.0003).record;
         record->StartDate = start;
         record->EndDate = end;
         return record;
@@ -1069,6 +1072,155 @@ TEST_F(TrainingWorkspaceEndToEnd, AStopOnTheSessionsLastBarLeavesTheAssetWhatThe
     EXPECT_EQ(boxes, std::vector<std::string>{"训练周期结束"});
     EXPECT_EQ(panel->Item(26).text, panel->Item(27).text);
     workspace.root->DetachAll();
+}
+
+// One session runs at a time, whoever resumes it. Session A (万科A) is played and ended early
+// in the trend-training workspace; session C (浦发银行) starts there and buys in. The report
+// list stops C and resumes A from its menu: the open trend workspace shows A, running, in
+// place of C, and steps A. C, brought back there from the list to be looked at, offers
+// 继续交易, which is refused with the list's words while A runs: C stays ended, and the record
+// file holds one running session throughout.
+TEST_F(TrainingWorkspaceEndToEnd, TheListsResumeShowsItsSessionInTheTrendWorkspaceAndNoSecondOneRuns) {
+    CSecurity* vanke = GetDataCenter()->FindSecurity(CIndSecuCode(2, "000002"));
+    CSecurity* pufa = GetDataCenter()->FindSecurity(CIndSecuCode(1, "600000"));
+    ASSERT_TRUE(vanke && pufa);
+    RegisterTrainingElementTypes();
+    auto list = std::make_shared<CTotalTrainingRecord>(file);
+    GetDataCenter()->SetTrainingRecords(list, nullptr);
+    Workspace trend;
+    std::vector<std::shared_ptr<CTrainingRecord>> opened;
+    // As the program opens a session: the trend-training workspace, already open, loaded
+    // again with the session as its context.
+    SetTrainingSessionOpener([&](const std::shared_ptr<CTrainingRecord>& r) {
+        opened.push_back(r);
+        trend.OpenTrendTraining(r.get());
+    });
+    struct Unset {
+        ~Unset() { SetTrainingSessionOpener(nullptr); }
+    } unset;
+    auto panel = [&] { return FindTrainingAssist(trend.root.get()); };
+    auto clickEndItem = [&] {
+        const CPoint at = panel()->Item(CTrainingAssistWnd::kEndItem).rect.CenterPoint();
+        panel()->OnElementLButtonUp(0, at.x, at.y);
+    };
+    auto runningOnDisk = [&] {
+        list->Flush();
+        CTotalTrainingRecord disk(file);
+        EXPECT_TRUE(disk.Load());
+        std::vector<std::string> codes;
+        for (const auto& r : disk.records)
+            if (r->TrainStatus == kTrainStatusRunning) codes.push_back(r->code.m_strCode);
+        return codes;
+    };
+    auto start = [&](CSecurity* security) {
+        auto made = list->CreateRecord(0, 0, security, security->GetCode(), security->GetName(), 0, 0, 1, 1000000,
+                                       0.0003);
+        EXPECT_EQ(made.refusal, SessionRefusal::kNone);
+        if (made.record) {
+            made.record->StartDate = 20240102;
+            made.record->EndDate = 20240329;
+            OpenTrainingSession(made.record);  // as the set-up page's start opens it
+        }
+        return made.record;
+    };
+
+    // A: played a few bars and ended early.
+    const auto a = start(vanke);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(WaitForSession(trend, *a));
+    panel()->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    panel()->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    clickEndItem();  // 结束交易
+    ASSERT_EQ(a->TrainStatus, kTrainStatusEnded);
+    ASSERT_NE(a->EndTrainDate, a->EndDate);
+
+    // C: started and bought into.
+    const auto c = start(pufa);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(WaitForSession(trend, *c));
+    panel()->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    EXPECT_EQ(Order(*panel(), CTrainingAssistWnd::kFirstOrder, 2), "买入");
+    ASSERT_EQ(c->TrainStatus, kTrainStatusRunning);
+    ASSERT_EQ(runningOnDisk(), std::vector<std::string>{"600000"});
+
+    // The report list of the training workspace: 停止训练 on C, 恢复训练 on A.
+    TrainingLayoutHost reports(1200, 760, "training");
+    {
+        tinyxml2::XMLDocument doc;
+        const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/training.xlay";
+        ASSERT_EQ(doc.LoadFile(layout.c_str()), tinyxml2::XML_SUCCESS);
+        reports.Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
+        reports.Root().Load(doc.RootElement());
+        reports.RecalcLayout();
+        reports.Root().AttachAll();
+    }
+    auto* report = dynamic_cast<TrainingReportWnd*>(reports.Root().FindLeafById(3));
+    ASSERT_NE(report, nullptr);
+    auto rowCentre = [&](const std::shared_ptr<CTrainingRecord>& r) {
+        size_t row = 0;
+        for (size_t i = 0; i < list->records.size(); ++i)
+            if (list->records[i] == r) row = list->records.size() - 1 - i;
+        const GridLine& l = *report->m_grid.m_rows.at(row);
+        return CPoint((l.left + l.right) / 2, (l.top + l.bottom) / 2);
+    };
+    auto menuCommandOn = [&](const std::shared_ptr<CTrainingRecord>& r) {
+        const CPoint at = rowCentre(r);
+        CMenu menu;
+        menu.CreatePopupMenu();
+        EXPECT_EQ(report->BuildContextMenu(&menu, at.x, at.y), 1);
+        std::string text;
+        menu.GetMenuString(0, text, MF_BYPOSITION);
+        report->OnLayoutCommand(TrainingReportWnd::kStopResumeCommand, 0);
+        return text;
+    };
+    EXPECT_EQ(menuCommandOn(c), "停止训练");
+    ASSERT_EQ(c->TrainStatus, kTrainStatusEnded);
+    boxes.clear();
+    EXPECT_EQ(menuCommandOn(a), "恢复训练");
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(a->TrainStatus, kTrainStatusRunning);
+    EXPECT_EQ(opened, (std::vector<std::shared_ptr<CTrainingRecord>>{a, c, a}));
+
+    // The trend workspace shows A now: its chart, its panel, and its steps.
+    ASSERT_TRUE(WaitForSession(trend, *a));
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_EQ(panel()->GetRecord(), a.get());
+    EXPECT_EQ(trend.TrainingChart()->GetRecord(), a.get());
+    EXPECT_EQ(trend.TrainingChart()->GetTrainingLayer()->GetRecord(), a.get());
+    EXPECT_EQ(panel()->Item(0).text, "万科A");
+    EXPECT_EQ(panel()->Item(2).text, "000002");
+    EXPECT_EQ(panel()->Item(CTrainingAssistWnd::kEndItem).text, "结束交易");
+    const int32_t reached = a->EndTrainDate;
+    const size_t cTrades = c->trades.size();
+    const int32_t cReached = c->EndTrainDate;
+    panel()->OnButtonCommand(CTrainingAssistWnd::kNextBar);
+    EXPECT_GT(a->EndTrainDate, reached);
+    EXPECT_EQ(c->EndTrainDate, cReached);
+    EXPECT_EQ(runningOnDisk(), std::vector<std::string>{"000002"});
+
+    // C brought back to be looked at (a double-click on its row): 继续交易 is refused.
+    const CPoint cRow = rowCentre(c);
+    report->OnElementLButtonDblClk(0, cRow.x, cRow.y);
+    ASSERT_EQ(opened.back(), c);
+    ASSERT_TRUE(WaitForSession(trend, *c));
+    ASSERT_EQ(panel()->GetRecord(), c.get());
+    ASSERT_EQ(panel()->Item(CTrainingAssistWnd::kEndItem).text, "继续交易");
+    boxes.clear();
+    clickEndItem();
+    EXPECT_EQ(boxes, std::vector<std::string>{"请先结束正在进行的趋势训练!!!"});
+    EXPECT_EQ(c->TrainStatus, kTrainStatusEnded);
+    EXPECT_EQ(a->TrainStatus, kTrainStatusRunning);
+    EXPECT_EQ(panel()->Item(CTrainingAssistWnd::kEndItem).text, "继续交易");
+    EXPECT_EQ(c->trades.size(), cTrades);
+    EXPECT_EQ(runningOnDisk(), std::vector<std::string>{"000002"});
+    // The list shows one session 进行中.
+    int running = 0;
+    for (const auto& row : report->m_grid.m_rows)
+        running += static_cast<CTradeReportField&>(*row->m_cells.at(8)).m_strText == "进行中";
+    EXPECT_EQ(running, 1);
+
+    reports.Root().DetachAll();
+    trend.root->DetachAll();
 }
 
 }  // namespace

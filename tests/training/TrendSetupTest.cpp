@@ -260,7 +260,7 @@ TEST_F(TrendPageTest, StartsOnlyOnceTheRangeOfTheSecurityArrived) {
     EXPECT_EQ(page->m_nPeriodMode, 1);
     EXPECT_EQ(page->m_nSecurityMode, 1);
     // A stored session on 600000: attaching settles on the other one.
-    auto old = m_records->CreateRecord(0, 0, m_a, m_a->GetCode(), "浦发银行", 0, 0, 0, 1e6, 0.0003);
+    auto old = m_records->CreateRecord(0, 0, m_a, m_a->GetCode(), "浦发银行", 0, 0, 0, 1e6, 0.0003).record;
     m_records->EndSession(*old);
     page->AttachData();
     ASSERT_EQ(page->GetCurrentSecurity(), m_b);
