@@ -635,7 +635,7 @@ bool CTotalTrainingRecord::HasRunningRecord() const {
 
 bool CTotalTrainingRecord::HasRunningRecordBesides(const CTrainingRecord* record) const {
     for (const RecordPtr& listed : records)
-        if (listed && listed.get() != record && listed->TrainStatus == kTrainStatusRunning)
+        if (listed && listed.get() != record && listed->TrainStatus != kTrainStatusEnded)
             return true;
     return false;
 }

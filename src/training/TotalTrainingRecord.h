@@ -37,9 +37,11 @@ class CSecurity;
 // limits guests by it. Process-wide; the file carries today's entry.
 std::map<uint32_t, int16_t>& TrainedNumCounter();
 
-// Why the record list would not let a session run. It lets one session run at a time
-// (TrainStatus 1): a new session or a resumed one while another runs is refused, and the
-// refusal is a value the caller has to look at and tell.
+// Why the record list would not let a session run. It lets one session run at a time: a
+// new session or a resumed one while another runs is refused, and the refusal is a value
+// the caller has to look at and tell. A session created whose bars were never built
+// (TrainStatus 0, "开始") counts as running: its chart sets it running by itself once its
+// bars come, so a second one started meanwhile would make two.
 enum class [[nodiscard]] SessionRefusal {
     kNone,            // it runs (a new one: created, to run once its bars are built)
     kAnotherRunning,  // another session runs: it is to be ended first
@@ -119,6 +121,7 @@ public:
     RecordPtr GetSelectedRecord() const;
     // Chooses the session at `index`, telling the listeners when the choice changed.
     void Select(int index);
+    // Whether a session runs or waits for its bars (any session not ended).
     bool HasRunningRecord() const;
 
     // Windows that show the list or its chosen session are told after every change of either:

@@ -148,9 +148,10 @@ TEST_F(RecordFileTest, NoFileGivesAnEmptyList) {
 
 TEST_F(RecordFileTest, RoundTripKeepsEverySession) {
     CTotalTrainingRecord list(m_path);
-    // The plain session first: none is started while the busy one runs.
+    // The plain session first, ended: none is started while another runs or waits for its bars.
     auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
                                    50000, 0.0003).record;
+    list.EndSession(*plain);
     auto busy = AddBusySession(list);
     busy->name = "浦发银行 (测试)";
     list.Select(0);
@@ -605,6 +606,7 @@ TEST_F(RecordFileTest, ASessionSavedAloneIsInTheFileOnceFoldedAndTheJournalEmpti
     CTotalTrainingRecord list(m_path);
     auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
                                    50000, 0.0003).record;
+    list.EndSession(*plain);  // one session runs at a time
     auto busy = AddBusySession(list);
     list.Flush();
     std::string msg;
@@ -634,6 +636,7 @@ TEST_F(RecordFileTest, EveryOrderLeavesTheFileAWholeSaveWouldWrite) {
     CTotalTrainingRecord list(m_path);
     auto plain = list.CreateRecord(1, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 1, 0,
                                    50000, 0.0003).record;
+    list.EndSession(*plain);  // one session runs at a time
     auto busy = AddBusySession(list);
     const std::string whole = m_dir.File("whole/totalRecord.xml");
     fs::create_directories(fs::path(whole).parent_path());

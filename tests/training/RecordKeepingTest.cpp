@@ -129,6 +129,7 @@ TEST_F(RecordKeepingTest, ASessionKilledAfterStepsResumesAtTheSameBar) {
         fs::remove_all(m_dir.File("Data"));
         CTotalTrainingRecord list(m_path);
         auto other = list.CreateRecord(0, 0, nullptr, CIndSecuCode(2, "000001"), "平安银行", 0, 0, 1, 50000, 0.0003).record;
+        list.EndSession(*other);  // one session runs at a time
         auto r = StartSession(list);
         ASSERT_TRUE(list.Save(20240105));
         std::string msg;

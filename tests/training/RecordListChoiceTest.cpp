@@ -34,6 +34,7 @@ TEST_F(RecordListChoiceTest, ListenersAreToldOfEveryChangeOfTheChoiceAndTheSessi
         {"a new session", [&] { Start("600104"); }, {0}},
         {"the same choice again", [&] { list->Select(0); }, {}},
         {"no choice", [&] { list->Select(-1); }, {-1}},
+        {"the first ended", [&] { list->EndSession(*list->records[0]); }, {-1}},
         {"a second session", [&] { Start("510050"); }, {1}},
         {"a click on the first", [&] { list->Select(0); }, {0}},
         {"a session ended", [&] { list->EndSession(*list->records[1]); }, {0}},

@@ -110,6 +110,32 @@ TEST_F(RunningSessionRule, WhileASessionRunsNoOtherStartsOrResumes) {
     }
 }
 
+// A session just started whose bars have not come yet (the list shows it "开始") holds the
+// place: its chart sets it running on its own when the bars come, so another session
+// started or resumed meanwhile would make two running.
+TEST_F(RunningSessionRule, ASessionWaitingForItsBarsHoldsThePlace) {
+    CTotalTrainingRecord list(path);
+    auto c = Session(list, "600036", "招商银行");
+    ASSERT_TRUE(c);
+    list.EndSession(*c);
+    auto made = list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "000002"), "万科A", 0, 0, 1, 1000000, 0.0003);
+    ASSERT_EQ(made.refusal, SessionRefusal::kNone);
+    ASSERT_EQ(made.record->TrainStatus, kTrainStatusStart);
+    EXPECT_TRUE(list.HasRunningRecord());
+
+    EXPECT_EQ(list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600519"), "贵州茅台", 0, 0, 0, 1000000, 0).refusal,
+              SessionRefusal::kAnotherRunning);
+    EXPECT_EQ(list.ResumeSession(*c), SessionRefusal::kAnotherRunning);
+    EXPECT_EQ(list.records.size(), 2u);
+    EXPECT_EQ(c->TrainStatus, kTrainStatusEnded);
+
+    made.record->TrainStatus = kTrainStatusRunning;  // its chart built the bars
+    EXPECT_EQ(Running(list), std::vector<std::string>{"万科A"});
+    list.EndSession(*made.record);
+    EXPECT_EQ(list.ResumeSession(*c), SessionRefusal::kNone);
+    EXPECT_EQ(Running(list), std::vector<std::string>{"招商银行"});
+}
+
 // The session that runs may be resumed again (it already runs); nothing else changes.
 TEST_F(RunningSessionRule, TheRunningSessionItselfIsNotRefused) {
     CTotalTrainingRecord list(path);
