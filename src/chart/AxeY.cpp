@@ -214,26 +214,20 @@ std::string CAxeY::MultiplierText(uint32_t multiplier) {
 }
 
 ValueFormat CAxeY::GetValueFormat() const {
-    ValueFormat f;
-    if (m_values.ArePrices()) {
-        // Prices are never written scaled, whatever the range.
-        f.decimals = Digits().shown;
-        return f;
-    }
-    if (m_bScaleValid && m_nMultiplier >= 2) {
-        f.multiplier = m_nMultiplier;
-        return f;
-    }
-    // The labels' own decimals, where they are values (not the percentages of types 1 and 3)
-    // and a scale was worked out to tell them.
+    // Prices are never written scaled, whatever the range.
+    if (m_values.ArePrices()) return ValueFormat::Prices(Digits());
+    if (m_bScaleValid && m_nMultiplier >= 2) return ValueFormat::Quantities(m_nMultiplier);
+    // Two decimals, or the labels' own where they show more: where they are values (not the
+    // percentages of types 1 and 3) and a scale was worked out to tell them.
+    int decimals = 2;
     if (m_bScaleValid && m_nType != kAxisPercent && m_nType != kAxisChange) {
         const int labels = Decimals() >= 0 ? Decimals()
                            : m_fLabelStep < 0.001 ? 4
                            : m_fLabelStep < 0.01  ? 3
                                                   : 2;
-        f.decimals = std::clamp(labels, f.decimals, 6);
+        decimals = std::clamp(labels, decimals, 6);
     }
-    return f;
+    return ValueFormat::Figures(decimals);
 }
 
 std::string CAxeY::LabelText(double label) const {

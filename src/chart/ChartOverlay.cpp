@@ -753,7 +753,8 @@ double ChartOverlay::YToValue(int index, const std::string& name, int y) const {
 
 ValueFormat ChartOverlay::GetValueFormat(int index, const std::string& name) const {
     const ChartPic* pane = FindPane(index, name);
-    return pane ? pane->Prop().m_axeMain.GetValueFormat() : ValueFormat();
+    // No such pane: nothing of it is a price.
+    return pane ? pane->Prop().m_axeMain.GetValueFormat() : ValueFormat::Figures(2);
 }
 
 double ChartOverlay::GetValueOffset(int index) const {
