@@ -216,10 +216,12 @@ std::string CAxeY::MultiplierText(uint32_t multiplier) {
 ValueFormat CAxeY::GetValueFormat() const {
     // Prices are never written scaled, whatever the range.
     if (m_values.ArePrices()) return ValueFormat::Prices(Digits());
-    if (m_bScaleValid && m_nMultiplier >= 2) return ValueFormat::Quantities(m_nMultiplier);
-    // Two decimals, or the labels' own where they show more: where they are values (not the
-    // percentages of types 1 and 3) and a scale was worked out to tell them.
-    int decimals = 2;
+    const bool inPrices = m_values.InPrices();
+    if (!inPrices && m_bScaleValid && m_nMultiplier >= 2) return ValueFormat::Quantities(m_nMultiplier);
+    // Two decimals (figures in prices: the prices'), or the labels' own where they show
+    // more: where they are values (not the percentages of types 1 and 3) and a scale was
+    // worked out to tell them.
+    int decimals = inPrices ? Digits().shown : 2;
     if (m_bScaleValid && m_nType != kAxisPercent && m_nType != kAxisChange) {
         const int labels = Decimals() >= 0 ? Decimals()
                            : m_fLabelStep < 0.001 ? 4
@@ -326,6 +328,9 @@ std::vector<CAxeY::Tick> CAxeY::BuildTicks() const {
         v = static_cast<double>(i) * step;
         break;
     }
+    // Each tick's value from the first one's, not by adding steps up: labels far up a long
+    // axis carry no error the additions would leave.
+    const double first = v;
     for (int t = 0; t < kMaxTicks; ++t) {
         double plotted = v;
         if (m_nType == kAxisPercent)
@@ -343,7 +348,7 @@ std::vector<CAxeY::Tick> CAxeY::BuildTicks() const {
             if (!(v > 0)) break;
             v += dir * v * 0.1;
         } else {
-            v += dir * step;
+            v = first + dir * static_cast<double>(t + 1) * step;
         }
     }
     return ticks;

@@ -11,7 +11,7 @@ PriceDigits SecurityDigits(const CIndSecuCode& code, const CSecurity* record) {
 
 AxisValues AxisValues::PricesOf(const CIndSecuCode& code, const CSecurity* record) {
     AxisValues v;
-    v.m_bPrices = true;
+    v.m_kind = Kind::Prices;
     v.m_pRecord = record;
     v.m_digits = SecurityDigits(code, nullptr);
     return v;
@@ -19,8 +19,15 @@ AxisValues AxisValues::PricesOf(const CIndSecuCode& code, const CSecurity* recor
 
 AxisValues AxisValues::Prices(const PriceDigits& digits) {
     AxisValues v;
-    v.m_bPrices = true;
+    v.m_kind = Kind::Prices;
     v.m_digits = digits;
+    return v;
+}
+
+AxisValues AxisValues::FiguresOfPricesOf(const CIndSecuCode& code, const CSecurity* record) {
+    AxisValues v = PricesOf(code, record);
+    v.m_kind = Kind::FiguresOfPrices;
+    v.m_nDecimals = -1;
     return v;
 }
 
@@ -36,7 +43,7 @@ PriceDigits AxisValues::Digits() const {
 }
 
 int AxisValues::Decimals() const {
-    return m_bPrices ? Digits().shown : m_nDecimals;
+    return m_kind == Kind::Prices ? Digits().shown : m_nDecimals;
 }
 
 }  // namespace chart

@@ -447,11 +447,17 @@ void ChartPicProp::TellAxesTheirValues() {
     ChartOverlay* overlay = Overlay();
     PicDataLayer* layer = overlay ? overlay->GetDataLayer() : nullptr;
     const CIndSecuCode code = layer ? layer->GetCode() : CIndSecuCode();
-    const AxisValues prices = AxisValues::PricesOf(code, GetDataCenter()->FindSecurity(code));
+    const CSecurity* record = GetDataCenter()->FindSecurity(code);
+    const AxisValues prices = AxisValues::PricesOf(code, record);
     m_axePercent.SetValues(prices);
-    if (m_bPricePane || IndicatorDrawsPrices()) {
+    if (m_bPricePane) {
         m_axeMain.SetValues(prices);
         m_axeInd.SetValues(prices);
+    } else if (IndicatorDrawsPrices()) {
+        // BOLL on a pane of its own, MACD's differences of prices: as finely labelled as
+        // ever, and read to the prices' decimals.
+        m_axeMain.SetValues(AxisValues::FiguresOfPricesOf(code, record));
+        m_axeInd.SetValues(AxisValues::FiguresOfPricesOf(code, record));
     } else {
         const AxisValues figures = AxisValues::Figures(m_bVolumePane && !m_pIndicator ? 0 : -1);
         m_axeMain.SetValues(figures);

@@ -128,8 +128,9 @@ private:
     CalcStamp CurrentStamp() const;
     void Bind(int index, CKlineLight* previous);
     // What the values of each axis are, from the pane's security, kind and indicator: the
-    // price pane's, and a pane whose indicator draws only prices, are the security's prices;
-    // a volume pane's whole quantities; any other pane's figures read as their labels need.
+    // price pane's are the security's prices; a pane whose indicator draws only prices has
+    // figures in prices (read to at least their decimals); a volume pane's are whole
+    // quantities; any other pane's figures read as their labels need.
     // The percent axis writes per cent of the prices. After every change of those.
     void TellAxesTheirValues();
     CalcStamp m_stamp;

@@ -43,7 +43,7 @@ double Plotted(const CAxeY& a, double label) {
 }
 
 // Every label the axis drew stands where its value is: the value it writes, put through the
-// axis, lands on the row the label stands on (a pixel off for a rounded equal-ratio tick),
+// axis, lands on the row the label stands on (a pixel off at most: rows are truncated),
 // which its box holds; the box lies in the column and holds the whole text; and the text is
 // the label's value to the decimals it shows.
 void ExpectLabelsWhereTheirValuesAre(const CAxeY& a, CDC& dc, int wantDecimals, const std::string& name) {
@@ -59,7 +59,7 @@ void ExpectLabelsWhereTheirValuesAre(const CAxeY& a, CDC& dc, int wantDecimals, 
         printed *= Multiplier(a);
         EXPECT_NEAR(printed, l.value, (0.5 * std::pow(10.0, -decimals) + 1e-9) * Multiplier(a)) << "the text is its value";
         const int row = a.ValueToPixel(Plotted(a, printed), false);
-        EXPECT_NEAR(row, l.row, a.m_nType == chart::kAxisEqualRatio ? 1 : 0) << "its value's row";
+        EXPECT_NEAR(row, l.row, 1) << "its value's row";
         EXPECT_GE(l.row, l.box.top);
         EXPECT_LT(l.row, l.box.bottom) << "the label holds its row";
         EXPECT_GE(l.box.top, column.top);
@@ -98,6 +98,8 @@ TEST_F(AxeYLabels, StandWhereTheirValuesAre) {
         {"stock's price pane", AxisValues::PricesOf(stock.GetCode(), &stock), chart::kAxisNormal, 4.22, 3.897, 4.0, 150, 1, 0, 0, 2},
         {"flipped", AxisValues::PricesOf(stock.GetCode(), &stock), chart::kAxisNormal, 4.22, 3.897, 4.0, 150, 0, 1, 0, 2},
         {"an oscillator below zero", AxisValues::Figures(-1), chart::kAxisNormal, 0.0021, -0.0037, 1, 120, 0, 0, 0, -1},
+        {"a stock's MACD, in prices", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), chart::kAxisNormal, 0.0021, -0.0037, 1, 120, 0, 0, 0, 3},
+        {"a fund's BOLL, in prices", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), chart::kAxisNormal, 2.62, 2.18, 1, 120, 0, 0, 0, -1},
         {"volumes", AxisValues::Figures(0), chart::kAxisNormal, 3250000, 0, 1, 120, 0, 0, 0, -1},
         {"per cent of the first", AxisValues::PricesOf(stock.GetCode(), &stock), chart::kAxisPercent, 4.22, 3.897, 4.0, 150, 0, 0, 0, -1},
         {"a loss in per cent", AxisValues::Figures(2), chart::kAxisPercent, 1.0, 0.99965, 1.0, 177, 0, 0, 0, 2},
@@ -121,6 +123,39 @@ TEST_F(AxeYLabels, StandWhereTheirValuesAre) {
         ASSERT_TRUE(a.m_bScaleValid) << c.name;
         a.Draw(&canvas.dc);
         ExpectLabelsWhereTheirValuesAre(a, canvas.dc, c.decimals, c.name);
+    }
+}
+
+// Figures in the units of prices (MACD's differences, BOLL on its own pane) are labelled as
+// finely as they need, finer than a price's step (a cheap stock's MACD of a few thousandths
+// is not squeezed into a range of a cent), and read to at least the prices' decimals.
+TEST_F(AxeYLabels, FiguresInPricesKeepTheirOwnStepAndReadAsPrices) {
+    CSecurity fund, stock;
+    fund.SetCode(CIndSecuCode(1, "510050"));
+    stock.SetCode(CIndSecuCode(1, "600036"));
+    const struct {
+        const char* name;
+        AxisValues values;
+        double max, min;
+        double step;      // at most
+        int readDecimals;  // of a value read off the axis
+    } cases[] = {
+        {"a stock's MACD", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), 0.0021, -0.0037, 0.002, 3},
+        {"a fund's MACD", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), 0.021, -0.037, 0.02, 3},
+        {"a fund's BOLL", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), 2.62, 2.18, 0.1, 3},
+        {"a stock's BOLL", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), 12.6, 10.2, 1, 2},
+    };
+    for (const auto& c : cases) {
+        CAxeY a(c.values);
+        a.m_fMax = c.max;
+        a.m_fMin = c.min;
+        a.m_rcValue = CRect(0, 0, 60, 120);
+        a.CalcScale();
+        ASSERT_TRUE(a.m_bScaleValid) << c.name;
+        EXPECT_DOUBLE_EQ(a.m_fMax, c.max) << c.name << ": the range is its own";
+        EXPECT_DOUBLE_EQ(a.m_fMin, c.min) << c.name;
+        EXPECT_LE(a.m_fLabelStep, c.step) << c.name;
+        EXPECT_EQ(a.GetValueFormat().decimals, c.readDecimals) << c.name;
     }
 }
 
