@@ -72,25 +72,16 @@ double CAxeY::PixelToValue(int row) const {
 }
 
 std::string CAxeY::FormatLabel() const {
-    std::string fmt;
-    const int decimals = Decimals();
-    if (decimals < 0 || m_nType == kAxisPercent || m_nType == kAxisChange) {
-        if (m_fLabelStep < 0.001)
-            fmt = "%.4f";
-        else if (m_fLabelStep < 0.01)
-            fmt = "%.3f";
-        else if (m_fLabelStep < 0.1)
-            fmt = "%.2f";
-        else if (m_fLabelStep < 1)
-            fmt = "%.1f";
-        else
-            fmt = "%.0f";
-    } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%%.%df", decimals);
-        fmt = buf;
-    }
-    if (m_nType == kAxisPercent || m_nType == kAxisChange) fmt += "%%";
+    const bool percent = m_nType == kAxisPercent || m_nType == kAxisChange;
+    int decimals = Decimals();
+    if (decimals < 0 || percent)
+        decimals = m_fLabelStep < 0.001 ? 4 : m_fLabelStep < 0.01 ? 3 : m_fLabelStep < 0.1 ? 2 : m_fLabelStep < 1 ? 1 : 0;
+    // Values in prices are labelled to at least the prices' decimals: a fund's BOLL 2.600.
+    if (!percent && m_values.InPrices()) decimals = std::max(decimals, Digits().shown);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%%.%df", decimals);
+    std::string fmt = buf;
+    if (percent) fmt += "%%";
     return fmt;
 }
 

@@ -44,7 +44,8 @@ public:
     virtual void Draw(CDC* dc);
     virtual int ValueToPixel(double value, bool clamp) const;
     virtual double PixelToValue(int row) const;
-    // The printf format of labels ("%.2f", "%.1f%%", ...).
+    // The printf format of labels ("%.2f", "%.1f%%", ...): the figures' decimals, or as the
+    // label step needs, and values in prices to at least the prices' decimals.
     virtual std::string FormatLabel() const;
     virtual int GetHeight() const { return m_rcValue.bottom - m_rcValue.top; }
     // Twice the chart text height.

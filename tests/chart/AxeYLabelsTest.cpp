@@ -99,7 +99,7 @@ TEST_F(AxeYLabels, StandWhereTheirValuesAre) {
         {"flipped", AxisValues::PricesOf(stock.GetCode(), &stock), chart::kAxisNormal, 4.22, 3.897, 4.0, 150, 0, 1, 0, 2},
         {"an oscillator below zero", AxisValues::Figures(-1), chart::kAxisNormal, 0.0021, -0.0037, 1, 120, 0, 0, 0, -1},
         {"a stock's MACD, in prices", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), chart::kAxisNormal, 0.0021, -0.0037, 1, 120, 0, 0, 0, 3},
-        {"a fund's BOLL, in prices", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), chart::kAxisNormal, 2.62, 2.18, 1, 120, 0, 0, 0, -1},
+        {"a fund's BOLL, in prices", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), chart::kAxisNormal, 2.62, 2.18, 1, 120, 0, 0, 0, 3},
         {"volumes", AxisValues::Figures(0), chart::kAxisNormal, 3250000, 0, 1, 120, 0, 0, 0, -1},
         {"per cent of the first", AxisValues::PricesOf(stock.GetCode(), &stock), chart::kAxisPercent, 4.22, 3.897, 4.0, 150, 0, 0, 0, -1},
         {"a loss in per cent", AxisValues::Figures(2), chart::kAxisPercent, 1.0, 0.99965, 1.0, 177, 0, 0, 0, 2},
@@ -128,7 +128,8 @@ TEST_F(AxeYLabels, StandWhereTheirValuesAre) {
 
 // Figures in the units of prices (MACD's differences, BOLL on its own pane) are labelled as
 // finely as they need, finer than a price's step (a cheap stock's MACD of a few thousandths
-// is not squeezed into a range of a cent), and read to at least the prices' decimals.
+// is not squeezed into a range of a cent), and labelled and read to at least the prices'
+// decimals (a fund's BOLL 2.600, as its price pane writes it).
 TEST_F(AxeYLabels, FiguresInPricesKeepTheirOwnStepAndReadAsPrices) {
     CSecurity fund, stock;
     fund.SetCode(CIndSecuCode(1, "510050"));
@@ -139,11 +140,13 @@ TEST_F(AxeYLabels, FiguresInPricesKeepTheirOwnStepAndReadAsPrices) {
         double max, min;
         double step;      // at most
         int readDecimals;  // of a value read off the axis
+        const char* labels;
     } cases[] = {
-        {"a stock's MACD", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), 0.0021, -0.0037, 0.002, 3},
-        {"a fund's MACD", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), 0.021, -0.037, 0.02, 3},
-        {"a fund's BOLL", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), 2.62, 2.18, 0.1, 3},
-        {"a stock's BOLL", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), 12.6, 10.2, 1, 2},
+        {"a stock's MACD", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), 0.0021, -0.0037, 0.002, 3, "%.3f"},
+        {"a fund's MACD", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), 0.021, -0.037, 0.02, 3, "%.3f"},
+        {"a fund's BOLL", AxisValues::FiguresOfPricesOf(fund.GetCode(), &fund), 2.62, 2.18, 0.1, 3, "%.3f"},
+        {"a stock's BOLL", AxisValues::FiguresOfPricesOf(stock.GetCode(), &stock), 12.6, 10.2, 1, 2, "%.2f"},
+        {"a stock's oscillator", AxisValues::Figures(-1), 12.6, 10.2, 1, 2, "%.1f"},
     };
     for (const auto& c : cases) {
         CAxeY a(c.values);
@@ -156,6 +159,7 @@ TEST_F(AxeYLabels, FiguresInPricesKeepTheirOwnStepAndReadAsPrices) {
         EXPECT_DOUBLE_EQ(a.m_fMin, c.min) << c.name;
         EXPECT_LE(a.m_fLabelStep, c.step) << c.name;
         EXPECT_EQ(a.GetValueFormat().decimals, c.readDecimals) << c.name;
+        EXPECT_EQ(a.FormatLabel(), c.labels) << c.name;
     }
 }
 
