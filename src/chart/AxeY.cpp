@@ -36,8 +36,6 @@ const CommonColorTable& CAxeY::Colors() const {
     return m_pColors ? *m_pColors : GetCommonVar()->Colors();
 }
 
-PriceDigits CAxeY::Digits() const { return DigitsOf(m_pSecurity); }
-
 int CAxeY::GetLabelHeight() const {
     const int h = GetCommonVar()->m_nChartTextHeight;
     return 2 * (h > 0 ? h : 12);
@@ -74,24 +72,16 @@ double CAxeY::PixelToValue(int row) const {
 }
 
 std::string CAxeY::FormatLabel() const {
-    std::string fmt;
-    if (m_nDecimals < 0 || m_nType == kAxisPercent || m_nType == kAxisChange) {
-        if (m_fLabelStep < 0.001)
-            fmt = "%.4f";
-        else if (m_fLabelStep < 0.01)
-            fmt = "%.3f";
-        else if (m_fLabelStep < 0.1)
-            fmt = "%.2f";
-        else if (m_fLabelStep < 1)
-            fmt = "%.1f";
-        else
-            fmt = "%.0f";
-    } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%%.%df", static_cast<int>(m_nDecimals));
-        fmt = buf;
-    }
-    if (m_nType == kAxisPercent || m_nType == kAxisChange) fmt += "%%";
+    const bool percent = m_nType == kAxisPercent || m_nType == kAxisChange;
+    int decimals = Decimals();
+    if (decimals < 0 || percent)
+        decimals = m_fLabelStep < 0.001 ? 4 : m_fLabelStep < 0.01 ? 3 : m_fLabelStep < 0.1 ? 2 : m_fLabelStep < 1 ? 1 : 0;
+    // Values in prices are labelled to at least the prices' decimals: a fund's BOLL 2.600.
+    if (!percent && m_values.InPrices()) decimals = std::max(decimals, Digits().shown);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%%.%df", decimals);
+    std::string fmt = buf;
+    if (percent) fmt += "%%";
     return fmt;
 }
 
@@ -100,10 +90,11 @@ void CAxeY::CalcScale() {
     const int n = GetHeight();
     if (n < 1) return;
     double c[3] = {1, 2, 5};
-    if (m_nDecimals < 0) {
+    const int decimals = Decimals();
+    if (decimals < 0) {
         c[0] = 0.0001, c[1] = 0.0002, c[2] = 0.0005;
     } else {
-        for (int i = 0; i < m_nDecimals; ++i)
+        for (int i = 0; i < decimals; ++i)
             for (double& x : c) x /= 10;
     }
     if (!std::isfinite(m_fMax) || !std::isfinite(m_fMin)) return;
@@ -129,7 +120,7 @@ void CAxeY::CalcScale() {
             m_fMax = LogFloor(m_fMax);
         }
         r = std::fabs(m_fMax - m_fMin);
-        if (m_nDecimals == 0) {
+        if (decimals == 0) {
             if (r < c[0]) {
                 m_fMax += c[0];
                 r = c[0];
@@ -214,50 +205,52 @@ std::string CAxeY::MultiplierText(uint32_t multiplier) {
 }
 
 ValueFormat CAxeY::GetValueFormat() const {
-    ValueFormat f;
-    if (m_bPriceMode) {
-        // Prices are never written scaled, whatever the range.
-        f.decimals = Digits().shown;
-        return f;
-    }
-    if (m_bScaleValid && m_nMultiplier >= 2) {
-        f.multiplier = m_nMultiplier;
-        return f;
-    }
-    // The labels' own decimals, where they are values (not the percentages of types 1 and 3)
-    // and a scale was worked out to tell them.
+    // Prices are never written scaled, whatever the range.
+    if (m_values.ArePrices()) return ValueFormat::Prices(Digits());
+    const bool inPrices = m_values.InPrices();
+    if (!inPrices && m_bScaleValid && m_nMultiplier >= 2) return ValueFormat::Quantities(m_nMultiplier);
+    // Two decimals (figures in prices: the prices'), or the labels' own where they show
+    // more: where they are values (not the percentages of types 1 and 3) and a scale was
+    // worked out to tell them.
+    int decimals = inPrices ? Digits().shown : 2;
     if (m_bScaleValid && m_nType != kAxisPercent && m_nType != kAxisChange) {
-        const int labels = m_nDecimals >= 0 ? m_nDecimals
+        const int labels = Decimals() >= 0 ? Decimals()
                            : m_fLabelStep < 0.001 ? 4
                            : m_fLabelStep < 0.01  ? 3
                                                   : 2;
-        f.decimals = std::clamp(labels, f.decimals, 6);
+        decimals = std::clamp(labels, decimals, 6);
     }
-    return f;
+    return ValueFormat::Figures(decimals);
+}
+
+std::string CAxeY::LabelText(double label) const {
+    const double shown = std::fabs(label) < kEps ? 0 : label;
+    if (m_bPriceMode && m_nType == kAxisNormal) {
+        // Prices are never divided by the multiplier.
+        if (!m_bPlainPrices && m_fLabelStep < 1) {
+            const PriceDigits digits = Digits();
+            return FormatPriceText(static_cast<int64_t>(shown * DivisorOf(digits) + 0.5), digits);
+        }
+        return Format(m_fLabelStep >= 1 ? "%.0f" : m_fLabelStep >= 0.1 ? "%.01f" : "%.02f", shown);
+    }
+    return Format(FormatLabel(), shown / m_nMultiplier);
 }
 
 int CAxeY::GetLabelWidth(CDC* dc) const {
     if (!m_bScaleValid || !dc) return 0;
     CFont* old = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
-    double top = 0, bottom = 0;
-    GetTickBounds(&top, &bottom);
     int w = 0;
     auto widen = [&](const std::string& s) { w = std::max(w, static_cast<int>(dc->GetTextExtent(s).cx)); };
-    const bool priceNormal = m_bPriceMode && m_nType == kAxisNormal;
+    // The labels themselves, and the ends of the range as the axis would label them there
+    // (the rows may not be laid out yet, or leave a label out).
+    for (const Tick& t : BuildTicks())
+        if (t.major) widen(LabelText(t.label));
+    double top = 0, bottom = 0;
+    GetTickBounds(&top, &bottom);
+    if (m_nType == kAxisPercent) top -= 100, bottom -= 100;
+    widen(LabelText(top));
+    if (!(m_bPriceMode && m_nType == kAxisNormal) || m_fMin > 0) widen(LabelText(bottom));
     const PriceDigits digits = Digits();
-    if (!priceNormal) {
-        const std::string fmt = FormatLabel();
-        widen(Format(fmt, top / m_nMultiplier));
-        widen(Format(fmt, bottom / m_nMultiplier));
-    } else if (!m_bPlainPrices && m_fLabelStep < 1) {
-        const PriceDigits axis{3, digits.shown};
-        widen(FormatPriceText(static_cast<int64_t>(top * 1000), axis));
-        if (m_fMin > 0) widen(FormatPriceText(static_cast<int64_t>(bottom * 1000), axis));
-    } else {
-        const char* fmt = m_fLabelStep >= 1 ? "%.0f" : m_fLabelStep >= 0.1 ? "%.01f" : "%.02f";
-        widen(Format(fmt, top));
-        widen(Format(fmt, bottom));
-    }
     if (m_nType == kAxisChange && m_bPriceMode && m_bIntradayBaseLabel && m_fBasePrice < 1000)
         widen(FormatPriceText(static_cast<int64_t>(m_fBasePrice * DivisorOf(digits) + 0.5), digits));
     if (old) dc->SelectObject(old);
@@ -276,6 +269,7 @@ void CAxeY::Draw(CDC* dc) {
     dc->MoveTo(x, column.top);
     dc->LineTo(x, column.bottom);
     dc->SelectObject(oldPen);
+    m_aLabels.clear();
     if (!m_bScaleValid) return;
     CFont* oldFont = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
     CRect labels = column;
@@ -325,6 +319,9 @@ std::vector<CAxeY::Tick> CAxeY::BuildTicks() const {
         v = static_cast<double>(i) * step;
         break;
     }
+    // Each tick's value from the first one's, not by adding steps up: labels far up a long
+    // axis carry no error the additions would leave.
+    const double first = v;
     for (int t = 0; t < kMaxTicks; ++t) {
         double plotted = v;
         if (m_nType == kAxisPercent)
@@ -333,13 +330,16 @@ std::vector<CAxeY::Tick> CAxeY::BuildTicks() const {
             plotted = m_fBasePrice * (1 + v / 100);
         const int row = ValueToPixel(plotted, false);
         if (m_bFlipped ? row > column.bottom : row < column.top) break;
-        ticks.push_back({row, m_nType == kAxisEqualRatio || i % every == 0, v, plotted});
+        // The first ticks may lie beyond the column's other end (the range's end is no
+        // multiple of the step): nothing of them is drawn.
+        if (row >= column.top && row <= column.bottom)
+            ticks.push_back({row, m_nType == kAxisEqualRatio || i % every == 0, v, plotted});
         ++i;
         if (m_nType == kAxisEqualRatio) {
             if (!(v > 0)) break;
             v += dir * v * 0.1;
         } else {
-            v += dir * step;
+            v = first + dir * static_cast<double>(t + 1) * step;
         }
     }
     return ticks;
@@ -348,6 +348,7 @@ std::vector<CAxeY::Tick> CAxeY::BuildTicks() const {
 void CAxeY::DrawTicks(CDC* dc, const CRect& column, CRect area) {
     const CommonColorTable& colors = Colors();
     m_aGridRows.clear();
+    m_aLabels.clear();
     CFont* oldFont = dc->SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldColor = dc->GetTextColor();
@@ -402,7 +403,6 @@ void CAxeY::DrawTicks(CDC* dc, const CRect& column, CRect area) {
     CPen* oldPen = dc->SelectObject(&tickPen);
     const int lineX = m_bLeftAligned ? column.left : column.right;
     const int inward = m_bLeftAligned ? 1 : -1;
-    const std::string fmt = FormatLabel();
     for (const Tick& t : BuildTicks()) {
         const int row = t.row;
         const int x0 = lineX + inward;
@@ -413,32 +413,29 @@ void CAxeY::DrawTicks(CDC* dc, const CRect& column, CRect area) {
         CRect box(L.left, row - th / 2, L.right, row - th / 2 + th);
         if (box.top < area.top) box.OffsetRect(0, area.top - box.top);
         if (box.bottom > L.bottom) box.OffsetRect(0, L.bottom - box.bottom);
+        // Pushed into the column, a label still holds its tick's row, or it would read as
+        // the value of another.
+        const bool onRow = box.top <= row && row < box.bottom;
         const bool fits = box.bottom <= labelBottom;
         const bool clear = baseLabel.IsRectEmpty() || box.bottom <= baseLabel.top ||
                            box.top >= baseLabel.bottom;
         const bool topOk = m_bAllowTopLabels || box.top > area.top;
-        if (fits && clear && topOk) {
-            if (m_nType == kAxisChange) {
-                dc->SetTextColor(shown > kEps    ? colors[CommonColor::uniRise]
-                                 : shown < -kEps ? colors[CommonColor::uniFall]
-                                                 : colors[CommonColor::uniEqual]);
-                dc->DrawText(Format(fmt, shown / m_nMultiplier), &box, align);
-            } else if (priceNormal) {
-                const COLORREF c = GetRiseFallColor(shown, m_fBasePrice, colors);
-                if (!m_bPlainPrices && m_fLabelStep < 1) {
-                    DrawPriceText(*dc, static_cast<int64_t>(shown * divisor + 0.5), c, digits,
-                                  m_bLeftAligned != 0, box, nullptr);
-                } else {
-                    dc->SetTextColor(c);
-                    const char* pf = m_fLabelStep >= 1     ? "%.0f"
-                                     : m_fLabelStep >= 0.1 ? "%.01f"
-                                                           : "%.02f";
-                    dc->DrawText(Format(pf, shown), &box, align);
-                }
-            } else {
-                dc->SetTextColor(line);
-                dc->DrawText(Format(fmt, shown / m_nMultiplier), &box, align);
-            }
+        const std::string text = LabelText(shown);
+        // A label cut at the column's edge reads as another number (a loss without its
+        // minus reads as a gain): it is drawn whole or not at all.
+        const bool whole = dc->GetTextExtent(text).cx <= L.Width();
+        if (onRow && fits && clear && topOk && whole) {
+            COLORREF c = line;
+            if (m_nType == kAxisChange)
+                c = shown > kEps    ? colors[CommonColor::uniRise]
+                    : shown < -kEps ? colors[CommonColor::uniFall]
+                                    : colors[CommonColor::uniEqual];
+            else if (priceNormal)
+                c = GetRiseFallColor(shown, m_fBasePrice, colors);
+            dc->SetTextColor(c);
+            CRect drawn = box;
+            dc->DrawText(text, &drawn, align);
+            m_aLabels.push_back({text, box, row, shown});
         }
         if (row != m_nBaseRow && row != column.top && row != column.bottom)
             m_aGridRows.push_back(row);

@@ -417,13 +417,17 @@ void ChartOverlay::FitAxisWidth() {
         needed = m_rcTimeBand.Height() + w;
         if (needed < 0) needed = 0;
     }
-    // Labels of the price pane need their own width too.
-    for (const auto& pane : m_aPanes)
-        if (pane->IsMainPane() && pane->Prop().m_axeMain.m_bScaleValid) {
-            CDC measure;
-            measure.CreateCompatibleDC(nullptr);
-            needed = std::max(needed, pane->Prop().m_axeMain.GetLabelWidth(&measure));
-        }
+    // Every pane's labels need their own width too (an oscillator's "-0.0015", a volume
+    // pane's): a label cut at the column's edge reads as another number, and the axis leaves
+    // out what does not fit.
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    for (const auto& pane : m_aPanes) {
+        const ChartPicProp& p = pane->Prop();
+        if (p.m_axeMain.m_bScaleValid) needed = std::max(needed, p.m_axeMain.GetLabelWidth(&measure));
+        if (pane->IsMainPane() && m_flags.axeShowPer && p.m_axePercent.m_bScaleValid)
+            needed = std::max(needed, p.m_axePercent.GetLabelWidth(&measure));
+    }
     if (needed > 0 && (needed != m_nWidthAxeY || (IsIntradayType(GetDataType()) && m_nPendingWidth))) {
         m_nWidthAxeY = needed;
         m_nPendingWidth = 0;
@@ -749,7 +753,8 @@ double ChartOverlay::YToValue(int index, const std::string& name, int y) const {
 
 ValueFormat ChartOverlay::GetValueFormat(int index, const std::string& name) const {
     const ChartPic* pane = FindPane(index, name);
-    return pane ? pane->Prop().m_axeMain.GetValueFormat() : ValueFormat();
+    // No such pane: nothing of it is a price.
+    return pane ? pane->Prop().m_axeMain.GetValueFormat() : ValueFormat::Figures(2);
 }
 
 double ChartOverlay::GetValueOffset(int index) const {

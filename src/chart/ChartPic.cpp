@@ -410,8 +410,7 @@ void ChartPic::DrawMarks(CDC* dc) {
     }
     if (m_pOverlay->m_flags.showMaxMin && !IsIntradayType(type) && p.m_nMaxIndex >= 0) {
         PriceStyle st{&colors, 1};
-        const PriceDigits digits = p.m_axeMain.m_pSecurity ? DigitsOf(p.m_axeMain.m_pSecurity)
-                                                            : PriceDigits{};
+        const PriceDigits digits = p.SecurityPrices().Digits();
         const int64_t divisor = DivisorOf(digits);
         DrawMaxMin(*dc, *bars, Mapping(false), st, p.m_nMaxIndex, p.m_nMinIndex,
                    [digits, divisor](double v) {
@@ -482,16 +481,13 @@ void ChartPic::DrawCrosshair(CDC* dc, int32_t index, int y) {
 }
 
 std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour,
-                                    int decimals) {
-    const auto textOf = [decimals](const CIndicatorExp& e, int32_t i, std::string& text) {
+                                    int priceDecimals, bool allPrices) {
+    const auto textOf = [priceDecimals, allPrices](const CIndicatorExp& e, int32_t i, std::string& text) {
         double v = 0;
-        if (decimals < 0 || !e.IsValue() || !e.GetValue(i, v) || !std::isfinite(v) || std::fabs(v) >= 100000)
+        if (priceDecimals < 0 || !(allPrices || e.m_bPrices) || !e.IsValue() || !e.GetValue(i, v) ||
+            !std::isfinite(v))
             return e.GetText(i, text) != 0;
-        // Halves away from zero, as the engine rounds; no sign on a value that rounds to 0.
-        const double scale = std::pow(10.0, decimals);
-        const double r = std::round(v * scale) / scale;
-        text.clear();
-        AppendFixed(text, r == 0 ? 0.0 : r, decimals);
+        text = CIndicatorExp::FormatValue(v, std::max(CIndicatorExp::TitleDecimals(v), priceDecimals));
         return true;
     };
     std::vector<TitleValue> out;
@@ -622,9 +618,10 @@ void ChartPic::DrawTitle(CDC* dc, int32_t index, bool erase) {
             }
     if (usable && bar >= bars->GetFirst() && bar < bars->GetLast()) {
         const int firstColour = IsMainPane() && IsIntradayType(type) ? 41 : 39;
-        // Prices of a security quoted to the tenth of a fen keep their third decimal.
-        const int decimals = p.m_bPricePane && DigitsOf(p.m_axeMain.m_pSecurity).shown == 3 ? 3 : -1;
-        for (const TitleValue& v : TitleValues(*p.m_pIndicator, bar, firstColour, decimals)) {
+        // Prices of a security quoted to the tenth of a fen keep their third decimal, on any
+        // pane; the price pane's lines are all read against its prices.
+        const int decimals = p.SecurityPrices().Digits().shown;
+        for (const TitleValue& v : TitleValues(*p.m_pIndicator, bar, firstColour, decimals, p.m_bPricePane != 0)) {
             if (v.arrow == 0) {
                 text(v.text, v.color);
                 continue;

@@ -39,11 +39,14 @@ struct TitleValue {
     int arrow = 0;
 };
 // The value texts of bar for the lines of ind (colour table from entry firstColour on), then
-// the value texts of its tick-line draw functions. With `decimals` of 0 or more, numbers
-// below 100000 in size are written with that many (prices of a security quoted to the tenth
-// of a fen); else as the engine writes them.
+// the value texts of its tick-line draw functions, each as the engine writes it for a title
+// (CIndicatorExp::TitleDecimals: "DIF=0.344, DEA=-1.61"), but that a value that is a price
+// of the security, with `priceDecimals` of 0 or more (the decimals its prices show), has at
+// least that many: a fund's BOLL reads 2.451. A price is a line the engine finds to be one
+// (CIndicatorExp::m_bPrices) or, with `allPrices` (the price pane's lines, read against its
+// prices), every line.
 std::vector<TitleValue> TitleValues(const CKlineLight& ind, int32_t bar, int firstColour,
-                                    int decimals = -1);
+                                    int priceDecimals = -1, bool allPrices = false);
 
 // Which of `places` (tried in order) a text of `size`, centred in it, reads best in: the
 // first that no visible bar (its candle's width from high to low) and no rectangle of

@@ -68,13 +68,15 @@ void WidenByFunctions(const CKlineLight& ind, int32_t first, int32_t end, double
 
 }  // namespace
 
-ChartPicProp::ChartPicProp(ChartPic* owner) : m_pOwner(owner) {
+ChartPicProp::ChartPicProp(ChartPic* owner)
+    : m_axeMain(AxisValues::Figures(-1)),
+      m_axePercent(AxisValues::Figures(2)),
+      m_axeInd(AxisValues::Figures(-1)),
+      m_pOwner(owner) {
     ResultsChanged();
-    m_axeMain.m_nDecimals = 3;
-    m_axeInd.m_nDecimals = 3;
     m_axePercent.m_nType = kAxisChange;
-    m_axePercent.m_nDecimals = 2;
     m_axePercent.m_bLeftAligned = 1;
+    TellAxesTheirValues();
 }
 
 ChartPicProp::~ChartPicProp() {
@@ -92,6 +94,7 @@ void ChartPicProp::BindIndicatorByName(const std::string& name) {
     const int index = name.empty() ? -1 : GetYBIndClass()->Find(name);
     if (index < 0) {
         m_bIndicatorUsable = IsIndicatorUsable();
+        TellAxesTheirValues();
         return;
     }
     Bind(index, previous.get());
@@ -122,6 +125,7 @@ void ChartPicProp::Bind(int index, CKlineLight* previous) {
     m_pIndicator = std::move(ind);
     InvalidateResults();
     m_bIndicatorUsable = IsIndicatorUsable();
+    TellAxesTheirValues();
 }
 
 void ChartPicProp::SetIndicatorPeriod(int16_t dataType, int16_t period) {
@@ -424,18 +428,40 @@ void ChartPicProp::ResetSecurity() {
     m_fMax = m_fIndMax = 1.5;
     m_fMin = m_fIndMin = 0.5;
     m_nMaxIndex = m_nMinIndex = -1;
-    const CSecurity* record = GetDataCenter()->FindSecurity(code);
-    m_axeMain.SetSecurity(code, record);
-    m_axePercent.SetSecurity(code, record);
     m_axeMain.m_bPriceMode = m_axePercent.m_bPriceMode = m_bPricePane;
+    TellAxesTheirValues();
+}
+
+bool ChartPicProp::IndicatorDrawsPrices() const {
+    if (!m_pIndicator) return false;
+    bool any = false;
+    for (const CIndicatorExp& line : m_pIndicator->m_aExps) {
+        if (line.m_nStyle <= 0) continue;
+        if (!line.m_bPrices) return false;
+        any = true;
+    }
+    return any;
+}
+
+void ChartPicProp::TellAxesTheirValues() {
+    ChartOverlay* overlay = Overlay();
+    PicDataLayer* layer = overlay ? overlay->GetDataLayer() : nullptr;
+    const CIndSecuCode code = layer ? layer->GetCode() : CIndSecuCode();
+    const CSecurity* record = GetDataCenter()->FindSecurity(code);
+    const AxisValues prices = AxisValues::PricesOf(code, record);
+    m_axePercent.SetValues(prices);
     if (m_bPricePane) {
-        const int16_t digits = static_cast<int16_t>(DigitsOf(record).shown);
-        m_axeMain.m_nDecimals = record ? digits : 2;
-        m_axeInd.m_nDecimals = digits;
-    } else if (m_bVolumePane && !m_pIndicator) {
-        m_axeMain.m_nDecimals = m_axeInd.m_nDecimals = 0;
+        m_axeMain.SetValues(prices);
+        m_axeInd.SetValues(prices);
+    } else if (IndicatorDrawsPrices()) {
+        // BOLL on a pane of its own, MACD's differences of prices: as finely labelled as
+        // ever, and read to the prices' decimals.
+        m_axeMain.SetValues(AxisValues::FiguresOfPricesOf(code, record));
+        m_axeInd.SetValues(AxisValues::FiguresOfPricesOf(code, record));
     } else {
-        m_axeMain.m_nDecimals = m_axeInd.m_nDecimals = -1;
+        const AxisValues figures = AxisValues::Figures(m_bVolumePane && !m_pIndicator ? 0 : -1);
+        m_axeMain.SetValues(figures);
+        m_axeInd.SetValues(figures);
     }
 }
 

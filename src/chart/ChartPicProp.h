@@ -61,6 +61,12 @@ public:
     void CalcRange();
     void UpdateAxes();
     void ResetSecurity();
+    // The prices of the pane's security (the percent axis always holds them): how a value
+    // that is a price of it reads, on any pane.
+    const AxisValues& SecurityPrices() const { return m_axePercent.Values(); }
+    // Every line the bound indicator draws is a price of the security (BOLL, a formula of
+    // the close): its pane's values are prices.
+    bool IndicatorDrawsPrices() const;
     // Stores the scale type into the pane, its main and indicator axes; unflips all three.
     void SetAxisType(int16_t type);
     void Layout();
@@ -121,6 +127,12 @@ private:
     };
     CalcStamp CurrentStamp() const;
     void Bind(int index, CKlineLight* previous);
+    // What the values of each axis are, from the pane's security, kind and indicator: the
+    // price pane's are the security's prices; a pane whose indicator draws only prices has
+    // figures in prices (read to at least their decimals); a volume pane's are whole
+    // quantities; any other pane's figures read as their labels need.
+    // The percent axis writes per cent of the prices. After every change of those.
+    void TellAxesTheirValues();
     CalcStamp m_stamp;
     // What the last scan of the bars' prices found over [from, to) of the layer's items
     // as they were at (revision, stamp): a scan after a write of the newest bars goes on

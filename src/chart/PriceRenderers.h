@@ -148,7 +148,7 @@ struct PaneMapping {
     std::function<int(double)> valueToY;    // value to y, clamped into the axis rectangle
     std::function<int(double)> valueToYRaw; // the same without clamping (empty: valueToY)
     ValueRowsKey rowsKey;                   // what valueToY is made of, where known
-    ValueFormat values;                     // how the pane's values read as text
+    ValueFormat values = ValueFormat::Figures(2);  // how the pane's values read as text (Mapping: its axis's)
     // Each bar drawn on its own even where several share a pixel column (the reference the
     // column figures of ColumnFigures.h are held to); otherwise such bars are drawn a column
     // at a time, to the same pixels.

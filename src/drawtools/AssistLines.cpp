@@ -470,7 +470,7 @@ void CRecRgnLines::DrawLine(int xa, int ya, int xb, int yb, int pen) {
 
 std::string CRecRgnLines::ValueText(double value) const {
     const chart::ValueFormat format =
-        m_pOwner ? m_pOwner->GetValueFormat(m_nPaneIndex, m_strChart) : chart::ValueFormat();
+        m_pOwner ? m_pOwner->GetValueFormat(m_nPaneIndex, m_strChart) : chart::ValueFormat::Figures(2);
     return format.Text(value);
 }
 

@@ -33,7 +33,7 @@ struct RegressionChannel {
 struct DrawMapping {
     CRect pane;
     double top = 0, middle = 0, bottom = 0;
-    chart::ValueFormat values;
+    chart::ValueFormat values = chart::ValueFormat::Figures(2);
     int32_t first = 0, count = 0;
     double barWidth = 0;
     int firstX = 0;
@@ -63,9 +63,9 @@ public:
     virtual int ValueToY(int index, const std::string& name, double value) const = 0;
     // How the pane's values read as text, as its value axis writes them: a price pane's to
     // the decimals its security's prices show. Every price or value a tool writes on its
-    // pane goes through it. A chart without value axes writes two decimals.
+    // pane goes through it. A chart without value axes has no prices: two decimals.
     virtual chart::ValueFormat GetValueFormat(int index, const std::string& name) const {
-        return chart::ValueFormat();
+        return chart::ValueFormat::Figures(2);
     }
     // The offset a pane adds to its value range (moved by the pan tool); a chart without
     // offsets reads 0 and ignores a new one.

@@ -56,7 +56,7 @@ int KlineDrawChart::ValueToY(int index, const std::string& name, double value) c
 
 chart::ValueFormat KlineDrawChart::GetValueFormat(int index, const std::string& name) const {
     const ChartOverlay* c = Chart();
-    return c ? c->GetValueFormat(index, name) : chart::ValueFormat();
+    return c ? c->GetValueFormat(index, name) : chart::ValueFormat::Figures(2);
 }
 
 double KlineDrawChart::GetValueOffset(int index) const {

@@ -183,7 +183,7 @@ bool CXTXTool::ReadStatistics(int32_t first, int32_t last, BoxStatistics& s) con
 chart::ValueFormat CXTXTool::PriceFormat() const {
     // The averages are the bars' own prices on whatever pane the box lies: written as the
     // price pane (the first) writes prices.
-    return m_pOwner ? m_pOwner->GetValueFormat(0, std::string()) : chart::ValueFormat();
+    return m_pOwner ? m_pOwner->GetValueFormat(0, std::string()) : chart::ValueFormat::Figures(2);
 }
 
 void CXTXTool::AppendFigureKey(FigureKey& key) const {

@@ -10,6 +10,7 @@
 
 #include "formula_engine/FunctionTable.h"
 #include "formula_engine/IndCommonSpace.h"
+#include "formula_engine/PriceLines.h"
 #include "formula_engine/ProgramVerifier.h"
 
 namespace {
@@ -272,6 +273,7 @@ public:
         DropUnusedPlaces();
         MarkLastUses();
         CheckDepth();
+        MarkPriceLines(*m_prog);
         return m_prog;
     }
 

@@ -61,6 +61,7 @@ struct LineStyle {
     uint32_t color = 0;
     int16_t thick = 1;
     int32_t noTitle = 0;
+    bool prices = false;  // the line's values are prices of the security (MarkPriceLines)
 };
 
 struct FormulaProgram {

@@ -49,18 +49,23 @@ int CIndicatorExp::GetValue(int i, double& value) const {
     return 1;
 }
 
-std::string CIndicatorExp::FormatValue(double v) {
-    char buf[48];
-    const double a = std::fabs(v);
+int CIndicatorExp::TitleDecimals(double v) {
     // Volumes and amounts run to many digits and need no decimals; values below 1 (MACD of
     // a cheap stock) need a third one to show at all.
-    const char* format = a >= 100000 ? "%.0f" : (a > 0 && a < 1) ? "%.3f" : "%.2f";
+    const double a = std::fabs(v);
+    return a >= 100000 ? 0 : (a > 0 && a < 1) ? 3 : 2;
+}
+
+std::string CIndicatorExp::FormatValue(double v, int decimals) {
+    decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
     // Halves round away from zero, as people round (7.125 is 7.13), not to even.
-    const double scale = a >= 100000 ? 1 : (a > 0 && a < 1) ? 1000 : 100;
+    const double scale = std::pow(10.0, decimals);
     const double r = std::round(v * scale) / scale;
-    std::snprintf(buf, sizeof buf, format, std::isfinite(r) ? r : v);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::isfinite(r) ? r : v);
     std::string text = buf;
-    if (text == "-0.00" || text == "-0.000" || text == "-0") text.erase(0, 1);
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
     return text;
 }
 

@@ -49,7 +49,12 @@ public:
     // as FormatValue does.
     int GetText(int i, std::string& text) const;
     // A line value as titles show it: "%.2f", "%.3f" below 1, "%.0f" from 100,000.
-    static std::string FormatValue(double v);
+    static std::string FormatValue(double v) { return FormatValue(v, TitleDecimals(v)); }
+    // The decimals of that rule: 2, 3 below 1 in size (but for 0), 0 from 100,000.
+    static int TitleDecimals(double v);
+    // v with that many decimals, halves rounded away from zero; no sign on a value that
+    // rounds to 0.
+    static std::string FormatValue(double v, int decimals);
     // Widens max/min by the values of bars [first, end); bFirst set means max/min hold nothing
     // yet, and is cleared by the first value found. Returns non-zero when a value was found.
     int GetMaxMin(int first, int end, double& dMax, double& dMin, int& bFirst) const;
@@ -102,6 +107,9 @@ public:
     int16_t m_nThick = 1;
     int32_t m_bArrow = 0;
     int32_t m_bNoTitle = 0;
+    // The values are prices of the security the formula runs on (MarkPriceLines): a title
+    // writes them to at least the decimals its prices show.
+    int32_t m_bPrices = 0;
 
     int32_t m_bComputed = 0;
     uint8_t m_nKind = CValueRecord::kSeries;

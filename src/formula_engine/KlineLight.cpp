@@ -210,6 +210,7 @@ void ApplyLineStyle(CIndicatorExp& e, const LineStyle& s) {
     e.m_crColor = s.color;
     e.m_nThick = s.thick;
     e.m_bNoTitle = s.noTitle;
+    e.m_bPrices = s.prices ? 1 : 0;
     e.Clear();
     e.ValuesWritten(0);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/CommonColors.h"
+#include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
 #include "platform/Graphics.h"
 #include "training/TrainingRecord.h"
@@ -27,18 +28,44 @@ void ApplyRange(chart::CAxeY& axis, const ValueRange& range) {
     axis.CalcScale();
 }
 
+// The column from the page's left edge as wide as the labels need, at least kAxisWidth: a
+// label cut at the panel's edge reads as another number (a loss without its minus sign
+// reads as a gain). The plot starts right of it.
+void FitColumn(chart::CAxeY& axis, const CRect& laidOut, CRect& plot) {
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    const int width = std::max(laidOut.Width(), axis.GetLabelWidth(&measure));
+    axis.m_rcValue = CRect(laidOut.left, laidOut.top, laidOut.left + width, laidOut.bottom);
+    plot.left = axis.m_rcValue.right + 1;
+}
+
+// The prices of the session's security: its record's decimals, or those the session kept.
+chart::AxisValues SessionPrices(const CTrainingRecord& r) {
+    if (const CSecurity* security = r.security ? r.security : GetDataCenter()->FindSecurity(r.code))
+        return chart::AxisValues::PricesOf(r.code, security);
+    return chart::AxisValues::Prices(PriceDigits{3, r.PricesHaveThreeDecimals() ? 3 : 2});
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- K-line preview
 
 TradeAnalysisOverlay::TradeAnalysisOverlay(TradeAnalysisWnd* owner) : m_pOwner(owner) {
-    m_axis.m_clrBack = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
-    m_axis.m_clrLine = RGB(84, 85, 86);
-    m_axis.m_nType = chart::kAxisNormal;
-    m_axis.m_bAllowTopLabels = 1;
     m_range.max = 1.5;
     m_range.min = 0.5;
-    ApplyRange(m_axis, m_range);
+}
+
+void TradeAnalysisOverlay::ShowSession(const CTrainingRecord* record) {
+    if (!record) {
+        m_axis.reset();
+        return;
+    }
+    m_axis.emplace(SessionPrices(*record));
+    m_axis->m_clrBack = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
+    m_axis->m_clrLine = RGB(84, 85, 86);
+    m_axis->m_nType = chart::kAxisNormal;
+    m_axis->m_bAllowTopLabels = 1;
+    FitRange();
 }
 
 void TradeAnalysisOverlay::CalcRange() {
@@ -47,10 +74,17 @@ void TradeAnalysisOverlay::CalcRange() {
     FitRange();
 }
 
+void TradeAnalysisOverlay::DrawAxis(CDC* dc) {
+    if (m_axis) m_axis->Draw(dc);
+}
+
 void TradeAnalysisOverlay::FitRange() {
+    if (!m_axis) return;
+    chart::CAxeY& axis = *m_axis;
+    axis.m_rcValue = m_rcAxis;
     // A flat range comes back from the axis a tick wider: the arrows fit around that one.
-    ApplyRange(m_axis, m_range);
-    if (!m_axis.m_bScaleValid) return;
+    ApplyRange(axis, m_range);
+    if (!axis.m_bScaleValid) return;
     const CTrainingRecord* record = m_pOwner->m_pRecord;
     const TradeAnyalysisData& data = *m_pOwner->m_pData;
     if (!record || data.Record() != record) return;
@@ -65,15 +99,16 @@ void TradeAnalysisOverlay::FitRange() {
             if (mark.stack == 0) (under ? firstDown : firstUp).push_back(reach);
         }
     }
-    double max = m_axis.m_fMax, min = m_axis.m_fMin;
-    const int rows = m_axis.GetHeight();
+    double max = axis.m_fMax, min = axis.m_fMin;
+    const int rows = axis.GetHeight();
     // A plot too short for a day's stacked arrows makes room for the first of each side;
     // Draw keeps the others on the plot's edge.
-    if (!FitRangeToMarks(max, min, up, down, rows) && !FitRangeToMarks(max, min, firstUp, firstDown, rows))
-        return;
-    m_axis.m_fMax = max;
-    m_axis.m_fMin = min;
-    m_axis.CalcScale();
+    if (FitRangeToMarks(max, min, up, down, rows) || FitRangeToMarks(max, min, firstUp, firstDown, rows)) {
+        axis.m_fMax = max;
+        axis.m_fMin = min;
+        axis.CalcScale();
+    }
+    FitColumn(axis, m_rcAxis, m_rcPlot);
 }
 
 CPoint TradeAnalysisOverlay::ArrowPoint(const TradeMark& mark, int x, int yH, int yL) {
@@ -96,7 +131,8 @@ void TradeAnalysisOverlay::Draw(CDC* dc) {
     if (!record || data.Record() != record) return;
     const std::vector<AnalysisBar>& bars = data.m_bars;
     const BarSpan span{data.m_preview.begin, std::min(data.m_preview.end, bars.size())};
-    if (span.empty()) return;
+    if (span.empty() || !m_axis) return;
+    const chart::CAxeY& axis = *m_axis;
     CommonVar* common = GetCommonVar();
     const int width = std::max(1, int(common->m_nLineWidth));
     const COLORREF riseColour = common->GetColor(CommonColor::uniPic_Rise);
@@ -107,8 +143,8 @@ void TradeAnalysisOverlay::Draw(CDC* dc) {
     for (size_t i = span.begin; i < span.end; ++i) {
         const AnalysisBar& bar = bars[i];
         const int x = IndexToX(i);
-        const int yO = m_axis.ValueToPixel(bar.open, true), yH = m_axis.ValueToPixel(bar.high, true);
-        const int yL = m_axis.ValueToPixel(bar.low, true), yC = m_axis.ValueToPixel(bar.close, true);
+        const int yO = axis.ValueToPixel(bar.open, true), yH = axis.ValueToPixel(bar.high, true);
+        const int yL = axis.ValueToPixel(bar.low, true), yC = axis.ValueToPixel(bar.close, true);
         const bool falling = IsFallingBar(bars, i);
         dc->SelectObject(falling ? &fallPen : &risePen);
         if (hw > 0) {
@@ -141,7 +177,8 @@ void TradeAnalysisOverlay::Draw(CDC* dc) {
 
 // ---------------------------------------------------------------- same period
 
-SamePeriodAnalysisOverlay::SamePeriodAnalysisOverlay(TradeAnalysisWnd* owner) : m_pOwner(owner) {
+SamePeriodAnalysisOverlay::SamePeriodAnalysisOverlay(TradeAnalysisWnd* owner)
+    : m_pOwner(owner), m_axis(chart::AxisValues::Figures(2)) {
     m_axis.m_nType = chart::kAxisPercent;
     m_axis.m_clrBack = RGB(20, 29, 37);
     m_axis.m_clrLine = RGB(58, 85, 112);
@@ -151,6 +188,13 @@ SamePeriodAnalysisOverlay::SamePeriodAnalysisOverlay(TradeAnalysisWnd* owner) : 
 void SamePeriodAnalysisOverlay::CalcRange() {
     if (!CalcRatioRange(m_pOwner->m_pData->m_ratios, m_range)) return;
     ApplyRange(m_axis, m_range);
+    FitAxis();
+}
+
+void SamePeriodAnalysisOverlay::FitAxis() {
+    m_axis.m_rcValue = m_rcAxis;
+    m_axis.CalcScale();
+    FitColumn(m_axis, m_rcAxis, m_rcPlot);
 }
 
 int SamePeriodAnalysisOverlay::IndexToX(size_t index) const {

@@ -6,12 +6,19 @@
 //  - SamePeriodAnalysisOverlay, "同期盈亏分析": the index's daily ratios as a line with a
 //    translucent gradient towards 1.0, the account's asset ratio as a second line, and a
 //    legend of both names.
-// The page sets their rectangles after each layout.
+// The page sets their rectangles after each layout; each axis column takes the width its
+// labels need (at least the page's kAxisWidth), and the plot starts right of it.
+#include <optional>
+
 #include "chart/AxeY.h"
 #include "platform/Gdi.h"
 #include "training/TradeAnalysis.h"
 
+class CTrainingRecord;
 class TradeAnalysisWnd;
+
+// The width the page gives an axis column; labels that need more widen it.
+inline constexpr int kAxisWidth = 40;
 
 class TradeAnalysisOverlay {
 public:
@@ -21,12 +28,17 @@ public:
     static constexpr double kArrowScaleY = 10.0;
 
     explicit TradeAnalysisOverlay(TradeAnalysisWnd* owner);
+    // The session the preview shows (null: none): its axis is made for it, reading the prices
+    // of the session's security to their decimals.
+    void ShowSession(const CTrainingRecord* record);
     // The range over the training period's bars (unchanged without bars), then FitRange.
     void CalcRange();
     // The axis takes the range widened for the plot's height as it is now, so that the
     // arrows over the highest sale and under the lowest purchase stay on the plot. The room
-    // is in rows: the page calls this again after every layout.
+    // is in rows: the page calls this again after every layout. Then the axis column takes
+    // the width its labels need.
     void FitRange();
+    void DrawAxis(CDC* dc);
     void Draw(CDC* dc);
     int IndexToX(size_t index) const;  // index into the data object's bars
     // Where a mark's arrow goes for a bar whose high and low are at rows yH and yL: its
@@ -37,7 +49,8 @@ public:
     TradeAnalysisWnd* m_pOwner;
     CRect m_rcPlot;
     CRect m_rcArea;
-    chart::CAxeY m_axis;
+    CRect m_rcAxis;  // the axis column as the page lays it out (kAxisWidth wide)
+    std::optional<chart::CAxeY> m_axis;  // while a session is shown
     ValueRange m_range;  // the bars' own range; the axis holds it widened for the arrows
 };
 
@@ -48,13 +61,16 @@ public:
 
     explicit SamePeriodAnalysisOverlay(TradeAnalysisWnd* owner);
     void CalcRange();
+    // The scale for the axis's rectangle, and the column as wide as its labels need.
+    void FitAxis();
     void Draw(CDC* dc);
     int IndexToX(size_t index) const;  // index into the ratio arrays
 
     TradeAnalysisWnd* m_pOwner;
     CRect m_rcPlot;
     CRect m_rcArea;
-    chart::CAxeY m_axis;
+    CRect m_rcAxis;  // the axis column as the page lays it out (kAxisWidth wide)
+    chart::CAxeY m_axis;  // the account's and the index's ratios: no prices
     ValueRange m_range;
 
 private:

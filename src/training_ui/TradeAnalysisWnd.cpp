@@ -248,8 +248,8 @@ void TradeAnalysisWnd::LayoutPreview() {
     const int below = m_items[kSamePeriodTitle]->m_rect.top;
     TradeAnalysisOverlay& p = *m_pPreview;
     p.m_rcArea = CRect(L, top, R, below - 1);
-    p.m_rcPlot = CRect(L + 41, top, R, below - 11);
-    p.m_axis.m_rcValue = CRect(L, top, L + 40, below - 11);
+    p.m_rcPlot = CRect(L + kAxisWidth + 1, top, R, below - 11);
+    p.m_rcAxis = CRect(L, top, L + kAxisWidth, below - 11);
     p.FitRange();
 }
 
@@ -259,9 +259,9 @@ void TradeAnalysisWnd::LayoutSamePeriod() {
     const int top = m_items[kSamePeriodTitle]->m_rect.bottom;
     SamePeriodAnalysisOverlay& s = *m_pSamePeriod;
     s.m_rcArea = CRect(L, top, R, std::max(B, top + 197));
-    s.m_rcPlot = CRect(L + 41, top + 20, R, top + 197);
-    s.m_axis.m_rcValue = CRect(L, top + 20, L + 40, top + 197);
-    s.m_axis.CalcScale();
+    s.m_rcPlot = CRect(L + kAxisWidth + 1, top + 20, R, top + 197);
+    s.m_rcAxis = CRect(L, top + 20, L + kAxisWidth, top + 197);
+    s.FitAxis();
 }
 
 // ---------------------------------------------------------------- data
@@ -276,6 +276,7 @@ void TradeAnalysisWnd::DetachData() {
 }
 
 void TradeAnalysisWnd::AttachData() {
+    m_pPreview->ShowSession(m_pRecord);
     m_pData->RequestData(m_pRecord);
     FillStatistics();
     UpdateButtons();
@@ -415,7 +416,7 @@ void TradeAnalysisWnd::DrawClient(CDC* dc) {
         dc->LineTo(c.right, y);
         dc->SelectObject(old);
         dc->FillSolidRect(&m_pPreview->m_rcArea, back);
-        m_pPreview->m_axis.Draw(dc);
+        m_pPreview->DrawAxis(dc);
         m_pPreview->Draw(dc);
         m_pSamePeriod->Draw(dc);
         return;

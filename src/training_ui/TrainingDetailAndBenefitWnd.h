@@ -106,8 +106,9 @@ public:
     CRect m_rcChart;
     int m_nWinCount = 0;
     int m_nLossCount = 0;
-    chart::CAxeY m_leftAxis;
-    chart::CAxeY m_rightAxis;
+    // The sessions' final assets: money, to the fen, and per cent of the capital.
+    chart::CAxeY m_leftAxis{chart::AxisValues::Figures(2)};
+    chart::CAxeY m_rightAxis{chart::AxisValues::Figures(2)};
     std::vector<double> m_finalAssets;
     // Per final asset, its session's result as the report list shows it (RecordResultSign).
     std::vector<int> m_signs;

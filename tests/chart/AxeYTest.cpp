@@ -17,8 +17,10 @@ using chart::CAxeY;
 
 namespace {
 
+using chart::AxisValues;
+
 CAxeY Axis(double max, double min, int top = 0, int bottom = 100, int16_t type = 0) {
-    CAxeY a;
+    CAxeY a(AxisValues::Figures(2));
     a.m_rcValue = CRect(0, top, 60, bottom);
     a.m_fMax = max;
     a.m_fMin = min;
@@ -112,7 +114,7 @@ TEST_F(AxeYScale, StepsFromHandWorkedNumbers) {
     // 400 px, 0..1,000,000, decimals 0: rough 10,000 -> step 20,000; 8 px per step, 3
     // steps per label -> 60,000 -> label step 100,000 (every 5th), multiplier 100.
     CAxeY big = Axis(1000000, 0, 0, 400);
-    big.m_nDecimals = 0;
+    big.SetValues(AxisValues::Figures(0));
     big.CalcScale();
     ASSERT_TRUE(big.m_bScaleValid);
     EXPECT_DOUBLE_EQ(big.m_fStep, 20000);
@@ -123,21 +125,21 @@ TEST_F(AxeYScale, StepsFromHandWorkedNumbers) {
 
 TEST_F(AxeYScale, FlatRangesAreWidened) {
     CAxeY a = Axis(10, 10);
-    a.m_nDecimals = 3;
+    a.SetValues(AxisValues::Figures(3));
     a.CalcScale();
     EXPECT_TRUE(a.m_bScaleValid);
     EXPECT_DOUBLE_EQ(a.m_fMax, 10.001);
     EXPECT_DOUBLE_EQ(a.m_fMin, 9.999);
 
     CAxeY z = Axis(5, 4.5);
-    z.m_nDecimals = 0;  // widened upward only
+    z.SetValues(AxisValues::Figures(0));  // widened upward only
     z.CalcScale();
     EXPECT_TRUE(z.m_bScaleValid);
     EXPECT_DOUBLE_EQ(z.m_fMax, 6);
     EXPECT_DOUBLE_EQ(z.m_fMin, 4.5);
 
     CAxeY automatic = Axis(3, 3);
-    automatic.m_nDecimals = -1;
+    automatic.SetValues(AxisValues::Figures(-1));
     automatic.CalcScale();
     EXPECT_TRUE(automatic.m_bScaleValid);
     EXPECT_DOUBLE_EQ(automatic.m_fMax, 3.0001);
@@ -222,17 +224,17 @@ TEST_F(AxeYScale, TicksOfEqualRatioAndFlippedAxes) {
 }
 
 TEST(AxeYFormat, LabelFormatsAndMultiplier) {
-    CAxeY a;
-    a.m_nDecimals = 3;
+    CAxeY a(AxisValues::Figures(2));
+    a.SetValues(AxisValues::Figures(3));
     EXPECT_EQ(a.FormatLabel(), "%.3f");
-    a.m_nDecimals = -1;
+    a.SetValues(AxisValues::Figures(-1));
     const std::pair<double, const char*> automatic[] = {
         {0.0005, "%.4f"}, {0.005, "%.3f"}, {0.05, "%.2f"}, {0.5, "%.1f"}, {5, "%.0f"}};
     for (auto [step, fmt] : automatic) {
         a.m_fLabelStep = step;
         EXPECT_EQ(a.FormatLabel(), fmt) << step;
     }
-    a.m_nDecimals = 2;
+    a.SetValues(AxisValues::Figures(2));
     a.m_nType = chart::kAxisPercent;
     a.m_fLabelStep = 5;
     EXPECT_EQ(a.FormatLabel(), "%.0f%%");
@@ -268,37 +270,38 @@ TEST(AxeYFormat, ValuesReadAsTheAxisCountsThem) {
         {10000, 0, 1234567, "1234567.00"},   // no scale worked out: no multiplier to go by
     };
     for (const auto& c : cases) {
-        CAxeY a;
+        CAxeY a(AxisValues::Figures(2));
         a.m_nMultiplier = c.multiplier;
         a.m_bScaleValid = c.scaleValid;
         EXPECT_EQ(a.FormatValue(c.value), c.text) << c.multiplier << " " << c.value;
     }
 }
 
-// The value beside a price axis reads to the decimals its security's prices show: three for
-// a fund quoted to the tenth of a fen, two for a stock; an axis of other figures keeps two.
+// The value beside an axis of prices reads to the decimals its security's prices show: three
+// for a fund quoted to the tenth of a fen, two for a stock, also for a security the data
+// centre does not hold (by its code's kind); an axis of other figures keeps two.
 TEST(AxeYFormat, PricesReadToTheirSecuritysDecimals) {
     CSecurity fund, stock;
     fund.SetCode(CIndSecuCode(1, "510050"));
     stock.SetCode(CIndSecuCode(1, "600000"));
     const struct {
-        const CSecurity* security;
-        int priceMode;
+        const char* name;
+        AxisValues values;
         const char* text;
     } cases[] = {
-        {&fund, 1, "2.523"},
-        {&stock, 1, "2.52"},
-        {&fund, 0, "2.52"},
-        {nullptr, 1, "2.52"},
+        {"fund", AxisValues::PricesOf(fund.GetCode(), &fund), "2.523"},
+        {"stock", AxisValues::PricesOf(stock.GetCode(), &stock), "2.52"},
+        {"fund not in the table", AxisValues::PricesOf(fund.GetCode(), nullptr), "2.523"},
+        {"stock not in the table", AxisValues::PricesOf(stock.GetCode(), nullptr), "2.52"},
+        {"a session's kept three", AxisValues::Prices(PriceDigits{3, 3}), "2.523"},
+        {"figures", AxisValues::Figures(2), "2.52"},
     };
     for (const auto& c : cases) {
-        CAxeY a;
+        CAxeY a(c.values);
         a.m_nMultiplier = 1;
         a.m_bScaleValid = 1;
-        a.m_bPriceMode = c.priceMode;
-        if (c.security) a.SetSecurity(c.security->GetCode(), c.security);
-        EXPECT_EQ(a.FormatValue(2.5234), c.text) << (c.security ? c.security->GetCode().m_strCode : "none")
-                                                 << " " << c.priceMode;
+        a.m_bPriceMode = 1;
+        EXPECT_EQ(a.FormatValue(2.5234), c.text) << c.name;
     }
 }
 
@@ -309,7 +312,7 @@ TEST(AxeYFormat, OtherFiguresReadToTheirLabelsDecimals) {
     CSecurity fund;
     fund.SetCode(CIndSecuCode(1, "510050"));
     const struct {
-        int16_t decimals;
+        int decimals;  // of figures; 3 with priceMode: the fund's prices
         int16_t type;
         double labelStep;
         int priceMode;
@@ -328,14 +331,12 @@ TEST(AxeYFormat, OtherFiguresReadToTheirLabelsDecimals) {
         {3, chart::kAxisNormal, 0.0005, 1, 1, "0.012"},    // a fund's prices: its own three
     };
     for (const auto& c : cases) {
-        CAxeY a;
-        a.m_nDecimals = c.decimals;
+        CAxeY a(c.priceMode ? AxisValues::PricesOf(fund.GetCode(), &fund) : AxisValues::Figures(c.decimals));
         a.m_nType = c.type;
         a.m_fLabelStep = c.labelStep;
         a.m_bPriceMode = c.priceMode;
         a.m_bScaleValid = c.scaleValid;
         a.m_nMultiplier = 1;
-        a.SetSecurity(fund.GetCode(), &fund);
         EXPECT_EQ(a.FormatValue(0.012345), c.text)
             << c.decimals << " " << c.type << " " << c.labelStep << " " << c.priceMode << " " << c.scaleValid;
     }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ChartTestSupport.h"
+#include "formula/YBIndClass.h"
 #include "formula_engine/IndicatorExp.h"
+#include "platform/Services.h"
 
 using namespace chart_test;
 using chart::ChartOverlay;
@@ -168,6 +170,83 @@ TEST_F(PaneTitleTest, TheBandDrawsTheValues) {
     for (int y = band.top; y < band.bottom; ++y)
         for (int x = band.left; x < band.right; ++x) differ += a.At(x, y) != b.At(x, y);
     EXPECT_GT(differ, 10);
+}
+
+// The catalogue's KDJ with one more line, the close, as a trader adds it in the formula
+// editor; the shipped formula again afterwards.
+struct KdjWithTheClose {
+    CKlineLight shipped;
+    KdjWithTheClose() {
+        CYBIndClass* catalogue = GetYBIndClass();
+        shipped = catalogue->GetAt(catalogue->Find("KDJ"));
+        CKlineLight edited = shipped;
+        edited.m_strFormula += "\nCC:CLOSE;";
+        EXPECT_GE(catalogue->Update(edited), 0);
+    }
+    ~KdjWithTheClose() { GetYBIndClass()->Update(shipped); }
+};
+
+// On a fund every pane writes its prices as its price pane does, to the tenth of a fen: BOLL
+// on a pane of its own "BOLL=2.451", a formula of the close beside KDJ's lines "CC=2.416",
+// MACD's differences of prices too; KDJ's own lines, which are no prices, and a stock's lines
+// keep the titles' own rule ("DIF=0.344, DEA=-1.61"). A value read off the BOLL pane (a
+// drawing's label) has the fund's decimals as well.
+TEST_F(PaneTitleTest, AFundsPricesReadToItsDecimalsOnEveryPane) {
+    KdjWithTheClose kdj;
+    std::vector<CFloatDayItem> bars = DayBars(300);
+    for (CFloatDayItem& b : bars)
+        for (double* f : {&b.m_fOpen, &b.m_fHigh, &b.m_fLow, &b.m_fClose}) *f *= 0.2417;
+    const struct {
+        const char* code;
+        int digits;
+    } securities[] = {{"510050", 3}, {"600000", 2}};
+    for (const auto& security : securities) {
+        SCOPED_TRACE(security.code);
+        ChartOverlay& c = wnd.Chart();
+        wnd.SetSecurity(CIndSecuCode(1, security.code), nullptr);
+        wnd.Layer().FillBars(bars);
+        wnd.OnDataChanged();
+        c.Layout();
+        c.RecalcPanes();
+        Bind(2, "MACD");
+        Bind(3, "BOLL");
+        Bind(4, "KDJ");
+        c.Layout();
+        c.RecalcPanes();
+        const int32_t bar = wnd.Layer().GetEnd() - 7;
+        struct Line {
+            int pane;
+            const char* name;
+            bool price;
+        } lines[] = {{0, "MA1", true},   {0, "MA4", true}, {2, "DIF", true}, {2, "DEA", true},
+                     {3, "BOLL", true},  {3, "UB", true},  {3, "LB", true},  {4, "K", false},
+                     {4, "D", false},    {4, "CC", true}};
+        for (const Line& line : lines) {
+            SCOPED_TRACE(line.name);
+            chart::ChartPicProp& p = c.m_aPanes[size_t(line.pane)]->Prop();
+            ASSERT_TRUE(p.m_pIndicator);
+            const CIndicatorExp* exp = nullptr;
+            for (const CIndicatorExp& e : p.m_pIndicator->m_aExps)
+                if (e.m_strName == line.name) exp = &e;
+            ASSERT_NE(exp, nullptr);
+            double v = 0;
+            ASSERT_TRUE(exp->GetValue(bar, v));
+            const int rule = CIndicatorExp::TitleDecimals(v);
+            const std::string want = std::string(line.name) + "=" +
+                                     CIndicatorExp::FormatValue(v, line.price ? std::max(rule, security.digits) : rule);
+            // What the pane's title writes, as it goes to the screen.
+            std::vector<std::string> shown;
+            platform::SetShownTextWatch([&](const std::string& t) { shown.push_back(t); });
+            Snapshot snap(800, 500);
+            c.m_aPanes[size_t(line.pane)]->DrawTitle(&snap.dc, bar, true);
+            platform::SetShownTextWatch(nullptr);
+            bool found = false;
+            for (const std::string& t : shown) found |= t == want || t == "," + want;
+            EXPECT_TRUE(found) << "want " << want << " among " << ::testing::PrintToString(shown);
+        }
+        EXPECT_GE(c.GetValueFormat(3, "BOLL").decimals, security.digits) << "a value read off the BOLL pane";
+        EXPECT_EQ(c.GetValueFormat(0, "").decimals, security.digits) << "and off the price pane";
+    }
 }
 
 // KDJ's J leaves 0..100 where the price turns hard: the pane's range holds every line, so

@@ -155,7 +155,7 @@ public:
     std::vector<double> offsets;  // per pane, moved by the pan tool
     CWnd* window = nullptr;
     bool logAxis = false;
-    chart::ValueFormat values;  // how every pane's values read
+    chart::ValueFormat values = chart::ValueFormat::Figures(2);  // how every pane's values read
     double barWidth = 6;
     int32_t first = 0;
     int32_t visible = 100;

@@ -171,7 +171,8 @@ TEST(ReviewEndToEnd, ASessionReviewedReportedAndAnalysedAgainstTheIndex) {
     TradeAnalysisOverlay& preview = *page.m_pPreview;
     const size_t buy = page.m_pData->m_preview.begin + 12;
     const int x = preview.IndexToX(buy);
-    const int y = preview.m_axis.ValueToPixel(page.m_pData->m_bars[buy].low, true) + 5;
+    ASSERT_TRUE(preview.m_axis) << "a session shown has its axis";
+    const int y = preview.m_axis->ValueToPixel(page.m_pData->m_bars[buy].low, true) + 5;
     int yellow = 0;
     for (int dy = 0; dy < 20; ++dy) yellow += dc.GetPixel(x, y + dy) == RGB(255, 255, 0);
     EXPECT_GT(yellow, 5);

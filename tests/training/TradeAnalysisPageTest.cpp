@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -479,6 +480,186 @@ TEST_F(AnalysisPageTest, EveryTradeArrowLiesOnThePreviewsPlot) {
                 for (int dx = -5; dx <= 5; ++dx) found += dc.GetPixel(x + dx, y) == TradeAnalysisOverlay::kArrowColour;
             EXPECT_EQ(found, expected) << "the arrows of " << c.bars[i].date;
         }
+    }
+}
+
+// The number a label writes (without its per cent sign) and its digits after the point.
+bool ParseLabel(const std::string& text, double& value, int& decimals) {
+    std::string number = text;
+    if (!number.empty() && number.back() == '%') number.pop_back();
+    char* end = nullptr;
+    value = std::strtod(number.c_str(), &end);
+    if (number.empty() || !end || *end != '\0') return false;
+    const size_t point = number.find('.');
+    decimals = point == std::string::npos ? 0 : int(number.size() - point - 1);
+    return true;
+}
+
+// Off the background: '#', row by row, as Ink does.
+std::string TextInk(const std::string& text, const CRect& box, UINT align, COLORREF back, COLORREF colour) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, box.Width(), box.Height());
+    CBitmap* oldBmp = dc.SelectObject(&bmp);
+    CRect all(0, 0, box.Width(), box.Height());
+    dc.FillSolidRect(&all, back);
+    CFont* oldFont = dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(colour);
+    dc.DrawText(text, &all, align | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(oldFont);
+    const std::string ink = Ink(dc, all, box.Width(), back);
+    dc.SelectObject(oldBmp);
+    return ink;
+}
+
+// The page at a size of the trader's screen, painted.
+void PaintAt(HostWnd& host, TradeAnalysisWnd& page, int width, int height) {
+    host.MoveWindow(0, 0, width + 20, height + 20);
+    page.MoveWindow(0, 0, width, height);
+    page.RedrawWindow();
+    platform::ProcessPendingEvents();
+}
+
+// The preview's axis labels each stand on the row of the value they write, to the decimals of
+// the security's prices: a fund's 1.330 / 1.320 / 1.310 / 1.300, no "1.29" at the foot of a
+// range that starts at 1.298; a stock's to the fen; and each whole in its column, at the
+// sizes of the trader's screens. The pixels agree: every label is drawn, and nothing else.
+TEST_F(AnalysisPageTest, ThePreviewsLabelsStandWhereTheirValuesAre) {
+    LoadProgramSkin();
+    SecurityAndIndex fund(CIndSecuCode(1, "510050"), "50ETF", CIndSecuCode(1, "000001"), "上证指数");
+    SecurityAndIndex stock(CIndSecuCode(2, "000725"), "京东方A", CIndSecuCode(2, "399001"), "深证成指");
+    // A fund's fortnight between 1.298 and 1.335, and a week of a stock between 3.90 and 4.22.
+    std::vector<AnalysisBar> fundBars;
+    for (uint32_t i = 0; i < 10; ++i) {
+        const double mid = 1.316 + 0.015 * std::sin(i * 0.8);
+        fundBars.push_back({20240102 + i, mid, mid + 0.004, mid - 0.003, mid + 0.002});
+    }
+    fundBars[3].low = 1.298;
+    fundBars[7].high = 1.335;
+    const std::vector<AnalysisBar> stockBars = {{20191107, 4.00, 4.05, 3.96, 4.03}, {20191108, 4.03, 4.10, 4.00, 4.08},
+                                                {20191111, 4.08, 4.22, 4.06, 4.15}, {20191112, 4.15, 4.16, 4.02, 4.04},
+                                                {20191113, 4.04, 4.07, 3.90, 3.93}};
+    const struct {
+        const char* name;
+        SecurityAndIndex* security;  // null: not in the data centre's table
+        CIndSecuCode code;
+        const std::vector<AnalysisBar>* bars;
+        int width, height;
+        int decimals;
+    } cases[] = {
+        {"fund", &fund, fund.security.GetCode(), &fundBars, 540, 700, 3},
+        {"fund at 1024 x 700", &fund, fund.security.GetCode(), &fundBars, 1024, 700, 3},
+        {"fund at 1600 x 1000", &fund, fund.security.GetCode(), &fundBars, 1600, 1000, 3},
+        {"fund not in the table", nullptr, fund.security.GetCode(), &fundBars, 1024, 700, 3},
+        {"stock", &stock, stock.security.GetCode(), &stockBars, 540, 700, 2},
+        {"stock at 1600 x 1000", &stock, stock.security.GetCode(), &stockBars, 1600, 1000, 2},
+    };
+    const COLORREF back = GetCommonVar()->GetColor(CommonColor::uniBenefitWndBK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = Session({});
+        record->code = c.code;
+        record->security = c.security ? &c.security->security : nullptr;
+        Show(record);
+        TradeAnyalysisData& data = *page.m_pData;
+        data.m_bars = *c.bars;
+        data.m_preview = BarSpan{0, c.bars->size()};
+        page.OnSecurityBars();
+        PaintAt(host, page, c.width, c.height);
+
+        const TradeAnalysisOverlay& preview = *page.m_pPreview;
+        ASSERT_TRUE(preview.m_axis);
+        const chart::CAxeY& axis = *preview.m_axis;
+        const CRect column = axis.m_rcValue;
+        ASSERT_GE(axis.m_aLabels.size(), 3u);
+        EXPECT_LT(column.right, preview.m_rcPlot.left) << "the plot starts right of the labels";
+        CClientDC dc(&page);
+        CFont* oldFont = dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
+        for (const chart::CAxeY::Label& l : axis.m_aLabels) {
+            SCOPED_TRACE("label " + l.text);
+            double printed = 0;
+            int decimals = 0;
+            ASSERT_TRUE(ParseLabel(l.text, printed, decimals));
+            EXPECT_EQ(decimals, c.decimals);
+            EXPECT_EQ(axis.ValueToPixel(printed, false), l.row) << "the value it writes lies on its row";
+            EXPECT_NEAR(axis.PixelToValue(l.row), printed, 0.5 * std::pow(10.0, -decimals) +
+                                                                std::fabs(axis.m_fMax - axis.m_fMin) / axis.GetHeight())
+                << "the axis has that value there";
+            EXPECT_TRUE(l.row >= l.box.top && l.row < l.box.bottom) << "the label holds its row";
+            EXPECT_TRUE(l.box.top >= column.top && l.box.bottom <= column.bottom && l.box.left >= column.left &&
+                        l.box.right <= column.right);
+            EXPECT_LE(dc.GetTextExtent(l.text).cx, l.box.Width()) << "whole";
+        }
+        dc.SelectObject(oldFont);
+        // Ink of the labels' side of the column (the ticks keep its last ten pixels) lies in the
+        // labels' boxes, and each box has ink: no label elsewhere, none left undrawn.
+        std::vector<int> inked(axis.m_aLabels.size(), 0);
+        for (int y = column.top; y < column.bottom; ++y)
+            for (int x = column.left; x < column.right - 10; ++x) {
+                if (dc.GetPixel(x, y) == axis.m_clrBack) continue;
+                bool inBox = false;
+                for (size_t i = 0; i < axis.m_aLabels.size(); ++i)
+                    if (axis.m_aLabels[i].box.PtInRect(CPoint(x, y))) inBox = true, ++inked[i];
+                EXPECT_TRUE(inBox) << "ink at (" << x << ", " << y << ") outside every label";
+                if (!inBox) break;
+            }
+        for (size_t i = 0; i < inked.size(); ++i) EXPECT_GT(inked[i], 0) << axis.m_aLabels[i].text;
+        EXPECT_EQ(axis.m_clrBack, back);
+    }
+}
+
+// A losing session's same-period axis at 1024 x 700 writes its losses whole: "-0.01%", not a
+// "0.01%" whose minus the panel's edge cut off, and so at every size and for every loss. The
+// labels drawn are pixel for pixel the whole texts, inside the panel.
+TEST_F(AnalysisPageTest, TheSamePeriodAxisWritesALossWithItsSign) {
+    LoadProgramSkin();
+    SecurityAndIndex shanghai(CIndSecuCode(1, "600036"), "招商银行", CIndSecuCode(1, "000001"), "上证指数");
+    const struct {
+        const char* name;
+        int width, height;
+        std::vector<double> asset, index;
+    } cases[] = {
+        {"a small loss at 1024 x 700", 1024, 700, {1.0, 0.9999, 0.9998, 0.99965}, {1.0, 0.99995, 1.0, 0.99998}},
+        {"a small loss at 1600 x 1000", 1600, 1000, {1.0, 0.9999, 0.9998, 0.99965}, {1.0, 0.99995, 1.0, 0.99998}},
+        {"a loss of 6% at 1024 x 700", 1024, 700, {1.0, 0.98, 0.955, 0.94}, {1.0, 0.99, 1.004, 0.995}},
+        {"a loss of 0.3% at 1366 x 768", 1366, 768, {1.0, 0.999, 0.998, 0.997}, {1.0, 0.9995, 1.0005, 0.9992}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(Session({Closing(20150210, -460, -0.046)}));
+        host.MoveWindow(0, 0, c.width + 20, c.height + 20);
+        page.MoveWindow(0, 0, c.width, c.height);
+        PaintSamePeriod(shanghai, c.asset, c.index);
+        const SamePeriodAnalysisOverlay& panel = *page.m_pSamePeriod;
+        const chart::CAxeY& axis = panel.m_axis;
+        const CRect column = axis.m_rcValue;
+        CRect client;
+        page.GetClientRect(&client);
+        int losses = 0;
+        CClientDC dc(&page);
+        CFont* oldFont = dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
+        for (const chart::CAxeY::Label& l : axis.m_aLabels) {
+            SCOPED_TRACE("label " + l.text);
+            double printed = 0;
+            int decimals = 0;
+            ASSERT_TRUE(ParseLabel(l.text, printed, decimals));
+            EXPECT_NEAR(printed, l.value, 0.5 * std::pow(10.0, -decimals) + 1e-9);
+            if (l.value < 0) {
+                ++losses;
+                EXPECT_EQ(l.text[0], '-') << "a loss has its sign";
+            }
+            EXPECT_TRUE(l.box.left >= std::max(panel.m_rcArea.left, client.left) && l.box.right <= column.right)
+                << "inside the panel";
+            EXPECT_LE(dc.GetTextExtent(l.text).cx, l.box.Width()) << "whole";
+            EXPECT_EQ(Ink(dc, l.box, client.right, axis.m_clrBack),
+                      TextInk(l.text, l.box, DT_RIGHT, axis.m_clrBack, axis.m_clrLine))
+                << "drawn whole";
+        }
+        dc.SelectObject(oldFont);
+        EXPECT_GE(losses, 2);
+        EXPECT_LT(column.right, panel.m_rcPlot.left) << "the plot starts right of the labels";
     }
 }
 
