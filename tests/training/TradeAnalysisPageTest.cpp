@@ -214,8 +214,10 @@ std::string Ink(const CDC& dc, const CRect& box, int right, COLORREF back) {
     return ink;
 }
 
-// The same text as a legend draws it (font, colour, place in its box) on a bare canvas.
-std::string LegendInk(const std::string& text, const CRect& box, int right, COLORREF back) {
+// Text drawn alone on a bare canvas of the box's size, in the font, colour and alignment
+// given: its ink as Ink reads it, over the columns left of `right` (box coordinates).
+std::string InkOfText(const std::string& text, const CRect& box, int right, CFont* font, COLORREF colour, UINT align,
+                      COLORREF back) {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap bmp;
@@ -223,14 +225,20 @@ std::string LegendInk(const std::string& text, const CRect& box, int right, COLO
     CBitmap* oldBmp = dc.SelectObject(&bmp);
     CRect all(0, 0, box.Width(), box.Height());
     dc.FillSolidRect(&all, back);
-    CFont* oldFont = dc.SelectObject(GetCommonVar()->GetFont(CommonVar::kFontSong14));
+    CFont* oldFont = dc.SelectObject(font);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(141, 183, 216));
-    dc.DrawText(text, &all, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.SetTextColor(colour);
+    dc.DrawText(text, &all, align | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(oldFont);
-    const std::string ink = Ink(dc, all, right - box.left, back);
+    const std::string ink = Ink(dc, all, right, back);
     dc.SelectObject(oldBmp);
     return ink;
+}
+
+// The same text as a legend draws it (font, colour, place in its box) on a bare canvas.
+std::string LegendInk(const std::string& text, const CRect& box, int right, COLORREF back) {
+    return InkOfText(text, box, right - box.left, GetCommonVar()->GetFont(CommonVar::kFontSong14), RGB(141, 183, 216),
+                     DT_LEFT, back);
 }
 
 // A session that hides its security hides the exchange too: the index's legend gives no
@@ -495,23 +503,9 @@ bool ParseLabel(const std::string& text, double& value, int& decimals) {
     return true;
 }
 
-// Off the background: '#', row by row, as Ink does.
+// An axis label as the chart's font draws it, alone on a bare canvas.
 std::string TextInk(const std::string& text, const CRect& box, UINT align, COLORREF back, COLORREF colour) {
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap bmp;
-    bmp.CreateCompatibleBitmap(&dc, box.Width(), box.Height());
-    CBitmap* oldBmp = dc.SelectObject(&bmp);
-    CRect all(0, 0, box.Width(), box.Height());
-    dc.FillSolidRect(&all, back);
-    CFont* oldFont = dc.SelectObject(GetCommonVar()->GetFont(CommonVar::Font::Chart));
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(colour);
-    dc.DrawText(text, &all, align | DT_VCENTER | DT_SINGLELINE);
-    dc.SelectObject(oldFont);
-    const std::string ink = Ink(dc, all, box.Width(), back);
-    dc.SelectObject(oldBmp);
-    return ink;
+    return InkOfText(text, box, box.Width(), GetCommonVar()->GetFont(CommonVar::Font::Chart), colour, align, back);
 }
 
 // The page at a size of the trader's screen, painted.
