@@ -32,6 +32,16 @@
 
 namespace {
 
+// The shipped training workspace read into the view, as the program opens it.
+bool LoadTrainingLayout(TrainingLayoutHost& view) {
+    tinyxml2::XMLDocument doc;
+    const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/training.xlay";
+    if (doc.LoadFile(layout.c_str()) != tinyxml2::XML_SUCCESS) return false;
+    view.Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
+    view.Root().Load(doc.RootElement());
+    return true;
+}
+
 std::shared_ptr<CTrainingRecord> Ended(int n, double final) {
     auto r = std::make_shared<CTrainingRecord>(nullptr, CIndSecuCode(1, "600000"), 0, 1, 0, 0, 0, 1000000,
                                                 "浦发银行", 0);
@@ -80,11 +90,7 @@ struct ReportWorkspaceTest : ::testing::Test {
         GetDataCenter()->SetTrainingRecords(list, nullptr);
         RegisterTrainingElementTypes();
         view = std::make_unique<TrainingLayoutHost>(1200, 760, "training");
-        tinyxml2::XMLDocument doc;
-        const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/training.xlay";
-        ASSERT_EQ(doc.LoadFile(layout.c_str()), tinyxml2::XML_SUCCESS);
-        view->Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
-        view->Root().Load(doc.RootElement());
+        ASSERT_TRUE(LoadTrainingLayout(*view));
         // The program opens it with the chosen session as its context.
         view->Root().SetContextAll(list->GetSelectedRecord().get());
         view->RecalcLayout();
@@ -298,11 +304,7 @@ void ExpectChosenRowInSightAfterStart(const std::string& file, WorkspaceStart st
     GetDataCenter()->SetTrainingRecords(list, nullptr);
     const bool noSize = start == WorkspaceStart::AtNoSizeThenSized;
     auto view = std::make_unique<TrainingLayoutHost>(noSize ? 0 : 1200, noSize ? 0 : 760, "training");
-    tinyxml2::XMLDocument doc;
-    const std::string layout = std::string(TARROW_SOURCE_DIR) + "/resources/layout/training.xlay";
-    ASSERT_EQ(doc.LoadFile(layout.c_str()), tinyxml2::XML_SUCCESS);
-    view->Root().ReadViewProp(doc.RootElement()->FirstChildElement("ViewProp"));
-    view->Root().Load(doc.RootElement());
+    ASSERT_TRUE(LoadTrainingLayout(*view));
     view->Root().SetContextAll(list->GetSelectedRecord().get());
     if (start == WorkspaceStart::ReadThenLaidOut) {
         view->Root().AttachAll();
