@@ -26,17 +26,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Should a read wait on the pipe at `path`, its other end is opened and closed after a long
+// Should a read wait on the pipe at `path`, its other end is opened and closed every long
 // while, so that the reader returns (and the test fails) rather than hangs.
 class PipeUnblocker {
 public:
     explicit PipeUnblocker(const std::string& path)
         : m_thread([this, path] {
               std::unique_lock lock(m_mutex);
-              if (m_done.wait_for(lock, std::chrono::seconds(30), [this] { return m_finished; })) return;
-              lock.unlock();
-              const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-              if (fd >= 0) ::close(fd);
+              while (!m_done.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; })) {
+                  lock.unlock();
+                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) ::close(fd);
+                  lock.lock();
+              }
           }) {}
     ~PipeUnblocker() {
         {
