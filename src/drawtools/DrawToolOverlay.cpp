@@ -435,7 +435,7 @@ bool DrawToolOverlay::SaveTools() {
         m_strLoadingPath = path;
         m_loadingInfo = info;
         PostLoad(ticket, path, std::string(), true);
-        return false;
+        return !m_bFileHeld && !m_bRereading;  // (a worker that runs its jobs at once has answered)
     }
     // The flushes of an atomic replace take milliseconds, and this runs after every change
     // on the UI thread: the writing happens behind it. (Refused while another chart's load

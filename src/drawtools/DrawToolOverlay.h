@@ -142,8 +142,6 @@ public:
     // read again behind, its tools going under them and both written once it reads.
     // A tool still being placed point by point is not written until its last point.
     bool SaveTools();
-    // Whether the file could not be read at the last load and has not been read since.
-    bool IsFileHeld() const { return m_bFileHeld; }
     bool Contains(const CRecRgnLines* tool) const;
     const std::vector<std::shared_ptr<CRecRgnLines>>& Tools() const { return m_tools; }
 

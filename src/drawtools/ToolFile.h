@@ -60,7 +60,7 @@ bool KeepToolsForHeldFile(const std::string& path, const ToolFileInfo& info,
 std::string ToolFileText(const ToolFileInfo& info, const std::vector<std::shared_ptr<CRecRgnLines>>& tools);
 
 // Writes the tools now; the directory is created. A held file is not written (false): the
-// tools wait for it instead.
+// tools, which the caller had read from it, wait to take its place once a load reads it.
 bool SaveToolFile(const std::string& path, const ToolFileInfo& info,
                   const std::vector<std::shared_ptr<CRecRgnLines>>& tools,
                   std::string* error = nullptr);
@@ -68,6 +68,6 @@ bool SaveToolFile(const std::string& path, const ToolFileInfo& info,
 // Serialises the tools here and hands the bytes to the program's write-behind, which
 // writes them atomically on its own thread (a failure is logged and reported by
 // ReportToolFileErrors' sink). False for a held file: nothing is written, and the tools
-// wait for it instead of the ones that waited before.
+// wait for it as SaveToolFile's do, in place of what waited before.
 bool SaveToolFileBehind(const std::string& path, const ToolFileInfo& info,
                         const std::vector<std::shared_ptr<CRecRgnLines>>& tools);
