@@ -91,15 +91,22 @@ bool CDefaultAppServices::LoadConfig() {
     // is, and no save touches it until the user answers the exit's question.
     KeepAsideWhatWasNotTaken(kConfigFileName, report);
     m_settingsFile.readError = report.readError;  // (the settings keep their own flags)
+    // The server and the account of a file set aside are gone from the settings for good,
+    // to be set again; those of a held one stay in it, and are the settings' again once it
+    // reads (the exit's 重试 writes into it only what this run set).
     const StandIn standIn = StandInForHomeFile(
         kConfigFileName, report,
-        {"设置文件", "设置", "本次运行使用默认设置，服务器地址和账号需要重新设置。", true},
+        {"设置文件", "设置",
+         report.held ? "本次运行使用默认设置。" : "本次运行使用默认设置，服务器地址和账号需要重新设置。", true},
         [](const std::string& path) { return ::LoadConfig(path); },
         [held = report.held, err = report.readError](const std::string& source) {
             return LoadConfigInstead(source, kConfigFileName, held, err);
         });
     AddStartupNotice(standIn.notice +
-                     (standIn.loaded || standIn.instead ? "服务器地址和账号请重新设置。" : ""));
+                     (standIn.held ? "原文件中的服务器地址和账号仍然保留，能够读取该文件后照常使用；"
+                                     "本次运行如需登录，请在登录窗口中填写。"
+                      : standIn.loaded || standIn.instead ? "服务器地址和账号请重新设置。"
+                                                          : ""));
     return standIn.loaded;
 }
 

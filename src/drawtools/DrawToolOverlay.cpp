@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "drawtools/DlgPicLineSetting.h"
 #include "drawtools/DlgTextTool.h"
 #include "drawtools/DrawToolActions.h"
 #include "drawtools/ToolSettings.h"
 #include "drawtools/TriangleLines.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/OrderedWork.h"
 #include "foundation/WriteBehind.h"
 #include "marketdata/AppInfo.h"
@@ -50,6 +52,22 @@ void ReportWriteFailures() {
     });
 }
 
+// A drawing file that cannot be read is told once per file: the chart shows none of its
+// drawings, and says why. Posted, so that no box opens in the middle of a chart's load.
+void TellHeld(const std::string& path, int readError) {
+    platform::PostTask([path, readError] {
+        static std::set<std::string> told;
+        if (!told.insert(path).second) return;
+        const std::string link = LinkErrorReason(LinkTarget(path), readError);
+        const std::string text = "画线文件无法读取：\n" + path + "\n原因：" +
+                                 (link.empty() ? FileErrorReason(readError, FileAccess::Read) : link) +
+                                 "\n文件保持原样，不会被覆盖，其中的画线暂不显示。新画的线暂时只保留在程序中，"
+                                 "每次保存画线时会重新读取该文件，能够读取后与其中的画线一起写入；"
+                                 "到退出时仍无法读取的，本次新画的线不会保存。";
+        ::MessageBox(nullptr, text.c_str(), "提示", MB_OK | MB_ICONWARNING);
+    });
+}
+
 }  // namespace
 
 void SetToolFileErrorHandler(ToolFileErrorHandler handler) {
@@ -67,11 +85,20 @@ DrawToolOverlay::DrawToolOverlay(IDrawChart* chart, IDrawToolHost* host)
 }
 
 DrawToolOverlay::~DrawToolOverlay() {
-    // Closed while its file was read, with tools drawn meanwhile: they join the file's now.
-    if (m_bLoading && m_bSaveAfterLoad && !m_strLoadingPath.empty()) {
+    // Closed while its file was read, with tools drawn meanwhile, or while the file it shows
+    // is held: the tools join the file's now, or wait for it should it still not read.
+    const bool drawnWhileLoading = m_bLoading && (m_bSaveAfterLoad || m_bRereading);
+    if (!m_strLoadingPath.empty() && (drawnWhileLoading || (m_bFileHeld && !FinishedTools().empty()))) {
+        // (a chart of a held file shows what waited for it already)
+        const bool ownOnly = m_bFileHeld && (!m_bLoading || m_bRereading);
         std::vector<std::shared_ptr<CRecRgnLines>> tools;
-        if (LoadToolFile(m_strLoadingPath, tools) != ToolFileLoad::Damaged) {
-            tools.insert(tools.end(), m_tools.begin(), m_tools.end());
+        const ToolFileLoad r = ownOnly ? ReadHeldToolFileAgain(m_strLoadingPath, tools)
+                                       : LoadToolFile(m_strLoadingPath, tools);
+        const std::vector<std::shared_ptr<CRecRgnLines>> drawn = FinishedTools();
+        tools.insert(tools.end(), drawn.begin(), drawn.end());
+        if (r == ToolFileLoad::Held) {
+            KeepToolsForHeldFile(m_strLoadingPath, m_loadingInfo, tools);
+        } else if (ownOnly || r != ToolFileLoad::Damaged) {
             SaveToolFileBehind(m_strLoadingPath, m_loadingInfo, tools);
             m_strSavedPath = m_strLoadingPath;
         }
@@ -276,26 +303,52 @@ bool DrawToolOverlay::LoadTools() {
     ++m_nLoadTicket;  // (a load in flight is answered for nothing)
     m_bLoading = false;
     m_bSaveAfterLoad = false;
+    m_bRereading = false;
+    m_bFileHeld = false;
     const std::string path = GetToolFilePath();
     // Another security or period: the previous file is finished before this one is shown.
     if (!m_strSavedPath.empty() && m_strSavedPath != path) {
         GetWriteBehind().Drain(m_strSavedPath);
         m_strSavedPath.clear();
     }
+    m_strLoadingPath = path;
     if (path.empty()) return true;
+    m_loadingInfo = CurrentInfo();
     std::vector<std::shared_ptr<CRecRgnLines>> tools;
-    const ToolFileLoad r = LoadToolFile(path, tools);
+    int readError = 0;
+    const ToolFileLoad r = LoadToolFile(path, tools, nullptr, nullptr, &readError);
     for (auto& tool : tools) {
         tool->m_pOwner = m_pChart;
         AddTool(tool);
     }
-    return r != ToolFileLoad::Damaged;
+    if (r == ToolFileLoad::Held) {
+        m_bFileHeld = true;
+        TellHeld(path, readError);
+    }
+    return r != ToolFileLoad::Damaged && r != ToolFileLoad::Held;
+}
+
+ToolFileInfo DrawToolOverlay::CurrentInfo() const {
+    const CIndSecuCode code = m_pChart->GetSecurity();
+    return ToolFileInfo{code.m_nMarket, code.m_strCode, m_pChart->GetDataType(), m_pChart->GetPeriod()};
+}
+
+std::vector<std::shared_ptr<CRecRgnLines>> DrawToolOverlay::FinishedTools() const {
+    // A tool still being placed point by point is not a drawing of the file until its last point.
+    if (!m_pPlacing || !IsUnfinished(m_pPlacing.get())) return m_tools;
+    std::vector<std::shared_ptr<CRecRgnLines>> finished;
+    finished.reserve(m_tools.size());
+    for (const auto& tool : m_tools)
+        if (tool != m_pPlacing) finished.push_back(tool);
+    return finished;
 }
 
 void DrawToolOverlay::LoadToolsBehind() {
     ClearTools();
     const uint64_t ticket = ++m_nLoadTicket;
     m_bSaveAfterLoad = false;
+    m_bRereading = false;
+    m_bFileHeld = false;
     const std::string path = GetToolFilePath();
     // Another security or period: the previous file is finished (on the worker) before this
     // one is read.
@@ -310,22 +363,27 @@ void DrawToolOverlay::LoadToolsBehind() {
     }
     m_bLoading = true;
     m_strLoadingPath = path;
-    if (!path.empty()) {
-        const CIndSecuCode code = m_pChart->GetSecurity();
-        m_loadingInfo = ToolFileInfo{code.m_nMarket, code.m_strCode, m_pChart->GetDataType(),
-                                     m_pChart->GetPeriod()};
-    }
+    if (!path.empty()) m_loadingInfo = CurrentInfo();
+    PostLoad(ticket, path, previous, false);
+}
+
+void DrawToolOverlay::PostLoad(uint64_t ticket, const std::string& path, const std::string& previous, bool reread) {
     if (!m_pAlive) m_pAlive = std::make_shared<DrawToolOverlay*>(this);
     std::weak_ptr<DrawToolOverlay*> alive = m_pAlive;
-    GetDataCenter()->GetStoreWorker().Post([alive, ticket, path, previous] {
+    GetDataCenter()->GetStoreWorker().Post([alive, ticket, path, previous, reread] {
         if (alive.expired()) return;
         if (!previous.empty()) GetWriteBehind().Drain(previous);
         auto tools = std::make_shared<std::vector<std::shared_ptr<CRecRgnLines>>>();
-        if (!path.empty()) LoadToolFile(path, *tools);  // (a damaged file is kept aside and logged)
-        auto answer = [alive, ticket, tools] {
+        ToolFileLoad r = ToolFileLoad::Missing;
+        int readError = 0;
+        // (a damaged file is kept aside and logged, a held one logged)
+        if (!path.empty())
+            r = reread ? ReadHeldToolFileAgain(path, *tools, &readError)
+                       : LoadToolFile(path, *tools, nullptr, nullptr, &readError);
+        auto answer = [alive, ticket, tools, r, readError] {
             auto self = alive.lock();
             if (!self || (*self)->m_nLoadTicket != ticket) return;  // another chart by now
-            (*self)->TakeLoadedTools(std::move(*tools));
+            (*self)->TakeLoadedTools(std::move(*tools), r == ToolFileLoad::Held, readError);
         };
         // (a worker that runs its jobs at once runs them on the thread that posts them)
         if (platform::IsUiThread())
@@ -335,12 +393,22 @@ void DrawToolOverlay::LoadToolsBehind() {
     });
 }
 
-void DrawToolOverlay::TakeLoadedTools(std::vector<std::shared_ptr<CRecRgnLines>> tools) {
+void DrawToolOverlay::TakeLoadedTools(std::vector<std::shared_ptr<CRecRgnLines>> tools, bool held, int readError) {
     m_bLoading = false;
-    // The file's tools under those drawn while it was read.
+    const bool reread = std::exchange(m_bRereading, false);
+    // The file's tools under those drawn while it was read (for a held file, under those
+    // that waited for it and those drawn since).
     for (auto& tool : tools) tool->m_pOwner = m_pChart;
     m_tools.insert(m_tools.begin(), tools.begin(), tools.end());
-    if (m_bSaveAfterLoad) {
+    if (held) {
+        if (!m_bFileHeld) TellHeld(m_strLoadingPath, readError);
+        m_bFileHeld = true;
+        // Kept to wait for the file; not read again until the next change.
+        if (std::exchange(m_bSaveAfterLoad, false))
+            KeepToolsForHeldFile(m_strLoadingPath, m_loadingInfo, FinishedTools());
+    } else if (reread || std::exchange(m_bSaveAfterLoad, false)) {
+        // A held file read at last: the drawings that waited for it are written with its own.
+        m_bFileHeld = false;
         m_bSaveAfterLoad = false;
         SaveTools();
     }
@@ -355,20 +423,24 @@ bool DrawToolOverlay::SaveTools() {
         m_bSaveAfterLoad = true;
         return true;
     }
-    const CIndSecuCode code = m_pChart->GetSecurity();
-    ToolFileInfo info{code.m_nMarket, code.m_strCode, m_pChart->GetDataType(),
-                      m_pChart->GetPeriod()};
-    // The flushes of an atomic replace take milliseconds, and this runs after every change
-    // on the UI thread: the writing happens behind it.
-    if (m_pPlacing && Contains(m_pPlacing.get()) && IsUnfinished(m_pPlacing.get())) {
-        std::vector<std::shared_ptr<CRecRgnLines>> finished;
-        finished.reserve(m_tools.size());
-        for (const auto& tool : m_tools)
-            if (tool != m_pPlacing) finished.push_back(tool);
-        SaveToolFileBehind(path, info, finished);
-    } else {
-        SaveToolFileBehind(path, info, m_tools);
+    const ToolFileInfo info = CurrentInfo();
+    if (m_bFileHeld) {
+        // The chart has none of the file's tools: never written over it. The drawings wait
+        // for the file, which is read again behind; once it reads, its tools go under them
+        // and both are written (TakeLoadedTools).
+        KeepToolsForHeldFile(path, info, FinishedTools());
+        const uint64_t ticket = ++m_nLoadTicket;
+        m_bLoading = true;
+        m_bRereading = true;
+        m_strLoadingPath = path;
+        m_loadingInfo = info;
+        PostLoad(ticket, path, std::string(), true);
+        return !m_bFileHeld && !m_bRereading;  // (a worker that runs its jobs at once has answered)
     }
+    // The flushes of an atomic replace take milliseconds, and this runs after every change
+    // on the UI thread: the writing happens behind it. (Refused while another chart's load
+    // holds the file: these tools then wait to take its place.)
+    if (!SaveToolFileBehind(path, info, FinishedTools())) return false;
     m_strSavedPath = path;
     return true;
 }

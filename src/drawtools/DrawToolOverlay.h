@@ -125,7 +125,9 @@ public:
     // A multi-point tool between its clicks: listed and drawn, not yet a drawing of the file.
     bool IsUnfinished(const CRecRgnLines* tool) const;
     void ClearTools();
-    // False when the file was damaged (kept aside; the chart starts without tools).
+    // False when the file was damaged (kept aside; the chart starts without tools) or is
+    // held (LoadToolFile: the chart shows only what waited for it, and the user is told once
+    // per file); saves then never write over it.
     bool LoadTools();
     // The same without waiting for the disk: the tools in view go at once, the file is read
     // on the store worker after the bars posted before it, and its tools are shown when the
@@ -135,7 +137,9 @@ public:
     void LoadToolsBehind();
     // Whether a load handed to the store worker has not been answered yet.
     bool IsLoading() const { return m_bLoading; }
-    // Hands the file's new contents to the write-behind; false when the chart keeps no file.
+    // Hands the file's new contents to the write-behind; false when the chart keeps no file,
+    // or its file is held: the tools then wait for it (KeepToolsForHeldFile) and the file is
+    // read again behind, its tools going under them and both written once it reads.
     // A tool still being placed point by point is not written until its last point.
     bool SaveTools();
     bool Contains(const CRecRgnLines* tool) const;
@@ -171,11 +175,19 @@ protected:
     uint64_t m_nLoadTicket = 0;
     bool m_bLoading = false;
     bool m_bSaveAfterLoad = false;
-    std::string m_strLoadingPath;
+    // The file could not be read (held): the tools are only those drawn over it. The load in
+    // flight may be of such a file read again (m_bRereading), answered with its own tools.
+    bool m_bFileHeld = false;
+    bool m_bRereading = false;
+    std::string m_strLoadingPath;  // the file of the last load, and its description
     ToolFileInfo m_loadingInfo;
     // Held by the loads in flight: gone with the overlay, so a late answer finds no one.
     std::shared_ptr<DrawToolOverlay*> m_pAlive;
-    void TakeLoadedTools(std::vector<std::shared_ptr<CRecRgnLines>> tools);
+    void PostLoad(uint64_t ticket, const std::string& path, const std::string& previous, bool reread);
+    void TakeLoadedTools(std::vector<std::shared_ptr<CRecRgnLines>> tools, bool held, int readError);
+    ToolFileInfo CurrentInfo() const;
+    // The tools but one still being placed point by point.
+    std::vector<std::shared_ptr<CRecRgnLines>> FinishedTools() const;
     std::string m_strToolDir;
     std::string m_strSavedPath;  // the file last handed to the write-behind
     // The stamp of each pane's mapping at its last painting (by pane name and index, and

@@ -667,6 +667,7 @@ std::string LinkErrorReason(const std::string& target, int errorCode) {
         case ENOENT:
         case ENOTDIR: return "链接指向的文件不存在：" + shown;
         case EISDIR: return "链接指向的是一个文件夹，不是文件：" + shown;
+        case kNotAFileError: return "链接指向的不是普通文件：" + shown;
         default: return {};
     }
 }
@@ -702,6 +703,7 @@ constexpr FileErrorWords kFileErrorWords[] = {
     {EFBIG, "文件超出了允许的大小", ""},
     {EOVERFLOW, "文件超出了允许的大小", ""},
     {EISDIR, "同名的是一个文件夹，不是文件", ""},
+    {kNotAFileError, "同名的不是普通文件（是管道、设备或套接字）", ""},
     {ENOENT, "文件不存在", "所在文件夹不存在"},
     {ENOTDIR, "路径中有一项不是文件夹", ""},
     {ENAMETOOLONG, "文件路径过长", ""},
@@ -825,8 +827,24 @@ int ReadWholeFileOnce(const std::string& path, std::string& out, const char*& wh
     const auto hook = g_readFailureHook.load();
     const int injected = hook ? hook(path) : 0;
     if (injected) return injected;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a plain file is read. A pipe or a device of that name would hold the start until
+    // someone wrote to it (or forever), and is no file of the user's whatever it gives; it
+    // is not even opened where it can be told beforehand (a device may act on an open).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? EISDIR : kNotAFileError;
+    // (not blocking in the open either, should something else have come there meanwhile)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : kNotAFileError;
+    }
     what = "cannot read";
     char buf[65536];
     const auto bytesHook = g_readBytesFailureHook.load();

@@ -7,6 +7,7 @@
 // held under an exclusive flock from its creation until it has been renamed; a process
 // killed in between leaves it unheld, and RemoveStaleAtomicTemps takes it away.
 
+#include <cerrno>
 #include <functional>
 #include <mutex>
 #include <span>
@@ -176,9 +177,16 @@ bool SetAsideFileInTheWay(const std::string& path, bool& inTheWay, std::string* 
 // folder that holds it (where its saves write them). Returns the number removed.
 int RemoveStaleAtomicTemps(const std::string& dir);
 
+// The error of a name that is there but is no plain file and no folder: a pipe, a device, a
+// socket. The system has no number of its own for it; ENOSTR, which no call of this system
+// gives for a file, stands for it.
+inline constexpr int kNotAFileError = ENOSTR;
+
 // Reads a whole file. False (and `error`, and the system's error number in `errorCode`)
 // when it cannot be opened or read. An error a later read may not meet (MayReadLater) is
-// tried again a few times, a moment apart, before it is given.
+// tried again a few times, a moment apart, before it is given. Only a plain file is read,
+// and never waited for: a folder gives EISDIR, anything else that is no plain file (a pipe,
+// a device) kNotAFileError, neither of them opened where that can be told first.
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error = nullptr,
                    int* errorCode = nullptr);
 

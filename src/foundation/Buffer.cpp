@@ -272,26 +272,26 @@ int CBuffer::SaveToFile(const std::string& path) const {
     return WriteFileAtomic(path, bytes) ? 1 : 0;
 }
 
-int CBuffer::AppendFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+int CBuffer::AppendFile(const std::string& path, int* errorCode) {
+    if (errorCode) *errorCode = 0;
+    // Read as every file of the home is (ReadWholeFile): a passing error tried again, a pipe
+    // or a device of that name never waited for.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<uint64_t>(st.st_size) > kMaxCapacity) {
-        ::close(fd);
+        if (errorCode) *errorCode = EFBIG;
         return 0;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        got += static_cast<size_t>(r);
+    std::string bytes;
+    int err = 0;
+    if (!ReadWholeFile(path, bytes, nullptr, &err)) {
+        if (errorCode) *errorCode = err;
+        return 0;
     }
-    ::close(fd);
-    // A file that shrank under us, or a read error, is not appended in part.
-    if (got != bytes.size()) return 0;
+    if (bytes.size() > kMaxCapacity) {  // (it grew after the look)
+        if (errorCode) *errorCode = EFBIG;
+        return 0;
+    }
     if (!bytes.empty()) Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return 1;
 }

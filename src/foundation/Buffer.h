@@ -106,9 +106,10 @@ public:
     // Replaces `path` with the contents (written beside it, then renamed into place, so a
     // failed save keeps the old file). 1 on success, 0 on any failure. Not consuming.
     int SaveToFile(const std::string& path) const;
-    // Appends the whole file. 1 on success, 0 when it cannot be opened or read; on 0 the
-    // contents are unchanged.
-    int AppendFile(const std::string& path);
+    // Appends the whole file. 1 on success, 0 when it cannot be opened or read (the
+    // system's error number in `errorCode`, when given; EFBIG for a file larger than any
+    // buffer); on 0 the contents are unchanged. Read as ReadWholeFile reads.
+    int AppendFile(const std::string& path, int* errorCode = nullptr);
 
     // Drops the contents and the peek cursor; keeps the storage.
     void Clear() {

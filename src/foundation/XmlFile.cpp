@@ -226,13 +226,13 @@ XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string
 
 bool MayBeGoodFile(const std::string& path, XmlLoadResult result, int readError) {
     if (result != XmlLoadResult::Unreadable) return false;
-    // A folder of that name (or one a link leads to) is no file of the program's. Whatever
-    // else keeps a file from being read says nothing of what it holds:
-    // a permission refused (another user's file, a network home whose ticket has run out),
-    // a disk that is gone or does not answer, a link that cannot be followed to its end.
-    if (readError == EISDIR) return false;
+    // A folder of that name (or one a link leads to) is no file of the program's, nor is a
+    // pipe or a device. Whatever else keeps a file from being read says nothing of what it
+    // holds: a permission refused (another user's file, a network home whose ticket has run
+    // out), a disk that is gone or does not answer, a link that cannot be followed to its end.
+    if (readError == EISDIR || readError == kNotAFileError) return false;
     struct stat st {};
-    return ::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
 HeldFileAgain ReadHeldFileAgain(tinyxml2::XMLDocument& doc, const std::string& path, int& readError,

@@ -16,9 +16,9 @@ enum class XmlLoadResult {
     Ok,
     Missing,     // the file does not exist
     Damaged,     // the file exists but does not parse; the document is left empty
-    Unreadable,  // something is there but cannot be read (a folder, a file this user may
-                 // not read, a read error, a symbolic link that leads nowhere); the document
-                 // is left empty
+    Unreadable,  // something is there but cannot be read (a folder, a pipe or a device, a
+                 // file this user may not read, a read error, a symbolic link that leads
+                 // nowhere); the document is left empty
 };
 
 // `errorCode` (when given) receives the system's error number of an Unreadable file, else 0.
@@ -53,7 +53,8 @@ XmlLoadReport LoadXmlFileToRewrite(tinyxml2::XMLDocument& doc, const std::string
 void KeepAsideWhatWasNotTaken(const std::string& path, XmlLoadReport& report);
 // Whether a file that could not be read so (`result`, the system's error number `readError`)
 // may be a good one, to be held rather than set aside (XmlLoadReport::held): every file
-// that could not be read (Unreadable) but a folder. Nothing but its content tells that a
+// that could not be read (Unreadable) but a folder, a pipe or a device (kNotAFileError), none
+// of which can ever be the file. Nothing but its content tells that a
 // file is not the user's: a permission refused, a disk gone (ENODEV, ENXIO, ENOMEDIUM) or not
 // answering (EIO, ETIMEDOUT, ...), a link that leads nowhere or round in a loop may all be
 // gone the next time it is read. Damaged and Missing files are not.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Buffer.h"
@@ -349,25 +348,26 @@ bool CAppInfo::LoadCodeTable(const CodeTableCancel& cancelled) {
     if (ec || size == 0) return false;
     if (size > 6 + uint64_t(kMaxCodeTable))
         return refuse(std::to_string(size) + " bytes is more than any code table");
-    // The block is read straight into its own buffer: a full table is not copied around.
-    std::ifstream file(path, std::ios::binary);
-    uint8_t head[6];
-    if (!file) return false;
-    if (!file.read(reinterpret_cast<char*>(head), sizeof head))
-        return refuse("the file ends inside its header");
+    // A read that fails says nothing of the table: the file stays as it is, and the list
+    // comes from the server (whose table, once taken, is the one written).
+    std::string bytes;
+    int readError = 0;
+    if (!ReadWholeFile(path, bytes, nullptr, &readError)) {
+        GetAppLog().WriteLog("code.dat could not be read (%d), kept as it is", readError);
+        return false;
+    }
+    if (bytes.size() < 6) return refuse("the file ends inside its header");
+    const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint16_t checksum = uint16_t(head[0] | head[1] << 8);
     const uint32_t length = uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 |
                             uint32_t(head[5]) << 24;
     if (length > kMaxCodeTable)
         return refuse("length " + std::to_string(length) + " is beyond any code table");
-    if (length > size - 6)
+    if (length > bytes.size() - 6)
         return refuse("the block announces " + std::to_string(length) + " bytes, " +
-                      std::to_string(size - 6) + " follow");
-    std::vector<uint8_t> block(length);
-    if (length && !file.read(reinterpret_cast<char*>(block.data()), length)) {
-        GetAppLog().WriteLog("code.dat could not be read");
-        return false;
-    }
+                      std::to_string(bytes.size() - 6) + " follow");
+    std::vector<uint8_t> block(head + 6, head + 6 + length);
+    std::string().swap(bytes);
     // The checksum names the held version to the server; a block that does not match it
     // was damaged on disk and must not be offered as current.
     if (!block.empty() && Crc16(block.size(), block.data()) != checksum)

@@ -1,8 +1,10 @@
 #include "marketdata/CQData.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -11,6 +13,7 @@
 #include "foundation/Format.h"
 #include "foundation/MyLog.h"
 #include "foundation/ParseError.h"
+#include "foundation/XmlFile.h"
 #include "marketdata/Lzhuf.h"
 #include "marketdata/MarketHooks.h"
 
@@ -197,18 +200,41 @@ void CAllCQData::Parse(CBuffer& in, std::string_view where) {
 }
 
 bool CAllCQData::Load(const std::string& path) {
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return false;
+    {
+        std::lock_guard lock(m_lock);
+        m_bFileHeld = false;
+    }
+    // A file that cannot be read for anything but what it holds (a permission refused, a
+    // disk gone or not answering, a link that leads nowhere) stays as it is, and the table
+    // standing in for it is never written over it (Save); a folder or a pipe of that name
+    // goes aside.
+    auto unreadable = [&](int err) {
+        if (MayBeGoodFile(path, XmlLoadResult::Unreadable, err)) {
+            std::lock_guard lock(m_lock);
+            m_bFileHeld = true;
+            GetAppLog().WriteLog("ex-rights file %s cannot be read (%d): held, not written", path.c_str(), err);
+        } else {
+            GetAppLog().WriteLog("ex-rights file %s is no file (%d), kept as %s", path.c_str(), err,
+                                 KeepAside(path).c_str());
+        }
+        return false;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if ((err == ENOENT || err == ENOTDIR) && LinkTarget(path).empty()) return false;  // none yet
+        return unreadable(err);
+    }
     CBuffer file;
     Table table;
     bool whole = true;
     try {
         // Not read in at all when it cannot be an ex-rights table.
-        if (size > kMaxTableBytes)
-            throw CParseError(std::to_string(size) + " bytes is more than any ex-rights table",
+        if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > kMaxTableBytes)
+            throw CParseError(std::to_string(st.st_size) + " bytes is more than any ex-rights table",
                               path, "");
-        if (!file.AppendFile(path)) return false;
+        int err = 0;
+        if (!file.AppendFile(path, &err)) return unreadable(err);
         file.m_bShrinkLocked = true;
         ParseInto(file, table, path);
     } catch (const CParseError& e) {
@@ -228,6 +254,10 @@ bool CAllCQData::Save(const std::string& path) const {
     wire::ExRightsContent content;
     {
         std::lock_guard lock(m_lock);
+        if (m_bFileHeld) {
+            GetAppLog().WriteLog("ex-rights file %s is held: not written", path.c_str());
+            return false;
+        }
         content.version1 = m_table.version1;
         content.version2 = m_table.version2;
         content.records.reserve(m_table.all.size());
@@ -349,6 +379,8 @@ bool CAllCQData::DecodeDownload() {
     std::lock_guard lock(m_lock);
     m_table = std::move(table);
     ++m_nGeneration;
+    // A whole table of the server's, newer than any the file held: written over it.
+    m_bFileHeld = false;
     return true;
 }
 

@@ -93,9 +93,13 @@ public:
     void Parse(CBuffer& in, std::string_view where = "cq.dat");
     // Start-up: "cq.dat" in the current directory. A missing file leaves the table empty.
     // A damaged one keeps the records read before the damage and is kept aside under
-    // another name. False when the file was missing or damaged.
+    // another name, and so is a folder or a pipe of that name. One that cannot be read for
+    // anything but what it holds (a permission refused, a disk gone or not answering) is
+    // held: it stays as it is, and no save writes the table over it until a whole download
+    // replaces the table. False when the file was missing, damaged or not read.
     bool Load(const std::string& path = "cq.dat");
-    // Exit: writes the table atomically. False when the write failed (the old file stays).
+    // Exit: writes the table atomically. False when the write failed (the old file stays)
+    // or the file is held (nothing written).
     bool Save(const std::string& path = "cq.dat") const;
 
     // The body of request 13101: the two version words.
@@ -122,6 +126,7 @@ private:
     mutable std::mutex m_lock;  // guards m_table; the download state is network-thread only
     Table m_table;
     std::atomic<uint64_t> m_nGeneration{1};  // bumped under m_lock with every change
+    bool m_bFileHeld = false;                 // (m_lock) the file could not be read: Load
     std::vector<uint8_t> m_download;
     uint32_t m_nDownloadTotal = 0;
     uint32_t m_nDownloadReceived = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/MyLog.h"
 
 namespace {
 constexpr uint32_t kOffBlockSize = 32;
@@ -92,11 +94,29 @@ void JoinEndedWalks() {
 }
 
 std::atomic<void (*)()> g_readHook{nullptr};
+std::atomic<int (*)()> g_readFault{nullptr};
 
-bool ReadFully(int fd, void* buf, size_t n, uint64_t offset) {
-    if (auto hook = g_readHook.load(std::memory_order_relaxed)) hook();
-    return TransferFully(static_cast<uint8_t*>(buf), n, offset,
-                         [fd](uint8_t* p, size_t len, off_t at) { return pread(fd, p, len, at); });
+// Reads all n bytes at offset: 0, or the system's error number of a read that failed, or
+// kEndOfFile where the file ends first (what it holds, not how it was read). An error a
+// later read may not meet (MayReadLater) is tried again a few times, a moment apart.
+constexpr int kEndOfFile = -1;
+int ReadFully(int fd, void* buf, size_t n, uint64_t offset) {
+    if (fd < 0) return EBADF;
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (auto hook = g_readHook.load(std::memory_order_relaxed)) hook();
+        int err = 0;
+        if (auto fault = g_readFault.load(std::memory_order_relaxed)) err = fault();
+        if (err == 0) {
+            errno = 0;
+            if (TransferFully(static_cast<uint8_t*>(buf), n, offset,
+                              [fd](uint8_t* p, size_t len, off_t at) { return pread(fd, p, len, at); }))
+                return 0;
+            err = errno != 0 ? errno : kEndOfFile;
+        }
+        if (!MayReadLater(err) || attempt == kAttempts) return err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 << attempt));
+    }
 }
 }  // namespace
 
@@ -183,7 +203,7 @@ std::unique_lock<std::mutex> CDataFile::Hold() {
 void CDataFile::Walk() {
     std::lock_guard lock(m_lock);
     CheckChains(m_nWalkEntries);
-    if (memcmp(m_countersAtOpen, m_header.get(), kCounterSize) != 0) {
+    if (m_fd >= 0 && memcmp(m_countersAtOpen, m_header.get(), kCounterSize) != 0) {
         ++m_nRepairs;
         WriteCounters();
     }
@@ -210,31 +230,66 @@ bool CDataFile::Open(const std::string& path) {
         m_versions.clear();
     }
 
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // (never waiting on a pipe or a device of that name)
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) return false;
-        return CreateNew();
+        const int err = errno;
+        if (err == ENOENT) return CreateNew();
+        GetAppLog().WriteLog("%s %d block store %s cannot be opened (%d): the run does without it", "CDataFile::Open",
+                             1, path.c_str(), err);
+        return false;
     }
+    // A folder, a pipe or a device of that name is no store, and not the program's to move.
+    struct stat st {};
+    const int statError = fstat(fd, &st) != 0 ? errno : 0;
+    if (statError != 0 || !S_ISREG(st.st_mode)) {
+        const int err = statError != 0 ? statError : S_ISDIR(st.st_mode) ? EISDIR : kNotAFileError;
+        ::close(fd);
+        GetAppLog().WriteLog("%s %d block store %s cannot be opened (%d): the run does without it", "CDataFile::Open",
+                             1, path.c_str(), err);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;
     }
     m_fd = fd;
-    if (LoadIndex()) {
+    const int loaded = LoadIndex();
+    if (loaded == 0) {
         // The walk of the chains goes on behind the caller's back; the store's other
         // operations wait for it (its first read or write comes from the store's worker).
         m_bWalking = true;
         m_walker = std::thread([this] { Walk(); });
         return true;
     }
-
-    // Not a store of this kind, or its header is cut short: keep the bytes for whoever
-    // wants to look at them and start afresh.
     ::close(m_fd);
     m_fd = -1;
+    if (loaded != kNotThisStore) {
+        // A read that failed (a disk gone or not answering, a permission) says nothing of
+        // what the file holds: it stays as it is, and this run does without it.
+        GetAppLog().WriteLog("%s %d block store %s cannot be read (%d): the run does without it, the file kept as it is",
+                             "CDataFile::Open", 1, path.c_str(), loaded);
+        return false;
+    }
+    // Not a store of this kind, or its header is cut short: keep the bytes for whoever wants
+    // to look at them and start afresh.
     m_strKeptAside = KeepAside(path);
+    GetAppLog().WriteLog("%s %d block store %s is no store of this kind: kept as %s", "CDataFile::Open", 1,
+                         path.c_str(), m_strKeptAside.c_str());
     if (m_strKeptAside.empty()) return false;
     return CreateNew();
+}
+
+void CDataFile::StopOnReadError(int err) {
+    if (m_fd < 0 || err == kEndOfFile) return;
+    // What was read so far may be all there is; what the file holds beyond it is unknown, so
+    // nothing of it is mended, cut or written over: the run does without the store.
+    GetAppLog().WriteLog("%s %d block store %s cannot be read (%d): the run does without it, the file kept as it is",
+                         "CDataFile", 1, m_strPath.c_str(), err);
+    ::close(m_fd);
+    m_fd = -1;
+    m_reusable.clear();
 }
 
 bool CDataFile::CreateNew() {
@@ -267,19 +322,22 @@ bool CDataFile::IsDataBlock(uint32_t block) const {
     return block >= m_nHeaderBlocks && block < Counter(kOffBlocksInFile);
 }
 
-bool CDataFile::LoadIndex() {
+int CDataFile::LoadIndex() {
     struct stat st;
-    if (fstat(m_fd, &st) != 0 || uint64_t(st.st_size) < kHeaderSize) return false;
+    if (fstat(m_fd, &st) != 0) return errno;
+    if (uint64_t(st.st_size) < kHeaderSize) return kNotThisStore;
     // The counters, then only the slots the counter says are in use: slots past it are
     // free whatever the file holds there, and stay zero in the image.
     ResetHeader();
-    if (!ReadFully(m_fd, m_header.get(), kCounterSize, 0)) return false;
+    if (const int err = ReadFully(m_fd, m_header.get(), kCounterSize, 0))
+        return err == kEndOfFile ? kNotThisStore : err;
     if (memcmp(m_header.get(), kName, 8) != 0 || Counter(kOffBlockSize) != m_nBlockSize)
-        return false;
+        return kNotThisStore;
     memcpy(m_countersAtOpen, m_header.get(), kCounterSize);
     const uint32_t used = std::min(Counter(kOffEntries), kMaxEntries);
-    if (used > 0 && !ReadFully(m_fd, m_header.get() + kCounterSize, size_t(used) * kEntrySize, kCounterSize))
-        return false;
+    if (used > 0)
+        if (const int err = ReadFully(m_fd, m_header.get() + kCounterSize, size_t(used) * kEntrySize, kCounterSize))
+            return err == kEndOfFile ? kNotThisStore : err;
 
     // Counters: the data area is what the file really holds; the free pointer must lie
     // past every block an entry names, or an allocation would hand out a block in use.
@@ -327,7 +385,7 @@ bool CDataFile::LoadIndex() {
     std::lock_guard versions(m_versionLock);
     for (const CSecusIndex& item : index)
         m_versions.emplace(std::make_pair(item.m_nMarket, std::string(item.m_szCode)), 0);
-    return true;
+    return 0;
 }
 
 int CDataFile::FindSlot(uint32_t market, const std::string& code) const {
@@ -372,6 +430,10 @@ void data_file_testing::SetWriteHook(void (*hook)()) {
 
 void data_file_testing::SetReadHook(void (*hook)()) {
     g_readHook = hook;
+}
+
+void data_file_testing::SetReadFault(int (*fault)()) {
+    g_readFault = fault;
 }
 
 void data_file_testing::SetWriteFault(int (*fault)()) {
@@ -448,8 +510,11 @@ uint32_t CDataFile::GetReusableBlocks() {
 
 bool CDataFile::ReadBlockHeader(uint32_t block, uint32_t& next, uint32_t& count) {
     uint8_t h[kBlockHeaderSize];
-    if (!IsDataBlock(block) || !ReadFully(m_fd, h, sizeof h, uint64_t(block) * m_nBlockSize))
+    if (!IsDataBlock(block) || m_fd < 0) return false;
+    if (const int err = ReadFully(m_fd, h, sizeof h, uint64_t(block) * m_nBlockSize)) {
+        StopOnReadError(err);
         return false;
+    }
     next = LoadU32(h);
     count = LoadU32(h + 4);
     return true;
@@ -466,9 +531,11 @@ uint32_t CDataFile::ReadChain(const Entry& e, uint8_t* out, uint32_t records) {
         uint32_t next, count;
         if (!ReadBlockHeader(block, next, count) || count == 0 || count > m_nRecordsPerBlock) break;
         uint32_t n = std::min(records - got, count);
-        if (!ReadFully(m_fd, out + size_t(got) * m_nRecordSize, size_t(n) * m_nRecordSize,
-                       uint64_t(block) * m_nBlockSize + kBlockHeaderSize))
+        if (const int err = ReadFully(m_fd, out + size_t(got) * m_nRecordSize, size_t(n) * m_nRecordSize,
+                                      uint64_t(block) * m_nBlockSize + kBlockHeaderSize)) {
+            StopOnReadError(err);
             break;
+        }
         got += n;
         block = next;
     }
@@ -504,6 +571,8 @@ void CDataFile::CheckChains(uint32_t entries) {
             chain.push_back({b, next, count});
             b = next;
         }
+        // A read that failed stopped the store: nothing is mended on what could not be read.
+        if (m_fd < 0) return;
         const size_t k = e.total == 0 ? 1 : (e.total - 1) / m_nRecordsPerBlock + 1;
         countedBlocks[slot] = std::min(k, chain.size());
         for (size_t i = 0; i < chain.size(); ++i) {
@@ -591,6 +660,7 @@ uint32_t CDataFile::ReadItems(uint32_t market, const std::string& code, std::vec
     if (n == 0) return 0;
     out.resize(size_t(n) * m_nRecordSize);
     uint32_t got = ReadChain(e, out.data(), n);
+    if (m_fd < 0) got = 0;  // stopped by a read that failed: the run does without the store
     out.resize(size_t(got) * m_nRecordSize);
     return got;
 }
@@ -636,6 +706,7 @@ uint32_t CDataFile::ReadDayItems(uint32_t market, const std::string& code,
     if (n == 0) return 0;
     out.resize(n);
     uint32_t got = ReadChain(e, reinterpret_cast<uint8_t*>(out.data()), n);
+    if (m_fd < 0) got = 0;  // stopped by a read that failed: the run does without the store
     out.resize(got);
     return got;
 }
@@ -777,6 +848,7 @@ bool CDataFile::AppendPlanned(uint32_t count, uint32_t market, const std::string
     for (;;) {
         uint32_t next = 0, cnt = 0;
         if (lastIsFresh || !ReadBlockHeader(block, next, cnt)) next = 0;
+        if (m_fd < 0) return false;  // the link could not be read: never written over
         // A zero or damaged link never leads into the header or back into the chain.
         if (!IsDataBlock(next) || next == block || next == e.first) next = 0;
         uint32_t room = m_nRecordsPerBlock - p;

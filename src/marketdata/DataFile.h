@@ -17,6 +17,8 @@
 // The file is trusted only as far as it checks out: block numbers outside the data area,
 // record counts beyond a block, and loops end a chain's read with the records already
 // read; a header that does not describe this store is kept aside and a new file started.
+// A read that fails says nothing of the file: the run does without the store, and the file
+// stays as it is.
 //
 // A process killed in the middle of an append leaves a sound file: the counters are
 // written before any link to a newly taken block, and the entry, which makes the records
@@ -67,8 +69,13 @@ public:
 
     // Opens the file, or creates it when missing. An existing file whose header does not
     // describe this store (short, wrong name or block size) is renamed aside and a new one
-    // created. False when the file can be neither opened nor created, or is held by
-    // another process; the store then holds nothing and stores nothing.
+    // created. False when the file can be neither opened nor created, cannot be read (a
+    // permission refused, a disk gone or not answering: it stays as it is), is no plain
+    // file (a folder, a pipe: never waited for), or is held by another process; the store
+    // then holds nothing and stores nothing, and the log says why.
+    // A read of the file that fails later (after the retries a passing error gets) stops the
+    // store the same way: nothing of the file is mended, cut or written over on what could
+    // not be read, the read gives no records, and the run does without the store (logged).
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const;
@@ -144,11 +151,17 @@ private:
     };
 
     bool CreateNew();
+    // LoadIndex's answer for a file that is no store of this kind; otherwise 0, or the
+    // system's error number of a read that failed.
+    static constexpr int kNotThisStore = -2;
+    // Closes the store for the run after a read that failed with `err` (logged); nothing for
+    // the end of the file, which is what it holds.
+    void StopOnReadError(int err);
     // m_lock, once the walk of the chains after the open is done.
     std::unique_lock<std::mutex> Hold();
     // The walk of the chains after an open, on a thread of its own.
     void Walk();
-    bool LoadIndex();
+    int LoadIndex();
     Entry GetEntry(uint32_t slot) const;
     void PutEntry(uint32_t slot, const Entry& e);
     uint32_t Counter(uint32_t offset) const;
@@ -224,6 +237,9 @@ void SetWriteHook(void (*hook)());
 // Called before every read any store makes from its file, on the reading thread; null for
 // none. Tests see there which thread waits for the disk.
 void SetReadHook(void (*hook)());
+// Asked before every read any store makes from its file: a non-zero error number fails the
+// read as the system would (a disk gone or not answering). Null for none.
+void SetReadFault(int (*fault)());
 // Asked before every write any store makes to its file: a non-zero error number fails the
 // write as the system would (the first half of its bytes written, then the error, as a disk
 // that fills up does). Null for none. Tests make the disk fill at any write they like.

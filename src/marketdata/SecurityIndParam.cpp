@@ -34,14 +34,9 @@ SecurityIndParam::SecurityIndParam(const CIndSecuCode& owner) : m_Owner(owner) {
 }
 
 SecurityIndParam::~SecurityIndParam() {
-    if (m_bParamsChanged) {
-        SaveParams();
-        m_bParamsChanged = 0;
-    }
-    if (m_bExpsChanged) {
-        SaveExps();
-        m_bExpsChanged = 0;
-    }
+    // (a change that cannot reach its held file now is lost with the set; logged)
+    if (m_bParamsChanged && !StoreParams()) GetAppLog().WriteLog("%s %d parameters not saved", "SecurityIndParam", 1);
+    if (m_bExpsChanged && !StoreExps()) GetAppLog().WriteLog("%s %d line settings not saved", "SecurityIndParam", 1);
 }
 
 namespace {
@@ -70,6 +65,28 @@ std::string FormatG(double v) {
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
+
+// The file at `path` into `doc`; false for none to take: missing, held (`held`, why in
+// `readError`: it may be a good file that cannot be read now), or not taken and kept aside
+// (damaged, without a root element, a folder or a pipe) so that no save writes over what
+// may still be recovered.
+bool ReadOwnFile(const std::string& path, tinyxml2::XMLDocument& doc, bool& held, int& readError) {
+    int err = 0;
+    XmlLoadResult loaded = LoadXmlFile(doc, path, nullptr, &err);
+    if (loaded == XmlLoadResult::Ok && !doc.RootElement()) loaded = XmlLoadResult::Damaged;
+    held = MayBeGoodFile(path, loaded, err);
+    readError = held ? err : 0;
+    if (loaded == XmlLoadResult::Ok) return true;
+    if (held) {
+        GetAppLog().WriteLog("%s %d %s cannot be read (%d): held, not written", "SecurityIndParam", 1,
+                             path.c_str(), err);
+    } else if (loaded != XmlLoadResult::Missing) {
+        const std::string aside = KeepAside(path);
+        GetAppLog().WriteLog("%s %d %s not taken (%d), kept as %s", "SecurityIndParam", 1, path.c_str(), err,
+                             aside.c_str());
+    }
+    return false;
+}
 }  // namespace
 
 std::string SecurityIndParam::ParamFilePath() const {
@@ -83,8 +100,10 @@ std::string SecurityIndParam::ExpFilePath() const {
 void SecurityIndParam::AcquireParams() {
     if (m_nParamUse < 1) {
         m_nParamUse = 0;
+        // A change that waits for its held file stays pending.
+        const bool waiting = m_bParamsChanged && m_paramsFile.held;
         LoadParams();
-        m_bParamsChanged = 0;
+        m_bParamsChanged = waiting ? 1 : 0;
     }
     ++m_nParamUse;
 }
@@ -92,17 +111,15 @@ void SecurityIndParam::AcquireParams() {
 void SecurityIndParam::ReleaseParams() {
     if (--m_nParamUse > 0) return;
     m_nParamUse = 0;
-    if (m_bParamsChanged) {
-        SaveParams();
-        m_bParamsChanged = 0;
-    }
+    if (m_bParamsChanged && StoreParams()) m_bParamsChanged = 0;
 }
 
 void SecurityIndParam::AcquireExps() {
     if (m_nExpUse < 1) {
         m_nExpUse = 0;
+        const bool waiting = m_bExpsChanged && m_expsFile.held;
         LoadExps();
-        m_bExpsChanged = 0;
+        m_bExpsChanged = waiting ? 1 : 0;
     }
     ++m_nExpUse;
 }
@@ -110,20 +127,34 @@ void SecurityIndParam::AcquireExps() {
 void SecurityIndParam::ReleaseExps() {
     if (--m_nExpUse > 0) return;
     m_nExpUse = 0;
-    if (m_bExpsChanged) {
-        SaveExps();
-        m_bExpsChanged = 0;
-    }
+    if (m_bExpsChanged && StoreExps()) m_bExpsChanged = 0;
+}
+
+bool SecurityIndParam::StoreParams() {
+    if (m_paramsFile.held) LoadParams();
+    return !m_paramsFile.held && SaveParams();
+}
+
+bool SecurityIndParam::StoreExps() {
+    if (m_expsFile.held) LoadExps();
+    return !m_expsFile.held && SaveExps();
+}
+
+bool SecurityIndParam::IsParamsFileHeld(int* readError) const {
+    if (readError) *readError = m_paramsFile.readError;
+    return m_paramsFile.held;
+}
+
+bool SecurityIndParam::IsExpsFileHeld(int* readError) const {
+    if (readError) *readError = m_expsFile.readError;
+    return m_expsFile.held;
 }
 
 void SecurityIndParam::LoadParams() {
     const std::string path = ParamFilePath();
     if (path.empty()) return;
     tinyxml2::XMLDocument doc;
-    XmlLoadResult loaded = LoadXmlFile(doc, path);
-    if (loaded == XmlLoadResult::Damaged)
-        KeepAside(path);  // a later save must not overwrite what may still be recovered
-    if (loaded != XmlLoadResult::Ok || !doc.RootElement()) return;
+    if (!ReadOwnFile(path, doc, m_paramsFile.held, m_paramsFile.readError)) return;
     for (auto* e = doc.RootElement()->FirstChildElement("Parv"); e;
          e = e->NextSiblingElement("Parv")) {
         CParamValue v;
@@ -142,10 +173,7 @@ void SecurityIndParam::LoadExps() {
     const std::string path = ExpFilePath();
     if (path.empty()) return;
     tinyxml2::XMLDocument doc;
-    XmlLoadResult loaded = LoadXmlFile(doc, path);
-    if (loaded == XmlLoadResult::Damaged)
-        KeepAside(path);  // a later save must not overwrite what may still be recovered
-    if (loaded != XmlLoadResult::Ok || !doc.RootElement()) return;
+    if (!ReadOwnFile(path, doc, m_expsFile.held, m_expsFile.readError)) return;
     for (auto* e = doc.RootElement()->FirstChildElement("ExpPar"); e;
          e = e->NextSiblingElement("ExpPar")) {
         CExpParam v;
@@ -166,7 +194,7 @@ void SecurityIndParam::LoadExps() {
 
 bool SecurityIndParam::SaveParams() const {
     const std::string path = ParamFilePath();
-    if (path.empty()) return false;
+    if (path.empty() || m_paramsFile.held) return false;
     tinyxml2::XMLDocument doc;
     AddXmlDeclaration(doc);
     auto* root = doc.NewElement("IndPar");
@@ -187,7 +215,7 @@ bool SecurityIndParam::SaveParams() const {
 
 bool SecurityIndParam::SaveExps() const {
     const std::string path = ExpFilePath();
-    if (path.empty()) return false;
+    if (path.empty() || m_expsFile.held) return false;
     tinyxml2::XMLDocument doc;
     AddXmlDeclaration(doc);
     auto* root = doc.NewElement("IndExpPar");

@@ -60,11 +60,19 @@ public:
     void ReleaseExps();
 
     // Loading inserts the file's records into the arrays (records already held stay);
-    // a missing or damaged file changes nothing. Saving writes the whole array atomically.
+    // a missing or damaged file changes nothing (a damaged one, or a folder or a pipe of
+    // that name, is kept aside so that no save writes over it). A file that is there but
+    // cannot be read for anything but what it holds (a permission refused, a disk gone or
+    // not answering: MayBeGoodFile; a passing error is tried again first) is held: it stays
+    // as it is, logged, and no save writes it until a load reads it. Saving writes the whole
+    // array atomically; false for a held file.
     void LoadParams();
     void LoadExps();
     bool SaveParams() const;
     bool SaveExps() const;
+    // Whether the file is held, with why it could not be read (the system's error number).
+    bool IsParamsFileHeld(int* readError = nullptr) const;
+    bool IsExpsFileHeld(int* readError = nullptr) const;
 
     // Records a parameter value (replacing an equal entry) and marks the set changed.
     void SetParamValue(const CParamValue& value);
@@ -79,4 +87,16 @@ public:
     CSortArray<CExpParam> m_aExps;
     int32_t m_bExpsChanged = 0;
     CIndSecuCode m_Owner;  // the owning security's key
+
+private:
+    struct FileState {
+        bool held = false;
+        int readError = 0;
+    };
+    FileState m_paramsFile, m_expsFile;
+    // The changed half written by its last user or at the end: a held file is read again
+    // first, its records going in under the run's (which win), and is written only once it
+    // reads. False while it is held or the write failed: the change stays pending.
+    bool StoreParams();
+    bool StoreExps();
 };

@@ -1126,6 +1126,74 @@ TEST(AppStartup, RetryingTheSettingsOnceTheirDiskIsBackKeepsTheUsersOwn) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// The start's notice of a settings file it could not take says what becomes of the user's
+// server and account. A file held for a read error (a permission refused, a disk pulled out
+// or not answering, plain or behind a link) keeps them, and the notice says so: the run
+// uses the shipped settings, and a login now is typed in the login window. (It ended "服务器
+// 地址和账号请重新设置。" as if they were lost, though the file is kept and they are the
+// settings' again once it reads.) A file set aside has lost them to the settings: they are to
+// be set again.
+TEST(AppStartup, TheNoticeOfHeldSettingsSaysTheServerAndAccountAreKept) {
+    const struct Case {
+        const char* kind;
+        int error;  // 0: a folder of that name
+        bool linked;
+        bool held;
+    } cases[] = {
+        {"no permission to read", EACCES, false, true},
+        {"a device gone (ENODEV)", ENODEV, false, true},
+        {"an I/O error, behind a link", EIO, true, true},
+        {"a device gone (ENXIO), behind a link", ENXIO, true, true},
+        {"a folder", 0, false, false},
+    };
+    static ino_t s_file;
+    static int s_error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchDir scratch(ScratchDir::Enter);
+        const fs::path home = scratch.Path() / "home", disk = scratch.Path() / "disk";
+        fs::create_directories(home);
+        fs::create_directories(disk);
+        fs::current_path(home);
+        const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
+        const HomeFile& settings = HomeFilesWrittenBack()[0];
+        const fs::path real = (c.linked ? disk : home) / "appconfig.xml";
+        if (c.error)
+            WriteFile(real, settings.good);
+        else
+            WriteFile(real / "mine.txt", "kept");
+        if (c.linked) fs::create_symlink("../disk/appconfig.xml", home / "appconfig.xml");
+        GetAppInfo()->SetProgramDir(home.string() + "/");
+        s_file = InodeOf(real);
+        s_error = c.error;
+        atomic_file_testing::SetReadFailureHook(
+            [](const std::string& p) { return s_error && InodeOf(p) == s_file ? s_error : 0; });
+        ResetConfig();
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        services.LoadConfig();
+        const std::vector<std::string> notices = TakeStartupNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        const std::string& notice = notices[0];
+        EXPECT_TRUE(settings.hasShipped(hosts)) << "the run has the shipped settings";
+        if (c.held) {
+            EXPECT_NE(notice.find(std::string(c.linked ? "链接保持原样" : "原文件保持原样") +
+                                  "，本次运行使用安装时附带的设置。设置的改动暂时只保存在程序中，退出时会询问是否保存。"
+                                  "原文件中的服务器地址和账号仍然保留，能够读取该文件后照常使用；"
+                                  "本次运行如需登录，请在登录窗口中填写。"),
+                      std::string::npos)
+                << notice;
+            EXPECT_EQ(notice.find("重新设置"), std::string::npos) << notice;
+            // And so it is: once the disk answers, the file has them.
+            atomic_file_testing::SetReadFailureHook(nullptr);
+            const std::unique_ptr<CHostInfo> reread = LoadAgain(settings);
+            EXPECT_TRUE(settings.hasMine(*reread));
+        } else {
+            EXPECT_NE(notice.find("已换用安装时附带的设置文件。服务器地址和账号请重新设置。"), std::string::npos) << notice;
+        }
+    }
+}
+
 // Every setting the settings file holds, one "section/key attr=value" each, in order.
 std::vector<std::string> SettingsIn(const fs::path& file) {
     tinyxml2::XMLDocument doc;

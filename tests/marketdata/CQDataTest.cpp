@@ -5,6 +5,8 @@
 
 #include "FakeChannel.h"
 #include "MarketFixture.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/LzhufEncoder.h"
 
 namespace {
 class CQDataTest : public MarketTest {
@@ -161,5 +163,60 @@ TEST_F(CQDataTest, ReplyWithCurrentTableOrBrokenChunksKeepsTheTable) {
         }
         EXPECT_EQ(table.GetEventCount(), 1u);
         EXPECT_EQ(table.GetAllEvents()[0].m_nDate, 20240101u);
+    }
+}
+
+// An ex-rights file that cannot be read for anything but what it holds (a permission
+// refused, a disk pulled out or not answering) is held: nothing is set aside, and the empty
+// table standing in for it is not written over it at exit; a whole download of the server's
+// table, newer than the file's, is. (The exit wrote the empty table over the user's file.)
+TEST_F(CQDataTest, AFileThatCannotBeReadIsHeldAndNotWrittenOverUntilAWholeDownload) {
+    const std::string path = m_dir.File("cq.dat");
+    {
+        CAllCQData mine;
+        CSingleCQDataPerSecu e;
+        e.m_code = CIndSecuCode(1, "600000");
+        e.m_nDate = 20200101;
+        mine.AddEvent(e);
+        ASSERT_TRUE(mine.Save(path));
+    }
+    auto onDisk = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = onDisk();
+    static int s_error;
+    static std::string s_path;
+    s_path = path;
+    struct Restore {
+        ~Restore() { atomic_file_testing::SetReadFailureHook(nullptr); }
+    } restore;
+    atomic_file_testing::SetReadFailureHook([](const std::string& p) { return p == s_path ? s_error : 0; });
+    for (const int error : {EACCES, ENODEV, ENXIO, EIO}) {
+        SCOPED_TRACE(error);
+        s_error = error;
+        CAllCQData table;
+        EXPECT_FALSE(table.Load(path));
+        EXPECT_EQ(table.GetEventCount(), 0u);
+        EXPECT_FALSE(table.Save(path)) << "not written over the user's file";
+        EXPECT_EQ(onDisk(), before);
+        int aside = 0;
+        for (auto& f : std::filesystem::directory_iterator(m_dir.Path()))
+            aside += f.path().filename().string().rfind("cq.dat.bad", 0) == 0;
+        EXPECT_EQ(aside, 0);
+        if (error != EIO) continue;
+        // The server's whole table arrives: it is the one written.
+        Bytes content = Bytes().u16(1).u32(5).u32(6).u32(1).u32(2).str("000001").u32(20240101).i64(7).i64(0).i64(0).i64(0).u32(0);
+        const auto packed = LzhufEncode(content.v.data(), content.v.size());
+        CBuffer reply =
+            Bytes().u8(6).u32(uint32_t(packed.size())).u16(uint16_t(packed.size())).raw(packed.data(), packed.size()).Buffer();
+        ASSERT_TRUE(table.OnCQReply(reply));
+        ASSERT_EQ(table.GetEventCount(), 1u);
+        EXPECT_TRUE(table.Save(path));
+        s_error = 0;
+        CAllCQData back;
+        EXPECT_TRUE(back.Load(path));
+        EXPECT_EQ(back.GetVersion1(), 5u);
+        EXPECT_EQ(back.GetAllEvents()[0].m_code.m_strCode, "000001");
     }
 }

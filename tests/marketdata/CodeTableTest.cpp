@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "MarketFixture.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Crc16.h"
 #include "foundation/LzhufEncoder.h"
 #include "foundation/MyLog.h"
@@ -532,4 +533,37 @@ TEST_F(CodeTableTest, ADownloadIsKeptOnlyWhenTheWorkerTakesItWhole) {
     const std::string file = ReadFile(CodeFile());
     ASSERT_EQ(file.size(), 6 + good.size()) << "written at once";
     EXPECT_EQ(0, memcmp(file.data() + 6, good.data(), good.size()));
+}
+
+// A "code.dat" that cannot be read for anything but what it holds (a permission refused, a
+// disk pulled out or not answering, even once the retries are spent) is left as it is: the
+// list comes from the server. (A read that failed in the header set the file aside as if
+// it were cut short.)
+TEST_F(CodeTableTest, AFileThatCannotBeReadIsNeverSetAside) {
+    const std::vector<uint8_t> block = Table(m_entries);
+    const std::vector<uint8_t> file =
+        Bytes().u16(Crc16(block.size(), block.data())).u32(uint32_t(block.size())).raw(block.data(), block.size()).v;
+    Write(CodeFile(), file);
+    static int s_error;
+    struct Restore {
+        ~Restore() { atomic_file_testing::SetReadFailureHook(nullptr); }
+    } restore;
+    atomic_file_testing::SetReadFailureHook([](const std::string& p) {
+        return p.size() >= 8 && p.compare(p.size() - 8, 8, "code.dat") == 0 ? s_error : 0;
+    });
+    for (const int error : {EACCES, ENODEV, ENXIO, EIO}) {
+        SCOPED_TRACE(error);
+        s_error = error;
+        ResetDataCenter();
+        GetAppInfo()->SetCodeTable({});
+        EXPECT_FALSE(GetAppInfo()->LoadCodeTable());
+        EXPECT_EQ(GetAppInfo()->GetCodeTableLength(), 0u);
+        EXPECT_EQ(ReadFile(CodeFile()), std::string(file.begin(), file.end())) << "left as it was";
+        EXPECT_TRUE(GetAppInfo()->SaveCodeTable());
+        EXPECT_EQ(ReadFile(CodeFile()), std::string(file.begin(), file.end())) << "not written over";
+    }
+    s_error = 0;
+    ResetDataCenter();
+    EXPECT_TRUE(GetAppInfo()->LoadCodeTable());
+    EXPECT_EQ(GetAppInfo()->GetCodeTable(), block);
 }
