@@ -244,11 +244,17 @@ bool CRecordJournal::DropHead(uint64_t bytes) {
     return true;
 }
 
-std::vector<CRecordJournal::Entry> CRecordJournal::ReadEntries(const std::string& journalPath) {
+std::vector<CRecordJournal::Entry> CRecordJournal::ReadEntries(const std::string& journalPath, int* readError) {
     std::vector<Entry> entries;
     std::string bytes;
     std::error_code ec;
-    if (!std::filesystem::exists(journalPath, ec) || !ReadWholeFile(journalPath, bytes)) return entries;
+    if (readError) *readError = 0;
+    if (!std::filesystem::exists(journalPath, ec)) return entries;
+    int error = 0;
+    if (!ReadWholeFile(journalPath, bytes, nullptr, &error)) {
+        if (readError) *readError = error ? error : EIO;
+        return entries;
+    }
     size_t at = 0;
     while (at < bytes.size()) {
         const size_t eol = bytes.find('\n', at);

@@ -87,8 +87,11 @@ public:
     void Hold(bool held);
     uint64_t FoldCount() const;
 
-    // The complete entries of a journal file, oldest first; empty when there is none.
-    static std::vector<Entry> ReadEntries(const std::string& journalPath);
+    // The complete entries of a journal file, oldest first; empty when there is none. A
+    // journal that is there but cannot be read (no permission, a gone device, an I/O error)
+    // gives none and its error number in `readError` (0 otherwise): it may hold trades the
+    // record file lacks.
+    static std::vector<Entry> ReadEntries(const std::string& journalPath, int* readError = nullptr);
 
 private:
     void Run();

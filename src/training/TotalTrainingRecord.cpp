@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -169,10 +170,11 @@ bool CTotalTrainingRecord::LoadFile() {
     std::error_code ec;
     std::string bytes;
     std::string error;
-    if (!ReadWholeFile(m_strPath, bytes, &error)) {
+    int readError = 0;
+    if (!ReadWholeFile(m_strPath, bytes, &error, &readError)) {
         if (std::filesystem::exists(m_strPath, ec)) {
             // There but unreadable: whatever it holds must not be overwritten.
-            m_bSaveBlocked = true;
+            BlockSaves(m_strPath, readError ? readError : EIO);
             TrainingLog("CTotalTrainingRecord::Load cannot read " + m_strPath + ": " + error);
             return false;
         }
@@ -200,7 +202,7 @@ bool CTotalTrainingRecord::LoadFile() {
         const std::string reason = doc.Error() ? doc.ErrorStr() : "no root element";
         const std::string aside = KeepAside(m_strPath);
         if (aside.empty()) {
-            m_bSaveBlocked = true;
+            BlockSaves(m_strPath, 0);
             TrainingLog("CTotalTrainingRecord::Load damaged " + m_strPath + " (" + reason +
                         "), could not be kept aside; saving is off");
         } else {
@@ -216,6 +218,8 @@ bool CTotalTrainingRecord::LoadFile() {
             static_cast<int16_t>(trained - day * 10000);
     }
     m_bSaveBlocked = false;
+    m_strBlockedBy.clear();
+    m_nBlockedError = 0;
     selected = static_cast<int16_t>(ParseInt64(AttrValue(*root, "selected")));
     records.clear();
     m_folded.clear();
@@ -244,9 +248,24 @@ bool CTotalTrainingRecord::LoadFile() {
     return true;
 }
 
+void CTotalTrainingRecord::BlockSaves(const std::string& path, int readError) {
+    m_bSaveBlocked = true;
+    m_strBlockedBy = path;
+    m_nBlockedError = readError;
+}
+
 bool CTotalTrainingRecord::ReplayJournal() {
-    const std::vector<CRecordJournal::Entry> entries =
-        CRecordJournal::ReadEntries(m_strPath + ".journal");
+    const std::string journalPath = m_strPath + ".journal";
+    int readError = 0;
+    const std::vector<CRecordJournal::Entry> entries = CRecordJournal::ReadEntries(journalPath, &readError);
+    if (readError) {
+        // Its trades may be the newest: the file is not written (nor the journal emptied by
+        // a fold) while the journal cannot be read, and the next start reads it again.
+        BlockSaves(journalPath, readError);
+        TrainingLog("CTotalTrainingRecord::Load cannot read " + journalPath + " (" + FileErrorReason(readError, FileAccess::Read) +
+                    "); saving is off");
+        return false;
+    }
     bool any = false;
     for (const CRecordJournal::Entry& e : entries) {
         tinyxml2::XMLDocument doc(/*processEntities*/ false);
@@ -322,8 +341,13 @@ void CTotalTrainingRecord::SaveDone(bool saved, int errorCode, bool step, std::s
     std::string message;
     if (m_bSaveBlocked) {
         if (m_bTold && !told) return;
-        message = "交易记录文件无法读取，也未能另存：\n" + ShownPath(m_strPath) +
-                  "\n为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
+        const std::string blocked = m_strBlockedBy.empty() ? m_strPath : m_strBlockedBy;
+        if (m_nBlockedError)
+            message = "交易记录文件无法读取：\n" + ShownPath(blocked) + "\n原因：" + FileErrorReason(m_nBlockedError, FileAccess::Read) +
+                      "\n为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
+        else
+            message = "交易记录文件无法读取，也未能另存：\n" + ShownPath(blocked) +
+                      "\n为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
     } else if (told) {  // the exit's: there is no later save
         message = "交易记录未能保存：\n" + ShownPath(m_strPath) + "\n原因：" + FileErrorReason(errorCode) +
                   "\n\n尚未写入文件的交易和训练进度会在程序退出后丢失。";

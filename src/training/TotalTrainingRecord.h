@@ -202,8 +202,13 @@ private:
     // none is known to be the writer's, or the list held a null): while the list holds the
     // same ones, an order hands over its session's text and the head alone.
     std::vector<const CTrainingRecord*> m_folded;
-    // Set when a damaged file could not be moved aside: saving would destroy it.
+    // Set when a damaged file could not be moved aside, or the file or its journal could
+    // not be read: saving would destroy what it holds. The file that stops it, and the
+    // read's error number (0: damaged, not set aside).
     bool m_bSaveBlocked = false;
+    std::string m_strBlockedBy;
+    int m_nBlockedError = 0;
+    void BlockSaves(const std::string& path, int readError);
     // The last save failed: the next writes the whole file. Told: the user has heard of it.
     bool m_bUnsaved = false;
     bool m_bTold = false;

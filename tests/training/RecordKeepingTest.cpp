@@ -90,6 +90,7 @@ protected:
     }
     void TearDown() override {
         atomic_file_testing::SetWriteFailureHook(nullptr);
+        atomic_file_testing::SetReadFailureHook(nullptr);
         CTotalTrainingRecord::SetFailureHandler(nullptr);
     }
 
@@ -107,6 +108,64 @@ protected:
     std::string m_path;
     std::vector<std::string> told;
 };
+
+std::string s_unreadable;  // the file the read hook refuses
+int s_readError = 0;
+int RefuseUnreadable(const std::string& path) {
+    return path == s_unreadable ? s_readError : 0;
+}
+
+// A journal that cannot be read may hold the newest trades: the start keeps the file and the
+// journal as they are, refuses every save while it cannot read it (telling the trader which
+// file and why), and takes the trades in once the journal reads again.
+TEST_F(RecordKeepingTest, AJournalThatCannotBeReadKeepsItsTradesAndTheFile) {
+    std::string copy;
+    {
+        CTotalTrainingRecord list(m_path);
+        auto r = StartSession(list);
+        ASSERT_TRUE(list.Save(20240105));
+        list.Flush();
+        list.Journal()->Hold(true);  // killed before the writer folds the order into the file
+        std::string msg;
+        ASSERT_TRUE(r->Buy(1000, int64_t(Day(0)) * 10000, msg, true, "一", 10));
+        ASSERT_TRUE(list.SaveSession(*r, 20240105));
+        copy = Killed("killed");
+        list.Journal()->Hold(false);
+    }
+    const std::string file = FileBytes(copy);
+    const std::string journal = FileBytes(copy + ".journal");
+    ASSERT_FALSE(journal.empty());
+    for (const int error : {EACCES, EIO, ENODEV, ENXIO}) {
+        SCOPED_TRACE(error);
+        s_unreadable = copy + ".journal";
+        s_readError = error;
+        atomic_file_testing::SetReadFailureHook(RefuseUnreadable);
+        told.clear();
+        {
+            CTotalTrainingRecord loaded(copy);
+            loaded.Load();
+            ASSERT_EQ(loaded.records.size(), 1u);
+            EXPECT_TRUE(loaded.records[0]->trades.empty()) << "the order is in the journal only";
+            EXPECT_FALSE(loaded.Save(20240105));
+            EXPECT_FALSE(loaded.SaveSession(*loaded.records[0], 20240105));
+            Step(*loaded.records[0], 1);
+            EXPECT_FALSE(loaded.KeepRevealed(*loaded.records[0], 20240105));
+            EXPECT_TRUE(loaded.HasUnsavedChanges());
+            loaded.Flush();
+        }
+        atomic_file_testing::SetReadFailureHook(nullptr);
+        EXPECT_EQ(FileBytes(copy), file);
+        EXPECT_EQ(FileBytes(copy + ".journal"), journal);
+        ASSERT_FALSE(told.empty());
+        EXPECT_NE(told[0].find("totalRecord.xml.journal"), std::string::npos) << told[0];
+        EXPECT_NE(told[0].find(FileErrorReason(error, FileAccess::Read)), std::string::npos) << told[0];
+    }
+    CTotalTrainingRecord again(copy);
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.records.size(), 1u);
+    ASSERT_EQ(again.records[0]->trades.size(), 1u);
+    EXPECT_EQ(again.records[0]->trades[0].comment, "一");
+}
 
 // Bars revealed after an order, before any, across a dividend that pays into the account,
 // and for longer than a fold takes: a kill at any point leaves the session on its last bar,
