@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cerrno>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +16,9 @@
 #include "chart/DlgCurPic.h"
 #include "chart/DlgValueBar.h"
 #include "chart/TipPopups.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Config.h"
+#include "foundation/IniText.h"
 #include "foundation/MyLog.h"
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
@@ -35,24 +39,22 @@
 namespace {
 constexpr const char* kFirstRunFile = "wfz_open.ini";
 
-// The first-run marker: "[SOFT]" / "FIRSTOPEN=1" in the INI file of the current directory.
+// The first-run marker: "[SOFT]" / "FIRSTOPEN=1" in the INI file of the current directory,
+// read as every home file is (a pipe or device of that name is not waited for).
 int ReadFirstOpen() {
-    std::ifstream in(kFirstRunFile);
-    std::string line, section;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 1 && line.front() == '[') {
-            section = line.substr(1, line.find(']') - 1);
-        } else if (section == "SOFT" && line.rfind("FIRSTOPEN=", 0) == 0) {
-            return std::atoi(line.c_str() + 10);
-        }
-    }
-    return 0;
+    std::string bytes;
+    if (!ReadWholeFile(kFirstRunFile, bytes)) return 0;
+    const std::optional<std::string> value = IniValue(bytes, "SOFT", "FIRSTOPEN");
+    return value ? std::atoi(value->c_str()) : 0;
 }
 
+// The file also names where the user came from (REG_SRC): only the marker's line changes.
+// One that is there but cannot be read is left alone; the help shows again next time.
 void WriteFirstOpen() {
-    std::ofstream out(kFirstRunFile, std::ios::trunc);
-    out << "[SOFT]\r\nFIRSTOPEN=1\r\n";
+    std::string bytes;
+    int error = 0;
+    if (!ReadWholeFile(kFirstRunFile, bytes, nullptr, &error) && error != ENOENT) return;
+    WriteFileAtomic(kFirstRunFile, WithIniValue(bytes, "SOFT", "FIRSTOPEN", "1"));
 }
 }  // namespace
 

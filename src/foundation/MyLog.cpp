@@ -1,6 +1,7 @@
 #include "foundation/MyLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -46,7 +47,17 @@ CMyLog::~CMyLog() {
 void CMyLog::Open(const std::string& path) {
     std::lock_guard lock(m_mutex);
     if (m_file) return;
-    m_file = std::fopen(path.c_str(), "ab");
+    // Opened without waiting: a pipe of that name with no reader would hold the start for
+    // ever. Only a plain file is written; anything else leaves the log closed.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_file = ::fdopen(fd, "ab");
+    if (!m_file) ::close(fd);
 }
 
 int CMyLog::WriteLog(const char* format, ...) {

@@ -1,23 +1,18 @@
 #include "net/LoginConfig.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Base64.h"
 #include "foundation/Config.h"
+#include "foundation/IniText.h"
 #include "net/LoginSession.h"
 
 namespace {
 constexpr const char* kDefaultSource = "9@tqrmbe@pc@guanwang";
 constexpr const char* kDefaultAccountHost = "https://tarrow.example";
 constexpr size_t kSourceBuffer = 512;
-
-std::string Trim(std::string text) {
-    const char* space = " \t\r\n";
-    const size_t first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
 }  // namespace
 
 std::string DecodeStoredText(const std::string& base64Text) {
@@ -58,22 +53,12 @@ void ChooseGuestLogin() {
 }
 
 std::string ReadRegistrationSource(const std::string& iniPath) {
-    std::ifstream in(iniPath);
-    std::string line, section;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (line.size() > 1 && line.front() == '[') {
-            section = Trim(line.substr(1, line.find(']') - 1));
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (section != "SOFT" || equals == std::string::npos) continue;
-        if (Trim(line.substr(0, equals)) != "REG_SRC") continue;
-        std::string value = Trim(line.substr(equals + 1));
-        if (value.size() > kSourceBuffer - 1) value.resize(kSourceBuffer - 1);
-        return value;
-    }
-    return kDefaultSource;
+    std::string bytes;
+    if (!ReadWholeFile(iniPath, bytes)) return kDefaultSource;  // (never waits on a pipe)
+    std::optional<std::string> value = IniValue(bytes, "SOFT", "REG_SRC");
+    if (!value) return kDefaultSource;
+    if (value->size() > kSourceBuffer - 1) value->resize(kSourceBuffer - 1);
+    return *value;
 }
 
 std::string GetAccountWebHost() {

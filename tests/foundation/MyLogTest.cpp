@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <stdexcept>
 
+#include "common/PipeUnblocker.h"
 #include "common/ScratchDir.h"
 #include "foundation/MyLog.h"
 
@@ -105,4 +107,15 @@ TEST_F(MyLogTest, ASwallowedExceptionLeavesALineSayingWhatItWas) {
     EXPECT_EQ(LogText(),
               "layout not saved: trend.xlay: disk full\r\n"
               "thread 7 ended by an exception: unknown exception\r\n");
+}
+
+// A pipe named like the log, with nothing reading it, is not waited for: the log stays
+// closed and the program goes on.
+TEST_F(MyLogTest, APipeNamedLikeTheLogIsNotWaitedFor) {
+    const std::string path = LogFilePath("log.txt");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    PipeUnblocker unblock(path);
+    CMyLog log;
+    log.Open(path);
+    EXPECT_FALSE(log.IsOpen());
 }

@@ -10,14 +10,11 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "common/PipeUnblocker.h"
 #include "common/ScratchDir.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/XmlFile.h"
@@ -25,36 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Should a read wait on the pipe at `path`, its other end is opened and closed every long
-// while, so that the reader returns (and the test fails) rather than hangs.
-class PipeUnblocker {
-public:
-    explicit PipeUnblocker(const std::string& path)
-        : m_thread([this, path] {
-              std::unique_lock lock(m_mutex);
-              while (!m_done.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; })) {
-                  lock.unlock();
-                  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                  if (fd >= 0) ::close(fd);
-                  lock.lock();
-              }
-          }) {}
-    ~PipeUnblocker() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
-};
 
 // A listening socket bound at `path`; -1 when none can be made.
 int BindSocket(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "common/ClientHarness.h"
+#include "common/PipeUnblocker.h"
 #include "common/ServerHarness.h"
 #include "common/ScratchDir.h"
 #include "foundation/Base64.h"
@@ -263,6 +264,12 @@ TEST(LoginConfig, AccountPagesAndRegistrationSource) {
     EXPECT_EQ(ReadRegistrationSource(dir.File("nokey.ini")), "9@tqrmbe@pc@guanwang");
     WriteFile(dir.File("long.ini"), "[SOFT]\nREG_SRC=" + std::string(600, 'x') + "\n");
     EXPECT_EQ(ReadRegistrationSource(dir.File("long.ini")).size(), 511u);
+    // A pipe of that name is no file of the user's: not waited for, the default taken.
+    ASSERT_EQ(::mkfifo(dir.File("pipe.ini").c_str(), 0600), 0);
+    {
+        PipeUnblocker unblock(dir.File("pipe.ini"));
+        EXPECT_EQ(ReadRegistrationSource(dir.File("pipe.ini")), "9@tqrmbe@pc@guanwang");
+    }
 
     {
         ConfigFixture config("<web account=\"https://accounts.test/\"/>");

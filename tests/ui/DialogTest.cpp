@@ -3,6 +3,7 @@
 // box, the edit, the progress bar, the skinned scroll bar, and a dialog from the shipped
 // "DlgConfig.xml" as a picture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "GridTestSupport.h"
+#include "common/PipeUnblocker.h"
+#include "common/ScratchDir.h"
 #include "common/TestPlatform.h"
 #include "platform/App.h"
 #include "platform/Input.h"
@@ -112,6 +115,16 @@ TEST(DlgTemplateSkin, KeyRules) {
             EXPECT_EQ(dlg.m_clrBk2, RGB(5, 8, 7));
         }
     }
+}
+
+// The dialogs' looks are read as every home file is: a pipe of that name is not waited for
+// and gives no looks (the dialogs then keep their own sizes).
+TEST(DlgTemplateSkin, APipeNamedLikeTheLooksIsNotWaitedFor) {
+    ScratchDir dir;
+    const std::string path = dir.File("DlgConfig.xml");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    PipeUnblocker unblock(path);
+    EXPECT_FALSE(GetDlgFactory()->LoadDlgConfigFile(path));
 }
 
 TEST(DlgTemplateSkin, WindowGeometryCloseAndDragStrip) {

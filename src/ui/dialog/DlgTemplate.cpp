@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/AtomicFile.h"
 #include "marketdata/AppInfo.h"
 #include "platform/App.h"
 #include "ui/CommonVar.h"
@@ -221,7 +222,9 @@ void DlgFactory::LoadDlgConfig() { LoadDlgConfigFile(GetAppInfo()->GetProgramDir
 bool DlgFactory::LoadDlgConfigFile(const std::string& path) {
     m_doc.Clear();
     m_pRoot = nullptr;
-    if (m_doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) return false;
+    // Read as every home file is: a pipe or device of that name is not waited for.
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes) || m_doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS) return false;
     m_pRoot = m_doc.RootElement();
     return m_pRoot != nullptr;
 }
