@@ -194,8 +194,12 @@ struct KdjWithTheClose {
 TEST_F(PaneTitleTest, AFundsPricesReadToItsDecimalsOnEveryPane) {
     KdjWithTheClose kdj;
     std::vector<CFloatDayItem> bars = DayBars(300);
-    for (CFloatDayItem& b : bars)
-        for (double* f : {&b.m_fOpen, &b.m_fHigh, &b.m_fLow, &b.m_fClose}) *f *= 0.2417;
+    for (CFloatDayItem& b : bars) {  // (packed: its fields are scaled one by one, never through a pointer)
+        b.m_fOpen *= 0.2417;
+        b.m_fHigh *= 0.2417;
+        b.m_fLow *= 0.2417;
+        b.m_fClose *= 0.2417;
+    }
     const struct {
         const char* code;
         int digits;
