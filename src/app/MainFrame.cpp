@@ -5,8 +5,6 @@
 #include <cctype>
 #include <cerrno>
 #include <optional>
-#include <fstream>
-#include <sstream>
 
 #include "app/AboutDlg.h"
 #include "app/AppNetwork.h"

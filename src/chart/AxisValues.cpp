@@ -1,19 +1,12 @@
 #include "chart/AxisValues.h"
 
-#include "marketdata/Security.h"
-
 namespace chart {
-
-PriceDigits SecurityDigits(const CIndSecuCode& code, const CSecurity* record) {
-    if (record) return DigitsOf(record);
-    return PriceDigits{3, HasThreeDecimals(code) ? 3 : 2};
-}
 
 AxisValues AxisValues::PricesOf(const CIndSecuCode& code, const CSecurity* record) {
     AxisValues v;
     v.m_kind = Kind::Prices;
     v.m_pRecord = record;
-    v.m_digits = SecurityDigits(code, nullptr);
+    v.m_digits = DigitsOf(code, nullptr);
     return v;
 }
 

@@ -11,16 +11,11 @@ class CSecurity;
 
 namespace chart {
 
-// The digits of a security's prices: its record's, read as they are now (a code table may
-// declare others); for a security the data centre does not hold, those of its code's kind
-// (three for funds, ETFs and bonds, HasThreeDecimals), stored to the thousandth.
-PriceDigits SecurityDigits(const CIndSecuCode& code, const CSecurity* record);
-
 class AxisValues {
 public:
-    // Prices of a security (SecurityDigits): the record, when there is one, is kept and its
-    // digits read at each use; it outlives the axis, as every record of the data centre does.
-    // Labels and the finest tick are the prices' own.
+    // Prices of a security (DigitsOf its code and record): the record, when there is one,
+    // is kept and its digits read at each use; it outlives the axis, as every record of the
+    // data centre does. Labels and the finest tick are the prices' own.
     static AxisValues PricesOf(const CIndSecuCode& code, const CSecurity* record);
     // Prices whose digits are known without a record (those a finished session kept).
     static AxisValues Prices(const PriceDigits& digits);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chart/AxisValues.h"
 #include "chart/ChartFormats.h"
 #include "chart/KlineChartWnd.h"
 #include "marketdata/DataCenter.h"
@@ -154,7 +153,7 @@ void CDlgCurPic::SetQuery(double reference, const uint8_t* record, int16_t dataT
 
 std::vector<CDlgCurPic::Row> CDlgCurPic::DayRows() const {
     std::vector<Row> rows;
-    const PriceDigits digits = SecurityDigits(m_code, m_pSecurity);
+    const PriceDigits digits = DigitsOf(m_code, m_pSecurity);
     const int plain = int(CommonColor::uniText);
     const int32_t date = static_cast<int32_t>(m_bar.m_nTime % 100000000);
     static const char* const kFormats[] = {"%02d/%02d/%02d 日", "%02d/%02d/%02d 一", "%02d/%02d/%02d 二",
@@ -183,7 +182,7 @@ std::vector<CDlgCurPic::Row> CDlgCurPic::DayRows() const {
 std::vector<CDlgCurPic::Row> CDlgCurPic::QueryRows() const {
     std::vector<Row> rows;
     if (!m_bQueryShown) return rows;
-    const PriceDigits digits = SecurityDigits(m_code, m_pSecurity);
+    const PriceDigits digits = DigitsOf(m_code, m_pSecurity);
     const int plain = int(CommonColor::uniText);
     const int32_t time = ReadAt<int32_t>(m_query, 0);
     const double price = ReadAt<double>(m_query, 4), average = ReadAt<double>(m_query, 12);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "chart/AxisValues.h"
 #include "chart/ChartOverlay.h"
 #include "chart/ChartPic.h"
 #include "chart/DlgValueBar.h"
@@ -300,7 +299,7 @@ void PicTipOverlay::UpdateTip(bool show, CPoint pt, CDC* dc) {
     if (!value.empty()) {
         if (cursorShown) {
             value.clear();
-            AppendFixed(value, layer->GetClose(cursor), SecurityDigits(layer->GetCode(), layer->GetSecurity()).shown);
+            AppendFixed(value, layer->GetClose(cursor), DigitsOf(layer->GetCode(), layer->GetSecurity()).shown);
         }
         const int top = pt.y - bandHeight / 2;
         // Across the axis column, and wider into the plot when the text needs it: a value

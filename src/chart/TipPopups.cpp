@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "chart/AxisValues.h"
 #include "chart/KlineChartWnd.h"
 #include "chart/PicTipOverlay.h"
 #include "marketdata/PriceText.h"
@@ -57,7 +56,7 @@ void CTipMulti::LoadTableRows(const std::string& line) {
     if (auto* owner = dynamic_cast<CKlineChartWnd*>(m_pOwner)) {
         if (auto layer = owner->GetDataLayer()) {
             m_bTableDatesHidden = layer->GetConcealment().dates;
-            m_nTableDecimals = SecurityDigits(layer->GetCode(), layer->GetSecurity()).shown;
+            m_nTableDecimals = DigitsOf(layer->GetCode(), layer->GetSecurity()).shown;
         }
         std::shared_ptr<ChartOverlay> chart = owner->GetChartOverlayPtr();
         if (PriceMarkSource* marks = chart ? chart->GetPriceMarks() : nullptr) m_bTable = marks->TipRows(line, m_rows);

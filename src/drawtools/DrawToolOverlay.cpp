@@ -52,6 +52,11 @@ void ReportWriteFailures() {
     });
 }
 
+// A multi-point tool between its clicks: listed and drawn, not yet a drawing of the file.
+bool ShortOfItsLastPoint(const CRecRgnLines& tool) {
+    return tool.IsMultiClick() && !tool.IsComplete();
+}
+
 // A drawing file that cannot be read is told once per file: the chart shows none of its
 // drawings, and says why. Posted, so that no box opens in the middle of a chart's load.
 void TellHeld(const std::string& path, int readError) {
@@ -278,16 +283,12 @@ void DrawToolOverlay::RemoveTool(const CRecRgnLines* tool) {
                   m_tools.end());
 }
 
-bool DrawToolOverlay::IsUnfinished(const CRecRgnLines* tool) const {
-    return tool && tool == m_pPlacing.get() && tool->IsMultiClick() && !tool->IsComplete();
-}
-
 void DrawToolOverlay::AbandonPlacing() {
     const std::shared_ptr<CRecRgnLines> tool = std::move(m_pPlacing);
     if (!tool) return;
     tool->OnMouseUp(Window());
     CAssistLines::AbandonPlacing(Window());
-    if (tool->IsMultiClick() && !tool->IsComplete()) RemoveTool(tool.get());
+    if (ShortOfItsLastPoint(*tool)) RemoveTool(tool.get());
 }
 
 void DrawToolOverlay::ClearTools() {
@@ -335,7 +336,7 @@ ToolFileInfo DrawToolOverlay::CurrentInfo() const {
 
 std::vector<std::shared_ptr<CRecRgnLines>> DrawToolOverlay::FinishedTools() const {
     // A tool still being placed point by point is not a drawing of the file until its last point.
-    if (!m_pPlacing || !IsUnfinished(m_pPlacing.get())) return m_tools;
+    if (!m_pPlacing || !ShortOfItsLastPoint(*m_pPlacing)) return m_tools;
     std::vector<std::shared_ptr<CRecRgnLines>> finished;
     finished.reserve(m_tools.size());
     for (const auto& tool : m_tools)

@@ -122,8 +122,6 @@ public:
     // is listed, to be drawn, from its first point on, but a drawing the user gave up is
     // not one of theirs).
     void AbandonPlacing();
-    // A multi-point tool between its clicks: listed and drawn, not yet a drawing of the file.
-    bool IsUnfinished(const CRecRgnLines* tool) const;
     void ClearTools();
     // False when the file was damaged (kept aside; the chart starts without tools) or is
     // held (LoadToolFile: the chart shows only what waited for it, and the user is told once

@@ -42,6 +42,11 @@ PriceDigits DigitsOf(const CSecurity* security) {
     return d;
 }
 
+PriceDigits DigitsOf(const CIndSecuCode& code, const CSecurity* security) {
+    if (security) return DigitsOf(security);
+    return PriceDigits{3, HasThreeDecimals(code) ? 3 : 2};
+}
+
 int64_t DivisorOf(const PriceDigits& digits) { return Pow10(digits.stored); }
 
 void SplitPrice(int64_t v, const PriceDigits& digits, std::string& integer,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class CIndSecuCode;
 class CSecurity;
 
 // The text written in place of a value that is not known.
@@ -19,6 +20,9 @@ struct PriceDigits {
 // The security's digits: stored from its price divisor; shown three when its price-decimals
 // flag is set, else two (fewer when fewer are stored). Without a record: 3 stored, 2 shown.
 PriceDigits DigitsOf(const CSecurity* security);
+// The same, and for a security the data centre does not hold, those of its code's kind
+// (three for funds, ETFs and bonds: HasThreeDecimals), stored to the thousandth.
+PriceDigits DigitsOf(const CIndSecuCode& code, const CSecurity* security);
 // The divisor of the digits (10^stored).
 int64_t DivisorOf(const PriceDigits& digits);
 

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "FakeChart.h"
+#include "common/ReadFault.h"
 #include "common/ScratchDir.h"
 #include "drawtools/DrawToolOverlay.h"
 #include "drawtools/StraightLines.h"
@@ -48,28 +50,6 @@ std::vector<double> TopsOnDisk(const std::string& path) {
     return tops;
 }
 
-std::vector<std::string> AsideOf(const fs::path& dir, const std::string& name) {
-    std::vector<std::string> aside;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().rfind(name + ".bad-", 0) == 0) aside.push_back(e.path().string());
-    return aside;
-}
-
-// The read of the one file fails with s_error, every time or once.
-std::string s_file;
-int s_error = 0;
-bool s_lasting = false;
-int Refuse(const std::string& path) {
-    if (s_error == 0 || path != s_file) return 0;
-    return s_lasting ? s_error : std::exchange(s_error, 0);
-}
-
-// The bytes at `path` as the disk has them, past the failures the test makes.
-std::string OnDisk(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class ToolFileHeld : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,31 +68,18 @@ protected:
         ASSERT_TRUE(SaveToolFile(path, ToolFileInfo{chart.security.m_nMarket, chart.security.m_strCode,
                                                     chart.GetDataType(), chart.GetPeriod()},
                                  {Segment(11), Segment(12)}));
-        mine = OnDisk(path);
+        mine = BytesOnDisk(path);
         ASSERT_FALSE(mine.empty());
     }
     void TearDown() override {
-        atomic_file_testing::SetReadFailureHook(nullptr);
-        atomic_file_testing::SetReadBytesFailureHook(nullptr);
+        fault.reset();
         GetDataCenter()->GetStoreWorker().Drain();
         platform::ProcessPendingEvents();
         GetWriteBehind().Drain();
         SetMessageBoxHook(nullptr);
-        s_error = 0;
     }
-    void Fail(int error, bool lasting, bool whileReading) {
-        s_file = path;
-        s_error = error;
-        s_lasting = lasting;
-        if (whileReading)
-            atomic_file_testing::SetReadBytesFailureHook(Refuse);
-        else
-            atomic_file_testing::SetReadFailureHook(Refuse);
-    }
-    void DiskAnswersAgain() {
-        atomic_file_testing::SetReadFailureHook(nullptr);
-        atomic_file_testing::SetReadBytesFailureHook(nullptr);
-    }
+    void Fail(int error, bool lasting, bool whileReading) { fault.emplace(path, error, lasting, whileReading); }
+    void DiskAnswersAgain() { fault.reset(); }
     // Every answer of the worker in, and every write and message through.
     static void Settle() {
         GetDataCenter()->GetStoreWorker().Drain();
@@ -125,6 +92,7 @@ protected:
     FakeChart chart;
     std::string folder, path, mine;
     std::vector<std::string> boxes;
+    std::optional<ReadFault> fault;
 };
 
 }  // namespace
@@ -179,7 +147,7 @@ TEST_F(ToolFileHeld, AFileThatCannotBeReadIsHeldAndToldAndNeverWrittenOverADamag
             overlay.AddTool(Segment(22));
             overlay.SaveTools();
             Settle();
-            const std::vector<std::string> aside = AsideOf(folder, fs::path(path).filename().string());
+            const std::vector<std::string> aside = SetAsideCopies(path);
             switch (c.outcome) {
                 case Outcome::Loaded:
                     EXPECT_TRUE(aside.empty());
@@ -188,7 +156,7 @@ TEST_F(ToolFileHeld, AFileThatCannotBeReadIsHeldAndToldAndNeverWrittenOverADamag
                 case Outcome::Held:
                     // Nothing set aside, nothing written, the user told once.
                     EXPECT_TRUE(aside.empty());
-                    EXPECT_EQ(OnDisk(path), mine);
+                    EXPECT_EQ(BytesOnDisk(path), mine);
                     EXPECT_EQ(overlay.Tools().size(), 2u);
                     EXPECT_EQ(boxes.size(), 1u);
                     break;
@@ -213,7 +181,7 @@ TEST_F(ToolFileHeld, AFileThatCannotBeReadIsHeldAndToldAndNeverWrittenOverADamag
             ASSERT_EQ(overlay.Tools().size(), 5u);
             EXPECT_DOUBLE_EQ(overlay.Tools()[0]->m_fTop, 11);
             EXPECT_EQ(overlay.Tools()[0]->m_pOwner, &chart);
-            EXPECT_TRUE(AsideOf(folder, fs::path(path).filename().string()).empty());
+            EXPECT_TRUE(SetAsideCopies(path).empty());
         }
         Settle();
         DiskAnswersAgain();
@@ -250,14 +218,14 @@ TEST_F(ToolFileHeld, DrawingsMadeOverAHeldFileWaitForItAndAreWrittenWithItsOwn) 
         ASSERT_EQ(overlay.Tools().size(), 1u);
         EXPECT_DOUBLE_EQ(overlay.Tools()[0]->m_fTop, 31);
         Settle();
-        EXPECT_EQ(OnDisk(path), mine);
+        EXPECT_EQ(BytesOnDisk(path), mine);
 
         // Another drawing, and the chart closes after the disk answers again.
         overlay.AddTool(Segment(32));
         overlay.SaveTools();
         ASSERT_TRUE(answered(overlay));
         Settle();
-        EXPECT_EQ(OnDisk(path), mine);
+        EXPECT_EQ(BytesOnDisk(path), mine);
         DiskAnswersAgain();
     }
     Settle();
@@ -266,7 +234,7 @@ TEST_F(ToolFileHeld, DrawingsMadeOverAHeldFileWaitForItAndAreWrittenWithItsOwn) 
 
     // Held again at another start of the chart: the next load that reads the file writes
     // what waited for it.
-    const std::string before = OnDisk(path);
+    const std::string before = BytesOnDisk(path);
     Fail(EACCES, true, false);
     {
         DrawToolOverlay overlay(&chart);
@@ -282,7 +250,7 @@ TEST_F(ToolFileHeld, DrawingsMadeOverAHeldFileWaitForItAndAreWrittenWithItsOwn) 
         chart.period = 1;
     }
     Settle();
-    EXPECT_EQ(OnDisk(path), before);
+    EXPECT_EQ(BytesOnDisk(path), before);
     DiskAnswersAgain();
     {
         DrawToolOverlay overlay(&chart);
@@ -312,7 +280,7 @@ TEST_F(ToolFileHeld, ASaveRefusedWhileAnotherChartHoldsTheFileTakesItsPlaceOnceI
     first.AddTool(Segment(41));
     EXPECT_FALSE(first.SaveTools()) << "not written while the file is held";
     Settle();
-    EXPECT_EQ(OnDisk(path), mine);
+    EXPECT_EQ(BytesOnDisk(path), mine);
     DiskAnswersAgain();
     DrawToolOverlay third(&chart);
     third.SetToolDirectory(folder);

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/ReadFault.h"
 #include "common/ScratchDir.h"
 #include "foundation/AtomicFile.h"
 #include "marketdata/SecurityIndParam.h"
@@ -21,29 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The bytes at `path` as the disk has them, past the failures the test makes.
-std::string OnDisk(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> AsideOf(const std::string& path) {
-    std::vector<std::string> aside;
-    const fs::path file(path);
-    for (const auto& e : fs::directory_iterator(file.parent_path()))
-        if (e.path().filename().string().rfind(file.filename().string() + ".bad-", 0) == 0)
-            aside.push_back(e.path().string());
-    return aside;
-}
-
-std::string s_file;
-int s_error = 0;
-bool s_lasting = false;
-int Refuse(const std::string& path) {
-    if (s_error == 0 || path != s_file) return 0;
-    return s_lasting ? s_error : std::exchange(s_error, 0);
-}
 
 // One of the two files: how the user's record is written, how the run changes the set,
 // and how a set is asked for its records.
@@ -117,12 +96,7 @@ TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoe
         {"a damaged file", 0, false, false, Outcome::SetAside},
     };
     struct Restore {
-        ~Restore() {
-            atomic_file_testing::SetReadFailureHook(nullptr);
-            atomic_file_testing::SetReadBytesFailureHook(nullptr);
-            SecurityIndParam::s_strProgramDir.clear();
-            s_error = 0;
-        }
+        ~Restore() { SecurityIndParam::s_strProgramDir.clear(); }
     } restore;
     const std::string damaged = "<?xml version=\"1.0\"?>\n<IndPar><Parv Ind=\"MA\"";
     for (const Half& half : Halves()) {
@@ -135,11 +109,8 @@ TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoe
             const std::string path = (SecurityIndParam(code).*half.path)();
             const std::string before = c.error == 0 ? damaged : half.mine;
             WriteText(path, before);
-            s_file = path;
-            s_error = c.error;
-            s_lasting = c.lasting;
-            atomic_file_testing::SetReadFailureHook(c.error && !c.whileReading ? Refuse : nullptr);
-            atomic_file_testing::SetReadBytesFailureHook(c.error && c.whileReading ? Refuse : nullptr);
+            std::optional<ReadFault> fault;
+            if (c.error) fault.emplace(path, c.error, c.lasting, c.whileReading);
             {
                 SecurityIndParam set(code);
                 half.acquire(set);
@@ -148,30 +119,28 @@ TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoe
                 EXPECT_EQ(half.keys(set), read);
                 half.change(set);
                 half.release(set);  // the last user lets go of a changed set
-                const std::vector<std::string> aside = AsideOf(path);
+                const std::vector<std::string> aside = SetAsideCopies(path);
                 if (c.outcome == Outcome::Held) {
                     EXPECT_TRUE(aside.empty());
-                    EXPECT_EQ(OnDisk(path), before) << "nothing written over the user's file";
+                    EXPECT_EQ(BytesOnDisk(path), before) << "nothing written over the user's file";
                     // Again, while it still cannot be read.
                     half.acquire(set);
                     half.release(set);
-                    EXPECT_EQ(OnDisk(path), before);
+                    EXPECT_EQ(BytesOnDisk(path), before);
                     // The disk answers again: the next use reads the file, and the run's
                     // change goes in with the user's record.
-                    atomic_file_testing::SetReadFailureHook(nullptr);
-                    atomic_file_testing::SetReadBytesFailureHook(nullptr);
+                    fault.reset();
                     half.acquire(set);
                     EXPECT_EQ(half.keys(set), (std::vector<std::string>{"M1", "M2"}));
                     half.release(set);
                 } else if (c.outcome == Outcome::SetAside) {
                     ASSERT_EQ(aside.size(), 1u);
-                    EXPECT_EQ(OnDisk(aside[0]), damaged);
+                    EXPECT_EQ(BytesOnDisk(aside[0]), damaged);
                 } else {
                     EXPECT_TRUE(aside.empty());
                 }
             }
-            atomic_file_testing::SetReadFailureHook(nullptr);
-            atomic_file_testing::SetReadBytesFailureHook(nullptr);
+            fault.reset();
             SecurityIndParam back(code);
             half.acquire(back);
             const std::vector<std::string> kept =

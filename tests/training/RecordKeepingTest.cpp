@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ReadFault.h"
 #include "common/ScratchDir.h"
 #include "foundation/AtomicFile.h"
 #include "training/TotalTrainingRecord.h"
@@ -109,12 +110,6 @@ protected:
     std::vector<std::string> told;
 };
 
-std::string s_unreadable;  // the file the read hook refuses
-int s_readError = 0;
-int RefuseUnreadable(const std::string& path) {
-    return path == s_unreadable ? s_readError : 0;
-}
-
 // A journal that cannot be read may hold the newest trades: the start keeps the file and the
 // journal as they are, refuses every save while it cannot read it (telling the trader which
 // file and why), and takes the trades in once the journal reads again.
@@ -137,11 +132,9 @@ TEST_F(RecordKeepingTest, AJournalThatCannotBeReadKeepsItsTradesAndTheFile) {
     ASSERT_FALSE(journal.empty());
     for (const int error : {EACCES, EIO, ENODEV, ENXIO}) {
         SCOPED_TRACE(error);
-        s_unreadable = copy + ".journal";
-        s_readError = error;
-        atomic_file_testing::SetReadFailureHook(RefuseUnreadable);
         told.clear();
         {
+            const ReadFault fault(copy + ".journal", error, /*lasting*/ true, /*whileReading*/ false);
             CTotalTrainingRecord loaded(copy);
             loaded.Load();
             ASSERT_EQ(loaded.records.size(), 1u);
@@ -153,7 +146,6 @@ TEST_F(RecordKeepingTest, AJournalThatCannotBeReadKeepsItsTradesAndTheFile) {
             EXPECT_TRUE(loaded.HasUnsavedChanges());
             loaded.Flush();
         }
-        atomic_file_testing::SetReadFailureHook(nullptr);
         EXPECT_EQ(FileBytes(copy), file);
         EXPECT_EQ(FileBytes(copy + ".journal"), journal);
         ASSERT_FALSE(told.empty());

@@ -338,8 +338,8 @@ const CInputResult* InputCodeWnd::TypedWholeCode() {
 void InputCodeWnd::CloseList() {
     if (!IsListShown() && !m_nKeyFilter) return;
     // Hidden, the list may lose the activation, which cancels: the typing is put back.
-    const std::string typed = Typing() ? GetEditText() : std::string();
     const bool typing = Typing();
+    const std::string typed = typing ? GetEditText() : std::string();
     if (m_list.m_hWnd) m_list.ShowWindow(SW_HIDE);
     RemoveKeyFilter();
     if (typing && !Typing() && m_edit.m_hWnd) {
