@@ -2,6 +2,7 @@
 // Reads of one file that fail as the system refuses them (a permission, a disk pulled out, a
 // disk that does not answer), through the read hooks of foundation/AtomicFile.h; and what a
 // test of a file that could not be read looks at afterwards.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +50,29 @@ private:
         if (Error() == 0 || path != File()) return 0;
         return Lasting() ? Error() : std::exchange(Error(), 0);
     }
+};
+
+// What a loader of a home file makes of a file whose read fails: it loads after all (a
+// passing error tried again), it is held (it may be a good file that cannot be read now), or
+// it is set aside (what it holds is no file of the program's).
+enum class ReadOutcome { Loaded, Held, SetAside };
+struct ReadErrorCase {
+    const char* kind;
+    int error;  // 0: the file reads but is damaged
+    bool lasting;
+    bool whileReading;
+    ReadOutcome outcome;
+};
+// The reads every file the program rewrites is tried with: an error once, those that last (a
+// permission refused, a device gone at the open or while reading, an I/O error), and a
+// damaged file.
+inline constexpr ReadErrorCase kReadErrorCases[] = {
+    {"an I/O error, once", EIO, false, true, ReadOutcome::Loaded},
+    {"no permission to read", EACCES, true, false, ReadOutcome::Held},
+    {"a device gone (ENODEV)", ENODEV, true, false, ReadOutcome::Held},
+    {"a device gone while reading (ENXIO)", ENXIO, true, true, ReadOutcome::Held},
+    {"an I/O error, lasting", EIO, true, true, ReadOutcome::Held},
+    {"a damaged file", 0, false, false, ReadOutcome::SetAside},
 };
 
 // The copies of `path` a loader set aside beside it ("<name>.bad-…").

@@ -98,23 +98,8 @@ protected:
 }  // namespace
 
 TEST_F(ToolFileHeld, AFileThatCannotBeReadIsHeldAndToldAndNeverWrittenOverADamagedOneGoesAside) {
-    enum class Outcome { Loaded, Held, SetAside };
-    const struct Case {
-        const char* kind;
-        int error;  // 0: the file is damaged
-        bool lasting;
-        bool whileReading;
-        Outcome outcome;
-    } cases[] = {
-        {"an I/O error, once", EIO, false, true, Outcome::Loaded},
-        {"no permission to read", EACCES, true, false, Outcome::Held},
-        {"a device gone (ENODEV)", ENODEV, true, false, Outcome::Held},
-        {"a device gone while reading (ENXIO)", ENXIO, true, true, Outcome::Held},
-        {"an I/O error, lasting", EIO, true, true, Outcome::Held},
-        {"a damaged file", 0, false, false, Outcome::SetAside},
-    };
     int16_t period = 1;
-    for (const Case& c : cases) {
+    for (const ReadErrorCase& c : kReadErrorCases) {
         SCOPED_TRACE(c.kind);
         UsePeriod(period++);  // a file of its own: each is told once
         const std::string damaged = "<_Tarrow_DrawTool><ToolsInfo><element";
@@ -128,9 +113,9 @@ TEST_F(ToolFileHeld, AFileThatCannotBeReadIsHeldAndToldAndNeverWrittenOverADamag
             overlay.SetToolDirectory(folder);
             const bool taken = overlay.LoadTools();
             Settle();
-            EXPECT_EQ(taken, c.outcome == Outcome::Loaded);
-            EXPECT_EQ(overlay.Tools().size(), c.outcome == Outcome::Loaded ? 2u : 0u);
-            if (c.outcome == Outcome::Held) {
+            EXPECT_EQ(taken, c.outcome == ReadOutcome::Loaded);
+            EXPECT_EQ(overlay.Tools().size(), c.outcome == ReadOutcome::Loaded ? 2u : 0u);
+            if (c.outcome == ReadOutcome::Held) {
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_NE(boxes[0].find("画线文件无法读取：\n" + path + "\n原因：" +
                                         FileErrorReason(c.error, FileAccess::Read)),
@@ -149,18 +134,18 @@ TEST_F(ToolFileHeld, AFileThatCannotBeReadIsHeldAndToldAndNeverWrittenOverADamag
             Settle();
             const std::vector<std::string> aside = SetAsideCopies(path);
             switch (c.outcome) {
-                case Outcome::Loaded:
+                case ReadOutcome::Loaded:
                     EXPECT_TRUE(aside.empty());
                     EXPECT_EQ(TopsOnDisk(path), (std::vector<double>{11, 12, 21, 22}));
                     break;
-                case Outcome::Held:
+                case ReadOutcome::Held:
                     // Nothing set aside, nothing written, the user told once.
                     EXPECT_TRUE(aside.empty());
                     EXPECT_EQ(BytesOnDisk(path), mine);
                     EXPECT_EQ(overlay.Tools().size(), 2u);
                     EXPECT_EQ(boxes.size(), 1u);
                     break;
-                case Outcome::SetAside: {
+                case ReadOutcome::SetAside: {
                     ASSERT_EQ(aside.size(), 1u);
                     std::string kept;
                     ASSERT_TRUE(ReadWholeFile(aside[0], kept));
@@ -169,7 +154,7 @@ TEST_F(ToolFileHeld, AFileThatCannotBeReadIsHeldAndToldAndNeverWrittenOverADamag
                     break;
                 }
             }
-            if (c.outcome != Outcome::Held) continue;
+            if (c.outcome != ReadOutcome::Held) continue;
 
             // The disk answers again: the next change reads the file, and the drawings
             // that waited go in after the user's own, nothing of either lost.

@@ -80,27 +80,12 @@ void WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoesAside) {
-    enum class Outcome { Loaded, Held, SetAside };
-    const struct Case {
-        const char* kind;
-        int error;  // 0: the file is damaged
-        bool lasting;
-        bool whileReading;
-        Outcome outcome;
-    } cases[] = {
-        {"an I/O error, once", EIO, false, true, Outcome::Loaded},
-        {"no permission to read", EACCES, true, false, Outcome::Held},
-        {"a device gone (ENODEV)", ENODEV, true, false, Outcome::Held},
-        {"a device gone while reading (ENXIO)", ENXIO, true, true, Outcome::Held},
-        {"an I/O error, lasting", EIO, true, true, Outcome::Held},
-        {"a damaged file", 0, false, false, Outcome::SetAside},
-    };
     struct Restore {
         ~Restore() { SecurityIndParam::s_strProgramDir.clear(); }
     } restore;
     const std::string damaged = "<?xml version=\"1.0\"?>\n<IndPar><Parv Ind=\"MA\"";
     for (const Half& half : Halves()) {
-        for (const Case& c : cases) {
+        for (const ReadErrorCase& c : kReadErrorCases) {
             SCOPED_TRACE(c.kind);
             SCOPED_TRACE(half.name);
             ScratchDir dir;
@@ -115,12 +100,12 @@ TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoe
                 SecurityIndParam set(code);
                 half.acquire(set);
                 const std::vector<std::string> read =
-                    c.outcome == Outcome::Loaded ? std::vector<std::string>{"M1"} : std::vector<std::string>{};
+                    c.outcome == ReadOutcome::Loaded ? std::vector<std::string>{"M1"} : std::vector<std::string>{};
                 EXPECT_EQ(half.keys(set), read);
                 half.change(set);
                 half.release(set);  // the last user lets go of a changed set
                 const std::vector<std::string> aside = SetAsideCopies(path);
-                if (c.outcome == Outcome::Held) {
+                if (c.outcome == ReadOutcome::Held) {
                     EXPECT_TRUE(aside.empty());
                     EXPECT_EQ(BytesOnDisk(path), before) << "nothing written over the user's file";
                     // Again, while it still cannot be read.
@@ -133,7 +118,7 @@ TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoe
                     half.acquire(set);
                     EXPECT_EQ(half.keys(set), (std::vector<std::string>{"M1", "M2"}));
                     half.release(set);
-                } else if (c.outcome == Outcome::SetAside) {
+                } else if (c.outcome == ReadOutcome::SetAside) {
                     ASSERT_EQ(aside.size(), 1u);
                     EXPECT_EQ(BytesOnDisk(aside[0]), damaged);
                 } else {
@@ -144,7 +129,7 @@ TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoe
             SecurityIndParam back(code);
             half.acquire(back);
             const std::vector<std::string> kept =
-                c.outcome == Outcome::SetAside ? std::vector<std::string>{"M2"} : std::vector<std::string>{"M1", "M2"};
+                c.outcome == ReadOutcome::SetAside ? std::vector<std::string>{"M2"} : std::vector<std::string>{"M1", "M2"};
             EXPECT_EQ(half.keys(back), kept);
             half.release(back);
         }
