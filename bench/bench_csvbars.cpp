@@ -45,8 +45,9 @@ std::string Rows(bool minutes, int days) {
                     // 09:31-11:30 and 13:01-15:00
                     int minute = s < 120 ? 9 * 60 + 31 + s : 13 * 60 + 1 + (s - 120);
                     int t = minute / 60 * 100 + minute % 60;
-                    std::snprintf(line, sizeof line, "%04d-%02d-%02d,%02d:%02d,%.2f,%.2f,%.2f,%.2f,%ld\n",
-                                  y, m, d, t / 100, t % 100, open, high, low, close, volume);
+                    std::snprintf(line, sizeof line,
+                                  "%04d-%02d-%02d,%02d:%02d,%.2f,%.2f,%.2f,%.2f,%ld\n", y, m, d,
+                                  t / 100, t % 100, open, high, low, close, volume);
                 } else {
                     std::snprintf(line, sizeof line, "%04d-%02d-%02d,%.2f,%.2f,%.2f,%.2f,%ld\n", y,
                                   m, d, open, high, low, close, volume);
@@ -110,10 +111,18 @@ void Read(benchmark::State& state, const char* kind, bool minutes) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(bars));
 }
 
-void BM_DayFile20Years_Headed(benchmark::State& s) { Read(s, "headed", false); }
-void BM_DayFile20Years_Positional(benchmark::State& s) { Read(s, "positional", false); }
-void BM_MinuteFile1Year_Headed(benchmark::State& s) { Read(s, "headed", true); }
-void BM_MinuteFile1Year_Positional(benchmark::State& s) { Read(s, "positional", true); }
+void BM_DayFile20Years_Headed(benchmark::State& s) {
+    Read(s, "headed", false);
+}
+void BM_DayFile20Years_Positional(benchmark::State& s) {
+    Read(s, "positional", false);
+}
+void BM_MinuteFile1Year_Headed(benchmark::State& s) {
+    Read(s, "headed", true);
+}
+void BM_MinuteFile1Year_Positional(benchmark::State& s) {
+    Read(s, "positional", true);
+}
 
 }  // namespace
 
@@ -128,8 +137,8 @@ int main(int argc, char** argv) {
     for (auto [name, fn] : benchmarks)
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->MinTime(minTime);
     RatioReporter reporter;
-    reporter.AddRatio("dataserver.csv_day_file_headed_over_positional",
-                      "BM_DayFile20Years_Headed", "BM_DayFile20Years_Positional", 1.2);
+    reporter.AddRatio("dataserver.csv_day_file_headed_over_positional", "BM_DayFile20Years_Headed",
+                      "BM_DayFile20Years_Positional", 1.2);
     reporter.AddRatio("dataserver.csv_minute_file_headed_over_positional",
                       "BM_MinuteFile1Year_Headed", "BM_MinuteFile1Year_Positional", 1.2);
     return RunBenchmarks(argc, argv, reporter);

@@ -35,8 +35,8 @@ Served Serve(const std::string& text, bool minutes) {
     std::string error;
     EXPECT_TRUE(csv.Open(scratch.Path().string(), error)) << error;
     if (csv.Securities().empty()) return out;
-    BarList bars = minutes ? csv.MinuteBars(csv.Securities()[0], 1, 2024)
-                           : csv.DayBars(csv.Securities()[0]);
+    BarList bars =
+        minutes ? csv.MinuteBars(csv.Securities()[0], 1, 2024) : csv.DayBars(csv.Securities()[0]);
     out.bars = *bars;
     return out;
 }
@@ -67,8 +67,9 @@ TEST(CsvMarket, HeadedDayFilesAreReadByTheirColumnNames) {
         const char* refusal;  // what follows "FILE: " in the log
     } cases[] = {
         {"by position, no header", "20240102,10.00,10.50,9.90,10.20,12345\n", &kDay, nullptr},
-        {"by position, its usual header", "date,open,high,low,close,volume\n"
-                                          "2024-01-02,10.00,10.50,9.90,10.20,12345\n",
+        {"by position, its usual header",
+         "date,open,high,low,close,volume\n"
+         "2024-01-02,10.00,10.50,9.90,10.20,12345\n",
          &kDay, nullptr},
         {"a header that names no known column: by position",
          "a,b,c,d,e,f\n20240102,10.00,10.50,9.90,10.20,12345\n", &kDay, nullptr},
@@ -76,8 +77,9 @@ TEST(CsvMarket, HeadedDayFilesAreReadByTheirColumnNames) {
          "日期,开盘,收盘,最高,最低,成交量,成交额,振幅\n"
          "2024-01-02,10.00,10.20,10.50,9.90,12345,125000000.0,6.1\n",
          &kDay, nullptr},
-        {"English with amount", "date,open,high,low,close,volume,amount\n"
-                                "2024-01-02,10.00,10.50,9.90,10.20,12345,125000000\n",
+        {"English with amount",
+         "date,open,high,low,close,volume,amount\n"
+         "2024-01-02,10.00,10.50,9.90,10.20,12345,125000000\n",
          &kDay, nullptr},
         {"a code column first, names with 价",
          "股票代码,交易日期,开盘价,最高价,最低价,收盘价,成交量\n"
@@ -87,37 +89,46 @@ TEST(CsvMarket, HeadedDayFilesAreReadByTheirColumnNames) {
          "\xEF\xBB\xBF\"Date\", \"Close\" ,Volume,Open,HIGH,Low\r\n"
          "\"2024-01-02\",10.20,12345,10.00,10.50,9.90\r\n",
          &kDay, nullptr},
-        {"the exchange's codes and trade_date, vol", "ts_code,trade_date,open,high,low,close,"
-                                                     "pre_close,change,pct_chg,vol,amount\n"
-                                                     "600000.SH,20240102,10.00,10.50,9.90,"
-                                                     "10.20,10.1,0.1,0.99,12345,125000\n",
+        {"the exchange's codes and trade_date, vol",
+         "ts_code,trade_date,open,high,low,close,"
+         "pre_close,change,pct_chg,vol,amount\n"
+         "600000.SH,20240102,10.00,10.50,9.90,"
+         "10.20,10.1,0.1,0.99,12345,125000\n",
          &kDay, nullptr},
-        {"成交量(手)", "日期,开盘,收盘,最高,最低,成交量(手),成交额\n"
-                       "2024-01-02,10.00,10.20,10.50,9.90,12345,125000000\n",
+        {"成交量(手)",
+         "日期,开盘,收盘,最高,最低,成交量(手),成交额\n"
+         "2024-01-02,10.00,10.20,10.50,9.90,12345,125000000\n",
          &kLots, nullptr},
-        {"成交量（手） in full-width brackets", "日期,开盘,最高,最低,收盘,成交量（手）\n"
-                                              "2024/1/2,10.00,10.50,9.90,10.20,12345\n",
+        {"成交量（手） in full-width brackets",
+         "日期,开盘,最高,最低,收盘,成交量（手）\n"
+         "2024/1/2,10.00,10.50,9.90,10.20,12345\n",
          &kLots, nullptr},
-        {"vol(lots)", "date,open,high,low,close,vol(lots)\n"
-                      "20240102,10.00,10.50,9.90,10.20,12345\n",
+        {"vol(lots)",
+         "date,open,high,low,close,vol(lots)\n"
+         "20240102,10.00,10.50,9.90,10.20,12345\n",
          &kLots, nullptr},
-        {"volume(股) and prices in 元", "date,open(元),high(元),low(元),close(元),volume(股)\n"
-                                       "20240102,10.00,10.50,9.90,10.20,12345\n",
+        {"volume(股) and prices in 元",
+         "date,open(元),high(元),low(元),close(元),volume(股)\n"
+         "20240102,10.00,10.50,9.90,10.20,12345\n",
          &kDay, nullptr},
-        {"a GBK header", Utf8ToAnsi("日期,开盘,收盘,最高,最低,成交量(手)\n") +
-                             "2024-01-02,10.00,10.20,10.50,9.90,12345\n",
+        {"a GBK header",
+         Utf8ToAnsi("日期,开盘,收盘,最高,最低,成交量(手)\n") +
+             "2024-01-02,10.00,10.20,10.50,9.90,12345\n",
          &kLots, nullptr},
-        {"no close column", "日期,开盘,最高,最低,成交量,成交额\n"
-                            "2024-01-02,10.00,10.50,9.90,12345,125000000\n",
+        {"no close column",
+         "日期,开盘,最高,最低,成交量,成交额\n"
+         "2024-01-02,10.00,10.50,9.90,12345,125000000\n",
          nullptr, "close: the header has no close column (收盘 or close); file refused"},
-        {"no volume column", "date,open,high,low,close\n20240102,10.00,10.50,9.90,10.20\n",
-         nullptr, "volume: the header has no volume column (成交量 or volume); file refused"},
-        {"close named twice", "日期,开盘,收盘,最高,最低,收盘价,成交量\n"
-                              "2024-01-02,10.00,10.20,10.50,9.90,10.20,12345\n",
+        {"no volume column", "date,open,high,low,close\n20240102,10.00,10.50,9.90,10.20\n", nullptr,
+         "volume: the header has no volume column (成交量 or volume); file refused"},
+        {"close named twice",
+         "日期,开盘,收盘,最高,最低,收盘价,成交量\n"
+         "2024-01-02,10.00,10.20,10.50,9.90,10.20,12345\n",
          nullptr,
          "close: named twice in the header (收盘 in column 3, 收盘价 in column 6); file refused"},
-        {"a unit not understood", "date,open,high,low,close,volume(万元)\n"
-                                  "20240102,10.00,10.50,9.90,10.20,12345\n",
+        {"a unit not understood",
+         "date,open,high,low,close,volume(万元)\n"
+         "20240102,10.00,10.50,9.90,10.20,12345\n",
          nullptr, "volume: unit 万元 not understood (股 or 手); file refused"},
     };
     for (const auto& c : cases) {
@@ -128,7 +139,8 @@ TEST(CsvMarket, HeadedDayFilesAreReadByTheirColumnNames) {
             EXPECT_TRUE(served.log.empty()) << c.label << ": " << served.log[0];
         } else {
             EXPECT_TRUE(served.bars.empty()) << c.label;
-            ASSERT_EQ(served.log.size(), 1u) << c.label << ": said once, when the directory is opened";
+            ASSERT_EQ(served.log.size(), 1u)
+                << c.label << ": said once, when the directory is opened";
             EXPECT_EQ(served.log[0], served.file + ": " + c.refusal) << c.label;
         }
     }
@@ -145,24 +157,31 @@ TEST(CsvMarket, HeadedMinuteFilesWithDateAndTimeColumns) {
         const char* refusal;
     } cases[] = {
         {"by position", "20240102,09:31,10.00,10.50,9.90,10.20,300\n", &first, nullptr},
-        {"date and time, reordered", "time,date,close,open,low,high,volume\n"
-                                     "09:31,2024-01-02,10.20,10.00,9.90,10.50,300\n",
+        {"date and time, reordered",
+         "time,date,close,open,low,high,volume\n"
+         "09:31,2024-01-02,10.20,10.00,9.90,10.50,300\n",
          &first, nullptr},
-        {"日期 and 时间 with seconds, 手", "日期,时间,开盘,收盘,最高,最低,成交量(手)\n"
-                                         "2024-01-02,09:31:00,10.00,10.20,10.50,9.90,300\n",
+        {"日期 and 时间 with seconds, 手",
+         "日期,时间,开盘,收盘,最高,最低,成交量(手)\n"
+         "2024-01-02,09:31:00,10.00,10.20,10.50,9.90,300\n",
          &lots, nullptr},
-        {"时间 holds the date too", "时间,开盘,收盘,最高,最低,成交量,成交额\n"
-                                    "2024-01-02 09:31:00,10.00,10.20,10.50,9.90,300,3060\n",
+        {"时间 holds the date too",
+         "时间,开盘,收盘,最高,最低,成交量,成交额\n"
+         "2024-01-02 09:31:00,10.00,10.20,10.50,9.90,300,3060\n",
          &first, nullptr},
-        {"a datetime column", "datetime,open,high,low,close,volume\n"
-                              "2024-01-02 09:31,10.00,10.50,9.90,10.20,300\n",
+        {"a datetime column",
+         "datetime,open,high,low,close,volume\n"
+         "2024-01-02 09:31,10.00,10.50,9.90,10.20,300\n",
          &first, nullptr},
-        {"no time column", "date,open,high,low,close,volume\n"
-                           "20240102,10.00,10.50,9.90,10.20,300\n",
+        {"no time column",
+         "date,open,high,low,close,volume\n"
+         "20240102,10.00,10.50,9.90,10.20,300\n",
          nullptr, "time: the header has no time column (时间 or time); file refused"},
-        {"time named twice", "date,time,时间,open,high,low,close,volume\n"
-                             "20240102,09:31,09:31,10.00,10.50,9.90,10.20,300\n",
-         nullptr, "time: named twice in the header (time in column 2, 时间 in column 3); file refused"},
+        {"time named twice",
+         "date,time,时间,open,high,low,close,volume\n"
+         "20240102,09:31,09:31,10.00,10.50,9.90,10.20,300\n",
+         nullptr,
+         "time: named twice in the header (time in column 2, 时间 in column 3); file refused"},
     };
     for (const auto& c : cases) {
         Served served = Serve(c.text, true);
@@ -208,15 +227,45 @@ TEST(CsvBars, AHeaderRefusalNamesTheFileAndTheColumn) {
         const char* column;  // nullptr: a layout
         CsvLayout layout;
     } cases[] = {
-        {"日期,开盘,收盘,最高,最低,成交量,成交额", false, nullptr,
-         {.m_nDate = 0, .m_nTime = -1, .m_nOpen = 1, .m_nHigh = 3, .m_nLow = 4, .m_nClose = 2,
-          .m_nVolume = 5, .m_nVolumeScale = 1, .m_nFields = 6, .m_bHeaded = true}},
-        {"code,volume(手),close,low,high,open,date", false, nullptr,
-         {.m_nDate = 6, .m_nTime = -1, .m_nOpen = 5, .m_nHigh = 4, .m_nLow = 3, .m_nClose = 2,
-          .m_nVolume = 1, .m_nVolumeScale = 100, .m_nFields = 7, .m_bHeaded = true}},
-        {"date,time,open,high,low,close,volume", false, nullptr,
-         {.m_nDate = 0, .m_nTime = -1, .m_nOpen = 2, .m_nHigh = 3, .m_nLow = 4, .m_nClose = 5,
-          .m_nVolume = 6, .m_nVolumeScale = 1, .m_nFields = 7, .m_bHeaded = true}},
+        {"日期,开盘,收盘,最高,最低,成交量,成交额",
+         false,
+         nullptr,
+         {.m_nDate = 0,
+          .m_nTime = -1,
+          .m_nOpen = 1,
+          .m_nHigh = 3,
+          .m_nLow = 4,
+          .m_nClose = 2,
+          .m_nVolume = 5,
+          .m_nVolumeScale = 1,
+          .m_nFields = 6,
+          .m_bHeaded = true}},
+        {"code,volume(手),close,low,high,open,date",
+         false,
+         nullptr,
+         {.m_nDate = 6,
+          .m_nTime = -1,
+          .m_nOpen = 5,
+          .m_nHigh = 4,
+          .m_nLow = 3,
+          .m_nClose = 2,
+          .m_nVolume = 1,
+          .m_nVolumeScale = 100,
+          .m_nFields = 7,
+          .m_bHeaded = true}},
+        {"date,time,open,high,low,close,volume",
+         false,
+         nullptr,
+         {.m_nDate = 0,
+          .m_nTime = -1,
+          .m_nOpen = 2,
+          .m_nHigh = 3,
+          .m_nLow = 4,
+          .m_nClose = 5,
+          .m_nVolume = 6,
+          .m_nVolumeScale = 1,
+          .m_nFields = 7,
+          .m_bHeaded = true}},
         {"日期,开盘,收盘,最高,最低", false, "volume", {}},
         {"date,date,open,high,low,close,volume", false, "date", {}},
         {"date,open,high,low,close,volume", true, "time", {}},

@@ -89,9 +89,9 @@ bool ParseTime(std::string_view s, uint64_t& time) {
         }
     } else {
         size_t second = s.find(':', colon + 1);
-        std::string_view minutes = s.substr(colon + 1, second == std::string_view::npos
-                                                           ? std::string_view::npos
-                                                           : second - colon - 1);
+        std::string_view minutes =
+            s.substr(colon + 1, second == std::string_view::npos ? std::string_view::npos
+                                                                 : second - colon - 1);
         if (colon > 2 || minutes.size() > 2 || !Digits(s.substr(0, colon), h) ||
             !Digits(minutes, m))
             return false;
@@ -126,9 +126,9 @@ struct ColumnInfo {
     const char* names;  // as a refusal lists them
 };
 constexpr ColumnInfo kInfo[kColumns] = {
-    {"date", "日期 or date"},    {"time", "时间 or time"},   {"datetime", "datetime"},
-    {"open", "开盘 or open"},    {"high", "最高 or high"},   {"low", "最低 or low"},
-    {"close", "收盘 or close"},  {"volume", "成交量 or volume"},
+    {"date", "日期 or date"},   {"time", "时间 or time"},       {"datetime", "datetime"},
+    {"open", "开盘 or open"},   {"high", "最高 or high"},       {"low", "最低 or low"},
+    {"close", "收盘 or close"}, {"volume", "成交量 or volume"},
 };
 
 // Names as they are compared: ASCII lower case, without spaces, '_', '-' and '.'.
@@ -157,8 +157,8 @@ struct Unit {
     int64_t scale;  // shares per unit; 0 for a price unit
 };
 constexpr Unit kUnits[] = {
-    {"股", 1},   {"shares", 1}, {"share", 1}, {"手", 100}, {"lots", 100},
-    {"lot", 100}, {"hands", 100}, {"hand", 100}, {"元", 0},  {"yuan", 0}, {"cny", 0}, {"rmb", 0},
+    {"股", 1},      {"shares", 1}, {"share", 1}, {"手", 100}, {"lots", 100}, {"lot", 100},
+    {"hands", 100}, {"hand", 100}, {"元", 0},    {"yuan", 0}, {"cny", 0},    {"rmb", 0},
 };
 
 std::string Normal(std::string_view s) {
@@ -262,7 +262,10 @@ bool ReadCsvHeader(std::string_view line, bool minutes, const std::string& file,
     // carry the date too when nothing else does.
     CsvLayout out;
     out.m_bHeaded = true;
-    out.m_nDate = at[kDate] >= 0 ? at[kDate] : at[kStamp] >= 0 ? at[kStamp] : minutes ? at[kTime] : -1;
+    out.m_nDate = at[kDate] >= 0    ? at[kDate]
+                  : at[kStamp] >= 0 ? at[kStamp]
+                  : minutes         ? at[kTime]
+                                    : -1;
     out.m_nTime = minutes ? (at[kTime] >= 0 ? at[kTime] : at[kStamp]) : -1;
     out.m_nOpen = at[kOpen];
     out.m_nHigh = at[kHigh];
@@ -271,8 +274,9 @@ bool ReadCsvHeader(std::string_view line, bool minutes, const std::string& file,
     out.m_nVolume = at[kVolume];
     out.m_nVolumeScale = volumeScale;
     const std::pair<int, Column> needed[] = {
-        {out.m_nDate, kDate}, {minutes ? out.m_nTime : 0, kTime}, {out.m_nOpen, kOpen},
-        {out.m_nHigh, kHigh}, {out.m_nLow, kLow},  {out.m_nClose, kClose},
+        {out.m_nDate, kDate},    {minutes ? out.m_nTime : 0, kTime},
+        {out.m_nOpen, kOpen},    {out.m_nHigh, kHigh},
+        {out.m_nLow, kLow},      {out.m_nClose, kClose},
         {out.m_nVolume, kVolume}};
     int last = 0;
     for (auto [index, column] : needed) {

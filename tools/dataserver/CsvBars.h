@@ -20,8 +20,8 @@
 
 // Where a row's fields are. Columns are field indexes, -1 for none.
 struct CsvLayout {
-    int m_nDate = 0;    // the date, or a date and time ("2024-01-02 09:31")
-    int m_nTime = -1;   // minutes: the time, or a date and time
+    int m_nDate = 0;   // the date, or a date and time ("2024-01-02 09:31")
+    int m_nTime = -1;  // minutes: the time, or a date and time
     int m_nOpen = 1;
     int m_nHigh = 2;
     int m_nLow = 3;
@@ -42,8 +42,7 @@ bool IsCsvHeader(std::string_view line);
 // are then read by position). Throws CParseError(problem, file, column) when it refuses
 // the file. The line may be GBK; a byte-order mark, spaces and quotes around names are
 // allowed.
-bool ReadCsvHeader(std::string_view line, bool minutes, const std::string& file,
-                   CsvLayout& layout);
+bool ReadCsvHeader(std::string_view line, bool minutes, const std::string& file, CsvLayout& layout);
 
 // The bars of a whole file, sorted by time, one per time (the later line wins), with the
 // lines it logs: refused rows (the first `loggedRows` of them, then a count).
