@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "CsvBars.h"
 #include "foundation/Crc16.h"
+#include "foundation/ParseError.h"
 
 namespace {
 
@@ -36,10 +38,6 @@ bool ParseDecimal(const std::string& text, double& out) {
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return end && *end == '\0' && std::isfinite(out) && out >= 0 && out < 1e12;
-}
-
-int32_t Thousandths(double yuan) {
-    return int32_t(std::llround(yuan * 1000.0));
 }
 
 }  // namespace
@@ -101,6 +99,27 @@ bool CCsvMarket::Open(const std::string& directory, std::string& error) {
         }
     }
     for (auto& [key, security] : found) m_securities.push_back(security);
+    // A bar file whose header cannot be read is told now, before the server listens, and
+    // serves no bars.
+    for (const ServedSecurity& security : m_securities) {
+        for (const char* suffix : {"", ".1m", ".5m"}) {
+            std::string path = FileOf(security, suffix);
+            std::ifstream in(path);
+            std::string line;
+            while (std::getline(in, line) &&
+                   (line.find_first_not_of(" \r\t") == std::string::npos ||
+                    line.substr(line.find_first_not_of(" \t")).starts_with('#'))) {
+            }
+            if (!in || !IsCsvHeader(line)) continue;
+            try {
+                CsvLayout layout;
+                ReadCsvHeader(line, *suffix != '\0', path, layout);
+            } catch (const CParseError& e) {
+                Log(e.what());
+                m_cache[path] = std::make_shared<std::vector<CDayItem>>();
+            }
+        }
+    }
 
     std::ifstream events(fs::path(directory) / "exrights.csv");
     std::string all;
@@ -153,71 +172,21 @@ BarList CCsvMarket::Load(const ServedSecurity& security, const std::string& suff
         std::lock_guard lock(m_mutex);
         if (auto it = m_cache.find(path); it != m_cache.end()) return it->second;
     }
-    auto bars = std::make_shared<std::vector<CDayItem>>();
+    CsvBars read;
     std::ifstream in(path);
-    size_t skipped = 0, refused = 0;
-    size_t number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        auto f = SplitLine(line);
-        const size_t p = minutes ? 2 : 1;
-        uint64_t date = 0, time = 0;
-        double o = 0, h = 0, l = 0, c = 0, v = 0;
-        // Blank lines, comments and a header line are not rows.
-        if (line.find_first_not_of(" \r\t") == std::string::npos || f.empty() ||
-            f[0].starts_with('#') || (number == 1 && !ParseUnsigned(f[0], date))) {
-            ++skipped;
-            continue;
-        }
-        const char* fault = nullptr;
-        if (f.size() < p + 5)
-            fault = "too few fields";
-        else if (!ParseUnsigned(f[0], date) || date < 19900101 || date > 20991231)
-            fault = "not a date";
-        else if (minutes && (!ParseUnsigned(f[1], time) || time > 2359 || time % 100 > 59))
-            fault = "not a time";
-        else if (!ParseDecimal(f[p], o) || !ParseDecimal(f[p + 1], h) ||
-                 !ParseDecimal(f[p + 2], l) || !ParseDecimal(f[p + 3], c))
-            fault = "a price that is not a number";
-        else if (Thousandths(o) <= 0 || Thousandths(h) <= 0 || Thousandths(l) <= 0 ||
-                 Thousandths(c) <= 0)
-            fault = "a price of 0";
-        else if (!ParseDecimal(f[p + 4], v))
-            fault = "a volume that is not a number of 0 or more";
-        else if (h < l)
-            fault = "high below low";
-        else if (h < std::max(o, c) || l > std::min(o, c))
-            fault = "open or close outside high and low";
-        if (fault) {
-            ++skipped;
-            if (++refused <= kLoggedRowsPerFile)
-                Log(path + ":" + std::to_string(number) + ": row refused: " + fault);
-            continue;
-        }
-        CDayItem bar;
-        bar.m_nTime = minutes ? int64_t(date) * 10000 + int64_t(time) : int64_t(date);
-        bar.m_nOpen = Thousandths(o);
-        bar.m_nHigh = Thousandths(h);
-        bar.m_nLow = Thousandths(l);
-        bar.m_nClose = Thousandths(c);
-        bar.m_nVolume = int64_t(v);
-        bars->push_back(bar);
+    try {
+        CCsvBarReader reader(path, minutes, kLoggedRowsPerFile);
+        for (std::string line; std::getline(in, line);) reader.Line(line);
+        read = reader.Finish();
+    } catch (const CParseError& e) {
+        // A header that cannot be read refuses the whole file: no bars rather than wrong ones.
+        read = {};
+        read.m_log.push_back(e.what());
     }
-    if (refused > kLoggedRowsPerFile)
-        Log(path + ": " + std::to_string(refused - kLoggedRowsPerFile) + " more rows refused");
-    std::stable_sort(bars->begin(), bars->end(),
-                     [](const CDayItem& a, const CDayItem& b) { return a.m_nTime < b.m_nTime; });
-    // One bar per key: the later line wins.
-    std::vector<CDayItem> unique;
-    for (const CDayItem& b : *bars) {
-        if (!unique.empty() && unique.back().m_nTime == b.m_nTime)
-            unique.back() = b;
-        else
-            unique.push_back(b);
-    }
-    BarList result = std::make_shared<std::vector<CDayItem>>(std::move(unique));
+    for (const std::string& line : read.m_log) Log(line);
+    BarList result = std::make_shared<std::vector<CDayItem>>(std::move(read.m_bars));
     std::lock_guard lock(m_mutex);
-    m_nSkipped += skipped;
+    m_nSkipped += read.m_nSkipped;
     m_cache[path] = result;
     return result;
 }

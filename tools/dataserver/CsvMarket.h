@@ -5,10 +5,12 @@
 //   <market>_<code>.5m.csv    5-minute bars (made from the 1-minute file when missing)
 //   names.csv                 optional:    market,code,name[,index[,decimals]]
 //   exrights.csv              optional:    market,code,date,cash,bonus,transfer,rights,rights_price
-// Dates are yyyymmdd or yyyy-mm-dd, times hh:mm or hhmm, prices in yuan. Blank lines,
-// comments (#) and a header line are skipped; a bar row that is malformed or unsound (a
-// price of 0, high below low, open or close outside them, a negative volume) is refused
-// with a log line naming the file and line (the first few of each file, then a count).
+// Dates are yyyymmdd or yyyy-mm-dd, times hh:mm or hhmm, prices in yuan. Blank lines and
+// comments (#) are skipped; a header names the bar files' columns (CsvBars.h), and one
+// that cannot be read refuses the file with a log line naming it and the column, when the
+// directory is opened. A bar row that is malformed or unsound (a price of 0, high below
+// low, open or close outside them, a negative volume) is refused with a log line naming
+// the file and line (the first few of each file, then a count).
 
 #include <functional>
 #include <map>
