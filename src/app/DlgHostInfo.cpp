@@ -130,9 +130,7 @@ void CDlgHostInfo::OnEditHosts() {
     editor.SetHosts(m_model.Hosts());
     editor.m_runModal = m_runModal;
     if (m_runModal(editor) != IDOK) return;
-    const std::vector<stHostDesc> edited = editor.GetHosts();
-    m_model = CHostListModel(edited);
-    if (!edited.empty()) m_model.Select(int(edited.size()) - 1);
+    m_model.TakeEditedHosts(editor.GetHosts());
     ShowList();
 }
 
@@ -305,6 +303,7 @@ void CDlgConfigHost::OnOK() {
 int OpenHostDialogs(CWnd* parent, CHostInfo& hosts) {
     CDlgHostInfo dlg(parent);
     dlg.SetHosts(hosts.m_hosts);
+    dlg.m_model.OpenOnServerInUse();
     const int result = int(dlg.DoModal());
     if (result == IDOK) TakeEditedHosts(hosts, dlg.GetHosts(), GetSubscriber());
     return result;

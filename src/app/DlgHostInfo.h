@@ -97,6 +97,7 @@ private:
 };
 
 // The login dialog's "主站设置": the selection dialog over the program's host list (the
-// editor behind its button); on OK the edited list replaces the program's and joins the
-// running client's fail-over list. The result of the selection dialog.
+// editor behind its button), opened on the server in use; on OK the edited list replaces
+// the program's and joins the running client's fail-over list. The result of the selection
+// dialog.
 int OpenHostDialogs(CWnd* parent, CHostInfo& hosts);

@@ -22,6 +22,7 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"
 #include "net/HostInfo.h"
+#include "net/LoginConfig.h"
 #include "net/LoginSession.h"
 #include "net/MarketLink.h"
 #include "net/Report.h"
@@ -271,7 +272,7 @@ void CMainFrame::OnLogin(WPARAM wParam) {
         if (user.empty() || !remembered || password.empty() || m_bLastLoginRefused)
             SetGuestLogin();
         else
-            SetLoginPassword(password);
+            SetLoginPassword(password, DecodeStoredText(user));
     }
 
     std::string address = GetConfigString("system", "host", "address", "");

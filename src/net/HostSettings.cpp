@@ -77,6 +77,25 @@ void TakeEditedHosts(CHostInfo& hosts, const std::vector<stHostDesc>& edited,
 CHostListModel::CHostListModel(std::vector<stHostDesc> hosts)
     : m_hosts(std::move(hosts)), m_nSelected(m_hosts.empty() ? -1 : 0) {}
 
+void CHostListModel::OpenOnServerInUse() {
+    const std::string ip = GetConfigString("system", "host", "address", "");
+    const int port = GetConfigInt("system", "host", "port", 0);
+    const auto inUse = std::find_if(m_hosts.begin(), m_hosts.end(),
+                                    [&](const stHostDesc& h) { return h.ip == ip && int(h.port) == port; });
+    m_nSelected = m_hosts.empty() ? -1 : inUse == m_hosts.end() ? 0 : int(inUse - m_hosts.begin());
+    m_bOpened = m_nSelected >= 0;
+    if (m_bOpened) {
+        m_openedIp = m_hosts[size_t(m_nSelected)].ip;
+        m_nOpenedPort = m_hosts[size_t(m_nSelected)].port;
+    }
+}
+
+void CHostListModel::TakeEditedHosts(std::vector<stHostDesc> hosts) {
+    m_hosts = std::move(hosts);
+    m_nSelected = int(m_hosts.size()) - 1;
+    m_bAdding = false;
+}
+
 bool CHostListModel::Select(int row) {
     if (m_bAdding || row < 0 || row >= int(m_hosts.size())) return false;
     m_nSelected = row;
@@ -107,6 +126,9 @@ std::string CHostListModel::OnAddLabel(const std::string& name, const std::strin
 
 bool CHostListModel::StoreSelected() const {
     if (m_nSelected < 0 || m_nSelected >= int(m_hosts.size())) return false;
-    StoreChosenHost(m_hosts[size_t(m_nSelected)]);
+    const stHostDesc& chosen = m_hosts[size_t(m_nSelected)];
+    // Confirmed as it opened: the server in use stays, and nothing is written.
+    if (m_bOpened && chosen.ip == m_openedIp && chosen.port == m_nOpenedPort) return false;
+    StoreChosenHost(chosen);
     return true;
 }

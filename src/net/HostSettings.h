@@ -57,6 +57,13 @@ public:
     const std::vector<stHostDesc>& Hosts() const { return m_hosts; }
     // -1 when nothing is selected (an empty list); row 0 at the start otherwise.
     int Selected() const { return m_nSelected; }
+    // The selection dialog opens on the server the next login connects to ("system"/"host"
+    // address and port, the same address and port), the first row when none matches; OK
+    // stores a choice only when it differs from that row's server.
+    void OpenOnServerInUse();
+    // The editor's list back: it replaces the list, the last row selected (none when it is
+    // empty); what the dialog opened on stays what OK compares with.
+    void TakeEditedHosts(std::vector<stHostDesc> hosts);
     // A row click: ignored while adding or outside the list. True when it selected.
     bool Select(int row);
     // The three cells of a row: name, "很快", "一般".
@@ -71,11 +78,16 @@ public:
                            const std::string& portText);
     void CancelAdd() { m_bAdding = false; }
     // The selection dialog's OK: stores the selected server for the next login; false
-    // (nothing written) when nothing is selected.
+    // (nothing written, not even for a settings file held for the user's word) when nothing
+    // is selected or the selected server is the one the dialog opened on.
     bool StoreSelected() const;
 
 private:
     std::vector<stHostDesc> m_hosts;
     int m_nSelected = -1;
+    // Address and port of the row the list opened on (OpenOnServerInUse); empty before.
+    std::string m_openedIp;
+    uint16_t m_nOpenedPort = 0;
+    bool m_bOpened = false;
     bool m_bAdding = false;
 };

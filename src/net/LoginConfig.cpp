@@ -31,13 +31,19 @@ LoginDialogValues LoadLoginDialogValues() {
     values.remember = GetConfigInt("system", "host", "rempwd", 0);
     if (values.remember != 0) {
         values.password = DecodeStoredText(GetConfigString("system", "host", "userpwd", ""));
-        if (!values.password.empty()) SetLoginPassword(Base64EncodeString(values.password));
+        if (!values.password.empty()) SetLoginPassword(Base64EncodeString(values.password), values.user);
     }
     return values;
 }
 
 void StoreLogin(const std::string& user, const std::string& password, int remember) {
-    if (!password.empty()) SetLoginPassword(Base64EncodeString(password));
+    // An empty box keeps the password this account was last given (the remembered one the
+    // box was filled with, or the one typed at an earlier login of the run); another
+    // account's is not this one's: for it the empty box is an empty password.
+    if (!password.empty())
+        SetLoginPassword(Base64EncodeString(password), user);
+    else if (GetLoginValues().m_strPasswordUser != user)
+        SetLoginPassword(std::string(), user);
     SetGuestLogin(false);
     // One account with its own remember state and password, never another's: the three go
     // into the file together. Not remembering means not keeping: an earlier password leaves

@@ -16,7 +16,8 @@ struct LoginDialogValues {
 LoginDialogValues LoadLoginDialogValues();
 
 // The login button, the boxes read: the login is the user's, not a guest's; a typed
-// password becomes the login password text (an empty box keeps the previous one); and the
+// password becomes the login password text (an empty box keeps the previous one when it
+// was this account's, and is an empty password for any other account); and the
 // account goes into the settings with its remember state and, while remembering, the login
 // password text, as one group saved at once (SetConfigGroup "login"): not remembering
 // removes a password stored earlier. The user name is stored as base64, or empty for none.

@@ -41,9 +41,10 @@ std::string GetAccountName() {
     return g_login.m_strAccountName;
 }
 
-void SetLoginPassword(const std::string& base64Text) {
+void SetLoginPassword(const std::string& base64Text, const std::string& user) {
     std::lock_guard lock(g_loginMutex);
     g_login.m_strPasswordText = base64Text;
+    g_login.m_strPasswordUser = user;
 }
 
 void SetGuestLogin(bool guest) {

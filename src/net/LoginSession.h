@@ -28,12 +28,14 @@ struct CDataHead;
 struct LoginValues {
     std::string m_strAccountName;   // from the last login reply
     std::string m_strPasswordText;  // base64 text of what the user typed
+    std::string m_strPasswordUser;  // the account (plain text) that password was given for
     int m_nGuest = 0;               // the next login is a guest's (the login dialog sets it)
     std::vector<std::string> m_serverStrings;
 };
 LoginValues GetLoginValues();
 std::string GetAccountName();
-void SetLoginPassword(const std::string& base64Text);
+// The login password text and the account it belongs to.
+void SetLoginPassword(const std::string& base64Text, const std::string& user = {});
 void SetGuestLogin(bool guest = true);
 
 

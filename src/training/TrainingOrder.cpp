@@ -68,12 +68,15 @@ int32_t FractionOfMaximum(int32_t maximum, int fractionIndex) {
 }
 
 std::string TrainingOrderHands::Fill(int32_t maximum) {
+    // A typed figure was bounded by the whole maximum: that is the figure of "all".
+    if (m_typed) m_fraction = 0;
     m_typed = false;
     m_filled = std::to_string(std::max(0, FractionOfMaximum(maximum, m_fraction)));
     return m_filled;
 }
 
 std::string TrainingOrderHands::ChooseFraction(int fractionIndex, int32_t maximum) {
+    m_typed = false;
     m_fraction = fractionIndex;
     return Fill(maximum);
 }

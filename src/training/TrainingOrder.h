@@ -29,8 +29,10 @@ struct TrainingOrderMaxima {
 const char* TrainingOrderTitle(int kind);
 // The maximum that bounds an order of this kind (0 for an unknown kind).
 int32_t TrainingOrderMaximum(int kind, const TrainingOrderMaxima& maxima);
+// No fraction chosen: the hands box holds a figure the trader typed.
+inline constexpr int kNoFraction = -1;
 // Fraction buttons 0..5: all, 2/3, 1/2, 1/3, 1/4, 1/6 of the maximum, truncated to whole
-// hands. An index outside 0..5 counts as "all".
+// hands. kNoFraction, or any index outside 0..5, counts as "all".
 int32_t FractionOfMaximum(int32_t maximum, int fractionIndex);
 // Shares per hand: 100, or 1 for an index, whose "hands" are single units.
 inline int32_t SharesPerHand(bool isIndex) {
@@ -48,16 +50,18 @@ bool IsOrderPriceInRange(const CTrainingRecord& record, double price);
 // carries it off the step, or its rounding past the bar's high or low.
 std::string OrderPriceRefusal(const CTrainingRecord& record, double price);
 
-// The hands box of the order dialog and where its figure came from. The dialog puts the
-// chosen fraction of the kind's maximum into it and puts it in again whenever the maximum
-// moves with the price; a figure the trader typed stays whatever the price does, until a
-// fraction is chosen again. Either is bounded at OK (OrderHandsBound): a trader who typed
-// more than the new maximum allows is told there, not overruled while typing.
+// The hands box of the order dialog, where its figure came from and which fraction button
+// is lit. The dialog puts the chosen fraction of the kind's maximum into it and puts it in
+// again whenever the maximum moves with the price. Once the trader types a figure, no
+// fraction is chosen (no button lit): the figure stays whatever the price does, and OK
+// bounds it by the kind's whole maximum, not by the fraction pressed before the typing; a
+// fraction button pressed again chooses that fraction and its figure again.
 class TrainingOrderHands {
 public:
     // The box's text for the chosen fraction of `maximum` (never below 0); the box follows
     // the maximum from now on. Used at opening and by OK when it puts the bound in place of
-    // a typed figure above it.
+    // a typed figure above it: a typed figure's bound is the whole maximum, so "all" is
+    // chosen then.
     std::string Fill(int32_t maximum);
     // A fraction button: that fraction of `maximum`, followed from now on.
     std::string ChooseFraction(int fractionIndex, int32_t maximum);
@@ -65,11 +69,16 @@ public:
     // while it holds the trader's.
     std::optional<std::string> Follow(int32_t maximum);
     // The box now reads `text`. Any text other than the one Fill last gave is the trader's
-    // (the box reports its own fills as well as typing), and stays theirs once typed.
+    // (the box reports its own fills as well as typing), and stays theirs once typed: from
+    // then on no fraction is chosen.
     void BoxChanged(const std::string& text);
 
-    int FractionIndex() const { return m_fraction; }
+    // 0..5, the fraction whose figure the box holds; kNoFraction while it holds the trader's.
+    int FractionIndex() const { return m_typed ? kNoFraction : m_fraction; }
     bool HoldsTypedFigure() const { return m_typed; }
+    // The most hands OK may place for a kind whose maximum is `maximum`: the chosen
+    // fraction of it, or all of it for a typed figure.
+    int32_t Bound(int32_t maximum) const { return FractionOfMaximum(maximum, FractionIndex()); }
 
 private:
     int m_fraction = 0;
@@ -81,7 +90,7 @@ struct TrainingOrderInput {
     int kind = -1;
     double price = 0;
     int32_t typedHands = 0;  // what the hands edit holds
-    int fractionIndex = 0;   // TrainingOrderHands::FractionIndex
+    int fractionIndex = 0;   // TrainingOrderHands::FractionIndex (kNoFraction: typed)
     TrainingOrderMaxima maxima;
     bool isIndex = false;
     std::string comment;
@@ -94,13 +103,13 @@ struct TrainingOrderOutcome {
     std::string message;        // the price's or the record's refusal text, if any
 };
 
-// The hands an order may have at most: the chosen fraction of its kind's maximum.
+// The hands an order may have at most: the chosen fraction of its kind's maximum, the whole
+// maximum for a typed figure (kNoFraction).
 int32_t OrderHandsBound(const TrainingOrderInput& input);
 // What the dialog tells before it places an order that asks for more hands than it may
 // ("最多可买241手", "最多可卖3手", "最多可平3手"); empty when the typed hands fit.
 std::string OrderLimitNotice(const TrainingOrderInput& input);
 
-// The dialog's OK: price check (OrderPriceRefusal), hands bounded by the chosen fraction of
-// the maximum, the kind's operation dated at the revealed bar, then the asset curve at the
-// bar's close. A price on the step is placed as the step's multiple it is.
+// The dialog's OK: price check (OrderPriceRefusal), hands bounded by OrderHandsBound, the
+// kind's operation dated at the revealed bar, then the asset curve at the bar's close. A price on the step is placed as the step's multiple it is.
 TrainingOrderOutcome PlaceTrainingOrder(CTrainingRecord& record, const TrainingOrderInput& input);

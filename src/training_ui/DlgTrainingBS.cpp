@@ -82,7 +82,6 @@ void CDlgTrainingBS::BuildControls() {
         m_pPriceEdit = dynamic_cast<CMyEditCtrl*>(m_pLayout->GetControl(kPriceId).get());
         m_pHandsEdit = dynamic_cast<CMyEditCtrl*>(m_pLayout->GetControl(kHandsId).get());
     }
-    if (MyButton* first = m_pFractionButtons[0]; first && first->m_hWnd) first->SetCheck(1);
     m_bFilling = true;
     CFont* times = GetCommonVar()->GetFont(CommonVar::kFontTimes14);
     if (m_pPriceEdit && m_pPriceEdit->m_hWnd) {
@@ -120,8 +119,15 @@ void CDlgTrainingBS::FillHands() {
     ShowHands(m_hands.Fill(Maximum()));
 }
 
+void CDlgTrainingBS::ShowFraction() {
+    const int chosen = m_hands.FractionIndex();
+    for (int i = 0; i < 6; ++i)
+        if (MyButton* b = m_pFractionButtons[i]; b && b->m_hWnd) b->SetCheck(i == chosen ? 1 : 0);
+}
+
 void CDlgTrainingBS::ShowHands(const std::string& text) {
     if (m_pHandsEdit && m_pHandsEdit->m_hWnd) m_pHandsEdit->SetWindowText(text);
+    ShowFraction();
 }
 
 std::string CDlgTrainingBS::GetComment() const {
@@ -185,6 +191,7 @@ BOOL CDlgTrainingBS::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
     if (id == kHandsId && code == EN_CHANGE) {
         if (m_pHandsEdit && m_pHandsEdit->m_hWnd) m_hands.BoxChanged(m_pHandsEdit->GetWindowText());
+        ShowFraction();  // a typed figure: no fraction lit
         return TRUE;
     }
     if (id == kPriceId && code == EN_CHANGE) {
@@ -208,7 +215,7 @@ void CDlgTrainingBS::OnPriceChange() {
     if (!m_pRecord) return;
     m_maxima.buyable = BuyableHands(*m_pRecord, std::atof(text.c_str()), m_bIndex);
     // The figure the trader typed is the order they mean, whatever the price: the
-    // information line shows the new maximum and OK bounds the figure by it.
+    // information line shows the new maximum and OK bounds the figure by all of it.
     if (std::optional<std::string> hands = m_hands.Follow(Maximum())) ShowHands(*hands);
     RedrawInfo();
 }
@@ -257,7 +264,8 @@ void CDlgTrainingBS::OnOK() {
         if (ClosesPosition() && m_pRecord->GetClosableVolume(isLong) < m_pRecord->GetPositionVolume(isLong))
             notice = m_pRecord->ClosableRefusal(isLong);
         Tell(notice);
-        // The bound is the chosen fraction of the maximum: the box follows the price again.
+        // The bound goes into the box (a typed figure's is the whole maximum: "all" is lit),
+        // which follows the price again.
         FillHands();
         return;
     }

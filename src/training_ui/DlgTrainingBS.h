@@ -39,6 +39,9 @@ public:
 
     // The hands edit from the chosen fraction of the kind's maximum.
     void FillHands();
+    // The fraction buttons as the hands box's model has them: the chosen one lit, none
+    // while the box holds a figure the trader typed.
+    void ShowFraction();
     // The comment as stored: the prompt counts as empty; cut at kMaxCommentChars.
     std::string GetComment() const;
     // The information line's text and colour for the current kind (a colour that reads on

@@ -2,6 +2,9 @@
 // adding a host in the editor and taking it back, the proxy block and its settings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +27,8 @@
 #include "ui/dialog/SkinControls.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 stHostDesc Host(const char* name, const char* ip, uint16_t port) {
     stHostDesc h;
@@ -118,6 +123,86 @@ TEST_F(HostDialogTest, ChosenServerIsStoredForTheNextLogin) {
     ASSERT_TRUE(LoadConfig(config));
     RunModal<CDlgHostInfo>(empty, [](CDlgHostInfo* d) { Click(d->m_pLayout->GetControl(IDOK).get()); });
     EXPECT_EQ(GetConfigString("system", "host", "address", "none"), "none");
+}
+
+// The login dialog's 主站设置 opens on the server the next login connects to, and confirmed
+// as it opened it changes nothing: the file is not written (not even written over with the
+// same text), and a file held for the user's word (unreadable at start) has nothing waiting
+// for 重试. Another row confirmed is written.
+TEST_F(HostDialogTest, TheServerListOpensOnTheServerInUseAndConfirmedAsItOpenedChangesNothing) {
+    const std::vector<stHostDesc> list{Host("主站一", "10.0.0.1", 7709), Host("主站二", "10.0.0.2", 7710),
+                                       Host("主站三", "10.0.0.3", 7711)};
+    const std::string mine = "<config><system><host address=\"10.0.0.2\" port=\"7710\"/></system></config>";
+    const struct {
+        const char* kind;
+        bool held;
+        int click;  // the row clicked before OK, -1 for none
+        bool back;  // then the row it opened on again
+        int opensOn;
+        bool written;
+    } cases[] = {
+        {"as it opened", false, -1, false, 1, false},
+        {"another row, then back", false, 2, true, 1, false},
+        {"another row", false, 2, false, 1, true},
+        {"held: as it opened", true, -1, false, 2, false},
+        {"held: another row", true, 0, false, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ResetConfig();
+        const fs::path file = home.Path() / "appconfig.xml";
+        std::ofstream(file) << mine;
+        if (c.held) {
+            // The user's file could not be read at start: the run stands on the shipped
+            // settings (which name the third server), and waits for the user's word.
+            const fs::path shipped = home.Path() / "shipped.xml";
+            std::ofstream(shipped) << "<config><system><host address=\"10.0.0.3\" port=\"7711\"/></system></config>";
+            ASSERT_TRUE(LoadConfigInstead(shipped.string(), file.string(), true, EIO));
+            ASSERT_TRUE(ConfigSaveHeld());
+        } else {
+            ASSERT_TRUE(LoadConfig(file.string()));
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        CHostInfo hosts;
+        hosts.m_hosts = list;
+        int opensOn = -2;
+        auto stop = std::make_shared<bool>(false);
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, stop, poll] {
+            if (*stop) return;
+            auto* d = dynamic_cast<CDlgHostInfo*>(CWnd::GetActiveWindow());
+            if (!d || !d->m_pLayout || !d->m_grid.m_pHost) {
+                platform::PostTask(*poll);
+                return;
+            }
+            opensOn = d->m_grid.m_nSelectedRow;
+            if (c.click >= 0) {
+                ClickAt(d, RowCentre(d->m_grid, c.click));
+                if (c.back) ClickAt(d, RowCentre(d->m_grid, opensOn));
+            }
+            Click(d->m_pLayout->GetControl(IDOK).get());
+        };
+        platform::PostTask(*poll);
+        const int result = OpenHostDialogs(nullptr, hosts);
+        *stop = true;
+        *poll = nullptr;
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(opensOn, c.opensOn);
+        EXPECT_EQ(hosts.m_hosts, list);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        if (c.held) {
+            EXPECT_EQ(ConfigSavePending(), c.written);  // a change waits for 重试
+            EXPECT_EQ(ReadFile(file), mine);
+        } else if (c.written) {
+            EXPECT_NE(ReadFile(file), mine);
+            EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 7711);
+        } else {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was written again";
+            EXPECT_EQ(ReadFile(file), mine);
+        }
+    }
 }
 
 TEST_F(HostDialogTest, AHostAddedInTheEditorComesBackSelected) {

@@ -210,6 +210,43 @@ TEST_F(LoginKeys, ReturnLogsInAndEscapeCancelsFromEitherBox) {
     }
 }
 
+// The dialog offers trader01 with its remembered password; the trader types trader02 over
+// the account, empties the password box, keeps 记住密码 and logs in: trader02 goes into the
+// file without a password (not with trader01's), and the next start offers it so.
+TEST_F(LoginKeys, AnotherAccountWithAnEmptyPasswordBoxGetsNoRememberedPassword) {
+    // "trader01" and "pw01", remembered
+    UseConfig("<config><system><host username=\"dHJhZGVyMDE=\" rempwd=\"1\" userpwd=\"cHcwMQ==\"/>"
+              "</system></config>");
+    std::string offered;
+    const int result = RunLogin([&](CDlgLogin* d) {
+        offered = d->m_pPasswordEdit->GetWindowText();
+        d->m_pUserEdit->SetFocus();
+        d->m_pUserEdit->SetSel(0, -1);
+        platform::InjectText("trader02");
+        d->m_pPasswordEdit->SetFocus();
+        d->m_pPasswordEdit->SetSel(0, -1);
+        platform::InjectKey(VK_DELETE, "");
+        EXPECT_EQ(d->m_pPasswordEdit->GetWindowText(), "");
+        EXPECT_EQ(d->m_pRemember->GetCheck(), 1);
+        CWnd* login = d->m_pLayout->GetControl(CDlgLogin::kLoginId).get();
+        ASSERT_NE(login, nullptr);
+        platform::InjectMouse(login, WM_LBUTTONDOWN, 5, 5);
+        platform::InjectMouse(login, WM_LBUTTONUP, 5, 5);
+        EndIfStillOpen(d);
+    });
+    EXPECT_EQ(offered, "pw01");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(GetConfigString("system", "host", "username", ""), "dHJhZGVyMDI=");  // "trader02"
+    EXPECT_EQ(GetConfigInt("system", "host", "rempwd", 0), 1);
+    EXPECT_EQ(GetConfigString("system", "host", "userpwd", "?"), "");
+    std::string next = "?";
+    RunLogin([&](CDlgLogin* d) {
+        next = d->m_pPasswordEdit->GetWindowText();
+        d->EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(next, "");
+}
+
 TEST_F(LoginKeys, TheHostEditorsProxyPasswordShowsMaskedAndEscapeCloses) {
     SetProxySettings(ProxySettings{});
     Watched<CDlgConfigHost> editor;

@@ -184,6 +184,62 @@ TEST(HostSettings, EditorAddsCompleteHostsOnlyAndSelectsThem) {
     EXPECT_FALSE(empty.StoreSelected());
 }
 
+// The selection dialog opens on the server the next login connects to, and OK with that
+// server still chosen writes nothing; a server chosen there, or the editor's list with its
+// last row, is written.
+TEST(HostSettings, TheListOpensOnTheServerInUseAndConfirmedAsItOpenedChangesNothing) {
+    const std::vector<stHostDesc> hosts{{"甲", "10.0.0.1", 7709}, {"乙", "10.0.0.2", 7710},
+                                        {"丙", "10.0.0.2", 7711}};
+    const struct {
+        const char* kind;
+        const char* stored;  // "system"/"host" in the file
+        int opensOn;
+    } cases[] = {
+        {"the second server in use", "<host address=\"10.0.0.2\" port=\"7710\"/>", 1},
+        {"the third: the port tells it from the second", "<host address=\"10.0.0.2\" port=\"7711\"/>", 2},
+        {"none stored", "", 0},
+        {"a server no longer listed", "<host address=\"10.0.0.9\" port=\"7709\"/>", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ConfigFixture config(c.stored);
+        const std::string before = config.Text();
+        CHostListModel model(hosts);
+        model.OpenOnServerInUse();
+        EXPECT_EQ(model.Selected(), c.opensOn);
+        EXPECT_FALSE(model.StoreSelected());
+        EXPECT_EQ(config.Text(), before);
+        EXPECT_FALSE(ConfigSavePending());
+        // Another row chosen, then the one it opened on again: still nothing.
+        EXPECT_TRUE(model.Select((c.opensOn + 1) % 3));
+        EXPECT_TRUE(model.Select(c.opensOn));
+        EXPECT_FALSE(model.StoreSelected());
+        EXPECT_EQ(config.Text(), before);
+        // Another server chosen is written.
+        model.Select((c.opensOn + 1) % 3);
+        EXPECT_TRUE(model.StoreSelected());
+        const stHostDesc& chosen = hosts[size_t((c.opensOn + 1) % 3)];
+        EXPECT_EQ(GetConfigString("system", "host", "address", ""), chosen.ip);
+        EXPECT_EQ(GetConfigInt("system", "host", "port", 0), chosen.port);
+    }
+    // The editor's list comes back with its last row chosen, which is written.
+    ConfigFixture config("<host address=\"10.0.0.1\" port=\"7709\"/>");
+    CHostListModel model(hosts);
+    model.OpenOnServerInUse();
+    EXPECT_EQ(model.Selected(), 0);
+    std::vector<stHostDesc> edited = hosts;
+    edited.push_back({"丁", "10.0.0.4", 7712});
+    model.TakeEditedHosts(edited);
+    EXPECT_EQ(model.Selected(), 3);
+    EXPECT_TRUE(model.StoreSelected());
+    EXPECT_EQ(GetConfigInt("system", "host", "port", 0), 7712);
+    // An empty list opens on nothing and writes nothing.
+    CHostListModel empty;
+    empty.OpenOnServerInUse();
+    EXPECT_EQ(empty.Selected(), -1);
+    EXPECT_FALSE(empty.StoreSelected());
+}
+
 // --- login settings ---
 
 TEST(LoginConfig, RememberedPasswordOnlyWhileRempwdIsSet) {
@@ -240,6 +296,55 @@ TEST(LoginConfig, StoredAccountRoundTripsAndForgettingRemovesThePassword) {
     // An empty user name is stored empty.
     StoreLogin("", "x", 0);
     EXPECT_EQ(GetConfigString("system", "host", "username", "?"), "");
+}
+
+// A password belongs to the account it was given for. The file holds trader01 with its
+// password remembered; the dialog starts with them (LoadLoginDialogValues) and the trader
+// logs in with what the boxes then hold. An empty box keeps the account's own password (the
+// remembered one it was filled with); for another account it is an empty password, in the
+// file and in the login request alike, and the next start offers the account without one.
+TEST(LoginConfig, AnEmptyPasswordBoxKeepsOnlyThatAccountsOwnPassword) {
+    const std::string trader01 = Base64EncodeString("trader01"), pw01 = Base64EncodeString("pw01");
+    const struct {
+        const char* kind;
+        const char* user;
+        const char* typed;
+        int remember;
+        const char* sent;       // the login password text, plain
+        const char* stored;     // "userpwd" in the file, plain
+        const char* nextStart;  // the password box at the next start
+    } cases[] = {
+        {"same account, empty box", "trader01", "", 1, "pw01", "pw01", "pw01"},
+        {"other account, empty box", "trader02", "", 1, "", "", ""},
+        {"other account, typed", "trader02", "pw02", 1, "pw02", "pw02", "pw02"},
+        {"other account, empty box, remember off", "trader02", "", 0, "", "", ""},
+        {"same account, empty box, remember off", "trader01", "", 0, "pw01", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ConfigFixture config("<host username=\"" + trader01 + "\" rempwd=\"1\" userpwd=\"" + pw01 + "\"/>");
+        const LoginDialogValues shown = LoadLoginDialogValues();
+        ASSERT_EQ(shown.password, "pw01");
+        StoreLogin(c.user, c.typed, c.remember);
+        EXPECT_EQ(DecodeStoredText(GetLoginValues().m_strPasswordText), c.sent);
+        EXPECT_EQ(DecodeStoredText(GetConfigString("system", "host", "userpwd", "?")), c.stored);
+
+        ResetConfig();  // the next start, with the file as saved
+        SetLoginPassword("");
+        ASSERT_TRUE(LoadConfig(config.path));
+        const LoginDialogValues next = LoadLoginDialogValues();
+        EXPECT_EQ(next.user, c.user);
+        EXPECT_EQ(next.remember, c.remember);
+        EXPECT_EQ(next.password, c.nextStart);
+    }
+    // A password typed at an earlier login of the run is that account's only too.
+    ConfigFixture config;
+    StoreLogin("trader01", "typed01", 0);
+    StoreLogin("trader01", "", 0);
+    EXPECT_EQ(DecodeStoredText(GetLoginValues().m_strPasswordText), "typed01");
+    StoreLogin("trader02", "", 1);
+    EXPECT_EQ(GetLoginValues().m_strPasswordText, "");
+    EXPECT_EQ(GetConfigString("system", "host", "userpwd", "?"), "");
 }
 
 TEST(LoginConfig, NewConfigurationFileIsOwnerOnlyFromTheStart) {

@@ -157,6 +157,12 @@ TEST(TrainingOrderRules, HandsAreBoundByTheChosenFractionAndDatedAtTheBar) {
     EXPECT_EQ(r.assets.back().date, 20240103u);
     EXPECT_DOUBLE_EQ(r.assets.back().asset, r.leftCapital + 600 * 10.0);
 
+    // Typed (no fraction chosen): bounded by the whole maximum only.
+    in = {kOrderBuy, 10.0, 8, kNoFraction, {10, 0, 0}, false, ""};
+    EXPECT_EQ(PlaceTrainingOrder(r, in).shares, 800);
+    in.typedHands = 50;
+    EXPECT_EQ(PlaceTrainingOrder(r, in).shares, 1000);
+
     // Fewer typed than allowed: what was typed.
     in = {kOrderBuy, 10.2, 2, 0, {10, 0, 0}, false, ""};
     out = PlaceTrainingOrder(r, in);
@@ -186,6 +192,10 @@ TEST(TrainingOrderRules, AnOrderAskingForMoreThanItsBoundIsNamedWithTheBound) {
         {{kOrderLongClose, 10.0, 9, 2, {0, 10, 0}, false, ""}, "最多可平5手"},
         {{kOrderShortOpen, 10.0, 11, 0, {10, 0, 0}, false, ""}, "最多可开10手"},
         {{kOrderShortClose, 10.0, 3, 0, {0, 0, 2}, false, ""}, "最多可平2手"},
+        // A typed figure (no fraction chosen): the whole maximum.
+        {{kOrderBuy, 10.0, 5000, kNoFraction, {6653, 0, 0}, false, ""}, ""},
+        {{kOrderBuy, 10.0, 6654, kNoFraction, {6653, 0, 0}, false, ""}, "最多可买6653手"},
+        {{kOrderLongClose, 10.0, 9, kNoFraction, {0, 10, 0}, false, ""}, ""},
         {{kOrderBuy, 10.0, 241, 0, {241, 0, 0}, false, ""}, ""},  // exactly the bound
         {{kOrderBuy, 10.0, 0, 0, {0, 0, 0}, false, ""}, ""},
     };
@@ -222,15 +232,24 @@ TEST(TrainingOrderRules, TheHandsBoxFollowsTheMaximumUntilTheTraderTypes) {
     EXPECT_EQ(hands.Follow(7518), std::optional<std::string>("3759"));
     // Typed over, one key at a time: the last key gives back the fraction's figure, which
     // is still the trader's.
+    EXPECT_EQ(hands.Bound(7518), 3759);
     for (const char* text : {"", "3", "37", "375", "3759"}) hands.BoxChanged(text);
     EXPECT_TRUE(hands.HoldsTypedFigure());
     EXPECT_EQ(hands.Follow(7692), std::nullopt);
-    EXPECT_EQ(hands.FractionIndex(), 2) << "the bound at OK is still the chosen fraction";
-    // A fraction chosen again, or the bound put in at OK, is followed again.
+    // Typed: no fraction is chosen any more, and OK bounds the figure by the whole maximum.
+    EXPECT_EQ(hands.FractionIndex(), kNoFraction);
+    EXPECT_EQ(hands.Bound(7692), 7692);
+    // A fraction chosen again is followed again, and bounds again.
+    EXPECT_EQ(hands.ChooseFraction(3, 7692), "2564");
+    EXPECT_EQ(hands.FractionIndex(), 3);
+    EXPECT_EQ(hands.Bound(7692), 2564);
     EXPECT_EQ(hands.ChooseFraction(0, 7692), "7692");
     EXPECT_EQ(hands.Follow(7621), std::optional<std::string>("7621"));
+    // The bound put in at OK in place of a typed figure is the whole maximum: "all".
+    hands.ChooseFraction(2, 7621);
     hands.BoxChanged("9000");
     EXPECT_EQ(hands.Fill(7518), "7518");
+    EXPECT_EQ(hands.FractionIndex(), 0);
     EXPECT_EQ(hands.Follow(7692), std::optional<std::string>("7692"));
     EXPECT_EQ(hands.Fill(-5), "0");
 }
@@ -296,7 +315,7 @@ TEST_F(DialogFixture, TypedOrderWithAFractionAndAReasonIsCarriedOut) {
         Click(d->m_pComment.get());
         platform::InjectText("均线金叉", d->m_pComment.get());
         d->m_pHandsEdit->SetWindowText("50");
-        Click(d->m_pLayout->GetControl(IDOK).get());  // more than 2/3 allows: told, not placed
+        Click(d->m_pLayout->GetControl(IDOK).get());  // more than the maximum: told, not placed
         stillOpenAfterFifty = d->m_hWnd != nullptr;
         tradesAfterFifty = r.trades.size();
         handsAfterFifty = d->m_pHandsEdit->GetWindowText();
@@ -309,12 +328,13 @@ TEST_F(DialogFixture, TypedOrderWithAFractionAndAReasonIsCarriedOut) {
     EXPECT_EQ(handsAtTwoThirds, "6");
     EXPECT_EQ(info, "可买数量/手： 10");
     EXPECT_EQ(comment, CDlgTrainingBS::kCommentPrompt);
-    EXPECT_EQ(boxes, std::vector<std::string>{"提示:最多可买6手"});
+    // Typed after 2/3, the figure is bounded by the whole maximum, not by 2/3 of it.
+    EXPECT_EQ(boxes, std::vector<std::string>{"提示:最多可买10手"});
     EXPECT_TRUE(stillOpenAfterFifty);
     EXPECT_EQ(tradesAfterFifty, 0u);
-    EXPECT_EQ(handsAfterFifty, "6");
+    EXPECT_EQ(handsAfterFifty, "10");
     ASSERT_EQ(r.trades.size(), 1u);
-    EXPECT_EQ(r.GetPositionVolume(true), 600);  // 50 typed, 6 allowed, told, then placed
+    EXPECT_EQ(r.GetPositionVolume(true), 1000);  // 50 typed, 10 allowed, told, then placed
     EXPECT_EQ(r.trades[0].TradeDate, 20240103);
     EXPECT_EQ(r.trades[0].comment, "均线金叉");
 }
@@ -447,15 +467,34 @@ TEST_F(DialogFixture, TypedHandsAreBookedThroughARefusedAndACorrectedPrice) {
     }
 }
 
+// Which fraction buttons are lit, as the buttons have it and as they are drawn: "" for none,
+// else their captions ("1/2"). Chosen is amber, the others grey (LooksRightOnTheDarkSkin).
+std::string Lit(CDlgTrainingBS* d) {
+    platform::ProcessPendingEvents();
+    CBitmap shot;
+    EXPECT_TRUE(platform::CaptureWindow(d, shot));
+    std::string lit;
+    for (MyButton* b : d->m_pFractionButtons) {
+        CRect rc;
+        b->GetWindowRect(&rc);
+        d->ScreenToClient(&rc);
+        const bool amber = shot.GetPixel(rc.left + 1, rc.top + 1) == RGB(255, 190, 0);
+        EXPECT_EQ(amber, b->GetCheck() == 1) << b->m_strText;
+        if (b->GetCheck() == 1) lit += (lit.empty() ? "" : " ") + b->m_strText;
+    }
+    return lit;
+}
+
 // The fraction's figure follows the price, before and after the trader typed one of their
-// own and chose a fraction again; a typed figure does not.
+// own and chose a fraction again; a typed figure does not. The lit button is the fraction
+// whose figure the box holds: none while it holds a typed one.
 TEST_F(DialogFixture, AFractionsFigureFollowsThePriceATypedOneStays) {
     CTrainingRecord r = MakeFundSession();
     CDlgTrainingBS dlg;
     dlg.SetOrder(&r, kOrderBuy, {BuyableHands(r, r.price, false), 0, 0});
     std::vector<std::string> shown;
     RunDialog(dlg, [&](CDlgTrainingBS* d) {
-        auto note = [&] { shown.push_back(d->m_pHandsEdit->GetWindowText()); };
+        auto note = [&] { shown.push_back(d->m_pHandsEdit->GetWindowText() + " [" + Lit(d) + "]"); };
         note();
         TypeOver(d->m_pPriceEdit, "1.300");
         note();
@@ -472,8 +511,77 @@ TEST_F(DialogFixture, AFractionsFigureFollowsThePriceATypedOneStays) {
         note();
         d->EndDialog(IDCANCEL);
     });
-    EXPECT_EQ(shown, (std::vector<std::string>{"7621", "7692", "3846", "3759", "100", "7621", "7692"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"7621 [全部]", "7692 [全部]", "3846 [1/2]", "3759 [1/2]",
+                                                "100 []", "7621 [全部]", "7692 [全部]"}));
     EXPECT_TRUE(r.trades.empty());
+}
+
+// 1/2 pressed, then a figure typed: the figure is the order, bounded at OK by the kind's whole
+// maximum (7621 hands at 1.312), not by the half pressed before it; a figure above the whole
+// maximum is told with that maximum, which goes into the box with 全部 lit, and the next OK
+// books it. A fraction pressed after the typing is the order again, and a price change
+// refills its figure.
+TEST_F(DialogFixture, AFigureTypedAfterAFractionIsBoundByTheWholeMaximum) {
+    const struct {
+        const char* typed;
+        std::vector<std::string> told;
+        const char* boxAfterOk;  // "" when the first OK books
+        int32_t bookedHands;
+    } cases[] = {
+        {"5000", {}, "", 5000},
+        {"7621", {}, "", 7621},
+        {"8000", {"提示:最多可买7621手"}, "7621 [全部]", 7621},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        CTrainingRecord r = MakeFundSession();
+        CDlgTrainingBS dlg;
+        dlg.SetOrder(&r, kOrderBuy, {BuyableHands(r, r.price, false), 0, 0});
+        std::string atHalf, typed, afterOk;
+        const int result = RunDialog(dlg, [&](CDlgTrainingBS* d) {
+            auto shown = [&] { return d->m_pHandsEdit->GetWindowText() + " [" + Lit(d) + "]"; };
+            Click(d->m_pFractionButtons[2]);  // 1/2
+            atHalf = shown();
+            TypeOver(d->m_pHandsEdit, c.typed);
+            typed = shown();
+            Click(d->m_pLayout->GetControl(IDOK).get());
+            if (!r.trades.empty()) return;  // booked: the dialog closes
+            afterOk = shown();
+            Click(d->m_pLayout->GetControl(IDOK).get());
+        });
+        EXPECT_EQ(atHalf, "3810 [1/2]");
+        EXPECT_EQ(typed, std::string(c.typed) + " []");
+        EXPECT_EQ(boxes, c.told);
+        EXPECT_EQ(afterOk, c.boxAfterOk);
+        EXPECT_EQ(result, IDOK);
+        ASSERT_EQ(r.trades.size(), 1u);
+        EXPECT_EQ(r.trades[0].vol, c.bookedHands * 100);
+        EXPECT_EQ(r.GetPositionVolume(true), c.bookedHands * 100);
+    }
+
+    // Typed, then a fraction pressed again: its figure, refilled by a price change, bounds.
+    boxes.clear();
+    CTrainingRecord r = MakeFundSession();
+    CDlgTrainingBS dlg;
+    dlg.SetOrder(&r, kOrderBuy, {BuyableHands(r, r.price, false), 0, 0});
+    std::vector<std::string> shown;
+    RunDialog(dlg, [&](CDlgTrainingBS* d) {
+        auto note = [&] { shown.push_back(d->m_pHandsEdit->GetWindowText() + " [" + Lit(d) + "]"); };
+        Click(d->m_pFractionButtons[2]);
+        TypeOver(d->m_pHandsEdit, "5000");
+        TypeOver(d->m_pPriceEdit, "1.300");
+        note();
+        Click(d->m_pFractionButtons[3]);  // 1/3
+        note();
+        TypeOver(d->m_pPriceEdit, "1.330");
+        note();
+        Click(d->m_pLayout->GetControl(IDOK).get());
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"5000 []", "2564 [1/3]", "2506 [1/3]"}));
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(r.trades.size(), 1u);
+    EXPECT_EQ(r.trades[0].vol, 250600);
 }
 
 // A typed figure the new price no longer allows stays until OK, which names the bound, puts
