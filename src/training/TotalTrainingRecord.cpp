@@ -426,19 +426,27 @@ bool CTotalTrainingRecord::ReadOwnAgain() {
         now = std::max(now, count);
     }
     // The trader's own sessions the run changed (read while the journal could not be): the
-    // run's version stands for the one read now.
+    // run's version stands for the one read now where that is still the one the run read;
+    // one the journal changed keeps the journal's trades, and the run's change is logged.
+    auto keyOf = [](const CTrainingRecord& r) {
+        CRecordKey key;
+        WriteSessionKey(key, r);
+        return key.Bytes();
+    };
     for (size_t i = 0; i < own; ++i) {
         const RecordPtr& mine = run[i];
-        if (!mine) continue;
-        CRecordKey key;
-        WriteSessionKey(key, *mine);
-        if (i < ownKeys.size() && key.Bytes() == ownKeys[i]) continue;
+        if (!mine || i >= ownKeys.size()) continue;
+        if (keyOf(*mine) == ownKeys[i]) continue;
         auto same = std::find_if(records.begin(), records.end(),
                                  [&](const RecordPtr& r) { return r && SameSession(*r, *mine); });
-        if (same != records.end())
+        if (same == records.end())
+            AppendRunSession(mine);
+        else if (keyOf(**same) == ownKeys[i])
             *same = mine;
         else
-            AppendRunSession(mine);
+            TrainingLog("CTotalTrainingRecord: the run's change to the session of " +
+                        std::to_string(mine->TrainingDate) + " " + std::to_string(mine->TrainingTime) +
+                        " gives way to the journal's");
     }
     for (size_t i = own; i < run.size(); ++i)
         if (run[i]) AppendRunSession(run[i]);

@@ -545,4 +545,52 @@ TEST_F(RecordKeepingTest, ARecordFileUnreadableAtStartTakesTheRunsSessionsOnceIt
     }
 }
 
+// A journal that cannot be read at start: the run's new session is kept beside the file and,
+// once the journal reads, goes into the file after the trader's session, which keeps the
+// trade the journal held.
+TEST_F(RecordKeepingTest, AJournalUnreadableAtStartTakesTheRunsSessionOnceItReads) {
+    {
+        CTotalTrainingRecord own(m_path);
+        auto r = StartSession(own);
+        ASSERT_TRUE(own.Save(20240105));
+        own.Flush();
+        own.Journal()->Hold(true);  // killed before the writer folds the order into the file
+        std::string msg;
+        ASSERT_TRUE(r->Buy(1000, int64_t(Day(0)) * 10000, msg, true, "journal", 10));
+        ASSERT_TRUE(own.SaveSession(*r, 20240105));
+        m_path = Killed("killed");
+        own.Journal()->Hold(false);
+    }
+    std::optional<ReadFault> fault(std::in_place, m_path + ".journal", EACCES, /*lasting*/ true,
+                                   /*whileReading*/ false);
+    CTotalTrainingRecord list(m_path);
+    list.Load();
+    ASSERT_EQ(list.records.size(), 1u);
+    const std::string notice = list.TakeStartNotice();
+    EXPECT_NE(notice.find("totalRecord.xml.journal"), std::string::npos) << notice;
+    list.EndSession(*list.records[0]);
+    auto run = list.CreateRecord(0, 1, nullptr, CIndSecuCode(2, "000002"), "万科A", 0, 0, 1, 100000, 0.0003).record;
+    ASSERT_TRUE(run);
+    run->TrainingTime = list.records[0]->TrainingTime;  // the same second
+    std::string msg;
+    run->quoteTime = Day(0);
+    run->TrainStatus = kTrainStatusRunning;
+    ASSERT_TRUE(run->Buy(100, int64_t(Day(0)) * 10000, msg, true, "run", 10));
+    EXPECT_FALSE(list.SaveSession(*run, 20240105));
+    EXPECT_TRUE(fs::exists(list.HeldPath()));
+    fault.reset();
+    std::string failure;
+    EXPECT_TRUE(list.Save(20240105, &failure)) << failure;
+    CTotalTrainingRecord again(m_path);
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.records.size(), 2u);
+    ASSERT_EQ(again.records[0]->trades.size(), 1u);
+    EXPECT_EQ(again.records[0]->trades[0].comment, "journal");
+    ASSERT_EQ(again.records[1]->trades.size(), 1u);
+    EXPECT_EQ(again.records[1]->trades[0].comment, "run");
+    EXPECT_NE(again.records[1]->TrainingTime, again.records[0]->TrainingTime) << "renumbered";
+    EXPECT_FALSE(fs::exists(again.HeldPath()));
+    EXPECT_TRUE(BytesOnDisk(m_path + ".journal").empty());
+}
+
 }  // namespace
