@@ -145,6 +145,9 @@ void CDefaultAppServices::InitDataCenter() {
         });
     }
     dc->Init();
+    // A record file that could not be read is told as the held settings files are.
+    if (auto records = dc->GetTrainingRecords())
+        if (std::string notice = records->TakeStartNotice(); !notice.empty()) AddStartupNotice(std::move(notice));
     m_periodsRead = dc->GetFreqPeriods();
 }
 

@@ -124,6 +124,7 @@ CTotalTrainingRecord::Subscription CTotalTrainingRecord::Subscribe(Listener list
 }
 
 void CTotalTrainingRecord::NotifyChanged() {
+    m_bListGrew = false;
     // A listener told may end subscriptions or add one: those present when the change was
     // made are told, each only while it is still subscribed.
     std::vector<uint64_t> ids;
@@ -166,27 +167,18 @@ bool CTotalTrainingRecord::Load() {
     return loaded;
 }
 
-bool CTotalTrainingRecord::LoadFile() {
-    std::error_code ec;
-    std::string bytes;
-    std::string error;
-    int readError = 0;
-    if (!ReadWholeFile(m_strPath, bytes, &error, &readError)) {
-        if (std::filesystem::exists(m_strPath, ec)) {
-            // There but unreadable: whatever it holds must not be overwritten.
-            BlockSaves(m_strPath, readError ? readError : EIO);
-            TrainingLog("CTotalTrainingRecord::Load cannot read " + m_strPath + ": " + error);
-            return false;
-        }
-        // No file yet, but perhaps the journal of a first session killed before its fold.
-        records.clear();
-        m_folded.clear();
-        m_kept.clear();
-        if (!ReplayJournal()) return false;
-        SaveReplayed();
-        return true;
-    }
+namespace {
 
+// The sessions, the choice and the guest counter of a record file's bytes.
+struct ParsedRecords {
+    CTotalTrainingRecord::RecordList records;
+    int16_t selected = -1;
+    int64_t trained = 0;
+};
+
+// False (with why) when the bytes are no record file. The bytes go once read: the document
+// and the text are several times the sessions' size.
+bool ParseRecordBytes(std::string& bytes, ParsedRecords& out, std::string& reason) {
     tinyxml2::XMLDocument doc(/*processEntities*/ false);
     doc.Parse(bytes.data(), bytes.size());
     const tinyxml2::XMLElement* root = doc.Error() ? nullptr : doc.RootElement();
@@ -199,7 +191,108 @@ bool CTotalTrainingRecord::LoadFile() {
         }
     }
     if (!root) {
-        const std::string reason = doc.Error() ? doc.ErrorStr() : "no root element";
+        reason = doc.Error() ? doc.ErrorStr() : "no root element";
+        return false;
+    }
+    out.trained = ParseInt64(AttrValue(*root, "TrainedNum"));
+    out.selected = static_cast<int16_t>(ParseInt64(AttrValue(*root, "selected")));
+    for (const tinyxml2::XMLElement* item = root->FirstChildElement("TrainingItem"); item;
+         item = item->NextSiblingElement("TrainingItem")) {
+        auto record = std::make_shared<CTrainingRecord>();
+        record->ReadXml(*item);
+        out.records.push_back(std::move(record));
+    }
+    doc.Clear();
+    std::string().swap(bytes);
+    return true;
+}
+
+void TakeTrainedNum(int64_t trained) {
+    const int64_t day = trained / 10000;
+    if (day > 0)
+        TrainedNumCounter()[static_cast<uint32_t>(day)] = static_cast<int16_t>(trained - day * 10000);
+}
+
+bool SameSession(const CTrainingRecord& a, const CTrainingRecord& b) {
+    return a.TrainingDate == b.TrainingDate && a.TrainingTime == b.TrainingTime && a.code == b.code;
+}
+
+// Whether the session's bars never came: no bar revealed (its clock unset or at its first
+// day), no asset point, no trade.
+bool NothingRevealed(const CTrainingRecord& r) {
+    return r.quoteTime == 0 && r.assets.empty() && r.trades.empty() && r.EndTrainDate <= r.BeginTrainDate;
+}
+
+// The creation time one second later (hhmmss), within the day.
+int32_t NextSecond(int32_t hhmmss) {
+    int32_t seconds = (hhmmss / 10000) * 3600 + (hhmmss / 100 % 100) * 60 + hhmmss % 100 + 1;
+    seconds %= 86400;
+    return (seconds / 3600) * 10000 + (seconds / 60 % 60) * 100 + seconds % 60;
+}
+
+}  // namespace
+
+bool CTotalTrainingRecord::LoadFile() {
+    // A start: what an earlier load was refused or told is no longer so.
+    m_bSaveBlocked = false;
+    m_strBlockedBy.clear();
+    m_nBlockedError = 0;
+    m_bTold = false;
+    m_bToldHeldKept = false;
+    bool replayed = false;
+    bool loaded = ReadOwn(&replayed);
+    EndUnstarted(0);
+    m_nOwn = records.size();
+    m_ownKeys.clear();
+    if (m_bSaveBlocked) {
+        // The trader's own as read (a journal that could not be read): a change the run
+        // makes to one of them is known by its key.
+        for (const RecordPtr& record : records) {
+            CRecordKey key;
+            if (record) WriteSessionKey(key, *record);
+            m_ownKeys.emplace_back(record ? key.Bytes() : std::string());
+        }
+    }
+    if (TakeHeld()) loaded = true;
+    EndUnstarted(m_nOwn);
+    if (!m_bSaveBlocked && (replayed || m_bHeldOnDisk)) {
+        // What a killed program left in the journal or beside the file goes into the file now.
+        SaveReplayed();
+        return true;
+    }
+    // Every session's text ready: an order then prints its own session only.
+    std::unordered_map<const CTrainingRecord*, PrintedSession> printed;
+    printed.reserve(records.size());
+    for (const RecordPtr& record : records)
+        if (record) Printed(*record, printed);
+    m_printed = std::move(printed);
+    return loaded;
+}
+
+bool CTotalTrainingRecord::ReadOwn(bool* replayed) {
+    *replayed = false;
+    records.clear();
+    m_folded.clear();
+    m_kept.clear();
+    std::error_code ec;
+    std::string bytes;
+    std::string error;
+    int readError = 0;
+    if (!ReadWholeFile(m_strPath, bytes, &error, &readError)) {
+        if (std::filesystem::exists(m_strPath, ec)) {
+            // There but unreadable: whatever it holds must not be overwritten.
+            BlockSaves(m_strPath, readError ? readError : EIO);
+            TrainingLog("CTotalTrainingRecord::Load cannot read " + m_strPath + ": " + error);
+            return false;
+        }
+        // No file yet, but perhaps the journal of a first session killed before its fold.
+        *replayed = ReplayJournal();
+        return *replayed;
+    }
+
+    ParsedRecords parsed;
+    std::string reason;
+    if (!ParseRecordBytes(bytes, parsed, reason)) {
         const std::string aside = KeepAside(m_strPath);
         if (aside.empty()) {
             BlockSaves(m_strPath, 0);
@@ -211,41 +304,193 @@ bool CTotalTrainingRecord::LoadFile() {
         }
         return false;
     }
-
-    if (const int64_t trained = ParseInt64(AttrValue(*root, "TrainedNum"))) {
-        const int64_t day = trained / 10000;
-        TrainedNumCounter()[static_cast<uint32_t>(day)] =
-            static_cast<int16_t>(trained - day * 10000);
-    }
+    if (parsed.trained) TakeTrainedNum(parsed.trained);
     m_bSaveBlocked = false;
     m_strBlockedBy.clear();
     m_nBlockedError = 0;
-    selected = static_cast<int16_t>(ParseInt64(AttrValue(*root, "selected")));
-    records.clear();
-    m_folded.clear();
-    m_kept.clear();
-    for (const tinyxml2::XMLElement* item = root->FirstChildElement("TrainingItem"); item;
-         item = item->NextSiblingElement("TrainingItem")) {
-        auto record = std::make_shared<CTrainingRecord>();
-        record->ReadXml(*item);
-        records.push_back(std::move(record));
-    }
-    // The document and the file's text are several times the sessions' size: they go before
-    // the sessions are printed, which can then take the memory they held.
-    doc.Clear();
-    std::string().swap(bytes);
-    if (ReplayJournal()) {
-        // What a killed program left in the journal goes into the file now.
-        SaveReplayed();
-        return true;
-    }
-    // Every session's text ready: an order then prints its own session only.
-    std::unordered_map<const CTrainingRecord*, PrintedSession> printed;
-    printed.reserve(records.size());
-    for (const RecordPtr& record : records)
-        if (record) Printed(*record, printed);
-    m_printed = std::move(printed);
+    selected = parsed.selected;
+    records = std::move(parsed.records);
+    *replayed = ReplayJournal();
     return true;
+}
+
+bool CTotalTrainingRecord::TakeHeld() {
+    const std::string path = HeldPath();
+    std::string bytes;
+    std::string error;
+    int readError = 0;
+    m_bHeldOnDisk = false;
+    m_bHeldUnreadable = false;
+    if (!ReadWholeFile(path, bytes, &error, &readError)) {
+        if (SomethingAt(path)) {
+            // It may hold a run's sessions: never written over, read again at the next start.
+            m_bHeldUnreadable = true;
+            TrainingLog("CTotalTrainingRecord::Load cannot read " + path + ": " + error);
+        }
+        return false;
+    }
+    ParsedRecords held;
+    std::string reason;
+    if (!ParseRecordBytes(bytes, held, reason)) {
+        const std::string aside = KeepAside(path);
+        TrainingLog("CTotalTrainingRecord::Load damaged " + path + " (" + reason + "), " +
+                    (aside.empty() ? "not kept aside" : "kept aside as " + aside));
+        m_bHeldUnreadable = aside.empty();
+        return false;
+    }
+    m_bHeldOnDisk = true;
+    const int64_t day = held.trained / 10000;
+    if (day > 0) {
+        int16_t& count = TrainedNumCounter()[static_cast<uint32_t>(day)];
+        count = std::max(count, static_cast<int16_t>(held.trained - day * 10000));
+    }
+    bool any = false;
+    for (size_t i = 0; i < held.records.size(); ++i) {
+        const RecordPtr& record = held.records[i];
+        if (!record || AlreadyListed(*record)) continue;
+        AppendRunSession(record);
+        if (int(i) == held.selected) selected = static_cast<int16_t>(records.size() - 1);
+        any = true;
+    }
+    TrainingLog("CTotalTrainingRecord::Load took the sessions held in " + path);
+    return any;
+}
+
+bool CTotalTrainingRecord::AlreadyListed(const CTrainingRecord& record) const {
+    for (const RecordPtr& listed : records)
+        if (listed && SameSession(*listed, record) && listed->trades.size() >= record.trades.size() &&
+            listed->assets.size() >= record.assets.size())
+            return true;
+    return false;
+}
+
+void CTotalTrainingRecord::AppendRunSession(const RecordPtr& record) {
+    const int32_t before = record->TrainingTime;
+    auto taken = [&] {
+        for (const RecordPtr& listed : records)
+            if (listed && listed != record && listed->TrainingDate == record->TrainingDate &&
+                listed->TrainingTime == record->TrainingTime)
+                return true;
+        return false;
+    };
+    for (int tries = 0; tries < 86400 && taken(); ++tries) record->TrainingTime = NextSecond(record->TrainingTime);
+    records.push_back(record);
+    if (record->TrainingTime == before) return;
+    // The session's drawing files are named by its creation time: they follow it.
+    TrainingLog("CTotalTrainingRecord: a session of " + std::to_string(record->TrainingDate) + " " +
+                std::to_string(before) + " is renumbered " + std::to_string(record->TrainingTime));
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path tools = fs::path(m_strPath).parent_path().parent_path() / "Tools";
+    const std::string from = "trainRecord_" + std::to_string(record->TrainingDate) + "_" + std::to_string(before) + "_";
+    const std::string to = "trainRecord_" + std::to_string(record->TrainingDate) + "_" +
+                           std::to_string(record->TrainingTime) + "_";
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(tools, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(from, 0) == 0) found.push_back(it->path());
+    for (const fs::path& file : found) {
+        const fs::path target = tools / (to + file.filename().string().substr(from.size()));
+        std::error_code renamed;
+        if (fs::exists(target, renamed) || (fs::rename(file, target, renamed), renamed))
+            TrainingLog("CTotalTrainingRecord: " + file.string() + " not renamed to " + target.string());
+    }
+}
+
+void CTotalTrainingRecord::EndUnstarted(size_t from) {
+    for (size_t i = from; i < records.size(); ++i)
+        if (records[i] && records[i]->TrainStatus == kTrainStatusStart) records[i]->TrainStatus = kTrainStatusEnded;
+}
+
+bool CTotalTrainingRecord::ReadOwnAgain() {
+    RecordList run = std::move(records);
+    const size_t own = std::min(m_nOwn, run.size());
+    const std::vector<std::string> ownKeys = std::move(m_ownKeys);
+    const int16_t runSelected = selected;
+    const RecordPtr chosen =
+        runSelected >= 0 && size_t(runSelected) < run.size() ? run[size_t(runSelected)] : nullptr;
+    const std::map<uint32_t, int16_t> counter = TrainedNumCounter();
+    bool replayed = false;
+    m_bSaveBlocked = false;
+    ReadOwn(&replayed);
+    if (m_bSaveBlocked) {
+        records = std::move(run);
+        m_nOwn = own;
+        m_ownKeys = ownKeys;
+        selected = runSelected;
+        TrainedNumCounter() = counter;
+        return false;
+    }
+    EndUnstarted(0);  // the trader's own, as the file has them now
+    for (const auto& [day, count] : counter) {
+        int16_t& now = TrainedNumCounter()[day];
+        now = std::max(now, count);
+    }
+    // The trader's own sessions the run changed (read while the journal could not be): the
+    // run's version stands for the one read now where that is still the one the run read;
+    // one the journal changed keeps the journal's trades, and the run's change is logged.
+    auto keyOf = [](const CTrainingRecord& r) {
+        CRecordKey key;
+        WriteSessionKey(key, r);
+        return key.Bytes();
+    };
+    for (size_t i = 0; i < own; ++i) {
+        const RecordPtr& mine = run[i];
+        if (!mine || i >= ownKeys.size()) continue;
+        if (keyOf(*mine) == ownKeys[i]) continue;
+        auto same = std::find_if(records.begin(), records.end(),
+                                 [&](const RecordPtr& r) { return r && SameSession(*r, *mine); });
+        if (same == records.end())
+            AppendRunSession(mine);
+        else if (keyOf(**same) == ownKeys[i])
+            *same = mine;
+        else
+            TrainingLog("CTotalTrainingRecord: the run's change to the session of " +
+                        std::to_string(mine->TrainingDate) + " " + std::to_string(mine->TrainingTime) +
+                        " gives way to the journal's");
+    }
+    for (size_t i = own; i < run.size(); ++i)
+        if (run[i]) AppendRunSession(run[i]);
+    if (chosen) {
+        auto at = std::find(records.begin(), records.end(), chosen);
+        if (at == records.end())
+            at = std::find_if(records.begin(), records.end(),
+                              [&](const RecordPtr& r) { return r && SameSession(*r, *chosen); });
+        if (at != records.end()) selected = static_cast<int16_t>(at - records.begin());
+    }
+    m_nOwn = records.size();
+    m_ownKeys.clear();
+    m_printed.clear();
+    m_bListGrew = true;
+    TrainingLog("CTotalTrainingRecord: " + m_strPath + " reads again; the run's sessions go into it");
+    return true;
+}
+
+void CTotalTrainingRecord::KeepHeld(uint32_t today) {
+    m_bHeldKept = false;
+    if (m_bHeldUnreadable) return;
+    if (m_nOwn >= records.size() && !m_bHeldOnDisk) return;  // the run added nothing
+    std::unordered_map<const CTrainingRecord*, PrintedSession> printed;
+    std::vector<std::shared_ptr<const std::string>> texts;
+    int16_t chosen = -1;
+    for (size_t i = m_nOwn; i < records.size(); ++i) {
+        if (!records[i]) continue;
+        if (selected >= 0 && size_t(selected) == i) chosen = static_cast<int16_t>(texts.size());
+        texts.push_back(Printed(*records[i], printed).text);
+    }
+    const std::string head = Head(today, !texts.empty(), chosen);
+    const std::string tail = Tail(!texts.empty());
+    std::vector<std::string_view> parts;
+    parts.emplace_back(head);
+    for (const auto& text : texts) parts.emplace_back(*text);
+    parts.emplace_back(tail);
+    std::string error;
+    int errorCode = 0;
+    if (!WriteFileAtomic(HeldPath(), std::span<const std::string_view>(parts), &error, &errorCode)) {
+        TrainingLog("CTotalTrainingRecord: the run's sessions not kept: " + error);
+        return;
+    }
+    m_bHeldOnDisk = true;
+    m_bHeldKept = true;
 }
 
 void CTotalTrainingRecord::BlockSaves(const std::string& path, int readError) {
@@ -309,7 +554,9 @@ bool CTotalTrainingRecord::Save() {
 }
 
 bool CTotalTrainingRecord::Save(uint32_t today) {
-    return Save(today, nullptr);
+    const bool saved = Save(today, nullptr);
+    if (m_bListGrew) NotifyChanged();  // the file's sessions came in
+    return saved;
 }
 
 bool CTotalTrainingRecord::Save(uint32_t today, std::string* failure) {
@@ -326,6 +573,40 @@ void CTotalTrainingRecord::SaveReplayed() {
     if (!Save(ChinaToday(), &failure)) TrainingLog("CTotalTrainingRecord::Load " + failure);
 }
 
+std::string CTotalTrainingRecord::BlockedMessage(bool kept, bool atStart) const {
+    const std::string blocked = m_strBlockedBy.empty() ? m_strPath : m_strBlockedBy;
+    std::string text = m_nBlockedError ? "交易记录文件无法读取：\n" + ShownPath(blocked) + "\n原因：" +
+                                             FileErrorReason(m_nBlockedError, FileAccess::Read) + "\n"
+                                       : "交易记录文件无法读取，也未能另存：\n" + ShownPath(blocked) + "\n";
+    if (atStart)
+        text += blocked == m_strPath ? "以往的训练记录暂时无法列出。" : "列表中的训练记录可能缺少最近的交易。";
+    if (kept)
+        return text + "为免覆盖其中的记录，读到该文件之前不会写入它；本次运行的训练和交易暂存在：\n" +
+               ShownPath(HeldPath()) +
+               "\n该文件可以读取后（下一次保存、退出时选择“重试”或下次启动时）会并入其中，原有的记录保持不变。";
+    return text + "为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
+}
+
+std::string CTotalTrainingRecord::TakeStartNotice() {
+    if (!m_bSaveBlocked || m_bTold) return {};
+    // The run's sessions will be kept beside the file where a file can be made there.
+    const bool kept = !m_bHeldUnreadable &&
+                      CanCreateFilesIn(std::filesystem::path(m_strPath).parent_path().string());
+    m_bTold = true;
+    m_bToldHeldKept = kept;
+    m_bHeldKept = kept;
+    return BlockedMessage(kept, true);
+}
+
+void CTotalTrainingRecord::DropHeld() {
+    if (!m_bHeldOnDisk) return;
+    std::error_code ec;
+    std::filesystem::remove(HeldPath(), ec);
+    if (ec) TrainingLog("CTotalTrainingRecord: " + HeldPath() + " not removed: " + ec.message());
+    m_bHeldOnDisk = false;
+    m_bHeldKept = false;
+}
+
 void CTotalTrainingRecord::SaveDone(bool saved, int errorCode, bool step, std::string* told) {
     if (saved) {
         m_bUnsaved = false;
@@ -340,14 +621,10 @@ void CTotalTrainingRecord::SaveDone(bool saved, int errorCode, bool step, std::s
     if (step && m_bTold) return;  // a run of failed steps is told once
     std::string message;
     if (m_bSaveBlocked) {
-        if (m_bTold && !told) return;
-        const std::string blocked = m_strBlockedBy.empty() ? m_strPath : m_strBlockedBy;
-        if (m_nBlockedError)
-            message = "交易记录文件无法读取：\n" + ShownPath(blocked) + "\n原因：" + FileErrorReason(m_nBlockedError, FileAccess::Read) +
-                      "\n为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
-        else
-            message = "交易记录文件无法读取，也未能另存：\n" + ShownPath(blocked) +
-                      "\n为免覆盖其中的记录，本次运行的交易和训练进度不会写入文件。";
+        // Told again only when the held file stops (or starts) keeping the run's sessions.
+        if (m_bTold && !told && m_bHeldKept == m_bToldHeldKept) return;
+        message = BlockedMessage(m_bHeldKept, false);
+        if (!told) m_bToldHeldKept = m_bHeldKept;
     } else if (told) {  // the exit's: there is no later save
         message = "交易记录未能保存：\n" + ShownPath(m_strPath) + "\n原因：" + FileErrorReason(errorCode) +
                   "\n\n尚未写入文件的交易和训练进度会在程序退出后丢失。";
@@ -385,7 +662,11 @@ CRecordFileWriter RootWriter(int16_t selected, int64_t trainedNum) {
 }  // namespace
 
 std::string CTotalTrainingRecord::Head(uint32_t today, bool hasSessions) const {
-    CRecordFileWriter out = RootWriter(selected, TrainedNum(today));
+    return Head(today, hasSessions, selected);
+}
+
+std::string CTotalTrainingRecord::Head(uint32_t today, bool hasSessions, int16_t chosen) const {
+    CRecordFileWriter out = RootWriter(chosen, TrainedNum(today));
     if (hasSessions)
         out.EndStartTag();
     else
@@ -451,9 +732,11 @@ void CTotalTrainingRecord::Flush() {
 
 bool CTotalTrainingRecord::WriteWhole(uint32_t today, int* errorCode) {
     *errorCode = 0;
-    if (m_bSaveBlocked) {
-        TrainingLog("CTotalTrainingRecord::Save refused: " + m_strPath +
-                    " could not be read and was not kept aside");
+    if (m_bSaveBlocked && !ReadOwnAgain()) {
+        // Still not to be written over: the run's sessions go beside it.
+        KeepHeld(today);
+        TrainingLog("CTotalTrainingRecord::Save refused: " + m_strBlockedBy + " could not be read" +
+                    (m_bHeldKept ? "; the run's sessions are kept in " + HeldPath() : ""));
         return false;
     }
     // A version the writer still holds must not land after this one, and the next order
@@ -502,6 +785,7 @@ bool CTotalTrainingRecord::WriteWhole(uint32_t today, int* errorCode) {
     journal.Truncate();
     m_kept.clear();
     m_nSteps = 0;
+    DropHeld();
     return true;
 }
 
@@ -603,8 +887,11 @@ bool CTotalTrainingRecord::KeepRevealed(const CTrainingRecord& record, uint32_t 
     std::string text = StepText(record);
     const auto kept = m_kept.find(&record);
     if (kept != m_kept.end() && kept->second == text) return true;  // nothing moved
-    if (m_bSaveBlocked || m_bUnsaved || m_nSteps >= kStepsPerFold)
-        return KeepSession(record, today, true);
+    if (m_bSaveBlocked || m_bUnsaved || m_nSteps >= kStepsPerFold) {
+        const bool kept = KeepSession(record, today, true);
+        if (m_bListGrew) NotifyChanged();  // the file's sessions came in
+        return kept;
+    }
     std::string error;
     int errorCode = 0;
     if (!JournalOf().Append(index, selected, TrainedNum(today), text, &error, &errorCode,
@@ -642,7 +929,8 @@ void CTotalTrainingRecord::EndSession(CTrainingRecord& record) {
 
 SessionRefusal CTotalTrainingRecord::ResumeSession(CTrainingRecord& record) {
     if (HasRunningRecordBesides(&record)) return SessionRefusal::kAnotherRunning;
-    record.TrainStatus = kTrainStatusRunning;
+    // One whose bars never came waits for them again, as a new one does.
+    record.TrainStatus = NothingRevealed(record) ? kTrainStatusStart : kTrainStatusRunning;
     Save();
     NotifyChanged();
     return SessionRefusal::kNone;

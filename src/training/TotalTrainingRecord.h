@@ -18,6 +18,18 @@
 // A save that fails (a full disk, a read-only home) is told at once through the failure
 // handler, with the file and the reason; what was done stays in memory, and every later
 // save writes the whole file until one succeeds.
+//
+// A file or journal that is there but cannot be read (a permission, a lapsed ticket of a
+// network home, an I/O error) is never written over: the run's own sessions are kept whole
+// in a file beside it ("totalRecord.xml.held", the record file's format) at every save, so
+// that a kill loses none of them. Every later save reads the file again; once it reads, the
+// run's sessions go into it after the trader's own (renumbered where a session of the file
+// has the same creation time, their drawing files with them) and the held file goes. A start
+// that reads the file takes a held file's sessions in the same way; one that cannot lists
+// them as the run's.
+//
+// A session read back in status 0 ("开始": created, but its bars never came) holds no
+// running place: it is read as ended, and resuming it starts it from its first day.
 
 #include <atomic>
 #include <cstdint>
@@ -40,8 +52,8 @@ std::map<uint32_t, int16_t>& TrainedNumCounter();
 // Why the record list would not let a session run. It lets one session run at a time: a
 // new session or a resumed one while another runs is refused, and the refusal is a value
 // the caller has to look at and tell. A session created whose bars were never built
-// (TrainStatus 0, "开始") counts as running: its chart sets it running by itself once its
-// bars come, so a second one started meanwhile would make two.
+// (TrainStatus 0, "开始") in this run counts as running: its chart sets it running by itself
+// once its bars come, so a second one started meanwhile would make two.
 enum class [[nodiscard]] SessionRefusal {
     kNone,            // it runs (a new one: created, to run once its bars are built)
     kAnotherRunning,  // another session runs: it is to be ended first
@@ -94,6 +106,12 @@ public:
     bool Save(uint32_t today, std::string* failure);
     // The journal (tests).
     CRecordJournal* Journal() { return m_pJournal.get(); }
+    // Where the run's sessions are kept while the file or its journal cannot be read.
+    std::string HeldPath() const { return m_strPath + ".held"; }
+    // What the trader is to hear at start when the file or its journal could not be read
+    // (which file, why, where the run's sessions are kept); "" when it read. Taken once: the
+    // first refused save then tells nothing new.
+    std::string TakeStartNotice();
 
     // A new session, or why there is none.
     struct [[nodiscard]] NewSession {
@@ -110,6 +128,8 @@ public:
     // Status changes of a session that the file must not miss (the listeners are told).
     void EndSession(CTrainingRecord& record);
     // Runs an ended session again; while another session runs, refuses and changes nothing.
+    // A session that never had its bars (nothing revealed) goes back to "开始": its chart
+    // starts it from its first day.
     // A file may hold two running sessions (written before the rule, or by hand): they load
     // as they are and both go on, and nothing is started or resumed until one is ended.
     SessionRefusal ResumeSession(CTrainingRecord& record);
@@ -179,10 +199,34 @@ private:
                                   std::unordered_map<const CTrainingRecord*, PrintedSession>& into);
     // The file's head (declaration and the root's start tag) and its tail.
     std::string Head(uint32_t today, bool hasSessions) const;
+    std::string Head(uint32_t today, bool hasSessions, int16_t chosen) const;
     static std::string Tail(bool hasSessions);
     int64_t TrainedNum(uint32_t today) const;
     // Load, without telling the listeners.
     bool LoadFile();
+    // Reads the file and replays its journal into the list (emptied first); false when there
+    // was nothing usable. `replayed`: the journal held entries.
+    bool ReadOwn(bool* replayed);
+    // Appends the sessions of a held file (those not in the list already); true when it
+    // held any.
+    bool TakeHeld();
+    // While saves are blocked: reads the file again and, once it reads, puts the run's
+    // sessions after the file's. True when saves may go on.
+    bool ReadOwnAgain();
+    // Writes the run's sessions (records[m_nOwn...]) to the held file.
+    void KeepHeld(uint32_t today);
+    // Appends a session of the run, with a creation time no listed session has.
+    void AppendRunSession(const RecordPtr& record);
+    // Whether the list holds `record` already, as far as it went (a held file merged before a
+    // kill took its removal).
+    bool AlreadyListed(const CTrainingRecord& record) const;
+    // Sessions read back in status 0 from `from` on: ended, holding no running place.
+    void EndUnstarted(size_t from);
+    // Removes the held file once the record file holds its sessions.
+    void DropHeld();
+    // What the user hears of a file that blocks saves; `kept`: the held file keeps the run's
+    // sessions; `atStart`: told as the start finds it.
+    std::string BlockedMessage(bool kept, bool atStart) const;
     // Replays the journal left beside the file over the loaded list; true when it held any.
     bool ReplayJournal();
     // Writes the whole file; false with the system's error number.
@@ -209,6 +253,19 @@ private:
     std::string m_strBlockedBy;
     int m_nBlockedError = 0;
     void BlockSaves(const std::string& path, int readError);
+    // While blocked: the first m_nOwn sessions are the trader's own as read (with their keys
+    // then), the rest the run's.
+    size_t m_nOwn = 0;
+    std::vector<std::string> m_ownKeys;
+    // The held file: on the disk with what this list wrote or took from it; there but not
+    // readable (never written over); the last write of it kept the run's sessions.
+    bool m_bHeldOnDisk = false;
+    bool m_bHeldUnreadable = false;
+    bool m_bHeldKept = false;
+    // What the user was last told of a blocked file: that the held file kept the sessions.
+    bool m_bToldHeldKept = false;
+    // The list took the file's sessions in a save: the listeners are to be told.
+    bool m_bListGrew = false;
     // The last save failed: the next writes the whole file. Told: the user has heard of it.
     bool m_bUnsaved = false;
     bool m_bTold = false;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -42,6 +43,7 @@
 #include "platform/Resource.h"
 #include "platform/SingleInstance.h"
 #include "platform/SkinMenu.h"
+#include "common/ReadFault.h"
 #include "common/ScratchDir.h"
 #include "foundation/Config.h"
 #include "marketdata/AppInfo.h"
@@ -55,6 +57,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/Print.h"
 #include "platform/Services.h"
+#include "training/TotalTrainingRecord.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/DlgTemplate.h"
 #include "ui/grid/ReportWnd.h"
@@ -1434,6 +1437,62 @@ TEST(AppStartup, AHomeThatCannotBeWrittenIsSaidAtStart) {
     EXPECT_NE(notices[0].find("数据目录无法写入"), std::string::npos) << notices[0];
     EXPECT_NE(notices[0].find(home.Path().string()), std::string::npos) << notices[0];
     EXPECT_NE(notices[0].find("所在磁盘只能读取"), std::string::npos) << notices[0];
+}
+
+// A record file that cannot be read at start is told over the window as a held settings file
+// is, with where the run's sessions are kept; the exit's 重试 reads it again, and once it reads
+// the run's session and its trade go into it beside the trader's own.
+TEST(AppStartup, ARecordFileUnreadableAtStartIsToldAndTakesTheRunsSessionAtRetry) {
+    ScratchDir home(ScratchDir::Enter);  // the record file is the current directory's
+    const std::string before = GetAppInfo()->GetProgramDir();
+    GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+    const std::string path = CTotalTrainingRecord::kDefaultPath;
+    {
+        CTotalTrainingRecord own(path);
+        auto mine = own.CreateRecord(0, 1, nullptr, CIndSecuCode(1, "600036"), "招商银行", 0, 0, 1, 100000, 0.0003);
+        ASSERT_TRUE(mine.record);
+        own.EndSession(*mine.record);
+    }
+    GetDataCenter()->SetTrainingRecords(nullptr, nullptr);  // this start's list
+    std::optional<ReadFault> fault(std::in_place, path, EACCES, /*lasting*/ true, /*whileReading*/ false);
+    CHostInfo hosts;
+    CDefaultAppServices services(hosts);
+    services.InitDataCenter();
+    const std::vector<std::string> notices = TakeStartupNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("交易记录文件无法读取：\n" + (home.Path() / path).string() + "\n原因：" +
+                              FileErrorReason(EACCES, FileAccess::Read)),
+              std::string::npos)
+        << notices[0];
+    EXPECT_NE(notices[0].find("totalRecord.xml.held"), std::string::npos) << notices[0];
+    const std::shared_ptr<CTotalTrainingRecord> list = GetDataCenter()->GetTrainingRecords();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->records.empty());
+    auto run = list->CreateRecord(0, 1, nullptr, CIndSecuCode(1, "600000"), "浦发银行", 0, 0, 1, 100000, 0.0003);
+    ASSERT_TRUE(run.record);
+    run.record->TrainStatus = kTrainStatusRunning;
+    run.record->AddStartAssetPoint();
+    std::string msg;
+    ASSERT_TRUE(run.record->Buy(1000, int64_t(20230103) * 10000, msg, true, "run", 10)) << msg;
+    EXPECT_FALSE(list->SaveSession(*run.record));
+    std::vector<std::string> asked;
+    services.SetExitRetry([&](const std::string& message) {
+        asked.push_back(message);
+        fault.reset();  // the disk is back
+        return true;
+    });
+    services.SaveTrainingRecords();
+    GetDataCenter()->SetTrainingRecords(nullptr, nullptr);
+    GetAppInfo()->SetProgramDir(before);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("交易记录文件无法读取"), std::string::npos) << asked[0];
+    CTotalTrainingRecord disk(path);
+    ASSERT_TRUE(disk.Load());
+    ASSERT_EQ(disk.records.size(), 2u);
+    EXPECT_EQ(disk.records[0]->name, "招商银行");
+    EXPECT_EQ(disk.records[1]->name, "浦发银行");
+    ASSERT_EQ(disk.records[1]->trades.size(), 1u);
+    EXPECT_EQ(disk.records[1]->trades[0].comment, "run");
 }
 
 // The exit's saves of the user's own files that fail (a read-only disk) are named in one

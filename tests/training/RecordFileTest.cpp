@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string FileBytes(const std::string& path);
+
 class RecordFileTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -248,6 +250,7 @@ TEST_F(RecordFileTest, LineBreaksAndTabsInTextsRoundTripExactly) {
     CTotalTrainingRecord list(m_path);
     auto r = list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600000"), name, 0, 0, 0, 1000, 0).record;
     r->trades.emplace_back().comment = comment;
+    r->TrainStatus = kTrainStatusEnded;  // a "开始" read back is ended: it would differ
     ASSERT_TRUE(list.Save(20240105));
     const std::string first = ReadFile(m_path);
     // Written as character references: no raw line break or tab inside any attribute.
@@ -490,8 +493,12 @@ TEST_F(RecordFileTest, SavesWhenSessionsAreCreatedEndedAndResumed) {
         CTotalTrainingRecord disk(m_path);
         ASSERT_TRUE(disk.Load());
         ASSERT_EQ(disk.records.size(), 1u);
-        EXPECT_EQ(disk.records[0]->TrainStatus, kTrainStatusStart);
+        EXPECT_NE(FileBytes(m_path).find("TrainStatus=\"0\""), std::string::npos) << "saved waiting for its bars";
+        EXPECT_EQ(disk.records[0]->TrainStatus, kTrainStatusEnded) << "read back, it holds no place";
     }
+    r->TrainStatus = kTrainStatusRunning;  // its chart built the bars
+    r->AddStartAssetPoint();
+    list.EndSession(*r);
     ASSERT_EQ(list.ResumeSession(*r), SessionRefusal::kNone);
     {
         CTotalTrainingRecord disk(m_path);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,180 @@ TEST_F(RecordKeepingTest, AnUnchangedListOnAReadOnlyHomeLosesNothingAndSaysNothi
     EXPECT_FALSE(again.Save(20240105, &failure));
     EXPECT_NE(failure.find("所在磁盘只能读取"), std::string::npos) << failure;
     EXPECT_TRUE(told.empty());
+}
+
+// A record file that cannot be read at start (a permission refused, a device gone, a disk
+// that does not answer) is told at once and never written over; the run's session and its
+// trades are kept beside it, and go into it after the trader's own sessions once it reads:
+// at the exit's 重试, or at the next start after a kill. A run's session created at the same
+// second as one of the trader's is renumbered, its drawing file with it; a file damaged by
+// then goes aside whole.
+TEST_F(RecordKeepingTest, ARecordFileUnreadableAtStartTakesTheRunsSessionsOnceItReads) {
+    enum class Then { Retry, Kill, SameSecond, Damaged };
+    const struct Case {
+        const char* what;
+        Then then;
+    } cases[] = {
+        {"重试 once it reads", Then::Retry},
+        {"killed, the next start reads it", Then::Kill},
+        {"created at the second of one of the trader's", Then::SameSecond},
+        {"damaged by the time it reads", Then::Damaged},
+    };
+    int n = 0;
+    for (const ReadErrorCase& e : kReadErrorCases) {
+        if (e.outcome != ReadOutcome::Held) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(e.kind) + ", " + c.what);
+            told.clear();
+            const std::string path = m_dir.File("case" + std::to_string(++n) + "/Data/training/totalRecord.xml");
+            const fs::path tools = fs::path(path).parent_path().parent_path() / "Tools";
+            {
+                // The trader's own: two ended sessions, the first with a trade.
+                CTotalTrainingRecord own(path);
+                auto a = StartSession(own);
+                a->TrainingDate = 20240101;
+                a->TrainingTime = 93000;
+                std::string msg;
+                ASSERT_TRUE(a->Buy(100, int64_t(Day(0)) * 10000, msg, true, "mine", 10));
+                own.EndSession(*a);
+                auto b = StartSession(own);
+                b->TrainingDate = 20240102;
+                b->TrainingTime = 100000;
+                own.EndSession(*b);
+                own.Flush();
+            }
+            const std::string ownBytes = BytesOnDisk(path);
+            std::optional<ReadFault> fault;
+            fault.emplace(path, e.error, /*lasting*/ true, e.whileReading);
+            auto list = std::make_unique<CTotalTrainingRecord>(path);
+            EXPECT_FALSE(list->Load());
+            EXPECT_TRUE(list->records.empty());
+            const std::string notice = list->TakeStartNotice();
+            EXPECT_NE(notice.find("交易记录文件无法读取：\n" + path + "\n原因：" +
+                                  FileErrorReason(e.error, FileAccess::Read)),
+                      std::string::npos)
+                << notice;
+            EXPECT_NE(notice.find(list->HeldPath()), std::string::npos) << notice;
+
+            auto r = StartSession(*list);
+            r->TrainingDate = c.then == Then::SameSecond ? 20240101 : 20240105;
+            r->TrainingTime = c.then == Then::SameSecond ? 93000 : 140000;
+            const std::string drawing = "trainRecord_" + std::to_string(r->TrainingDate) + "_" +
+                                        std::to_string(r->TrainingTime) + "_1_600000_4001.xml";
+            fs::create_directories(tools);
+            std::ofstream(tools / drawing) << "<lines/>";
+            std::string msg;
+            ASSERT_TRUE(r->Buy(1000, int64_t(Day(0)) * 10000, msg, true, "run", 10));
+            EXPECT_FALSE(list->SaveSession(*r, 20240105));
+            Step(*r, 1);
+            EXPECT_FALSE(list->KeepRevealed(*r, 20240105));
+            EXPECT_EQ(BytesOnDisk(path), ownBytes) << "never written over";
+            EXPECT_TRUE(fs::exists(list->HeldPath()));
+            EXPECT_TRUE(told.empty()) << told[0];
+
+            switch (c.then) {
+                case Then::Retry:
+                case Then::SameSecond: {
+                    fault.reset();
+                    std::string failure;
+                    EXPECT_TRUE(list->Save(20240105, &failure)) << failure;
+                    EXPECT_EQ(list->records.size(), 3u);
+                    EXPECT_EQ(list->GetSelectedRecord(), r) << "the run's choice stays";
+                    break;
+                }
+                case Then::Kill:
+                    list.reset();  // no exit save
+                    fault.reset();
+                    break;
+                case Then::Damaged: {
+                    fault.reset();
+                    std::ofstream(path, std::ios::trunc) << "<?xml version=\"1.0\"?>\n<totalTrainingRecord";
+                    std::string failure;
+                    EXPECT_TRUE(list->Save(20240105, &failure)) << failure;
+                    const std::vector<std::string> aside = SetAsideCopies(path);
+                    ASSERT_EQ(aside.size(), 1u);
+                    EXPECT_EQ(BytesOnDisk(aside[0]), "<?xml version=\"1.0\"?>\n<totalTrainingRecord");
+                    break;
+                }
+            }
+            list.reset();
+            CTotalTrainingRecord again(path);
+            ASSERT_TRUE(again.Load());
+            EXPECT_FALSE(fs::exists(again.HeldPath())) << "the file holds them now";
+            const size_t mine = c.then == Then::Damaged ? 0 : 2;
+            ASSERT_EQ(again.records.size(), mine + 1);
+            if (mine) {
+                ASSERT_EQ(again.records[0]->trades.size(), 1u);
+                EXPECT_EQ(again.records[0]->trades[0].comment, "mine");
+                EXPECT_EQ(again.records[0]->TrainingTime, 93000);
+                EXPECT_EQ(again.records[1]->TrainingTime, 100000);
+                EXPECT_EQ(again.records[1]->TrainStatus, kTrainStatusEnded);
+            }
+            const CTrainingRecord& run = *again.records[mine];
+            ASSERT_EQ(run.trades.size(), 1u);
+            EXPECT_EQ(run.trades[0].comment, "run");
+            EXPECT_EQ(run.EndTrainDate, Day(1)) << "the bar revealed";
+            EXPECT_EQ(run.TrainStatus, kTrainStatusRunning);
+            EXPECT_EQ(again.GetSelectedRecord().get(), &run);
+            if (c.then == Then::SameSecond) {
+                EXPECT_EQ(run.TrainingDate, 20240101);
+                EXPECT_EQ(run.TrainingTime, 93001) << "renumbered";
+                EXPECT_FALSE(fs::exists(tools / drawing));
+                EXPECT_EQ(BytesOnDisk((tools / "trainRecord_20240101_93001_1_600000_4001.xml").string()), "<lines/>");
+            } else {
+                EXPECT_EQ(run.TrainingTime, 140000);
+                EXPECT_TRUE(fs::exists(tools / drawing));
+            }
+        }
+    }
+}
+
+// A journal that cannot be read at start: the run's new session is kept beside the file and,
+// once the journal reads, goes into the file after the trader's session, which keeps the
+// trade the journal held.
+TEST_F(RecordKeepingTest, AJournalUnreadableAtStartTakesTheRunsSessionOnceItReads) {
+    {
+        CTotalTrainingRecord own(m_path);
+        auto r = StartSession(own);
+        ASSERT_TRUE(own.Save(20240105));
+        own.Flush();
+        own.Journal()->Hold(true);  // killed before the writer folds the order into the file
+        std::string msg;
+        ASSERT_TRUE(r->Buy(1000, int64_t(Day(0)) * 10000, msg, true, "journal", 10));
+        ASSERT_TRUE(own.SaveSession(*r, 20240105));
+        m_path = Killed("killed");
+        own.Journal()->Hold(false);
+    }
+    std::optional<ReadFault> fault(std::in_place, m_path + ".journal", EACCES, /*lasting*/ true,
+                                   /*whileReading*/ false);
+    CTotalTrainingRecord list(m_path);
+    list.Load();
+    ASSERT_EQ(list.records.size(), 1u);
+    const std::string notice = list.TakeStartNotice();
+    EXPECT_NE(notice.find("totalRecord.xml.journal"), std::string::npos) << notice;
+    list.EndSession(*list.records[0]);
+    auto run = list.CreateRecord(0, 1, nullptr, CIndSecuCode(2, "000002"), "万科A", 0, 0, 1, 100000, 0.0003).record;
+    ASSERT_TRUE(run);
+    run->TrainingTime = list.records[0]->TrainingTime;  // the same second
+    std::string msg;
+    run->quoteTime = Day(0);
+    run->TrainStatus = kTrainStatusRunning;
+    ASSERT_TRUE(run->Buy(100, int64_t(Day(0)) * 10000, msg, true, "run", 10));
+    EXPECT_FALSE(list.SaveSession(*run, 20240105));
+    EXPECT_TRUE(fs::exists(list.HeldPath()));
+    fault.reset();
+    std::string failure;
+    EXPECT_TRUE(list.Save(20240105, &failure)) << failure;
+    CTotalTrainingRecord again(m_path);
+    ASSERT_TRUE(again.Load());
+    ASSERT_EQ(again.records.size(), 2u);
+    ASSERT_EQ(again.records[0]->trades.size(), 1u);
+    EXPECT_EQ(again.records[0]->trades[0].comment, "journal");
+    ASSERT_EQ(again.records[1]->trades.size(), 1u);
+    EXPECT_EQ(again.records[1]->trades[0].comment, "run");
+    EXPECT_NE(again.records[1]->TrainingTime, again.records[0]->TrainingTime) << "renumbered";
+    EXPECT_FALSE(fs::exists(again.HeldPath()));
+    EXPECT_TRUE(BytesOnDisk(m_path + ".journal").empty());
 }
 
 }  // namespace

@@ -184,8 +184,11 @@ TEST_F(RecordWriterTest, FileBytesAreThoseOfTheTinyxmlPrinterAndLoadBack) {
     EXPECT_EQ(busy.PutPos->holdings, list.records[0]->PutPos->holdings);
     EXPECT_EQ(loaded.records[1]->code, CIndSecuCode(2, "000001"));
 
-    // What was loaded saves to the same bytes again (the hole is gone).
+    // What was loaded saves to the same bytes again (the hole is gone; a session saved
+    // waiting for its bars, "开始", is read back ended).
     list.records.erase(list.records.begin() + 2);
+    for (const auto& r : list.records)
+        if (r->TrainStatus == kTrainStatusStart) r->TrainStatus = kTrainStatusEnded;
     ASSERT_TRUE(list.Save(20240105));
     const std::string again = FileText(m_path);
     ASSERT_TRUE(loaded.Save(20240105));

@@ -54,6 +54,7 @@ struct RunningSessionRule : ::testing::Test {
         made.record->EndTrainDate = 20230301;
         made.record->EndDate = 20231229;
         made.record->TrainStatus = kTrainStatusRunning;  // the chart built its bars
+        made.record->AddStartAssetPoint();
         return made.record;
     }
 };
@@ -143,6 +144,69 @@ TEST_F(RunningSessionRule, TheRunningSessionItselfIsNotRefused) {
     ASSERT_TRUE(a);
     EXPECT_EQ(list.ResumeSession(*a), SessionRefusal::kNone);
     EXPECT_EQ(Running(list), std::vector<std::string>{"万科A"});
+}
+
+// A session created but closed before its bars came is saved as "开始". Read back at the next
+// start it holds no running place: the list shows nothing running and nothing is refused.
+// Resumed, it waits for its bars as a new session does and holds the place until it ends;
+// or a new session starts beside it. Either way the session the refusal names is the one the
+// list shows running.
+TEST_F(RunningSessionRule, ASessionSavedBeforeItsBarsCameHoldsNoPlaceAtTheNextStart) {
+    // Whether the rows the list shows running are the sessions that hold the place.
+    auto agree = [](const CTotalTrainingRecord& list) {
+        bool shown = false;
+        for (const auto& r : list.records) shown = shown || std::string(r->GetStatusText()) == "进行中";
+        return shown == list.HasRunningRecord();
+    };
+    const struct Case {
+        const char* what;
+        bool resume;  // the stale session resumed; else a new one started
+    } cases[] = {{"resumed", true}, {"another started", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path);
+        {
+            CTotalTrainingRecord written(path);
+            auto ended = Session(written, "600036", "招商银行");
+            ASSERT_TRUE(ended);
+            written.EndSession(*ended);
+            auto made = written.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "000002"), "万科A", 0, 0, 1, 1000000,
+                                             0.0003);
+            ASSERT_TRUE(made.record);
+            made.record->StartDate = 20230103;
+            made.record->EndDate = 20231229;
+            ASSERT_TRUE(written.Save(kToday));  // closed before the bars came
+            ASSERT_NE(FileBytes(path).find("TrainStatus=\"0\""), std::string::npos)
+                << FileBytes(path);
+        }
+        CTotalTrainingRecord list(path);
+        ASSERT_TRUE(list.Load());
+        ASSERT_EQ(list.records.size(), 2u);
+        CTrainingRecord& stale = *list.records[1];
+        EXPECT_FALSE(list.HasRunningRecord()) << "no row reads 进行中";
+        EXPECT_TRUE(agree(list));
+        if (c.resume) {
+            ASSERT_EQ(list.ResumeSession(stale), SessionRefusal::kNone);
+            EXPECT_EQ(stale.TrainStatus, kTrainStatusStart) << "it waits for its bars, from its first day";
+            EXPECT_TRUE(list.HasRunningRecord());
+            EXPECT_EQ(list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600519"), "贵州茅台", 0, 0, 0, 1000000, 0)
+                          .refusal,
+                      SessionRefusal::kAnotherRunning);
+            stale.TrainStatus = kTrainStatusRunning;  // its chart built the bars
+            stale.AddStartAssetPoint();
+            EXPECT_EQ(Running(list), std::vector<std::string>{"万科A"});
+        } else {
+            auto made = list.CreateRecord(0, 0, nullptr, CIndSecuCode(1, "600519"), "贵州茅台", 0, 0, 0, 1000000, 0);
+            ASSERT_EQ(made.refusal, SessionRefusal::kNone);
+            made.record->TrainStatus = kTrainStatusRunning;  // its chart built the bars
+            made.record->AddStartAssetPoint();
+            EXPECT_EQ(list.ResumeSession(stale), SessionRefusal::kAnotherRunning);
+            EXPECT_EQ(Running(list), std::vector<std::string>{"贵州茅台"});
+        }
+        EXPECT_TRUE(agree(list));
+        ASSERT_TRUE(list.Save(kToday));
+        EXPECT_EQ(RunningOnDisk(path), Running(list)) << "the next start reads the same";
+    }
 }
 
 // A file written with two running sessions (before the rule, or by hand) loads as it is: no
