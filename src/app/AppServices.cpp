@@ -330,7 +330,7 @@ void CDefaultAppServices::RetryFailedSaves() {
             message += "\n" + f.what + "：" + f.path + "\n原因：" + f.reason;
         for (const CSeriesSaveFailures::Failure& f : files)
             message += "\nK线数据（" + std::to_string(f.series) + "组）：" + f.file + "\n原因：" + f.reason;
-        if (!m_askRetry(message)) return;
+        if (!m_askRetry(ExitQuestion(message, false))) return;
         // The user's word for the files held back: each is read as it is now, and the run's
         // changes are written into it.
         for (Untaken* untaken : {&m_indicatorsFile, &m_hostsFile})
@@ -339,6 +339,11 @@ void CDefaultAppServices::RetryFailedSaves() {
         series.RetryAll();
         for (const FailedSave& f : failed) (this->*f.again)();
     }
+}
+
+std::string ExitQuestion(const std::string& message, bool keptForLater) {
+    return message + (keptForLater ? "\n\n问题解决后点“重试”；点“取消”则先退出，暂存的训练和交易在下次启动时并入。"
+                                   : "\n\n请腾出空间或解决问题后点“重试”；点“取消”则放弃这些改动并退出。");
 }
 
 void CDefaultAppServices::SaveCodeTable() {
@@ -357,7 +362,9 @@ void CDefaultAppServices::SaveTrainingRecords() {
     std::string failure;
     while (!records->Save(ChinaToday(), &failure)) {
         GetAppLog().WriteLog("SaveTrainingRecords: %s", failure.c_str());
-        if (!m_askRetry || !m_askRetry(failure)) break;
+        // Sessions kept beside an unreadable file are not given up by 取消: they go into it at
+        // the next start that reads it.
+        if (!m_askRetry || !m_askRetry(ExitQuestion(failure, records->KeepsRunsSessions()))) break;
     }
 }
 

@@ -67,6 +67,10 @@ void RunShutdown(CAppServices& services);
 class CHostInfo;
 
 // The table that reaches the real services.
+// An exit save's failure as the user is asked it: what went wrong, then what 重试 and 取消
+// do. `keptForLater`: the run's changes wait beside the file for a later start.
+std::string ExitQuestion(const std::string& message, bool keptForLater);
+
 class CDefaultAppServices : public CAppServices {
 public:
     explicit CDefaultAppServices(CHostInfo& hosts) : m_hosts(hosts) {}
@@ -99,7 +103,8 @@ public:
 
     // Asked on the UI thread when the record file, the indicator formulas, the server list
     // or the settings cannot be saved at exit, with the message; true: try again. None
-    // (unattended runs): the failure is logged.
+    // (unattended runs): the failure is logged. The message is the whole question
+    // (ExitQuestion): it ends in what 取消 gives up.
     void SetExitRetry(std::function<bool(const std::string& message)> ask) { m_askRetry = std::move(ask); }
 
 private:

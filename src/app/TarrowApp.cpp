@@ -115,10 +115,9 @@ BOOL C_Tarrow_App::InitInstance() {
         });
     });
     if (!m_options.Unattended()) {
+        // The question says itself what 取消 gives up (see ExitQuestion).
         m_pDefaultServices->SetExitRetry([](const std::string& message) {
-            const std::string text =
-                message + "\n\n请腾出空间或解决问题后点“重试”；点“取消”则放弃这些改动并退出。";
-            return ::MessageBox(nullptr, text.c_str(), "提示", MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+            return ::MessageBox(nullptr, message.c_str(), "提示", MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
         });
     }
     // The window classes of the layouts, registered for this run only (ExitInstance puts

@@ -108,6 +108,9 @@ public:
     CRecordJournal* Journal() { return m_pJournal.get(); }
     // Where the run's sessions are kept while the file or its journal cannot be read.
     std::string HeldPath() const { return m_strPath + ".held"; }
+    // The file cannot be read and the held file keeps the run's sessions for a later save or
+    // start: giving up a save now loses nothing.
+    bool KeepsRunsSessions() const { return m_bSaveBlocked && m_bHeldKept; }
     // What the trader is to hear at start when the file or its journal could not be read
     // (which file, why, where the run's sessions are kept); "" when it read. Taken once: the
     // first refused save then tells nothing new.

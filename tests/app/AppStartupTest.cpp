@@ -1486,6 +1486,9 @@ TEST(AppStartup, ARecordFileUnreadableAtStartIsToldAndTakesTheRunsSessionAtRetry
     GetAppInfo()->SetProgramDir(before);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("交易记录文件无法读取"), std::string::npos) << asked[0];
+    // 取消 would give nothing up: the question does not say it would.
+    EXPECT_NE(asked[0].find("点“取消”则先退出，暂存的训练和交易在下次启动时并入"), std::string::npos) << asked[0];
+    EXPECT_EQ(asked[0].find("放弃"), std::string::npos) << asked[0];
     CTotalTrainingRecord disk(path);
     ASSERT_TRUE(disk.Load());
     ASSERT_EQ(disk.records.size(), 2u);
@@ -1534,7 +1537,7 @@ TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
             EXPECT_EQ(fs::exists(home.Path() / name), retry) << name;
         const std::string settings = ReadText(home.Path() / "appconfig.xml");
         EXPECT_EQ(settings.find("trader") != std::string::npos, retry) << settings;
-        for (const char* what : {"指标公式", "设置", "所在磁盘只能读取"})
+        for (const char* what : {"指标公式", "设置", "所在磁盘只能读取", "点“取消”则放弃这些改动并退出"})
             EXPECT_NE(asked[0].find(what), std::string::npos) << asked[0];
     }
 }
