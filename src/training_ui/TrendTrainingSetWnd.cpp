@@ -456,10 +456,10 @@ void TrendTrainingSetWnd::Start() {
     s.chosenSecurityMode = m_nSecurityMode == 0;
     // Without a connection the security table may never have come, and no range comes: the
     // start says that the market data cannot be reached rather than blame the code.
-    if (IsDataUnreachable())
-        s.unreachable = UnreachableText();
-    else if (!GetConnectedChannel())
+    if (!GetConnectedChannel())
         s.unreachable = kUnreachableText;
+    else if (IsDataUnreachable())
+        s.unreachable = UnreachableText();
     s.noSecurities = GetDataCenter()->GetSecurityCount() == 0;
     // A chosen security is the one the box shows: with the prompt or a code half typed in
     // it, the security still held (a random one, or the last choice) is not what the user
@@ -500,6 +500,10 @@ void TrendTrainingSetWnd::Start() {
     list->Save(today);
     SendUsageAction(2, 0);
     OpenTrainingSession(record);
+}
+
+void TrendTrainingSetWnd::OnElementLButtonDown(UINT, int, int) {
+    if (m_pCode) m_pCode->Leave();
 }
 
 void TrendTrainingSetWnd::OnElementLButtonUp(UINT, int x, int y) {

@@ -73,6 +73,8 @@ public:
     void DrawClient(CDC* dc) override;
     void RecalcLayout() override;
     void RepositionControls() override;
+    // A press on the page is a click elsewhere than the code box: the box is left.
+    void OnElementLButtonDown(UINT flags, int x, int y) override;
     void OnElementLButtonUp(UINT flags, int x, int y) override;
     void OnElementMouseMove(UINT, int, int) override {}
     void DetachData() override;

@@ -514,8 +514,8 @@ TEST_F(TrendPageTest, AWholeCodeTypedIntoTheBoxIsStartedAnyOtherIsRefusedAndKept
     EXPECT_TRUE(boxes.empty());
 }
 
-// A code typed into the box and left for the next field, by Tab, a click into the days or a
-// click on the page, stays in the box as typed, and the days typed next go into theirs: a
+// A code typed into the box and left for the next field, by Tab, the focus going elsewhere, a
+// click on the page or a key into the days, stays in the box as typed, and the days typed next go into theirs: a
 // whole code is what the start trains, part of one is refused at the start, still in the box.
 TEST_F(TrendPageTest, ACodeLeftForTheNextFieldStaysInTheBoxForTheStart) {
     const TrendSupportRange range{20050104, 20241231, 4000};
@@ -530,7 +530,12 @@ TEST_F(TrendPageTest, ACodeLeftForTheNextFieldStaysInTheBoxForTheStart) {
     } ways[] = {
         {"Tab", [] { platform::InjectKey(VK_TAB, "\t"); }},
         {"the focus to the days (a click there)", [&] { days.SetFocus(); }},
-        {"the focus to the page (a click on it)", [&] { page->SetFocus(); }},
+        {"the focus to the page", [&] { page->SetFocus(); }},
+        {"a click on the page's 训练天数", [&] {
+             const CRect label = page->m_labels[9]->m_rect;
+             platform::InjectMouse(page.get(), WM_LBUTTONDOWN, label.left + 5, label.top + 5);
+             platform::InjectMouse(page.get(), WM_LBUTTONUP, label.left + 5, label.top + 5);
+         }},
         {"a key into the days", [&] { platform::InjectKey('2', "2", 0, false, &days); }},
     };
     for (const auto& way : ways) {
@@ -558,6 +563,7 @@ TEST_F(TrendPageTest, ACodeLeftForTheNextFieldStaysInTheBoxForTheStart) {
             EXPECT_EQ(page->m_pCode->GetEditText(), typed);
 
             const size_t before = opened.size();
+            TrainedNumCounter().clear();  // more starts than a guest's day allows
             page->Start();
             if (whole) {
                 EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
