@@ -207,7 +207,8 @@ TEST_F(TrendSetupWithoutServer, AServerThatStopsAnsweringOrGoesAwayIsTold) {
     SetRequestChannel(&client.Client());
     MakePage();
     page->AttachData();
-    ASSERT_TRUE(platform::PumpUntil([&] { return StartEnabled(); }, int(HangBound(std::chrono::seconds(20)).count())));
+    const int bound = int(HangBound(std::chrono::seconds(20)).count());
+    ASSERT_TRUE(platform::PumpUntil([&] { return StartEnabled(); }, bound));
     CSecurity* held = page->GetCurrentSecurity();
     ASSERT_NE(held, nullptr);
     auto another = [&](std::initializer_list<const char*> codes) {
@@ -236,7 +237,7 @@ TEST_F(TrendSetupWithoutServer, AServerThatStopsAnsweringOrGoesAwayIsTold) {
     page->Start();
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(kill(server.Pid(), SIGKILL), 0);
-    EXPECT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, int(HangBound(std::chrono::seconds(20)).count())));
+    EXPECT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, bound));
     EXPECT_EQ(boxes, Told(TrendTrainingSetWnd::kUnreachableText));
     EXPECT_FALSE(client.Client().IsConnected());
     boxes.clear();

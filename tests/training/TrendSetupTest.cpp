@@ -514,9 +514,10 @@ TEST_F(TrendPageTest, AWholeCodeTypedIntoTheBoxIsStartedAnyOtherIsRefusedAndKept
     EXPECT_TRUE(boxes.empty());
 }
 
-// A code typed into the box and left for the next field, by Tab, the focus going elsewhere, a
-// click on the page or a key into the days, stays in the box as typed, and the days typed next go into theirs: a
-// whole code is what the start trains, part of one is refused at the start, still in the box.
+// A code typed into the box and left for the next field (by Tab, the focus going elsewhere, a
+// click on the page or a key into the days) stays in the box as typed, and the days typed next
+// go into theirs: a whole code is what the start trains, part of one is refused at the start,
+// still in the box.
 TEST_F(TrendPageTest, ACodeLeftForTheNextFieldStaysInTheBoxForTheStart) {
     const TrendSupportRange range{20050104, 20241231, 4000};
     page->AttachData();
