@@ -157,6 +157,7 @@ int TrendTrainingSetWnd::OnCreate(LPCREATESTRUCT cs) {
     m_pCode->m_clrDisabledText = RGB(120, 120, 120);
     m_pCode->m_bBorder = 1;
     m_pCode->m_bListBeside = true;  // above or below, the list would cover the page's fields
+    m_pCode->m_bKeepTypedOnLeave = true;  // a code typed and left for the next field is the start's
     m_pCode->SetNotifyWnd(this);
     if (m_pCode->Create(this) && m_pCode->m_edit.m_hWnd) m_pCode->m_edit.EnableWindow(FALSE);
     m_fontSymbol.CreateFont(-16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Lucida Sans Unicode");
@@ -348,6 +349,10 @@ LRESULT TrendTrainingSetWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) 
                 OnDaysSettled();
                 return 0;
             }
+            if (wParam == kRangeWaitTimer) {
+                OnRangeWaitTick();
+                return 0;
+            }
             break;
         default:
             break;
@@ -383,6 +388,7 @@ void TrendTrainingSetWnd::StartTraining(int id) {
             }
             break;
         case kChosenSecurityId:
+            m_pStartAwaitingRange = nullptr;
             // The prompt, or the security chosen in the box when the radio is pressed again.
             if (m_pCode->m_edit.m_hWnd) m_pCode->m_edit.EnableWindow(TRUE);
             m_pCode->Cancel();
@@ -429,6 +435,17 @@ void TrendTrainingSetWnd::Start() {
         // no key or click that answers the message acts on it.
         m_pCode->CloseList();
     }
+    // The range could not be had for want of a connection; with one there now it is asked
+    // again, and the start goes on when it comes. (A server that left it unanswered is told
+    // at once: its request is still out.)
+    if (m_pSecurity && !m_range.Complete() && m_nUnreachable == kNoConnection && GetConnectedChannel()) {
+        m_nRangeRounds = 0;
+        RequestSupportRange();
+        if (!m_range.Complete()) {
+            m_pStartAwaitingRange = m_pSecurity;
+            return;
+        }
+    }
     std::shared_ptr<CTotalTrainingRecord> list = GetDataCenter()->GetTrainingRecords();
     const uint32_t today = GetAppInfo()->GetToday();
     TrendStartState s;
@@ -437,6 +454,13 @@ void TrendTrainingSetWnd::Start() {
         s.guestSessionsToday = it->second;
     s.sessionRunning = list && list->HasRunningRecord();
     s.chosenSecurityMode = m_nSecurityMode == 0;
+    // Without a connection the security table may never have come, and no range comes: the
+    // start says that the market data cannot be reached rather than blame the code.
+    if (!GetConnectedChannel())
+        s.unreachable = kUnreachableText;
+    else if (IsDataUnreachable())
+        s.unreachable = UnreachableText();
+    s.noSecurities = GetDataCenter()->GetSecurityCount() == 0;
     // A chosen security is the one the box shows: with the prompt or a code half typed in
     // it, the security still held (a random one, or the last choice) is not what the user
     // sees, and is not trained.
@@ -476,6 +500,10 @@ void TrendTrainingSetWnd::Start() {
     list->Save(today);
     SendUsageAction(2, 0);
     OpenTrainingSession(record);
+}
+
+void TrendTrainingSetWnd::OnElementLButtonDown(UINT, int, int) {
+    if (m_pCode) m_pCode->Leave();
 }
 
 void TrendTrainingSetWnd::OnElementLButtonUp(UINT, int x, int y) {
@@ -561,6 +589,7 @@ void TrendTrainingSetWnd::SetCurrentSecurity(CSecurity* security) {
     m_pSecurity = security;
     // A range belongs to its security: the checks must never pass on the last one's.
     m_range = {};
+    m_nUnreachable = kReachable;
     EnableStart(false);
     RepaintLabel(12);
 }
@@ -568,7 +597,8 @@ void TrendTrainingSetWnd::SetCurrentSecurity(CSecurity* security) {
 void TrendTrainingSetWnd::ResumeStart() {
     CSecurity* awaited = m_pStartAwaitingRange;
     m_pStartAwaitingRange = nullptr;
-    if (awaited && awaited == m_pSecurity && m_nSecurityMode == 0) Start();
+    // A random security may have been passed over for another meanwhile.
+    if (awaited && (awaited == m_pSecurity || (m_nSecurityMode == 1 && m_pSecurity))) Start();
 }
 
 void TrendTrainingSetWnd::EnableStart(bool enable) {
@@ -578,6 +608,7 @@ void TrendTrainingSetWnd::EnableStart(bool enable) {
 
 void TrendTrainingSetWnd::ApplyRange(const TrendSupportRange& range) {
     m_range = range;
+    m_nUnreachable = kReachable;
     RepaintLabel(12);
     // Dates the user chose stay chosen (after a start, when the page comes back with the
     // next security's range), moved inside the new range; unchosen fields show the range.
@@ -630,6 +661,9 @@ void TrendTrainingSetWnd::Send(uint16_t command, const std::function<void(CBuffe
                                void (TrendTrainingSetWnd::*handle)(const Reply&)) {
     CRequestChannel* channel = GetConnectedChannel();
     if (!channel) return;
+    // Read before the request goes: a connection that closes or is replaced after this
+    // has dropped the request unanswered.
+    const uint64_t epoch = channel->GetLinkEpoch();
     CBuffer message;
     CDataHead::ReservePlaceholder(message);
     writeBody(message);
@@ -653,6 +687,67 @@ void TrendTrainingSetWnd::Send(uint16_t command, const std::function<void(CBuffe
                                return true;
                            });
     channel->Send(message.GetData(), message.GetLength());
+    m_bAwaitingReply = true;
+    m_nAwaitedCommand = command;
+    m_nAwaitedEpoch = epoch;
+    m_nWaitTicks = 0;
+    if (m_hWnd) SetTimer(kRangeWaitTimer, kRangeWaitTickMs, nullptr);
+}
+
+void TrendTrainingSetWnd::EndRangeWait() {
+    m_bAwaitingReply = false;
+    m_nWaitTicks = 0;
+    if (m_hWnd) KillTimer(kRangeWaitTimer);
+}
+
+void TrendTrainingSetWnd::OnRangeWaitTick() {
+    if (!m_bAwaitingReply) {
+        EndRangeWait();
+        return;
+    }
+    CRequestChannel* channel = GetConnectedChannel();
+    if (!channel || channel->GetLinkEpoch() != m_nAwaitedEpoch) {
+        // Dropped unanswered. A connection that is back already is asked again, so often.
+        if (channel && m_nAwaitedCommand == wire::kSupportRange && m_pSecurity &&
+            ++m_nRangeRounds < kMaxRangeRounds) {
+            RequestSupportRange();
+            return;
+        }
+        GiveUpRange(kNoConnection);
+        return;
+    }
+    if (++m_nWaitTicks >= kRangeWaitTicks) GiveUpRange(kNoAnswer);
+}
+
+const char* TrendTrainingSetWnd::UnreachableText() const {
+    return m_nUnreachable == kNoAnswer ? kNoAnswerText : kUnreachableText;
+}
+
+void TrendTrainingSetWnd::GiveUpRange(Unreachable why) {
+    const bool daysQuery = m_nAwaitedCommand == wire::kDataRange;
+    EndRangeWait();
+    const char* text = why == kNoAnswer ? kNoAnswerText : kUnreachableText;
+    if (daysQuery) {
+        // The user asked for a security with more days: the page keeps what it has.
+        Tell(text);
+        return;
+    }
+    CSecurity* awaited = m_pStartAwaitingRange;
+    m_pStartAwaitingRange = nullptr;
+    if (!m_pSecurity || m_range.Complete()) return;
+    if (why == kNoConnection) {
+        const TrendSupportRange local = LocalSupportRange(m_pSecurity);
+        if (local.Complete()) {
+            ApplyRange(local);
+            m_pStartAwaitingRange = awaited;
+            ResumeStart();
+            return;
+        }
+    }
+    // A reply that still comes brings the range as usual; until then a start says why.
+    m_nUnreachable = why;
+    EnableStart(true);
+    if (awaited) Tell(text);
 }
 
 void TrendTrainingSetWnd::RequestSupportRange() {
@@ -673,11 +768,14 @@ void TrendTrainingSetWnd::RequestSupportRange() {
             return;
         }
         RepaintLabel(12);
-        if (m_nSecurityMode != 1 || round + 1 >= kRandomPickTries) return;
+        if (m_nSecurityMode != 1 || round + 1 >= kRandomPickTries) break;
         CSecurity* before = m_pSecurity;
         PickRandomSecurity(1);
-        if (m_pSecurity == before) return;
+        if (m_pSecurity == before) break;
     }
+    // Nothing stored and no connection: a start says so instead of doing nothing.
+    m_nUnreachable = kNoConnection;
+    EnableStart(true);
 }
 
 void TrendTrainingSetWnd::QueryDataRange(uint32_t days) {
@@ -696,6 +794,7 @@ void TrendTrainingSetWnd::QueryDataRange(uint32_t days) {
 void TrendTrainingSetWnd::OnSupportRangeReply(const wire::SupportRangeReply& reply) {
     // A reply about a security the page has left is stale: its own request is on its way.
     if (!SameCode(m_pSecurity, reply.security)) return;
+    EndRangeWait();
     const TrendSupportRange range{reply.begin, reply.end, reply.maxDays};
     if (range.Complete()) {
         m_nRangeRounds = 0;
@@ -714,6 +813,7 @@ void TrendTrainingSetWnd::OnSupportRangeReply(const wire::SupportRangeReply& rep
 }
 
 void TrendTrainingSetWnd::OnDataRangeReply(const wire::DataRangeReply& reply) {
+    EndRangeWait();
     if (reply.status == 0) {
         OnNoSecurityForDays();
         return;
@@ -752,12 +852,19 @@ void TrendTrainingSetWnd::AttachData() {
             SetCurrentSecurity(next);
         }
     }
-    if (m_pSecurity) RequestSupportRange();
+    if (m_pSecurity) {
+        RequestSupportRange();
+    } else if (!GetConnectedChannel()) {
+        // No security to train (the table never came) and no connection to bring one.
+        m_nUnreachable = kNoConnection;
+        EnableStart(true);
+    }
 }
 
 void TrendTrainingSetWnd::DetachData() {
     ++m_nGeneration;
     m_pStartAwaitingRange = nullptr;
+    EndRangeWait();
     if (m_hWnd) KillTimer(kDaysTimer);
     if (CRequestChannel* channel = GetRequestChannel()) channel->CancelPending(OwnerTag(this));
 }

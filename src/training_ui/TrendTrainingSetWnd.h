@@ -57,6 +57,14 @@ public:
     // The days edit asks the server once its text has rested this long.
     static constexpr UINT kDaysTimer = 1;
     static constexpr UINT kDaysDelayMs = 600;
+    // While a range request is out, the page looks at the connection every tick: a request
+    // the connection dropped (it closed, or a new one replaced it) is never answered, and
+    // one unanswered for kRangeWaitTicks ticks is given up. Either is told, not waited for.
+    static constexpr UINT kRangeWaitTimer = 2;
+    static constexpr UINT kRangeWaitTickMs = 500;
+    static constexpr int kRangeWaitTicks = 30;
+    static constexpr const char* kUnreachableText = "无法连接行情服务器，请检查网络或主站设置";
+    static constexpr const char* kNoAnswerText = "行情服务器没有响应，请检查网络或主站设置";
 
     TrendTrainingSetWnd();
     ~TrendTrainingSetWnd() override;
@@ -65,6 +73,8 @@ public:
     void DrawClient(CDC* dc) override;
     void RecalcLayout() override;
     void RepositionControls() override;
+    // A press on the page is a click elsewhere than the code box: the box is left.
+    void OnElementLButtonDown(UINT flags, int x, int y) override;
     void OnElementLButtonUp(UINT flags, int x, int y) override;
     void OnElementMouseMove(UINT, int, int) override {}
     void DetachData() override;
@@ -94,6 +104,10 @@ public:
     // The decoded replies, on the UI thread.
     void OnSupportRangeReply(const wire::SupportRangeReply& reply);
     void OnDataRangeReply(const wire::DataRangeReply& reply);
+    // One tick of the wait for a range reply (kRangeWaitTimer).
+    void OnRangeWaitTick();
+    // The market data cannot be reached: no range came and none will without a connection.
+    bool IsDataUnreachable() const { return m_nUnreachable != kReachable; }
 
     // Makes the security the current one; a different one forgets the range.
     void SetCurrentSecurity(CSecurity* security);
@@ -125,6 +139,15 @@ public:
     // goes on when the range (or the last round without one) arrives for it, and is dropped
     // when the security, the mode or the page's attachment changes first.
     CSecurity* m_pStartAwaitingRange = nullptr;
+    // The range request out (12001 or 12101), and the connection it went out on.
+    bool m_bAwaitingReply = false;
+    uint16_t m_nAwaitedCommand = 0;
+    uint64_t m_nAwaitedEpoch = 0;
+    int m_nWaitTicks = 0;
+    // Why the range is not known, when the market data cannot be reached: the start is then
+    // enabled, so that a press tells the reason instead of doing nothing.
+    enum Unreachable { kReachable, kNoConnection, kNoAnswer };
+    Unreachable m_nUnreachable = kReachable;
 
     // -- controls --
     std::array<std::shared_ptr<StaticEx>, kLabels> m_labels;
@@ -146,6 +169,13 @@ private:
     void EnableStart(bool enable);
     // The start waiting for the current security's range goes on.
     void ResumeStart();
+    // The wait for a range reply ends: answered, or given up.
+    void EndRangeWait();
+    // The range cannot come from the server (why): the stored bars give it when they can;
+    // otherwise the start is enabled to tell why, and told at once when the user is waiting.
+    void GiveUpRange(Unreachable why);
+    // The text a start shows when the market data cannot be reached.
+    const char* UnreachableText() const;
     void Tell(const std::string& text);
     // Sends one request whose reply is decoded on the network thread into Reply and handed
     // to handle on the UI thread, unless the page is gone or detached by then.

@@ -23,9 +23,12 @@ std::string CheckTrendStart(const TrendStartState& s, int& days) {
     if (s.accountName.empty() && s.guestSessionsToday >= kGuestSessionsPerDay)
         return "游客权限一天只能训练5只股票。请您到官网注册账号，使用账号登录";
     if (s.sessionRunning) return SessionRefusalText(SessionRefusal::kAnotherRunning);
-    if (s.chosenSecurityMode && !s.hasSecurity) return "请先指定股票代码!!!";
-    if (s.range.begin == 0 || s.range.end == 0)
+    if (s.chosenSecurityMode && !s.hasSecurity)
+        return s.noSecurities && !s.unreachable.empty() ? s.unreachable : "请先指定股票代码!!!";
+    if (s.range.begin == 0 || s.range.end == 0) {
+        if (!s.unreachable.empty()) return s.unreachable;
         return "无法获取数据支持的日期，原因可能是：没有连网；服务器没有相关代码的数据；网速较慢。请换只代码看看!!!";
+    }
     if (!s.datesMode) {
         if (!IsNumericText(s.daysText)) return "训练天数输入有误!!!";
         const int wanted = LeadingInteger(s.daysText);

@@ -27,6 +27,10 @@ struct TrendStartState {
     bool sessionRunning = false;
     bool chosenSecurityMode = false;
     bool hasSecurity = false;
+    bool noSecurities = false;   // the security table is empty
+    // Not empty when the market data cannot be reached (no connection, or no answer): what
+    // a start tells in place of the checks that would blame the code or the server's data.
+    std::string unreachable;
     TrendSupportRange range;
     bool datesMode = false;      // chosen start and end dates instead of a number of days
     std::string daysText;        // the days edit (days mode)

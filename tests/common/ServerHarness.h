@@ -36,6 +36,8 @@ public:
 
     uint16_t Port() const { return m_nPort; }
     bool Running() const { return m_nPort != 0; }
+    // The server's process, for a test that stops it (SIGSTOP) or ends it (SIGKILL) itself.
+    int Pid() const { return m_nPid; }
     // Lines the server printed so far.
     std::vector<std::string> Lines() const;
     // Waits for a printed line containing needle; returns it, or "" on time-out.

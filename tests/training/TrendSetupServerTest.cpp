@@ -3,6 +3,8 @@
 // the next day.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +20,14 @@
 #include "net/LoginSession.h"
 #include "platform/App.h"
 #include "platform/CommonDialogs.h"
+#include "platform/Input.h"
 #include "training/TotalTrainingRecord.h"
 #include "training_ui/TrainingReportWnd.h"
 #include "training_ui/TrendTrainingSetWnd.h"
 #include "ui/CommonVar.h"
 #include "ui/dialog/CtrlLayout.h"
 #include "ui/dialog/SkinControls.h"
+#include "ui/input/InputCodeWnd.h"
 
 namespace {
 
@@ -109,6 +113,172 @@ TEST(TrendSetupAgainstServer, AGuestsSixthSessionOfADayIsRefusedTheNextDayItIsNo
     ResetConfig();
     TrainedNumCounter().clear();
     ResetDataCenter();
+}
+
+
+// A start when the market data cannot be reached tells so, never blames the code or does
+// nothing: a server that stops answering (its range request waited for, then given up), a
+// server that goes away while a start waits for a range, and a home whose server port
+// nobody listens on (no security table, no connection).
+class TrendSetupWithoutServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsurePlatform();
+        ResetDataCenter();
+        home = std::make_unique<CScratchHome>();
+        WriteFile((home->Path() / "appconfig.xml").string(),
+                  "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<config><system></system></config>\n");
+        ASSERT_TRUE(LoadConfig((home->Path() / "appconfig.xml").string()));
+        SetGuestLogin(true);
+        GetCommonVar()->LoadColours();
+        TrainedNumCounter().clear();
+        records = std::make_shared<CTotalTrainingRecord>((home->Path() / "totalRecord.xml").string());
+        GetDataCenter()->SetTrainingRecords(records, [] {});
+        SetMessageBoxHook([this](const std::string& text, const std::string& caption, UINT) {
+            boxes.push_back(caption + ":" + text);
+            return IDOK;
+        });
+        SetTrainingSessionOpener([this](const std::shared_ptr<CTrainingRecord>& r) { opened.push_back(r); });
+    }
+    void TearDown() override {
+        if (page) page->DetachData();
+        page.reset();
+        if (host.m_hWnd) host.DestroyWindow();
+        SetRequestChannel(nullptr);
+        SetMessageBoxHook(nullptr);
+        SetTrainingSessionOpener(nullptr);
+        SetGuestLogin(false);
+        ResetConfig();
+        TrainedNumCounter().clear();
+        ResetDataCenter();
+        home.reset();
+    }
+    void AddSecurities() {
+        for (const char* code : {"600000", "600036", "600519"}) {
+            auto s = std::make_unique<CSecurity>();
+            s->SetCode(CIndSecuCode(1, code));
+            s->SetName(code);
+            s->SetSecurityType();
+            GetDataCenter()->AddSecurity(s);
+        }
+    }
+    void MakePage() {
+        host.Create(380, 680);
+        host.ShowWindow(SW_SHOW);
+        page = std::make_unique<TrendTrainingSetWnd>();
+        ASSERT_TRUE(page->Create(&host));
+        page->MoveWindow(0, 0, 360, 660);
+        platform::ProcessPendingEvents();
+    }
+    bool StartEnabled() const { return page->m_buttons[8]->IsWindowEnabled() != FALSE; }
+    // The chosen-security mode, a code typed into the box and left for the days, 20 days.
+    void TypeCodeAndDays(const std::string& code) {
+        auto click = [](CWnd* wnd) {
+            platform::InjectMouse(wnd, WM_LBUTTONDOWN, 5, 5);
+            platform::InjectMouse(wnd, WM_LBUTTONUP, 5, 5);
+            platform::ProcessPendingEvents();
+        };
+        page->StartTraining(TrendTrainingSetWnd::kChosenSecurityId);
+        click(&page->m_pCode->m_edit);
+        platform::InjectText(code);
+        platform::ProcessPendingEvents();
+        page->m_pDays->EnableWindow(TRUE);  // as it is once a range came
+        click(page->m_pDays.get());
+        page->m_pDays->SetWindowText("20");
+        platform::ProcessPendingEvents();
+    }
+    std::vector<std::string> Told(const char* text) { return {std::string("提示:") + text}; }
+
+    std::unique_ptr<CScratchHome> home;
+    std::shared_ptr<CTotalTrainingRecord> records;
+    std::vector<std::string> boxes;
+    std::vector<std::shared_ptr<CTrainingRecord>> opened;
+    HostWnd host;
+    std::unique_ptr<TrendTrainingSetWnd> page;
+};
+
+TEST_F(TrendSetupWithoutServer, AServerThatStopsAnsweringOrGoesAwayIsTold) {
+    AddSecurities();
+    CServerProcess server;
+    ASSERT_TRUE(server.Running());
+    CClientHarness client({{"127.0.0.1", server.Port()}}, {"127.0.0.1", server.Port()});
+    client.Connect();
+    ASSERT_TRUE(WaitUntil([&] { return client.Client().IsConnected() && client.Client().m_nLoggedIn != 0; }));
+    SetRequestChannel(&client.Client());
+    MakePage();
+    page->AttachData();
+    const int bound = int(HangBound(std::chrono::seconds(20)).count());
+    ASSERT_TRUE(platform::PumpUntil([&] { return StartEnabled(); }, bound));
+    CSecurity* held = page->GetCurrentSecurity();
+    ASSERT_NE(held, nullptr);
+    auto another = [&](std::initializer_list<const char*> codes) {
+        for (const char* c : codes)
+            if (page->GetCurrentSecurity()->GetCode().m_strCode != c) return std::string(c);
+        return std::string();
+    };
+
+    // The server stops (its socket stays open): the start waits for the typed code's range,
+    // and is told once the wait is given up.
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    TypeCodeAndDays(another({"600036", "600000"}));
+    page->Start();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(opened.empty());
+    for (int i = 0; i < TrendTrainingSetWnd::kRangeWaitTicks; ++i)
+        page->SendMessage(WM_TIMER, TrendTrainingSetWnd::kRangeWaitTimer, 0);
+    EXPECT_EQ(boxes, Told(TrendTrainingSetWnd::kNoAnswerText));
+    boxes.clear();
+    page->Start();
+    EXPECT_EQ(boxes, Told(TrendTrainingSetWnd::kNoAnswerText));
+    boxes.clear();
+
+    // Another code, and the server dies while the start waits for its range.
+    TypeCodeAndDays(another({"600519", "600000"}));
+    page->Start();
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(kill(server.Pid(), SIGKILL), 0);
+    EXPECT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, bound));
+    EXPECT_EQ(boxes, Told(TrendTrainingSetWnd::kUnreachableText));
+    EXPECT_FALSE(client.Client().IsConnected());
+    boxes.clear();
+    // Pressed again, and with a whole code typed anew: the same words.
+    page->Start();
+    TypeCodeAndDays(held->GetCode().m_strCode);
+    page->Start();
+    EXPECT_EQ(boxes, (std::vector<std::string>{Told(TrendTrainingSetWnd::kUnreachableText)[0],
+                                               Told(TrendTrainingSetWnd::kUnreachableText)[0]}));
+    EXPECT_TRUE(opened.empty());
+    client.Client().Stop();
+}
+
+TEST_F(TrendSetupWithoutServer, AHomePointedAtADeadPortIsToldNotTheCode) {
+    uint16_t dead = 0;
+    {
+        CLoopbackListener listener;  // a port of loopback that nobody listens on once it closes
+        dead = listener.Port();
+    }
+    ASSERT_NE(dead, 0);
+    CClientHarness client({{"127.0.0.1", dead}}, {"127.0.0.1", dead});
+    client.Client().SetRetryDelays(50, 200);
+    client.Connect();
+    SetRequestChannel(&client.Client());
+    ASSERT_EQ(GetDataCenter()->GetSecurityCount(), 0u) << "the table never came";
+    MakePage();
+    page->AttachData();
+    // Random security: none to pick, yet the start answers.
+    EXPECT_TRUE(StartEnabled());
+    page->Start();
+    EXPECT_EQ(boxes, Told(TrendTrainingSetWnd::kUnreachableText));
+    boxes.clear();
+    // A whole code typed into the box: the connection is told, not the code.
+    TypeCodeAndDays("600000");
+    EXPECT_EQ(page->m_pCode->GetEditText(), "600000");
+    page->Start();
+    EXPECT_EQ(boxes, Told(TrendTrainingSetWnd::kUnreachableText));
+    EXPECT_EQ(page->m_pCode->GetEditText(), "600000");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(client.Client().IsConnected());
+    client.Client().Stop();
 }
 
 }  // namespace

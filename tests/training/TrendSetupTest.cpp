@@ -59,6 +59,19 @@ TEST(TrendStartChecksTest, EachCheckInItsOrder) {
         {"random mode needs no choice", [](TrendStartState& s) { s.hasSecurity = false; }, "", 20},
         {"range unknown", [](TrendStartState& s) { s.range = {}; }, kNoRange, 0},
         {"end date unknown", [](TrendStartState& s) { s.range.end = 0; }, kNoRange, 0},
+        {"no range, unreachable", [](TrendStartState& s) { s.range = {}; s.unreachable = "X"; }, "X", 0},
+        {"range known, unreachable", [](TrendStartState& s) { s.unreachable = "X"; }, "", 20},
+        {"chosen, none, no table, unreachable",
+         [](TrendStartState& s) {
+             s.chosenSecurityMode = true, s.hasSecurity = false, s.noSecurities = true, s.unreachable = "X";
+         },
+         "X", 0},
+        {"chosen, none, a table, unreachable",
+         [](TrendStartState& s) { s.chosenSecurityMode = true, s.hasSecurity = false, s.unreachable = "X"; },
+         "请先指定股票代码!!!", 0},
+        {"chosen, none, no table, reachable",
+         [](TrendStartState& s) { s.chosenSecurityMode = true, s.hasSecurity = false, s.noSecurities = true; },
+         "请先指定股票代码!!!", 0},
         {"empty days", [](TrendStartState& s) { s.daysText = ""; }, "请输入训练天数", 0},
         {"12a", [](TrendStartState& s) { s.daysText = "12a"; }, "训练天数输入有误!!!", 0},
         {"1.5 trains 1 day", [](TrendStartState& s) { s.daysText = "1.5"; }, "", 1},
@@ -499,6 +512,141 @@ TEST_F(TrendPageTest, AWholeCodeTypedIntoTheBoxIsStartedAnyOtherIsRefusedAndKept
     AnswerRange(range);
     EXPECT_EQ(opened.size(), 2u);
     EXPECT_TRUE(boxes.empty());
+}
+
+// A code typed into the box and left for the next field (by Tab, the focus going elsewhere, a
+// click on the page or a key into the days) stays in the box as typed, and the days typed next
+// go into theirs: a whole code is what the start trains, part of one is refused at the start,
+// still in the box.
+TEST_F(TrendPageTest, ACodeLeftForTheNextFieldStaysInTheBoxForTheStart) {
+    const TrendSupportRange range{20050104, 20241231, 4000};
+    page->AttachData();
+    AnswerRange(range);
+    ASSERT_TRUE(page->m_pDays->IsWindowEnabled());
+    CKeyBoardEdit& edit = page->m_pCode->m_edit;
+    CMyEditCtrl& days = *page->m_pDays;
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Tab", [] { platform::InjectKey(VK_TAB, "\t"); }},
+        {"the focus to the days (a click there)", [&] { days.SetFocus(); }},
+        {"the focus to the page", [&] { page->SetFocus(); }},
+        {"a click on the page's 训练天数", [&] {
+             const CRect label = page->m_labels[9]->m_rect;
+             platform::InjectMouse(page.get(), WM_LBUTTONDOWN, label.left + 5, label.top + 5);
+             platform::InjectMouse(page.get(), WM_LBUTTONUP, label.left + 5, label.top + 5);
+         }},
+        {"a key into the days", [&] { platform::InjectKey('2', "2", 0, false, &days); }},
+    };
+    for (const auto& way : ways) {
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(way.what) + (whole ? ", a whole code" : ", part of one"));
+            CSecurity* other = page->GetCurrentSecurity() == m_a ? m_b : m_a;
+            const std::string typed = whole ? other->GetCode().m_strCode : "6000";
+            days.SetWindowText("");
+            Click(TrendTrainingSetWnd::kChosenSecurityId);
+            edit.SetFocus();
+            platform::InjectMouse(&edit, WM_LBUTTONDOWN, 5, 5);
+            platform::InjectMouse(&edit, WM_LBUTTONUP, 5, 5);
+            platform::InjectText(typed, &edit);
+            platform::ProcessPendingEvents();
+            ASSERT_EQ(page->m_pCode->GetEditText(), typed);
+            ASSERT_TRUE(page->m_pCode->IsListShown());
+            way.leave();
+            platform::ProcessPendingEvents();
+            EXPECT_FALSE(page->m_pCode->IsListShown());
+            EXPECT_EQ(page->m_pCode->GetEditText(), typed);
+            days.SetWindowText("");
+            platform::InjectText("20", &days);
+            platform::ProcessPendingEvents();
+            EXPECT_EQ(days.GetWindowText(), "20");
+            EXPECT_EQ(page->m_pCode->GetEditText(), typed);
+
+            const size_t before = opened.size();
+            TrainedNumCounter().clear();  // more starts than a guest's day allows
+            page->Start();
+            if (whole) {
+                EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
+                EXPECT_EQ(page->GetCurrentSecurity(), other);
+                AnswerRange(range);
+                ASSERT_EQ(opened.size(), before + 1) << (boxes.empty() ? "" : boxes[0]);
+                EXPECT_EQ(opened.back()->code, other->GetCode());
+                EXPECT_EQ(opened.back()->WantDays, 20);
+                m_records->EndSession(*opened.back());
+            } else {
+                EXPECT_EQ(boxes, (std::vector<std::string>{"提示:请先指定股票代码!!!"}));
+                EXPECT_EQ(opened.size(), before);
+                EXPECT_EQ(page->m_pCode->GetEditText(), typed);
+            }
+            boxes.clear();
+        }
+    }
+}
+
+// A range request the connection dropped, or one the server leaves unanswered, ends the wait
+// in a word on the connection rather than a start that does nothing: the start is enabled to
+// tell it, a start that waited for the range is told at once, and the stored bars stand in
+// where they can. A reply that still comes brings its range as usual.
+TEST_F(TrendPageTest, ARangeThatCannotComeIsToldNotWaitedFor) {
+    const TrendSupportRange range{20050104, 20241231, 4000};
+    const std::string noAnswer = std::string("提示:") + TrendTrainingSetWnd::kNoAnswerText;
+    const std::string unreachable = std::string("提示:") + TrendTrainingSetWnd::kUnreachableText;
+    auto tick = [&](int n) {
+        for (int i = 0; i < n; ++i) page->SendMessage(WM_TIMER, TrendTrainingSetWnd::kRangeWaitTimer, 0);
+    };
+    page->m_pDays->SetWindowText("20");
+    page->AttachData();
+    ASSERT_EQ(Sent(wire::kSupportRange), 1u);
+    tick(TrendTrainingSetWnd::kRangeWaitTicks - 1);
+    EXPECT_FALSE(StartEnabled()) << "still waiting";
+    tick(1);
+    EXPECT_TRUE(boxes.empty()) << "nobody pressed the start: nothing pops up";
+    EXPECT_TRUE(StartEnabled());
+    page->Start();
+    EXPECT_EQ(boxes, (std::vector<std::string>{noAnswer}));
+    EXPECT_TRUE(opened.empty());
+    boxes.clear();
+    AnswerRange(range);
+    EXPECT_EQ(page->GetRange(), range);
+    EXPECT_TRUE(StartEnabled());
+
+    // A typed code whose range the connection drops: the start that waits for it is told.
+    CSecurity* other = page->GetCurrentSecurity() == m_a ? m_b : m_a;
+    Click(TrendTrainingSetWnd::kChosenSecurityId);
+    for (char c : other->GetCode().m_strCode) page->m_pCode->AddChar(UINT(c));
+    page->Start();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(page->GetCurrentSecurity(), other);
+    channel.Reconnect();
+    channel.m_bConnected = false;
+    tick(1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{unreachable}));
+    EXPECT_TRUE(opened.empty());
+    boxes.clear();
+    // Pressed again without a connection: the same, not the server's data nor the code.
+    page->Start();
+    EXPECT_EQ(boxes, (std::vector<std::string>{unreachable}));
+    boxes.clear();
+
+    // The connection back: asked again; dropped again with the bars stored, these stand in
+    // and the waiting start goes on with them.
+    channel.m_bConnected = true;
+    page->Start();
+    const size_t asked = Sent(wire::kSupportRange);
+    {
+        auto series = GetDayData(4, other->GetCode(), 1);
+        auto edit = series->Write();
+        for (int d : {20240102, 20240103, 20240104}) edit.RawBars().Insert(MakeBar(d, 1000, 1100, 900, 1050, 500));
+    }
+    ASSERT_TRUE(GetDayData(4, other->GetCode(), 1)->SaveLocal());
+    channel.Reconnect();
+    channel.m_bConnected = false;
+    tick(1);
+    EXPECT_EQ(Sent(wire::kSupportRange), asked);
+    EXPECT_EQ(page->GetRange(), (TrendSupportRange{20240102, 20240104, 3}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{"提示:训练天数最多3天"}));
+    EXPECT_TRUE(opened.empty());
 }
 
 // The box takes a name an input method commits into it as well: the security of that

@@ -353,15 +353,16 @@ void CMyEditCtrl::DrawFrame() {
     }
 }
 
-bool CMyEditCtrl::TabToNextEdit(bool previous) {
-    CWnd* parent = GetParent();
+bool CMyEditCtrl::TabToNextEdit(bool previous, CWnd* from) {
+    if (!from) from = this;
+    CWnd* parent = from->GetParent();
     if (!parent) return false;
     // The next text field among its siblings; buttons between them are passed over (a
     // dialog moves the focus itself).
-    CWnd* next = this;
+    CWnd* next = from;
     for (int i = 0; i < 64; ++i) {
         next = parent->GetNextDlgTabItem(next, previous ? TRUE : FALSE);
-        if (!next || next == this) return false;
+        if (!next || next == from || next == this) return false;
         if (auto* edit = dynamic_cast<CEdit*>(next)) {
             edit->SetFocus();
             edit->SetSel(0, -1);

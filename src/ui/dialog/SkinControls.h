@@ -112,8 +112,9 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Outside a dialog, Tab (Shift+Tab) gives the focus to the next (previous) text field
-    // among the box's siblings, its text selected; false when there is none.
-    bool TabToNextEdit(bool previous);
+    // among the box's siblings (or those of from, a window that holds the box), its text
+    // selected; false when there is none.
+    bool TabToNextEdit(bool previous, CWnd* from = nullptr);
     // The skinned frame's colour: the disabled one, else the highlight while the box has the
     // keyboard focus or the pointer hovers over it, else the normal one.
     COLORREF FrameColor() const;

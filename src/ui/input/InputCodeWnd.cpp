@@ -86,7 +86,7 @@ void CKeyboardWnd::OnLButtonDblClk(UINT, CPoint pt) {
 }
 
 void CKeyboardWnd::OnActivate(UINT state, CWnd*, BOOL) {
-    if (state == 0 /* WA_INACTIVE */ && m_pInput) m_pInput->Cancel();
+    if (state == 0 /* WA_INACTIVE */ && m_pInput) m_pInput->Leave();
 }
 
 LRESULT CKeyboardWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -176,7 +176,25 @@ void CKeyBoardEdit::ShowPrompt() {
     m_bShowingPrompt = 1;
 }
 
+BOOL CKeyBoardEdit::PreTranslateMessage(MSG* msg) {
+    auto* input = dynamic_cast<InputCodeWnd*>(GetParent());
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && input &&
+        input->m_bKeepTypedOnLeave) {
+        TabToNextEdit(GetKeyState(VK_SHIFT) < 0, input);
+        return TRUE;
+    }
+    return CMyEditCtrl::PreTranslateMessage(msg);
+}
+
 LRESULT CKeyBoardEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_KILLFOCUS) {
+        const LRESULT r = CMyEditCtrl::WindowProc(msg, wParam, lParam);
+        auto* input = dynamic_cast<InputCodeWnd*>(GetParent());
+        // The candidate list clicked into is still the box's.
+        const HWND to = reinterpret_cast<HWND>(wParam);
+        if (input && input->m_bKeepTypedOnLeave && (!to || to != input->m_list.m_hWnd)) input->Leave();
+        return r;
+    }
     if (msg != WM_CHAR && msg != WM_LBUTTONUP) return CMyEditCtrl::WindowProc(msg, wParam, lParam);
     auto* input = dynamic_cast<InputCodeWnd*>(GetParent());
     if (msg == WM_CHAR) {
@@ -351,6 +369,15 @@ void InputCodeWnd::CloseList() {
     }
 }
 
+void InputCodeWnd::Leave() {
+    if (!m_bKeepTypedOnLeave)
+        Cancel();
+    else if (Typing())
+        CloseList();
+    else if (IsListShown() || m_nKeyFilter)
+        Cancel();
+}
+
 void InputCodeWnd::SetChoice(const std::string& text) {
     m_strChoice = text;
     Cancel();
@@ -425,7 +452,7 @@ bool InputCodeWnd::FilterKey(const MSG& msg) {
     if (msg.message != WM_KEYDOWN) return false;
     // The user went on typing into another text control: the list is left, not fed.
     if (msg.hwnd && msg.hwnd != m_edit.m_hWnd && dynamic_cast<CNativeCtrl*>(CWnd::FromHandle(msg.hwnd))) {
-        Cancel();
+        Leave();
         return false;
     }
     return OnListKey(UINT(msg.wParam));

@@ -31,6 +31,8 @@ public:
 class CKeyBoardEdit : public CMyEditCtrl {
 public:
     void ShowPrompt();
+    // Tab in the box of a page's input goes on to the page's next text field.
+    BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     std::string m_strPrompt;
@@ -121,6 +123,10 @@ public:
     void CloseList();
     // A click into the edit: the kept choice is selected whole, as typing will replace it.
     void OnEditClicked();
+    // The user left the box without choosing (the focus went elsewhere, keys went to another
+    // text control, the list lost the activation): the list closes, and what was typed is
+    // put back to the choice or prompt, or kept as typed where m_bKeepTypedOnLeave says so.
+    void Leave();
     bool IsListShown() const { return m_list.m_hWnd && m_list.IsWindowVisible(); }
     const CInputResult& GetChosen() const { return m_list.m_chosen; }
 
@@ -148,6 +154,9 @@ public:
     // bar's input, at the bottom of the screen), or beside it on the right from its top (an
     // input among the fields of a page, which the list must not cover). Kept on the screen.
     bool m_bListBeside = false;
+    // An input among a page's fields keeps what was typed when the user goes on to the next
+    // field, for the page to take (or refuse) later; the status bar's forgets it.
+    bool m_bKeepTypedOnLeave = false;
     static constexpr int kListWidth = 360, kListHeight = 236;
     // The list's screen rectangle for an input whose content lies at `input` (screen) on a
     // screen of that size.
