@@ -474,6 +474,16 @@ std::string CRecRgnLines::ValueText(double value) const {
     return format.Text(value);
 }
 
+double CRecRgnLines::AxisPosition(double value) const {
+    if (!m_pOwner || !m_pOwner->IsLogAxis(m_nPaneIndex, m_strChart)) return value;
+    return std::log(std::max(value, 0.0001));
+}
+
+double CRecRgnLines::AxisValue(double position) const {
+    if (!m_pOwner || !m_pOwner->IsLogAxis(m_nPaneIndex, m_strChart)) return position;
+    return std::exp(position);
+}
+
 double CRecRgnLines::PriceAtX(int kind, int x) const {
     if (!m_pOwner || kind < 1 || kind > 4) return 0.0;
     return m_pOwner->GetBarPrice(m_pOwner->XToIndex(x), kind);
@@ -487,9 +497,11 @@ void CRecRgnLines::SetSnapKind(int which, int kind) {
 
 void CRecRgnLines::PixelsToData(int which) {
     if (!m_pOwner) return;
+    // Kept from the moment it is placed as the drawing file keeps it: every label worked
+    // out from it reads the same after the file is read back.
     auto value = [&](int x, int y, int snap) {
-        if (m_nPaneIndex == 0 && snap >= 1) return PriceAtX(snap, x);
-        return m_pOwner->YToValue(m_nPaneIndex, m_strChart, y);
+        if (m_nPaneIndex == 0 && snap >= 1) return KeptValue(PriceAtX(snap, x));
+        return KeptValue(m_pOwner->YToValue(m_nPaneIndex, m_strChart, y));
     };
     if (which == 0 || which == 1) {
         m_lLeft = m_pOwner->GetTimeAtX(x1);

@@ -266,6 +266,21 @@ protected:
     // security's prices show, a volume in 万): every price or value a label shows, and the
     // difference of two of them, is written with it.
     std::string ValueText(double value) const;
+    // Where the pane's value axis puts a value, as a position that rows follow in proportion:
+    // the value itself, or its logarithm on a logarithmic axis; and the value at a position.
+    double AxisPosition(double value) const;
+    double AxisValue(double position) const;
+    // The value `part` of the way from `from` to `to` as the pane's axis maps them (a part
+    // beyond 0..1 lies beyond them): a level worked out from a tool's kept values, the same
+    // at every zoom and window size.
+    double AxisValueAt(double from, double to, double part) const {
+        const double a = AxisPosition(from);
+        return AxisValue(a + (AxisPosition(to) - a) * part);
+    }
+    // The row of a value on the tool's pane (pixel rounding only); `fallback` without an owner.
+    int RowOf(double value, int fallback) const {
+        return m_pOwner ? m_pOwner->ValueToY(m_nPaneIndex, m_strChart, value) : fallback;
+    }
     void CopyBaseTo(CRecRgnLines& other) const;
 
     // The rubber band: the figure is drawn on the shared context with the inverting raster

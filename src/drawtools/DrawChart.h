@@ -61,6 +61,10 @@ public:
     // Through the pane's left value axis.
     virtual double YToValue(int index, const std::string& name, int y) const = 0;
     virtual int ValueToY(int index, const std::string& name, double value) const = 0;
+    // Whether the pane's value axis maps values by their logarithm (values below 0.0001
+    // taken as 0.0001). A level a given part of the way between two values lies that part of
+    // the way between their rows: on such an axis, between their logarithms.
+    virtual bool IsLogAxis(int index, const std::string& name) const { return false; }
     // How the pane's values read as text, as its value axis writes them: a price pane's to
     // the decimals its security's prices show. Every price or value a tool writes on its
     // pane goes through it. A chart without value axes has no prices: two decimals.

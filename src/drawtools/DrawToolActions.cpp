@@ -115,8 +115,8 @@ void DrawToolOverlayAction1::FinishFoldLine() {
     tool->OnMouseUp(o.Window());
     o.m_pPlacing.reset();
     auto* fold = dynamic_cast<CPolygonLines*>(tool.get());
-    if (fold && fold->m_items.empty()) {
-        // Nothing was fixed yet: nothing to keep.
+    if (fold && (fold->m_items.empty() || !fold->IsBigEnough())) {
+        // Nothing was fixed yet, or all its points lie on one spot: nothing to keep.
         o.RemoveTool(tool.get());
     } else {
         if (!o.Contains(tool.get())) o.AddTool(tool);
@@ -179,6 +179,14 @@ int DrawToolOverlayAction1::OnMsg(int type, DrawMsg& block) {
     case DrawToolOverlay::kRightUp:
         if (DragFlag() && PlacingFoldLine()) {
             FinishFoldLine();
+            return 1;
+        }
+        // A drawing still being placed (a multi-point tool waiting for its next click) is
+        // given up as Escape gives it up, and the click does nothing else: no pane menu
+        // opens over it, and nothing of it is left to place once a menu would close.
+        if (DragFlag() && o.m_pPlacing) {
+            o.AbandonPlacing();
+            o.Repaint();
             return 1;
         }
         if (s.continueDraw && ModeNumber(o.m_nMode) >= 5) {
@@ -458,6 +466,9 @@ int DrawToolOverlayAction2::OnRelease(int x, int y) {
                 }
             }
         }
+        // A multi-point tool listed since its first point and finished too small (its points
+        // on one spot) goes: it never was a drawing of the file.
+        if (!keep && o.Contains(tool.get())) o.RemoveTool(tool.get());
         if (!stillPlacing) o.m_pPlacing.reset();
         chart->SetDragFlag(true);
         o.Repaint();

@@ -57,20 +57,49 @@ bool ShortOfItsLastPoint(const CRecRgnLines& tool) {
     return tool.IsMultiClick() && !tool.IsComplete();
 }
 
+// Why a drawing file could not be read, naming a link's target where that is why.
+std::string ReadReason(const std::string& path, int readError) {
+    const std::string link = LinkErrorReason(LinkTarget(path), readError);
+    return link.empty() ? FileErrorReason(readError, FileAccess::Read) : link;
+}
+
 // A drawing file that cannot be read is told once per file: the chart shows none of its
 // drawings, and says why. Posted, so that no box opens in the middle of a chart's load.
 void TellHeld(const std::string& path, int readError) {
     platform::PostTask([path, readError] {
         static std::set<std::string> told;
         if (!told.insert(path).second) return;
-        const std::string link = LinkErrorReason(LinkTarget(path), readError);
-        const std::string text = "画线文件无法读取：\n" + path + "\n原因：" +
-                                 (link.empty() ? FileErrorReason(readError, FileAccess::Read) : link) +
+        const std::string text = "画线文件无法读取：\n" + path + "\n原因：" + ReadReason(path, readError) +
                                  "\n文件保持原样，不会被覆盖，其中的画线暂不显示。新画的线暂时只保留在程序中，"
                                  "每次保存画线时会重新读取该文件，能够读取后与其中的画线一起写入；"
                                  "到退出时仍无法读取的，本次新画的线不会保存。";
         ::MessageBox(nullptr, text.c_str(), "提示", MB_OK | MB_ICONWARNING);
     });
+}
+
+// No drawing file but something else of its name (a pipe, a device, a folder, or a link to
+// one): it was moved aside (LoadToolFile) and the chart shows no drawings; the user is told
+// why, as of a held file, once per path. (A load that read such a thing was told nothing, and
+// a chart without its drawings said nothing of them.)
+void TellSetAside(const std::string& path, int readError, const std::string& aside) {
+    platform::PostTask([path, readError, aside] {
+        static std::set<std::string> told;
+        if (!told.insert(path).second) return;
+        // (a link is moved aside itself: where it led is read from where it went)
+        const std::string reason = ReadReason(aside.empty() ? path : aside, readError);
+        const std::string text = "画线文件无法读取：\n" + path + "\n原因：" + reason + "\n" +
+                                 (aside.empty() ? std::string("它未能改名移开。")
+                                                : "它已改名另存为：\n" + aside + "\n") +
+                                 "图上不显示其中的画线，新画的线会写入新的画线文件。";
+        ::MessageBox(nullptr, text.c_str(), "提示", MB_OK | MB_ICONWARNING);
+    });
+}
+
+// What a load found tells the user: a held file, or something not a file set aside. (A
+// damaged file set aside is logged, as before.)
+void TellLoad(const std::string& path, ToolFileLoad r, int readError, const std::string& aside) {
+    if (r == ToolFileLoad::Held) TellHeld(path, readError);
+    if (r == ToolFileLoad::Damaged && readError != 0) TellSetAside(path, readError, aside);
 }
 
 }  // namespace
@@ -317,15 +346,14 @@ bool DrawToolOverlay::LoadTools() {
     m_loadingInfo = CurrentInfo();
     std::vector<std::shared_ptr<CRecRgnLines>> tools;
     int readError = 0;
-    const ToolFileLoad r = LoadToolFile(path, tools, nullptr, nullptr, &readError);
+    std::string aside;
+    const ToolFileLoad r = LoadToolFile(path, tools, nullptr, &aside, &readError);
     for (auto& tool : tools) {
         tool->m_pOwner = m_pChart;
         AddTool(tool);
     }
-    if (r == ToolFileLoad::Held) {
-        m_bFileHeld = true;
-        TellHeld(path, readError);
-    }
+    if (r == ToolFileLoad::Held) m_bFileHeld = true;
+    TellLoad(path, r, readError, aside);
     return r != ToolFileLoad::Damaged && r != ToolFileLoad::Held;
 }
 
@@ -377,10 +405,13 @@ void DrawToolOverlay::PostLoad(uint64_t ticket, const std::string& path, const s
         auto tools = std::make_shared<std::vector<std::shared_ptr<CRecRgnLines>>>();
         ToolFileLoad r = ToolFileLoad::Missing;
         int readError = 0;
+        std::string aside;
         // (a damaged file is kept aside and logged, a held one logged)
         if (!path.empty())
             r = reread ? ReadHeldToolFileAgain(path, *tools, &readError)
-                       : LoadToolFile(path, *tools, nullptr, nullptr, &readError);
+                       : LoadToolFile(path, *tools, nullptr, &aside, &readError);
+        // (something not a file set aside is told whichever chart asked: it is gone from there)
+        if (r == ToolFileLoad::Damaged) TellLoad(path, r, readError, aside);
         auto answer = [alive, ticket, tools, r, readError] {
             auto self = alive.lock();
             if (!self || (*self)->m_nLoadTicket != ticket) return;  // another chart by now

@@ -164,9 +164,10 @@ void CJNXTool::DrawShape(DrawMode mode) {
     }
     if (mode == DrawMode::Kept && m_pOwner) {
         const CRect pane = PaneRect();
-        m_figure.AddText(ValueText(m_pOwner->YToValue(m_nPaneIndex, m_strChart, y1)),
+        // (the kept anchors' prices, never read off their rows)
+        m_figure.AddText(ValueText(m_fTop),
                          CRect(x1, pane.top, x2, y1), DT_SINGLELINE | DT_BOTTOM);
-        m_figure.AddText(ValueText(m_pOwner->YToValue(m_nPaneIndex, m_strChart, y2)),
+        m_figure.AddText(ValueText(m_fBottom),
                          CRect(x1, y2, x2, pane.bottom), DT_SINGLELINE | DT_TOP);
     }
 }

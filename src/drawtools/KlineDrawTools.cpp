@@ -54,6 +54,12 @@ int KlineDrawChart::ValueToY(int index, const std::string& name, double value) c
     return c ? c->ValueToY(index, name, value) : 0;
 }
 
+bool KlineDrawChart::IsLogAxis(int index, const std::string& name) const {
+    const ChartOverlay* c = Chart();
+    const chart::ChartPic* pane = c ? c->FindPane(index, name) : nullptr;
+    return pane && chart::IsLogType(pane->Prop().m_axeMain.m_nType);
+}
+
 chart::ValueFormat KlineDrawChart::GetValueFormat(int index, const std::string& name) const {
     const ChartOverlay* c = Chart();
     return c ? c->GetValueFormat(index, name) : chart::ValueFormat::Figures(2);

@@ -32,6 +32,7 @@ public:
     int PaneAtPoint(int x, int y) const override;
     double YToValue(int index, const std::string& name, int y) const override;
     int ValueToY(int index, const std::string& name, double value) const override;
+    bool IsLogAxis(int index, const std::string& name) const override;
     chart::ValueFormat GetValueFormat(int index, const std::string& name) const override;
     double GetValueOffset(int index) const override;
     void SetValueOffset(int index, double offset) override;

@@ -1,6 +1,7 @@
 #include "drawtools/RatioLines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -71,7 +72,8 @@ void CGoldLineTool::DrawShape(DrawMode mode) {
     const CRect pane = PaneRect();
     for (int level : m_levels) {
         const int pen = level % 1000 == 0 ? FigureItem::ToolPen : FigureItem::DottedPen;
-        const double v = m_fTop + (m_fBottom - m_fTop) * level / 1000.0;
+        // (the level's price from the kept anchors, as the axis maps prices: on the level's row)
+        const double v = AxisValueAt(m_fTop, m_fBottom, level / 1000.0);
         const int y = LevelY(level);
         m_figure.AddLine(pane.left, y, pane.right, y, pen);
         if (mode == DrawMode::Kept && level % 1000 != 0) {
@@ -91,10 +93,6 @@ void CGoldLineTool::DrawShape(DrawMode mode) {
 
 std::shared_ptr<CRecRgnLines> CZYBLTool::Clone() const {
     return CloneAs(*this);
-}
-
-double CZYBLTool::ValueAtY(int y) const {
-    return m_pOwner ? m_pOwner->YToValue(m_nPaneIndex, m_strChart, y) : 0.0;
 }
 
 void CZYBLTool::DrawShape(DrawMode mode) {
@@ -120,11 +118,14 @@ void CZYBLTool::DrawShape(DrawMode mode) {
         DrawSegment(x1, yr, xr, yr, dot);
         if (mode == DrawMode::Kept) {
             const CRect rc = Ordered(x1, yr, xr, y2);
-            m_figure.AddText(Format("%.02f%%(%s)", r * 100, ValueText(ValueAtY(yr)).c_str()), rc,
+            // (each level's price from the kept anchors, never read off its rounded row)
+            const double v = AxisValueAt(m_fTop, m_fBottom, r);
+            m_figure.AddText(Format("%.02f%%(%s)", r * 100, ValueText(v).c_str()), rc,
                              DT_SINGLELINE | atLevel | near);
+            // (that part of the bars between the anchors, not the bar under a rounded column)
             int bars = 0;
             if (m_pOwner)
-                bars = int16_t(m_pOwner->XToIndex(xr)) - int16_t(m_pOwner->XToIndex(x1));
+                bars = int(std::lround(r * (int16_t(m_pOwner->XToIndex(x2)) - int16_t(m_pOwner->XToIndex(x1)))));
             m_figure.AddText(Format("%d", bars), rc, DT_SINGLELINE | atEnd | far);
         }
         DrawSegment(xr, yr, xr, y2, dot);
@@ -133,7 +134,7 @@ void CZYBLTool::DrawShape(DrawMode mode) {
     const int C = static_cast<int>((y2 - y1) * 1.382 + y1 + 0.5);
     DrawSegment(B, C, x1, C, dot);
     if (mode == DrawMode::Kept)
-        m_figure.AddText(Format("%.02f%%(%s)", 138.2, ValueText(ValueAtY(C)).c_str()),
+        m_figure.AddText(Format("%.02f%%(%s)", 138.2, ValueText(AxisValueAt(m_fTop, m_fBottom, 1.382)).c_str()),
                          Ordered(x1, C, pane.right, pane.bottom),
                          DT_SINGLELINE | DT_TOP | DT_LEFT);
     DrawSegment(B, C, B, y2, dot);
@@ -195,7 +196,7 @@ void CHJFGX_ATool::DrawShape(DrawMode mode) {
     DrawSegment(pane.left, y2, pane.right, y2);
     for (double r : m_ratios) {
         const int y = static_cast<int>((y2 - y1) * (r - 1) + y2 + 0.5);
-        const double v = m_fBottom + (m_fBottom - m_fTop) * (r - 1);
+        const double v = AxisValueAt(m_fTop, m_fBottom, r);
         DrawSegment(pane.left, y, pane.right, y, FigureItem::DottedPen);
         if (mode == DrawMode::Kept) DrawRatioLabel(r, v, y);
     }
@@ -208,7 +209,7 @@ void CHJFGX_BTool::DrawShape(DrawMode mode) {
     DrawSegment(pane.left, y2, pane.right, y2);
     for (double r : m_ratios) {
         const int y = static_cast<int>((y2 - y1) * r + y1 + 0.5);
-        const double v = m_fTop + (m_fBottom - m_fTop) * r;
+        const double v = AxisValueAt(m_fTop, m_fBottom, r);
         DrawSegment(pane.left, y, pane.right, y);
         if (mode == DrawMode::Kept) DrawRatioLabel(r, v, y);
     }

@@ -72,9 +72,6 @@ public:
     void AppendFigureKey(FigureKey& key) const override { key.Add(m_ratios); }
 
     std::vector<double> m_ratios{0.382, 0.618, 0.809};
-
-protected:
-    double ValueAtY(int y) const;
 };
 
 class CZZCTool : public CZYBLTool {

@@ -77,13 +77,18 @@ void CLDMBTool::DrawShape(DrawMode mode) {
     DrawSegment(x1, y2, x2, y2);
     const int f = std::abs(y2 - y1);
     const int base = std::max(y1, y2);  // the lower level on screen
-    const int targets[2] = {base + f, base + 2 * f};
+    // The move projected once and twice beyond the lower level: prices worked out from the
+    // kept anchors as the pane's axis maps them, each drawn on its own row.
+    const bool firstIsLower = y1 >= y2;
+    const double lower = firstIsLower ? m_fTop : m_fBottom, upper = firstIsLower ? m_fBottom : m_fTop;
+    const double values[2] = {AxisValueAt(upper, lower, 2), AxisValueAt(upper, lower, 3)};
+    const int targets[2] = {RowOf(values[0], base + f), RowOf(values[1], base + 2 * f)};
     for (int t : targets) DrawSegment(x1, t, x2, t, FigureItem::DottedPen);
     if (mode != DrawMode::Kept || !m_pOwner) return;
     const CRect pane = PaneRect();
     const char* formats[2] = {"100%% %s", "200%% %s"};
     for (int k = 0; k < 2; ++k) {
-        const double value = m_pOwner->YToValue(m_nPaneIndex, m_strChart, targets[k]);
+        const double value = values[k];
         m_figure.AddText(Format(formats[k], ValueText(value).c_str()),
                          CRect(std::min(x1, x2), targets[k], pane.right, pane.bottom),
                          DT_TOP | DT_LEFT | kLine);

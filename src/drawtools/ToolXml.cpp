@@ -70,6 +70,16 @@ Fixed3Text::Fixed3Text(double v) {
         std::snprintf(m_buf, sizeof m_buf, "%.3f", v);
 }
 
+double KeptValue(double v) {
+    if (!std::isfinite(v)) return 0;
+    const Fixed3Text text(v);
+    const char* end = text.c_str() + std::strlen(text.c_str());
+    double kept = 0;
+    const auto r = std::from_chars(text.c_str(), end, kept);
+    if (r.ec != std::errc() || r.ptr != end) kept = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(kept) ? kept : 0;
+}
+
 void ToolTextWriter::Indent(int depth) {
     m_out += '\n';
     m_out.append(size_t(depth) * 4, ' ');

@@ -52,6 +52,10 @@ private:
     char m_buf[330];  // the widest double in fixed notation
 };
 
+// A tool's value as the drawing file keeps it: written as Fixed3Text writes it and read back
+// as ToolAttrReader reads it (a value not finite reads 0). A value kept so is kept unchanged.
+double KeptValue(double v);
+
 // A drawing file's text written straight out, byte for byte as tinyxml2's printer lays
 // out the same document (declaration, four spaces a level, "/>" for an element without
 // children) and already in GBK: a save builds no document and converts nothing twice.

@@ -3,6 +3,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,18 @@ bool CTriangleLines::IsComplete() const {
     for (const CLineItem& it : m_items)
         if (!it.placed) return false;
     return true;
+}
+
+bool CTriangleLines::IsBigEnough() const {
+    if (!IsComplete()) return true;
+    if (m_items.empty()) return false;
+    int left = m_items[0].x1, right = left, top = m_items[0].y1, bottom = top;
+    for (const CLineItem& it : m_items) {
+        if (!it.begun) continue;
+        left = std::min(left, it.x2), right = std::max(right, it.x2);
+        top = std::min(top, it.y2), bottom = std::max(bottom, it.y2);
+    }
+    return int64_t(right) - left > 5 || int64_t(bottom) - top > 5;
 }
 
 void CTriangleLines::BeginPlace(int x, int y, int snapKind) {
@@ -135,9 +148,10 @@ int CTriangleLines::EndItem(int index) {
 void CTriangleLines::ItemPixelsToData(int index, int which) {
     if (!m_pOwner || index < 0 || index >= (int)m_items.size()) return;
     CLineItem& it = m_items[index];
+    // (kept as the drawing file keeps it, as a two-anchor tool's)
     auto value = [&](int x, int y, int snap) {
-        if (m_nPaneIndex == 0 && snap >= 1) return PriceAtX(snap, x);
-        return m_pOwner->YToValue(m_nPaneIndex, m_strChart, y);
+        if (m_nPaneIndex == 0 && snap >= 1) return KeptValue(PriceAtX(snap, x));
+        return KeptValue(m_pOwner->YToValue(m_nPaneIndex, m_strChart, y));
     };
     if (which == 0 || which == 1) {
         it.key1 = m_pOwner->GetTimeAtX(it.x1);

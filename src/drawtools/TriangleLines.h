@@ -31,7 +31,10 @@ public:
     void DragPlace(int x, int y, int snapKind) override;
     void EndPlace() override;
     std::shared_ptr<CRecRgnLines> Clone() const override;
-    bool IsBigEnough() const override { return true; }
+    // Judged once the tool has its last point (until then it is being placed): its points
+    // (the first item's start and every item's end) must not all lie on one spot, within the
+    // 5 pixels a two-anchor tool must span.
+    bool IsBigEnough() const override;
     void PaintHandles(CDC* dc) override;
     int HitTest(int x, int y) override;
     int SetAnchor(const AnchorDrag& drag) override;

@@ -119,13 +119,25 @@ void C3LANGTool::DrawItem(int index, DrawMode) {
 
 // ---- area ratio ----
 
-void CMJBLTool::AreaLabel(int xa, int ya, int xb, int yb) {
+double CMJBLTool::LegArea(const CLineItem& from, const CLineItem& leg) const {
+    // Bars across, times the rise or fall as the pane's axis maps prices: what the box's
+    // pixels are in proportion to, worked out from the legs' kept prices and the bars under
+    // their ends rather than from rounded pixels.
+    const double bars = m_pOwner ? double(m_pOwner->XToIndex(leg.x2)) - m_pOwner->XToIndex(from.x2)
+                                 : double(leg.x2 - from.x2);
+    const double height = m_pOwner ? AxisPosition(leg.value2) - AxisPosition(from.value2)
+                                   : double(leg.y2 - from.y2);
+    return std::abs(bars * height);
+}
+
+void CMJBLTool::AreaLabel(int index, int xa, int ya, int xb, int yb) {
     const CLineItem& first = m_items[0];
-    const double base =
-        std::abs(double(first.x2 - first.x1) * double(first.y2 - first.y1));
+    CLineItem start = first;  // the first leg from its own start
+    start.x2 = first.x1, start.y2 = first.y1, start.value2 = first.value1;
+    const double base = LegArea(start, first);
     // A flat or upright first leg has no area to compare with.
     if (base == 0) return;
-    const double area = std::abs(double(xb - xa) * double(yb - ya));
+    const double area = LegArea(m_items[size_t(index) - 1], m_items[size_t(index)]);
     char text[48];
     std::snprintf(text, sizeof text, "%.2f", area / base);
     CRect box(xa, ya, xb, yb);
@@ -148,12 +160,12 @@ void CMJBLTool::DrawItem(int index, DrawMode mode) {
         DrawSegment(prev.x2, it.y2, it.x2, it.y2, dot);
         DrawSegment(prev.x2, prev.y2, prev.x2, it.y2, dot);
         // The box the leg spans, from the first leg's end (where this leg starts).
-        if (mode == DrawMode::Kept) AreaLabel(prev.x2, prev.y2, it.x2, it.y2);
+        if (mode == DrawMode::Kept) AreaLabel(index, prev.x2, prev.y2, it.x2, it.y2);
     } else if (index == 2) {
         DrawSegment(prev.x2, prev.y2, it.x2, it.y2);
         DrawSegment(it.x2, prev.y2, it.x2, it.y2, dot);
         DrawSegment(it.x2, prev.y2, prev.x2, prev.y2, dot);
-        if (mode == DrawMode::Kept) AreaLabel(prev.x2, prev.y2, it.x2, it.y2);
+        if (mode == DrawMode::Kept) AreaLabel(index, prev.x2, prev.y2, it.x2, it.y2);
     }
 }
 
@@ -161,6 +173,11 @@ void CMJBLTool::DrawItem(int index, DrawMode mode) {
 
 std::shared_ptr<CRecRgnLines> CBoLangTool::Clone() const {
     return CloneWithoutDrags(*this);
+}
+
+bool CBoLangTool::IsBigEnough() const {
+    if (!IsComplete()) return true;
+    return !m_items.empty() && std::llabs(int64_t(m_items[0].y2) - m_items[0].y1) > 5;
 }
 
 void CBoLangTool::DrawItem(int index, DrawMode mode) {
@@ -175,15 +192,20 @@ void CBoLangTool::DrawItem(int index, DrawMode mode) {
     DrawSegment(a.x2, a.y2, b.x2, b.y2);
     const int X = b.x2, Y = b.y2;
     const CRect pane = PaneRect();
+    // Each level is a price worked out from the legs' kept prices: the second leg's end
+    // moved by that part of the first leg's rise or fall, as the pane's axis maps prices
+    // (by their ratio on a logarithmic axis). It is drawn on that price's row and labelled
+    // with it, so no zoom, window size or restart changes a label.
+    const double from = AxisPosition(a.value1), rise = AxisPosition(a.value2) - from;
+    const double base = AxisPosition(b.value2);
     int v = Y;
     for (uint32_t level : m_levels) {
-        v = ClampToInt(int64_t(a.y2 - a.y1) * level / 1000 + Y);
+        const double value = AxisValue(base + rise * level / 1000.0);
+        v = RowOf(value, ClampToInt(int64_t(a.y2 - a.y1) * level / 1000 + Y));
         DrawSegment(X, v, X + 30, v);
-        if (mode == DrawMode::Kept) {
-            const double value = m_pOwner ? m_pOwner->YToValue(m_nPaneIndex, m_strChart, v) : 0;
+        if (mode == DrawMode::Kept)
             m_figure.AddText(Format("%.01f%%(%s)", level / 10.0, ValueText(value).c_str()),
                              CRect(X + 30, pane.top, pane.right, v), DT_SINGLELINE | DT_BOTTOM);
-        }
     }
     DrawSegment(X + 15, Y, X + 15, v);
 }

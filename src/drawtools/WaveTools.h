@@ -68,7 +68,10 @@ public:
     const char* GetDisplayName() const override { return "面积比例"; }
 
 private:
-    void AreaLabel(int xa, int ya, int xb, int yb);
+    // The area ratio of leg `index` (its box from (xa, ya) to (xb, yb)) over the first leg's.
+    void AreaLabel(int index, int xa, int ya, int xb, int yb);
+    // The area of the box a leg spans from the end of `from`.
+    double LegArea(const CLineItem& from, const CLineItem& leg) const;
 };
 
 class CTJXTool : public C3LANGTool {
@@ -93,6 +96,9 @@ class CBoLangTool : public CTriangleLines {
 public:
     CBoLangTool() = default;
     std::shared_ptr<CRecRgnLines> Clone() const override;
+    // Its levels are parts of the first leg's rise or fall: a first leg that spans no more
+    // than 5 pixels up or down (a click, or a flat leg) puts them all on one row.
+    bool IsBigEnough() const override;
     void DrawItem(int index, DrawMode mode) override;
     const char* GetTypeName() const override { return "BoLangTool"; }
     const char* GetDisplayName() const override { return "波浪尺"; }

@@ -71,6 +71,7 @@ protected:
     int Move(int x, int y) { return Send(DrawToolOverlay::kMove, DrawMsg::Mouse(x, y)); }
     int Release(int x, int y) { return Send(DrawToolOverlay::kRelease, DrawMsg::Mouse(x, y)); }
     int Command(int id) { return Send(DrawToolOverlay::kCommand, DrawMsg::Command(id)); }
+    int RightClick(int x, int y) { return Send(DrawToolOverlay::kRightUp, DrawMsg::Mouse(x, y)); }
     int64_t Key(int key, int* claimed = nullptr) {
         int64_t result = -1;
         const int r = Send(DrawToolOverlay::kKeyDown, DrawMsg::Key(key), result);
@@ -369,6 +370,14 @@ TEST_F(Actions, AGivenUpMultiPointToolLeavesNothingBehind) {
         {"wave ruler, F5", 50023, [&] { EXPECT_EQ(Key(116), 0); }},
         {"wave ruler, a press on the time axis", 50023, [&] { Press(300, axis.top + 5); }},
         {"triangle, Esc", 50039, [&] { EXPECT_EQ(Key(27), 0); }},
+        // A right click gives it up as Escape does, and does nothing else: the click is the
+        // tools' (the chart's actions, which open the pane's menu, never see it); the next
+        // right click, with nothing being placed, goes on to the chart.
+        {"wave ruler, a right click", 50023, [&] { EXPECT_EQ(RightClick(X(40), 200), 1); }},
+        {"triangle, a right click", 50039, [&] { EXPECT_EQ(RightClick(X(40), 200), 1); }},
+        {"parallel lines, a right click", 50011, [&] { EXPECT_EQ(RightClick(X(40), 200), 1); }},
+        {"pitchfork, a right click", 50056, [&] { EXPECT_EQ(RightClick(X(40), 200), 1); }},
+        {"period ruler, a right click", 50033, [&] { EXPECT_EQ(RightClick(X(40), 200), 1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,6 +396,7 @@ TEST_F(Actions, AGivenUpMultiPointToolLeavesNothingBehind) {
         EXPECT_EQ(GetCommonVar()->m_nDragFlag, 0);
         GetWriteBehind().Drain();
         EXPECT_EQ(SavedCount(), 0);
+        EXPECT_EQ(RightClick(X(40), 200), 0) << "with nothing being placed, the chart's";
         Release(300, axis.top + 5);
         Key(27);  // back to the selection
     }
@@ -405,6 +415,65 @@ TEST_F(Actions, AGivenUpMultiPointToolLeavesNothingBehind) {
     ASSERT_NE(ruler, nullptr);
     EXPECT_STREQ(ruler->GetTypeName(), "BoLangTool");
     EXPECT_EQ(ruler->PlacedCount(), 2);
+}
+
+// A drawing whose points all lie on one spot is no drawing: plain clicks at one spot with a
+// multi-point tool keep nothing, on the chart or in the file, and leave nothing being placed.
+// So does a wave ruler whose first leg has no height (its levels are parts of that height).
+TEST_F(Actions, ClicksAtOneSpotKeepNothing) {
+    struct Case {
+        const char* name;
+        int command;
+        std::vector<CPoint> clicks;  // each a press and a release at that point
+        bool rightClickEnds = false;  // a fold line is ended by a right click
+    };
+    const CPoint p(X(20), 200);
+    const Case cases[] = {
+        {"wave ruler", 50023, {p, p}},
+        {"wave ruler, a flat first leg", 50023, {p, p}},  // (dragged flat below)
+        {"triangle", 50039, {p, p}},
+        {"parallelogram", 50040, {p, p}},
+        {"parallel lines", 50011, {p, p}},
+        {"pitchfork", 50056, {p, p}},
+        {"three-point curve", 50050, {p, p}},
+        {"period ruler", 50033, {p, p}},
+        {"three waves", 50012, {p}},
+        {"area ratio", 50027, {p}},
+        {"fold line", 49995 + 5, {p, p, p}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay.ClearTools();
+        overlay.SaveTools();
+        Command(c.command);
+        if (std::string(c.name).find("flat") != std::string::npos) {
+            Drag(p.x, p.y, X(40), p.y);  // a flat first leg, then a second
+            Drag(X(50), 150, X(50), 150);
+        } else {
+            for (const CPoint& at : c.clicks) {
+                Press(at.x, at.y);
+                Release(at.x, at.y);
+            }
+        }
+        if (c.rightClickEnds) {
+            EXPECT_EQ(RightClick(p.x, p.y), 1);
+        }
+        EXPECT_EQ(overlay.m_pPlacing, nullptr);
+        EXPECT_TRUE(overlay.Tools().empty());
+        EXPECT_EQ(overlay.Selected(), nullptr);
+        EXPECT_EQ(GetCommonVar()->m_nDragFlag, 0);
+        GetWriteBehind().Drain();
+        EXPECT_EQ(SavedCount(), 0);
+        Key(27);  // back to the selection
+    }
+    // A leg's worth of travel makes a drawing of the same tools.
+    overlay.ClearTools();
+    Command(50039);
+    Drag(p.x, p.y, X(30), 150);
+    Drag(X(40), 220, X(40), 220);
+    EXPECT_EQ(overlay.Tools().size(), 1u);
+    GetWriteBehind().Drain();
+    EXPECT_EQ(SavedCount(), 1);
 }
 
 TEST_F(Actions, TextToolAsksForItsTextAndIsDroppedOnCancel) {

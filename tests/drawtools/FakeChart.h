@@ -82,6 +82,7 @@ public:
         const double lo = Axis(p->minValue + off), hi = Axis(p->maxValue + off);
         return p->rect.top + int(std::lround((hi - Axis(v)) * p->rect.Height() / (hi - lo)));
     }
+    bool IsLogAxis(int, const std::string&) const override { return logAxis; }
     chart::ValueFormat GetValueFormat(int, const std::string&) const override { return values; }
     double Offset(const Pane* p) const { return offsets.empty() ? 0 : offsets[size_t(p - panes.data())]; }
     double GetValueOffset(int index) const override {

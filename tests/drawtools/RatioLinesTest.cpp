@@ -190,8 +190,9 @@ TEST(RatioLines, FreeRatio) {
     CZYBLTool t;
     Place(t, chart, 100, 100, 200, 200, 17.33, 14);
     t.MakeFigure(DrawMode::Kept);
-    // Value at y 138: 20 - 118 * 10 / 300.
-    const FigureItem* level = t.Figure().FindText("38.20%(16.07)");
+    // The level's price from the anchors' (17.33 + (14 - 17.33) * 0.382), not read off its
+    // row (which reads 16.07).
+    const FigureItem* level = t.Figure().FindText("38.20%(16.06)");
     ASSERT_NE(level, nullptr);
     EXPECT_EQ(level->rect, CRect(100, 138, 138, 200));
     EXPECT_FALSE(level->format & DT_BOTTOM);  // at the top
@@ -247,8 +248,8 @@ TEST(RatioLines, FreeRatioLabelsSitOnTheirOwnLevels) {
             ASSERT_NE(label, nullptr) << c.what << " " << r;
             EXPECT_EQ(edge(*label), yr) << c.what << " " << r;
             EXPECT_TRUE(towardAnchor2(*label)) << c.what << " " << r;
-            // The value printed is the level's.
-            EXPECT_EQ(label->text, Format("%.02f%%(%.2f)", r * 100, chart.YToValue(0, "", yr)));
+            // The value printed is the level's, worked out from the anchors' values.
+            EXPECT_EQ(label->text, Format("%.02f%%(%.2f)", r * 100, 17.33 + (14 - 17.33) * r));
             levels.push_back(edge(*label));
         }
         EXPECT_NE(levels[0], levels[1]) << c.what;

@@ -73,20 +73,21 @@ TEST(RulerTools, RangeRulerGivesTheRatioTimeSpaceTheChange) {
 
 TEST(RulerTools, MeasuredTargetProjectsDownwardEitherWay) {
     FakeChart chart;
-    for (auto [ya, yb] : {std::pair{100, 150}, std::pair{150, 100}}) {
+    // Levels 18 and 16 (y 80 and 140): the move of 2 projected once and twice below the lower,
+    // to 14 and 12, each on its price's row (y 200 and 260), each label just under its level.
+    for (auto [ya, yb] : {std::pair{80, 140}, std::pair{140, 80}}) {
         CLDMBTool t;
-        Place(t, chart, 100, ya, 200, yb);
+        Place(t, chart, 100, ya, 200, yb, chart.YToValue(0, "", ya), chart.YToValue(0, "", yb));
         const auto& s = t.Segments();
         ASSERT_EQ(s.size(), 8u);
         EXPECT_EQ(s[4], CPoint(100, 200));
         EXPECT_EQ(s[5], CPoint(200, 200));
-        EXPECT_EQ(s[6], CPoint(100, 250));
-        EXPECT_EQ(s[7], CPoint(200, 250));
-        // y 200 and 250 are 14.00 and 12.33 on the fake axis; each label just under its level.
+        EXPECT_EQ(s[6], CPoint(100, 260));
+        EXPECT_EQ(s[7], CPoint(200, 260));
         const FigureItem* first = t.Figure().FindText("100% 14.00");
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->rect, CRect(100, 200, 610, 320));
-        ASSERT_NE(t.Figure().FindText("200% 12.33"), nullptr);
+        ASSERT_NE(t.Figure().FindText("200% 12.00"), nullptr);
     }
 }
 

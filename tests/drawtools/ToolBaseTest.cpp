@@ -307,6 +307,7 @@ TEST(GannTools, BoxDrawsBothQuarterLevelsAndTheHalfOnce) {
     box.m_pOwner = &chart;
     box.m_nPaneIndex = 0;
     box.x1 = 100, box.y1 = 100, box.x2 = 200, box.y2 = 180;
+    box.PixelsToData(0);  // as placed: the prices its labels name
     box.MakeFigure(DrawMode::Kept);
     int quarterA = 0, quarterB = 0, half = 0, verticals = 0;
     const auto& seg = box.Segments();

@@ -5,9 +5,11 @@
 // before. (A read error was taken for no file: the next drawing saved wrote over the
 // user's drawings.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -273,4 +275,66 @@ TEST_F(ToolFileHeld, ASaveRefusedWhileAnotherChartHoldsTheFileTakesItsPlaceOnceI
     ASSERT_EQ(third.Tools().size(), 3u);
     Settle();
     EXPECT_EQ(TopsOnDisk(path), (std::vector<double>{11, 12, 41}));
+}
+
+// Something else than a file where a chart's drawing file should be (a pipe, a folder, a link
+// to a pipe) is moved aside, as before, and the user is told so, once, as of a held file: why
+// it could not be read and where it went. (It went aside without a word, and the chart showed
+// no drawings with nothing to say why.) The next drawing is written to a new file.
+TEST_F(ToolFileHeld, SomethingNotAFileInItsPlaceIsMovedAsideAndTold) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // puts it where the file was
+        bool behind;                                   // loaded on the store worker
+        std::function<std::string(const std::string&)> reason;
+    };
+    const auto pipeReason = [](const std::string&) { return FileErrorReason(kNotAFileError, FileAccess::Read); };
+    const auto makePipe = [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const Case cases[] = {
+        {"a pipe", makePipe, false, pipeReason},
+        {"a pipe, loaded behind", makePipe, true, pipeReason},
+        {"a folder", [](const std::string& at) { fs::create_directory(at); }, false,
+         [](const std::string&) { return FileErrorReason(EISDIR, FileAccess::Read); }},
+        {"a link to a pipe",
+         [](const std::string& at) {
+             ASSERT_EQ(::mkfifo((at + ".fifo").c_str(), 0600), 0);
+             fs::create_symlink(at + ".fifo", at);
+         },
+         true, [](const std::string& at) { return LinkErrorReason(at + ".fifo", kNotAFileError); }},
+    };
+    int16_t period = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsePeriod(period++);  // a file of its own: each is told once
+        fs::remove(path);
+        c.make(path);
+        boxes.clear();
+        {
+            DrawToolOverlay overlay(&chart);
+            overlay.SetToolDirectory(folder);
+            if (c.behind)
+                overlay.LoadToolsBehind();
+            else
+                EXPECT_FALSE(overlay.LoadTools());
+            Settle();
+            EXPECT_TRUE(overlay.Tools().empty());
+            const std::vector<std::string> aside = SetAsideCopies(path);
+            ASSERT_EQ(aside.size(), 1u);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find("画线文件无法读取：\n" + path + "\n原因：" + c.reason(path) + "\n"),
+                      std::string::npos)
+                << boxes[0];
+            EXPECT_NE(boxes[0].find("另存为：\n" + aside[0] + "\n"), std::string::npos) << boxes[0];
+
+            // The user draws: a new file takes the place, and nothing more is said.
+            overlay.AddTool(Segment(21));
+            overlay.SaveTools();
+            Settle();
+            EXPECT_EQ(TopsOnDisk(path), (std::vector<double>{21}));
+            overlay.LoadTools();
+            Settle();
+            EXPECT_EQ(boxes.size(), 1u);
+        }
+        Settle();
+    }
 }

@@ -128,19 +128,22 @@ TEST(WaveTools, HandlesAreTheFirstStartAndEveryEnd) {
 TEST(WaveTools, AreaRatioLabelsEachLegsBox) {
     FakeChart chart;
     CMJBLTool t;
-    // First leg 40 x 100; the legs then span 40 x 74 and 40 x 199.
-    FirstLeg(t, chart, {100, 200}, {140, 100});
+    // First leg 6 bars (bar 15 to 21) by 100 pixels; the legs then span 6 bars by 74 and by
+    // 199 pixels. The ratios are of bars times prices as placed (14.000, 17.333, 14.867,
+    // 21.500): 2.466 / 3.333 and 6.633 / 3.333.
+    FirstLeg(t, chart, {chart.IndexToX(15), 200}, {chart.IndexToX(21), 100});
     t.BuildLegs();
+    t.PixelsToData(0);
     t.MakeFigure(DrawMode::Kept);
     const FigureItem* first = t.Figure().FindText("0.74");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->rect, CRect(140, 100, 180, 174));
+    EXPECT_EQ(first->rect, CRect(139, 100, 175, 174));
     const FigureItem* second = t.Figure().FindText("1.99");
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->rect, CRect(180, -25, 220, 174));
+    EXPECT_EQ(second->rect, CRect(175, -25, 211, 174));
     // Legs 2 and 3 record their two box sides; hitting a side picks its leg.
     EXPECT_EQ(t.Segments().size(), 2u + 6u + 6u);
-    t.GetAnchorRect(220, 150);
+    t.GetAnchorRect(211, 150);
     EXPECT_EQ(t.m_nCurItem, 2);
     // The rubber band has no labels.
     t.MakeFigure(DrawMode::Placing);
@@ -149,6 +152,7 @@ TEST(WaveTools, AreaRatioLabelsEachLegsBox) {
     CMJBLTool flat;  // a flat first leg has no area to compare with
     FirstLeg(flat, chart, {100, 200}, {140, 200});
     flat.BuildLegs();
+    flat.PixelsToData(0);
     flat.MakeFigure(DrawMode::Kept);
     EXPECT_EQ(flat.Figure().Count(FigureItem::Text), 0);
 }
@@ -161,9 +165,11 @@ TEST(WaveTools, WaveRulerHangsTheFirstLegsLevelsFromTheSecond) {
     t.m_items[0] = CLineItem{0, 100, 200, 140, 100, 1};
     t.m_items[1] = CLineItem{1, 140, 100, 180, 150, 1};
     t.m_items[0].begun = t.m_items[1].begun = 1;
+    t.PixelsToData(0);  // as placed: 14.000 to 17.333, then to 15.667
     t.MakeFigure(DrawMode::Kept);
-    // The first leg is 100 pixels high: levels at 150 - 100 * L / 1000 below the end (180, 150).
-    const int ys[] = {150, 112, 89, 50, -11, -111};
+    // The first leg rises 3.333: level L is 15.667 + 3.333 L, drawn on its price's row (about
+    // 100 L pixels above the end (180, 150)).
+    const int ys[] = {150, 112, 88, 50, -12, -112};
     const auto& s = t.Segments();
     ASSERT_EQ(s.size(), 2u + 2u + 12u + 2u);
     for (int k = 0; k < 6; ++k) {
@@ -171,9 +177,9 @@ TEST(WaveTools, WaveRulerHangsTheFirstLegsLevelsFromTheSecond) {
         EXPECT_EQ(s[5 + 2 * k], CPoint(210, ys[k])) << k;
     }
     EXPECT_EQ(s[16], CPoint(195, 150));
-    EXPECT_EQ(s[17], CPoint(195, -111));
-    // y 112 is 20 - 92 / 30 = 16.93 on the fake axis.
-    const FigureItem* l382 = t.Figure().FindText("38.2%(16.93)");
+    EXPECT_EQ(s[17], CPoint(195, -112));
+    // 15.667 + 3.333 * 0.382 = 16.940 (its row, 112, reads 16.93 on the fake axis).
+    const FigureItem* l382 = t.Figure().FindText("38.2%(16.94)");
     ASSERT_NE(l382, nullptr);
     EXPECT_EQ(l382->rect, CRect(210, 20, 610, 112));
     EXPECT_NE(t.Figure().FindText("0.0%(15.67)"), nullptr);
