@@ -1462,12 +1462,14 @@ TEST(AppStartup, RetryOfTheCatalogueWritesOnlyWhatTheRunChanged) {
 }
 
 // The server list held at start, and what "重试" writes into the user's file: the servers
-// the run added or changed, beside the user's own, each in its place; a list the run left
-// as it was writes nothing and asks nothing.
+// the run added or changed, beside the user's own, each in its place (a server added after
+// one the file has goes after it, not at the end of the list); a list the run left as it
+// was writes nothing and asks nothing.
 TEST(AppStartup, RetryOfTheServerListWritesOnlyWhatTheRunChanged) {
     const std::string mine =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<HostInfo><HostList>"
-        "<item name=\"mine\" ip=\"10.0.0.1\" port=\"7000\"/><item name=\"other\" ip=\"10.0.0.3\" port=\"7003\"/>"
+        "<item name=\"mine\" ip=\"10.0.0.1\" port=\"7000\"/><item name=\"本地行情主站\" ip=\"127.0.0.1\" port=\"17709\"/>"
+        "<item name=\"other\" ip=\"10.0.0.3\" port=\"7003\"/>"
         "</HostList></HostInfo>";
     const struct Case {
         const char* kind;
@@ -1475,7 +1477,7 @@ TEST(AppStartup, RetryOfTheServerListWritesOnlyWhatTheRunChanged) {
         std::vector<std::string> written;  // the file's servers after, "name ip:port" in order; empty: untouched
     } cases[] = {
         {"a server added", [](CHostInfo& h) { h.m_hosts.push_back({"added", "10.0.0.2", 7001}); },
-         {"mine 10.0.0.1:7000", "other 10.0.0.3:7003", "added 10.0.0.2:7001"}},
+         {"mine 10.0.0.1:7000", "本地行情主站 127.0.0.1:17709", "added 10.0.0.2:7001", "other 10.0.0.3:7003"}},
         {"the shipped server's port changed, a server added after it",
          [](CHostInfo& h) {
              h.m_hosts[0].port = 7709;
