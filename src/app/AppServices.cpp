@@ -21,6 +21,7 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/CQData.h"
 #include "marketdata/DataCenter.h"
+#include "marketdata/SecurityIndParam.h"
 #include "net/HostInfo.h"
 #include "net/HostSettings.h"
 #include "training/TotalTrainingRecord.h"
@@ -324,12 +325,19 @@ void CDefaultAppServices::RetryFailedSaves() {
             failed.swap(m_failedSaves);
         }
         const std::vector<CSeriesSaveFailures::Failure> files = series.Files();
-        if ((failed.empty() && files.empty()) || !m_askRetry) return;
+        // The securities' indicator parameters and line settings whose files could not be
+        // read: each read again now, and written once it reads.
+        SecurityIndParam::StoreWaiting();
+        const std::vector<SecurityIndParam::WaitingFile> params = SecurityIndParam::WaitingFiles();
+        if ((failed.empty() && files.empty() && params.empty()) || !m_askRetry) return;
         std::string message = "以下文件未能保存，本次运行对它们的改动将会丢失：";
         for (const FailedSave& f : failed)
             message += "\n" + f.what + "：" + f.path + "\n原因：" + f.reason;
         for (const CSeriesSaveFailures::Failure& f : files)
             message += "\nK线数据（" + std::to_string(f.series) + "组）：" + f.file + "\n原因：" + f.reason;
+        for (const SecurityIndParam::WaitingFile& f : params)
+            message += std::string("\n") + (f.params ? "指标参数" : "指标线型设置") + "：" + f.path +
+                       "\n原因：" + SaveFailureReason(f.path, 0, true, f.readError);
         if (!m_askRetry(ExitQuestion(message, false))) return;
         // The user's word for the files held back: each is read as it is now, and the run's
         // changes are written into it.

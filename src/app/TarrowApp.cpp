@@ -13,6 +13,7 @@
 #include "marketdata/DataCenter.h"
 #include "marketdata/MarketHooks.h"
 #include "marketdata/PicDataLayer.h"
+#include "marketdata/SecurityIndParam.h"
 #include "app/DlgDownload.h"
 #include "app/DlgHostInfo.h"
 #include "app/DlgLogin.h"
@@ -112,6 +113,13 @@ BOOL C_Tarrow_App::InitInstance() {
             CWnd* active = CWnd::GetActiveWindow();
             ::MessageBox(active ? active->m_hWnd : nullptr, message.c_str(), "提示",
                          MB_OK | MB_ICONWARNING);
+        });
+    });
+    // An indicator parameter or line settings file found held, once per file.
+    SecurityIndParam::SetHeldFileHandler([](const std::string& message) {
+        platform::PostTask([message] {
+            CWnd* active = CWnd::GetActiveWindow();
+            ::MessageBox(active ? active->m_hWnd : nullptr, message.c_str(), "提示", MB_OK | MB_ICONWARNING);
         });
     });
     if (!m_options.Unattended()) {
@@ -254,6 +262,7 @@ int C_Tarrow_App::ExitInstance() {
         RunShutdown(Services());
         CTotalTrainingRecord::SetFailureHandler(nullptr);
         GetDataCenter()->GetSaveFailures().SetHandler(nullptr);
+        SecurityIndParam::SetHeldFileHandler(nullptr);
         m_pDefaultServices->SetExitRetry(nullptr);
         // What this run installed for its windows goes with it: the next run, or whatever
         // else the process does, starts from the factory as it was.

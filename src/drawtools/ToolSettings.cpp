@@ -18,8 +18,13 @@ constexpr StoredSetting kStored[] = {
     {"lockdrawline", 0, &ToolSettings::lockDrawLine},
 };
 
+// The setting as the settings give it to the tools: an element without the attribute reads 0,
+// which is no width a pen is drawn with nor one the settings dialog offers, so a width below 1
+// is 1. What the user changed is what differs from this: a width the file lacks, read as 1 and
+// left at 1, is no change of the user's.
 int StoredValue(const StoredSetting& setting) {
-    return GetConfigInt("DrawTool", "lineset", setting.attr, setting.def);
+    const int value = GetConfigInt("DrawTool", "lineset", setting.attr, setting.def);
+    return setting.member == &ToolSettings::lineWidth && value < 1 ? 1 : value;
 }
 }  // namespace
 
@@ -31,9 +36,6 @@ ToolSettings& GetToolSettings() {
 void LoadDrawToolSettings() {
     ToolSettings& s = GetToolSettings();
     for (const StoredSetting& setting : kStored) s.*setting.member = StoredValue(setting);
-    // An element without the attribute reads 0: no width a pen is drawn with, nor one the
-    // settings dialog offers.
-    if (s.lineWidth < 1) s.lineWidth = 1;
 }
 
 void saveLineSettings() {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -322,6 +324,80 @@ std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> Items(const tin
 }
 }  // namespace
 
+namespace {
+// Puts `copy` into `parent` beside the elements it stands between in the run's list: after
+// `previous` where there is one, else before `next`, else at the end.
+void PlaceBetween(tinyxml2::XMLElement& parent, tinyxml2::XMLNode* copy, tinyxml2::XMLElement* previous,
+                  tinyxml2::XMLElement* next) {
+    if (previous) {
+        parent.InsertAfterChild(previous, copy);
+    } else if (next && next->PreviousSibling()) {
+        parent.InsertAfterChild(next->PreviousSibling(), copy);
+    } else if (next) {
+        parent.InsertFirstChild(copy);
+    } else {
+        parent.InsertEndChild(copy);
+    }
+}
+
+// The parts of an element that are each one value of a list file's item: its child elements,
+// each keyed by its name, its attribute "Name" and which of that name and Name it is (an
+// indicator's parameter, its formula, its help text), in order.
+std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> Parts(const tinyxml2::XMLElement& e) {
+    std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> parts;
+    std::map<std::string, int> seen;
+    for (const tinyxml2::XMLElement* c = e.FirstChildElement(); c; c = c->NextSiblingElement()) {
+        const char* name = c->Attribute("Name");
+        std::string k = std::string(c->Name()) + '\0' + (name ? name : "");
+        k += '\0' + std::to_string(seen[k]++);
+        parts.emplace_back(std::move(k), c);
+    }
+    return parts;
+}
+
+// Into `own` (the user's element of the same key, in `into`), what the run changed between
+// `was` and `now`: each attribute set or dropped, and each part (Parts) added, changed (whole)
+// or dropped. What the run left as it was stays the user's.
+void ApplyItemChanges(const tinyxml2::XMLElement& was, const tinyxml2::XMLElement& now,
+                      tinyxml2::XMLElement& own, tinyxml2::XMLDocument& into) {
+    for (const tinyxml2::XMLAttribute* a = now.FirstAttribute(); a; a = a->Next()) {
+        const char* before = was.Attribute(a->Name());
+        if (!before || std::strcmp(before, a->Value()) != 0) own.SetAttribute(a->Name(), a->Value());
+    }
+    for (const tinyxml2::XMLAttribute* a = was.FirstAttribute(); a; a = a->Next())
+        if (!now.Attribute(a->Name())) own.DeleteAttribute(a->Name());
+    const auto wasParts = Parts(was), nowParts = Parts(now);
+    auto in = [](const auto& parts, const std::string& k) -> const tinyxml2::XMLElement* {
+        for (const auto& [key, e] : parts)
+            if (key == k) return e;
+        return nullptr;
+    };
+    auto ownPart = [&](const std::string& k) {
+        const auto parts = Parts(own);
+        return const_cast<tinyxml2::XMLElement*>(in(parts, k));
+    };
+    for (const auto& [k, e] : wasParts)
+        if (!in(nowParts, k))
+            if (tinyxml2::XMLElement* mine = ownPart(k)) own.DeleteChild(mine);
+    for (size_t i = 0; i < nowParts.size(); ++i) {
+        const auto& [k, e] = nowParts[i];
+        const tinyxml2::XMLElement* before = in(wasParts, k);
+        if (before && Printed(*before) == Printed(*e)) continue;
+        tinyxml2::XMLNode* copy = e->DeepClone(&into);
+        if (tinyxml2::XMLElement* mine = ownPart(k)) {
+            own.InsertAfterChild(mine, copy);
+            own.DeleteChild(mine);
+            continue;
+        }
+        // A new part goes beside the nearest ones around it that the user's element has.
+        tinyxml2::XMLElement *previous = nullptr, *next = nullptr;
+        for (size_t j = i; j-- > 0 && !previous;) previous = ownPart(nowParts[j].first);
+        for (size_t j = i + 1; j < nowParts.size() && !previous && !next; ++j) next = ownPart(nowParts[j].first);
+        PlaceBetween(own, copy, previous, next);
+    }
+}
+}  // namespace
+
 bool ApplyListChanges(const tinyxml2::XMLDocument& before, const tinyxml2::XMLDocument& after,
                       tinyxml2::XMLDocument& into, const char* list, const char* item, const char* key) {
     tinyxml2::XMLElement* root = into.RootElement();
@@ -341,17 +417,28 @@ bool ApplyListChanges(const tinyxml2::XMLDocument& before, const tinyxml2::XMLDo
     for (const auto& [k, e] : was)
         if (find(now, k) == now.end())
             if (tinyxml2::XMLElement* own = ownOf(k)) target->DeleteChild(own);
-    for (const auto& [k, e] : now) {
+    for (size_t i = 0; i < now.size(); ++i) {
+        const auto& [k, e] = now[i];
         const auto old = find(was, k);
         if (old != was.end() && Printed(*old->second) == Printed(*e)) continue;
-        tinyxml2::XMLNode* copy = e->DeepClone(&into);
         tinyxml2::XMLElement* own = ownOf(k);
+        if (own && old != was.end()) {
+            // An element the run changed: only what it changed, the user's other values kept.
+            ApplyItemChanges(*old->second, *e, *own, into);
+            continue;
+        }
+        tinyxml2::XMLNode* copy = e->DeepClone(&into);
         if (own) {
             target->InsertAfterChild(own, copy);
             target->DeleteChild(own);
-        } else {
-            target->InsertEndChild(copy);  // the user's work of this run is kept
+            continue;
         }
+        // The user's work of this run is kept: beside the nearest elements around it in the
+        // run's list that the file has, at the end of the list where none.
+        tinyxml2::XMLElement *previous = nullptr, *next = nullptr;
+        for (size_t j = i; j-- > 0 && !previous;) previous = ownOf(now[j].first);
+        for (size_t j = i + 1; j < now.size() && !previous && !next; ++j) next = ownOf(now[j].first);
+        PlaceBetween(*target, copy, previous, next);
     }
     return true;
 }

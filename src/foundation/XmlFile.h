@@ -97,10 +97,14 @@ std::string AsParsedLineEnds(std::string_view text);
 // elements named `item` in the list (the root, or its first child element named `list`
 // where one is given) of `before` (what the run began with) and `after` (what it ends
 // with) are compared, and `into` (the file read now) gets each element that `after` has and
-// `before` had not, or had otherwise, in place of its own of the same key or at the end of
-// its list, and loses each of `before`'s that `after` lacks. An element's key is its
-// attribute `key`, or the whole element where `key` is empty. Everything else of `into` stays
-// as it is. False when `into` has no root element.
+// `before` had not in place of its own of the same key, or beside its own of the elements
+// around it in `after` (at the end of its list where it has none of them), and loses each of
+// `before`'s that `after` lacks. Of an element both had, otherwise, only what the run changed
+// goes into `into`'s own of that key: each attribute set or dropped, and each child element
+// (keyed by its name and its attribute "Name": an indicator's parameter, its formula) added,
+// dropped, or changed whole; the others stay the file's. An element's key is its attribute
+// `key`, or the whole element where `key` is empty. Everything else of `into` stays as it
+// is. False when `into` has no root element.
 bool ApplyListChanges(const tinyxml2::XMLDocument& before, const tinyxml2::XMLDocument& after,
                       tinyxml2::XMLDocument& into, const char* list, const char* item, const char* key);
 

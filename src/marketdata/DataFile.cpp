@@ -118,6 +118,40 @@ int ReadFully(int fd, void* buf, size_t n, uint64_t offset) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5 << attempt));
     }
 }
+
+// Opens the store for reading and writing as every file of the home is read (ReadWholeFile):
+// its kind is looked at before it is opened, so that a folder, a pipe, a socket or a device
+// of its name is never opened (a device may act on an open, a pipe wait for a writer), the
+// open itself never waits, and an error a later open may not meet (MayReadLater) is tried
+// again a few times, a moment apart. The descriptor, or -1 with the system's error number in
+// `err` (EISDIR for a folder, kNotAFileError for anything else that is no plain file).
+int OpenStoreFile(const std::string& path, int& err) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        err = 0;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            err = S_ISDIR(st.st_mode) ? EISDIR : kNotAFileError;
+            return -1;
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            // (something else may have come there between the look and the open)
+            const bool looked = ::fstat(fd, &st) == 0;
+            const int lookError = looked ? 0 : errno;
+            if (looked && S_ISREG(st.st_mode)) {
+                fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                return fd;
+            }
+            err = !looked ? lookError : S_ISDIR(st.st_mode) ? EISDIR : kNotAFileError;
+            ::close(fd);
+            return -1;
+        }
+        err = errno;
+        if (!MayReadLater(err) || attempt == kAttempts) return -1;
+        if (err != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(5 << attempt));
+    }
+}
 }  // namespace
 
 int SortArrayCompare(const CSecusIndex& a, const CSecusIndex& b) {
@@ -230,26 +264,16 @@ bool CDataFile::Open(const std::string& path) {
         m_versions.clear();
     }
 
-    // (never waiting on a pipe or a device of that name)
-    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    // A folder, a pipe or a device of that name is no store, and not the program's to move
+    // nor to open.
+    int err = 0;
+    int fd = OpenStoreFile(path, err);
     if (fd < 0) {
-        const int err = errno;
         if (err == ENOENT) return CreateNew();
         GetAppLog().WriteLog("%s %d block store %s cannot be opened (%d): the run does without it", "CDataFile::Open",
                              1, path.c_str(), err);
         return false;
     }
-    // A folder, a pipe or a device of that name is no store, and not the program's to move.
-    struct stat st {};
-    const int statError = fstat(fd, &st) != 0 ? errno : 0;
-    if (statError != 0 || !S_ISREG(st.st_mode)) {
-        const int err = statError != 0 ? statError : S_ISDIR(st.st_mode) ? EISDIR : kNotAFileError;
-        ::close(fd);
-        GetAppLog().WriteLog("%s %d block store %s cannot be opened (%d): the run does without it", "CDataFile::Open",
-                             1, path.c_str(), err);
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;

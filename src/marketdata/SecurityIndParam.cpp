@@ -3,6 +3,8 @@
 #include <tinyxml2.h>
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/FileName.h"
@@ -33,10 +35,96 @@ SecurityIndParam::SecurityIndParam(const CIndSecuCode& owner) : m_Owner(owner) {
     m_aExps.SetAscending(true);
 }
 
+namespace {
+// The sets a change of the run waits in for a held file, the files told, and whom to tell.
+struct WaitingSets {
+    std::mutex lock;
+    std::set<SecurityIndParam*> sets;
+    std::set<std::string> told;
+    std::function<void(const std::string& message)> handler;
+};
+WaitingSets& Waiting() {
+    static auto* waiting = new WaitingSets;  // lives until the process ends, past every set
+    return *waiting;
+}
+
+// The user hears once of each file held: its records are not in use, and what the run
+// changes of them waits in the program.
+void TellHeld(const std::string& path, bool params, int readError) {
+    std::function<void(const std::string&)> tell;
+    {
+        WaitingSets& w = Waiting();
+        std::lock_guard hold(w.lock);
+        if (!w.told.insert(path).second) return;
+        tell = w.handler;
+    }
+    if (!tell) return;
+    const std::string link = LinkErrorReason(LinkTarget(path), readError);
+    const char* what = params ? "参数" : "线型设置";
+    tell(std::string("指标") + what + "文件无法读取：\n" + path + "\n原因：" +
+         (link.empty() ? FileErrorReason(readError, FileAccess::Read) : link) + "\n文件保持原样，不会被覆盖，其中的" +
+         what + "暂不使用。本次运行对该股票指标" + what +
+         "的改动暂时只保留在程序中，每次保存时会重新读取该文件，能够读取后与其中的" + what +
+         "一起写入；到退出时仍无法读取的，退出时会询问是否重试。");
+}
+}  // namespace
+
 SecurityIndParam::~SecurityIndParam() {
-    // (a change that cannot reach its held file now is lost with the set; logged)
+    {
+        WaitingSets& w = Waiting();
+        std::lock_guard hold(w.lock);
+        w.sets.erase(this);
+    }
+    // (a change that cannot reach its held file now is lost with the set; logged. The set
+    // is the security's, which lives for the run: the exit has asked about it by now.)
     if (m_bParamsChanged && !StoreParams()) GetAppLog().WriteLog("%s %d parameters not saved", "SecurityIndParam", 1);
     if (m_bExpsChanged && !StoreExps()) GetAppLog().WriteLog("%s %d line settings not saved", "SecurityIndParam", 1);
+}
+
+void SecurityIndParam::NoteWaiting() {
+    const bool waiting = (m_bParamsChanged && m_paramsFile.held) || (m_bExpsChanged && m_expsFile.held);
+    WaitingSets& w = Waiting();
+    std::lock_guard hold(w.lock);
+    if (waiting)
+        w.sets.insert(this);
+    else
+        w.sets.erase(this);
+}
+
+void SecurityIndParam::SetHeldFileHandler(std::function<void(const std::string& message)> handler) {
+    WaitingSets& w = Waiting();
+    std::lock_guard hold(w.lock);
+    w.handler = std::move(handler);
+}
+
+std::vector<SecurityIndParam::WaitingFile> SecurityIndParam::WaitingFiles() {
+    WaitingSets& w = Waiting();
+    std::lock_guard hold(w.lock);
+    std::vector<WaitingFile> files;
+    for (const SecurityIndParam* set : w.sets) {
+        if (set->m_bParamsChanged && set->m_paramsFile.held)
+            files.push_back({set->ParamFilePath(), true, set->m_paramsFile.readError});
+        if (set->m_bExpsChanged && set->m_expsFile.held)
+            files.push_back({set->ExpFilePath(), false, set->m_expsFile.readError});
+    }
+    return files;
+}
+
+bool SecurityIndParam::StoreWaiting() {
+    std::set<SecurityIndParam*> sets;
+    {
+        WaitingSets& w = Waiting();
+        std::lock_guard hold(w.lock);
+        sets = w.sets;
+    }
+    for (SecurityIndParam* set : sets) {
+        if (set->m_bParamsChanged && set->StoreParams()) set->m_bParamsChanged = 0;
+        if (set->m_bExpsChanged && set->StoreExps()) set->m_bExpsChanged = 0;
+        set->NoteWaiting();
+    }
+    WaitingSets& w = Waiting();
+    std::lock_guard hold(w.lock);
+    return w.sets.empty();
 }
 
 namespace {
@@ -112,6 +200,7 @@ void SecurityIndParam::ReleaseParams() {
     if (--m_nParamUse > 0) return;
     m_nParamUse = 0;
     if (m_bParamsChanged && StoreParams()) m_bParamsChanged = 0;
+    NoteWaiting();
 }
 
 void SecurityIndParam::AcquireExps() {
@@ -128,6 +217,7 @@ void SecurityIndParam::ReleaseExps() {
     if (--m_nExpUse > 0) return;
     m_nExpUse = 0;
     if (m_bExpsChanged && StoreExps()) m_bExpsChanged = 0;
+    NoteWaiting();
 }
 
 bool SecurityIndParam::StoreParams() {
@@ -154,7 +244,10 @@ void SecurityIndParam::LoadParams() {
     const std::string path = ParamFilePath();
     if (path.empty()) return;
     tinyxml2::XMLDocument doc;
-    if (!ReadOwnFile(path, doc, m_paramsFile.held, m_paramsFile.readError)) return;
+    if (!ReadOwnFile(path, doc, m_paramsFile.held, m_paramsFile.readError)) {
+        if (m_paramsFile.held) TellHeld(path, true, m_paramsFile.readError);
+        return;
+    }
     for (auto* e = doc.RootElement()->FirstChildElement("Parv"); e;
          e = e->NextSiblingElement("Parv")) {
         CParamValue v;
@@ -173,7 +266,10 @@ void SecurityIndParam::LoadExps() {
     const std::string path = ExpFilePath();
     if (path.empty()) return;
     tinyxml2::XMLDocument doc;
-    if (!ReadOwnFile(path, doc, m_expsFile.held, m_expsFile.readError)) return;
+    if (!ReadOwnFile(path, doc, m_expsFile.held, m_expsFile.readError)) {
+        if (m_expsFile.held) TellHeld(path, false, m_expsFile.readError);
+        return;
+    }
     for (auto* e = doc.RootElement()->FirstChildElement("ExpPar"); e;
          e = e->NextSiblingElement("ExpPar")) {
         CExpParam v;
@@ -241,11 +337,13 @@ void SecurityIndParam::SetParamValue(const CParamValue& value) {
             v.m_fParam = value.m_fParam;
             v.m_nVersion = value.m_nVersion;
             m_bParamsChanged = 1;
+            NoteWaiting();
             return;
         }
     }
     m_aParams.Insert(value);
     m_bParamsChanged = 1;
+    NoteWaiting();
 }
 
 void SecurityIndParam::SetExpParam(const CExpParam& value) {
@@ -253,9 +351,11 @@ void SecurityIndParam::SetExpParam(const CExpParam& value) {
         if (SortArrayCompare(v, value) == 0) {
             v = value;
             m_bExpsChanged = 1;
+            NoteWaiting();
             return;
         }
     }
     m_aExps.Insert(value);
     m_bExpsChanged = 1;
+    NoteWaiting();
 }

@@ -8,7 +8,9 @@
 // reads and writes it through the record.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/IndSecuCode.h"
 #include "foundation/SortArray.h"
@@ -74,6 +76,22 @@ public:
     bool IsParamsFileHeld(int* readError = nullptr) const;
     bool IsExpsFileHeld(int* readError = nullptr) const;
 
+    // The files held (IsParamsFileHeld) that a change of the run waits for: told to the
+    // handler once per file when it is first found held (the message in the user's words),
+    // listed for the exit's question, and written by StoreWaiting once they read. A change
+    // waits for its file as long as its set lives (the set is the security's, which lives
+    // for the run).
+    struct WaitingFile {
+        std::string path;
+        bool params = false;  // the parameters (.par), else the line settings (.exp)
+        int readError = 0;    // why it could not be read (the system's error number)
+    };
+    static void SetHeldFileHandler(std::function<void(const std::string& message)> handler);
+    static std::vector<WaitingFile> WaitingFiles();
+    // Reads each file a change waits for again and, once it reads, writes the change into
+    // it with its records; true when no change waits any more. (The exit, and its 重试.)
+    static bool StoreWaiting();
+
     // Records a parameter value (replacing an equal entry) and marks the set changed.
     void SetParamValue(const CParamValue& value);
     void SetExpParam(const CExpParam& value);
@@ -94,6 +112,8 @@ private:
         int readError = 0;
     };
     FileState m_paramsFile, m_expsFile;
+    // Keeps the set among those a change waits in (StoreWaiting) while one does.
+    void NoteWaiting();
     // The changed half written by its last user or at the end: a held file is read again
     // first, its records going in under the run's (which win), and is written only once it
     // reads. False while it is held or the write failed: the change stays pending.

@@ -4,10 +4,9 @@
 
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "foundation/AtomicFile.h"
 #include "windowless/JpegSkin.h"
 #include "windowless/Render.h"
 #include "windowless/SkinImage.h"
@@ -151,10 +150,9 @@ void CGifAnimUI::SetAttribute(const char* name, const char* value) {
 bool CGifAnimUI::ReadImageBytes(std::string* out) const {
     if (m_sBkImage.IsEmpty()) return false;
     if (CUIPaintManager::ReadResourceFile(m_sBkImage, nullptr, out) && !out->empty()) return true;
-    std::ifstream file(m_sBkImage.GetData(), std::ios::binary);
-    if (!file) return false;
-    out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !out->empty();
+    // A picture on disk is read as every file of the home is: a pipe, a socket or a device
+    // of its name is never waited for, and a passing error is tried again.
+    return ::ReadWholeFile(m_sBkImage.GetData(), *out) && !out->empty();
 }
 
 bool CGifAnimUI::LoadFrames() {

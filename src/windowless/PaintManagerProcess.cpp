@@ -3,9 +3,11 @@
 // adjustment.
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "foundation/AtomicFile.h"
 #include "platform/Resource.h"
 #include "windowless/JpegSkin.h"
 #include "windowless/PaintManagerPrivate.h"
@@ -17,16 +19,30 @@ namespace {
 // Skin files beyond this are refused before anything is allocated for them.
 constexpr std::uint32_t kMaxSkinFile = 16u << 20;
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size <= 0 || size > std::streamoff(kMaxSkinFile)) return false;
-    in.seekg(0);
-    out->assign(std::size_t(size), '\0');
-    in.read(out->data(), size);
-    return in.gcount() == size;
+// A skin file on disk, read as every file of the home is (foundation's ReadWholeFile): a
+// pipe, a socket or a device of its name is never waited for, and a passing error is tried
+// again.
+bool ReadSkinFile(const std::string& path, std::string* out, std::uint64_t limit = kMaxSkinFile) {
+    std::string bytes;
+    if (!::ReadWholeFile(path, bytes) || bytes.empty() || bytes.size() > limit) return false;
+    *out = std::move(bytes);
+    return true;
+}
+
+// Skin archives beyond this are not read.
+constexpr std::uint64_t kMaxSkinArchive = 256ull << 20;
+
+// A skin archive on disk, read whole as a skin file is and opened from memory: the bytes
+// are held in `bytes`, which must outlive the handle.
+ZipHandle OpenArchive(const std::string& path, std::string* bytes) {
+    if (!ReadSkinFile(path, bytes, kMaxSkinArchive)) return nullptr;
+    return ZipOpen(bytes->data(), std::uint32_t(bytes->size()), ZIP_MEMORY);
+}
+
+// The bytes of the archive kept open for the process (SetArchiveName with `cache`).
+std::string& SharedArchiveBytes() {
+    static auto* bytes = new std::string;  // as long as the process-wide state
+    return *bytes;
 }
 
 bool ReadFromArchive(ZipHandle zip, const char* name, std::string* out) {
@@ -91,7 +107,7 @@ void CUIPaintManager::SetArchiveName(const char* zipName, bool cache) {
     g.zipName = zipName;
     if (cache && zipName && *zipName) {
         CUIString path = g.resourcePath + zipName;
-        g.sharedZip = ZipOpen(path.GetData(), 0, ZIP_FILENAME);
+        g.sharedZip = OpenArchive(path.ToStd(), &SharedArchiveBytes());
         g.cachedZip = g.sharedZip != nullptr;
     }
 }
@@ -157,10 +173,11 @@ bool CUIPaintManager::ReadResourceFile(const char* name, const char* type, std::
         out->assign(bytes.begin(), bytes.end());
         return true;
     }
-    if (g.zipName.IsEmpty()) return ReadWholeFile((g.resourcePath + name).ToStd(), out);
+    if (g.zipName.IsEmpty()) return ReadSkinFile((g.resourcePath + name).ToStd(), out);
     if (g.cachedZip && g.sharedZip) return ReadFromArchive(g.sharedZip, name, out);
     CUIString path = g.resourcePath + g.zipName;
-    ZipHandle zip = ZipOpen(path.GetData(), 0, ZIP_FILENAME);
+    std::string archive;
+    ZipHandle zip = OpenArchive(path.ToStd(), &archive);
     if (zip == nullptr) return false;
     bool ok = ReadFromArchive(zip, name, out);
     ZipClose(zip);
@@ -170,7 +187,7 @@ bool CUIPaintManager::ReadResourceFile(const char* name, const char* type, std::
 TImageInfo* CUIPaintManager::LoadSkinImage(const char* name, const char* type, DWORD mask) {
     std::string bytes;
     if (!ReadResourceFile(name, type, &bytes)) {
-        if (type != nullptr || !ReadWholeFile(name, &bytes)) return nullptr;
+        if (type != nullptr || !ReadSkinFile(name, &bytes)) return nullptr;
     }
     return DecodeSkinImage(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), mask);
 }

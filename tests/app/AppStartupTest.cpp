@@ -49,6 +49,7 @@
 #include "marketdata/AppInfo.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
+#include "marketdata/SecurityIndParam.h"
 #include "net/HostInfo.h"
 #include "net/HostSettings.h"
 #include "net/LoginConfig.h"
@@ -1227,7 +1228,7 @@ TEST(AppStartup, RetryWritesExactlyWhatTheRunSetEachGroupWhole) {
         "username=\"" + trader01 + "\" rempwd=\"1\" userpwd=\"" + pw01 + "\"/>"
         "<Socket UseProxy=\"1\" ProxyAddress=\"10.0.0.9\" ProxyPort=\"1080\" ProxyName=\"me\" ProxyPassword=\"pw\" "
         "ProxyType=\"103\"/></system>"
-        "<DrawTool><lineset linetype=\"2\" linewidth=\"1\" continuedraw=\"1\" lockdrawline=\"1\"/></DrawTool>"
+        "<DrawTool><lineset linetype=\"2\" linewidth=\"4\" continuedraw=\"1\" lockdrawline=\"1\"/></DrawTool>"
         "<self><freqPeriod size=\"2\" p1=\"65540\" p2=\"131076\"/></self></config>";
     const struct Case {
         const char* kind;
@@ -1248,6 +1249,16 @@ TEST(AppStartup, RetryWritesExactlyWhatTheRunSetEachGroupWhole) {
          },
          {{"DrawTool/lineset linewidth", "3"}}},
         {"the line settings confirmed as they were", [] { saveLineSettings(); }, {}},
+        // (the first confirm made the settings' element with the type alone; the second read
+        // the width it lacks as 0, took the 1 in use for a change and wrote it over the 4)
+        {"the line type confirmed twice, dashed then solid again, the width never touched",
+         [] {
+             GetToolSettings().lineType = 1;
+             saveLineSettings();
+             GetToolSettings().lineType = 0;
+             saveLineSettings();
+         },
+         {{"DrawTool/lineset linetype", "0"}}},
         {"a server's address and port", [] { StoreChosenHost({"本地", "127.0.0.1", 45655}); },
          {{"system/host address", "127.0.0.1"}, {"system/host port", "45655"}}},
         {"the server editor confirmed with the proxy it showed", [] { ApplyProxySettings(GetProxySettings()); }, {}},
@@ -1313,6 +1324,195 @@ TEST(AppStartup, RetryWritesExactlyWhatTheRunSetEachGroupWhole) {
         for (const auto& [where, value] : expected) settings.push_back(where + "=" + value);
         std::sort(settings.begin(), settings.end());
         EXPECT_EQ(SettingsIn(file), settings);
+    }
+}
+
+// Every value a list file (the indicator catalogue, the server list) holds, one
+// "item:part attr=value" each, its items in order: an item is named by its attribute `key`
+// (its place in the list where none), a part by its element's name and attribute "Name".
+std::vector<std::string> ListValuesIn(const fs::path& file, const char* list, const char* item, const char* key) {
+    tinyxml2::XMLDocument doc;
+    EXPECT_EQ(LoadXmlFile(doc, file.string()), XmlLoadResult::Ok) << ReadFile(file);
+    std::vector<std::string> values;
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    const tinyxml2::XMLElement* items = root && list ? root->FirstChildElement(list) : root;
+    int place = 0;
+    for (auto* e = items ? items->FirstChildElement(item) : nullptr; e; e = e->NextSiblingElement(item), ++place) {
+        const std::string name = key && e->Attribute(key) ? e->Attribute(key) : std::to_string(place);
+        for (auto* a = e->FirstAttribute(); a; a = a->Next()) values.push_back(name + " " + a->Name() + "=" + a->Value());
+        for (auto* part = e->FirstChildElement(); part; part = part->NextSiblingElement()) {
+            const std::string where = name + ":" + part->Name() + (part->Attribute("Name") ? part->Attribute("Name") : "");
+            for (auto* a = part->FirstAttribute(); a; a = a->Next())
+                values.push_back(where + " " + a->Name() + "=" + a->Value());
+            if (part->GetText()) values.push_back(where + " text=" + part->GetText());
+        }
+    }
+    return values;
+}
+
+// A list file held at start (a disk that does not answer), the run's change, and the exit's
+// 重试 once the disk answers: the values the file holds then.
+struct HeldListRun {
+    const char* name;
+    std::function<void(CDefaultAppServices&)> load, save;
+};
+std::optional<std::vector<std::string>> RetryHeldList(const HeldListRun& file, const std::string& mine,
+                                                      const std::function<void(CHostInfo&)>& change,
+                                                      const char* list, const char* item, const char* key,
+                                                      bool& asked) {
+    static ino_t s_held;
+    ScratchDir home(ScratchDir::Enter);
+    const HomeFileCaseEnd restore{GetAppInfo()->GetProgramDir()};
+    const fs::path path = home.Path() / file.name;
+    WriteFile(path, mine);
+    GetAppInfo()->SetProgramDir(home.Path().string() + "/");
+    s_held = InodeOf(path);
+    atomic_file_testing::SetReadFailureHook([](const std::string& p) { return InodeOf(p) == s_held ? EIO : 0; });
+    GetYBIndClass()->Clear();
+    CHostInfo hosts;
+    CDefaultAppServices services(hosts);
+    file.load(services);
+    EXPECT_EQ(TakeStartupNotices().size(), 1u);
+    change(hosts);
+    asked = false;
+    services.SetExitRetry([&](const std::string&) {
+        asked = true;
+        atomic_file_testing::SetReadFailureHook(nullptr);  // the disk answers again
+        return true;
+    });
+    file.save(services);
+    services.RetryFailedSaves();
+    atomic_file_testing::SetReadFailureHook(nullptr);
+    if (!asked && ReadFile(path) == mine) return std::nullopt;  // untouched
+    return ListValuesIn(path, list, item, key);
+}
+
+// The indicator catalogue held at start, and what "重试" writes into the user's file: what
+// the run changed and nothing else. A parameter is its own value: one parameter of MA changed
+// (M1 5 → 8) writes that parameter, the user's M2 of 14 stays (the whole MA went in, the
+// shipped M2 of 10 over the user's); a formula edited writes the formula, the user's
+// parameters stay; an indicator added goes in beside the user's; the parameters confirmed as
+// they were write nothing and ask nothing.
+TEST(AppStartup, RetryOfTheCatalogueWritesOnlyWhatTheRunChanged) {
+    auto param = [](const char* name, const char* def) {
+        return std::string("<Param Name=\"") + name + "\" Min=\"1\" Max=\"500\" Def=\"" + def +
+               "\" Step=\"1\" StepCount=\"0\" Fixed=\"0\" FixedValue=\"0\"/>";
+    };
+    const std::string mine =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<IndClass><IndItem Name=\"MA\" Desc=\"mine\" Main=\"1\">" +
+        param("M1", "5") + param("M2", "14") +
+        "<Formula>MA1:MA(CLOSE,M1);\nMA2:MA(CLOSE,M2);</Formula></IndItem>"
+        "<IndItem Name=\"MINE\" Desc=\"m\" Main=\"0\"><Formula>M:MA(CLOSE,5);</Formula></IndItem></IndClass>";
+    auto edit = [](const char* name, const std::function<void(CKlineLight&)>& change) {
+        CKlineLight entry = GetYBIndClass()->GetAt(GetYBIndClass()->Find(std::string(name)));
+        change(entry);
+        ASSERT_GE(GetYBIndClass()->Update(entry), 0);
+    };
+    const struct Case {
+        const char* kind;
+        std::function<void()> run;
+        std::vector<std::string> written;  // what the file holds after, in its order; empty: untouched
+    } cases[] = {
+        {"one parameter of MA", [&] { edit("MA", [](CKlineLight& ma) { ma.m_aParams[0].m_dDefault = 8; }); },
+         {"MA Name=MA", "MA Desc=mine", "MA Main=1", "MA:ParamM1 Name=M1", "MA:ParamM1 Min=1", "MA:ParamM1 Max=500",
+          "MA:ParamM1 Def=8", "MA:ParamM1 Step=1", "MA:ParamM1 StepCount=0", "MA:ParamM1 Fixed=0",
+          "MA:ParamM1 FixedValue=0", "MA:ParamM2 Name=M2", "MA:ParamM2 Min=1", "MA:ParamM2 Max=500",
+          "MA:ParamM2 Def=14", "MA:ParamM2 Step=1", "MA:ParamM2 StepCount=0", "MA:ParamM2 Fixed=0",
+          "MA:ParamM2 FixedValue=0", "MA:Formula text=MA1:MA(CLOSE,M1);\nMA2:MA(CLOSE,M2);", "MINE Name=MINE",
+          "MINE Desc=m", "MINE Main=0", "MINE:Formula text=M:MA(CLOSE,5);"}},
+        {"MA's formula edited",
+         [&] { edit("MA", [](CKlineLight& ma) { ma.m_strFormula = "MA1:MA(CLOSE,M1);"; }); },
+         {"MA Name=MA", "MA Desc=mine", "MA Main=1", "MA:ParamM1 Name=M1", "MA:ParamM1 Min=1", "MA:ParamM1 Max=500",
+          "MA:ParamM1 Def=5", "MA:ParamM1 Step=1", "MA:ParamM1 StepCount=0", "MA:ParamM1 Fixed=0",
+          "MA:ParamM1 FixedValue=0", "MA:ParamM2 Name=M2", "MA:ParamM2 Min=1", "MA:ParamM2 Max=500",
+          "MA:ParamM2 Def=14", "MA:ParamM2 Step=1", "MA:ParamM2 StepCount=0", "MA:ParamM2 Fixed=0",
+          "MA:ParamM2 FixedValue=0", "MA:Formula text=MA1:MA(CLOSE,M1);", "MINE Name=MINE", "MINE Desc=m",
+          "MINE Main=0", "MINE:Formula text=M:MA(CLOSE,5);"}},
+        {"MA's parameters confirmed as they were", [&] { edit("MA", [](CKlineLight&) {}); }, {}},
+    };
+    const HeldListRun catalogue{"Sys.xml", [](CDefaultAppServices& s) { s.ReadIndicators(); },
+                                [](CDefaultAppServices& s) { s.WriteIndicators(); }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        bool asked = false;
+        const auto written = RetryHeldList(catalogue, mine, [&](CHostInfo&) { c.run(); }, nullptr, "IndItem", "Name", asked);
+        EXPECT_EQ(asked, !c.written.empty());
+        if (c.written.empty()) {
+            EXPECT_FALSE(written.has_value());
+            continue;
+        }
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(*written, c.written);
+    }
+    // An indicator the run added goes in beside the user's, theirs kept as they were.
+    bool asked = false;
+    const auto written = RetryHeldList(
+        catalogue, mine,
+        [](CHostInfo&) {
+            CKlineLight added = GetYBIndClass()->GetAt(GetYBIndClass()->Find(std::string("MA")));
+            added.m_strName = "ADDED";
+            GetYBIndClass()->Insert(added);
+        },
+        nullptr, "IndItem", "Name", asked);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(asked);
+    std::vector<std::string> items;
+    for (const std::string& v : *written)
+        if (v.find(" Name=") != std::string::npos && v.find(':') == std::string::npos) items.push_back(v);
+    EXPECT_EQ(items, (std::vector<std::string>{"ADDED Name=ADDED", "MA Name=MA", "MINE Name=MINE"}));
+    EXPECT_NE(std::find(written->begin(), written->end(), "MA:ParamM2 Def=14"), written->end());
+}
+
+// The server list held at start, and what "重试" writes into the user's file: the servers
+// the run added or changed, beside the user's own, each in its place (a server added after
+// one the file has goes after it, not at the end of the list); a list the run left as it
+// was writes nothing and asks nothing.
+TEST(AppStartup, RetryOfTheServerListWritesOnlyWhatTheRunChanged) {
+    const std::string mine =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<HostInfo><HostList>"
+        "<item name=\"mine\" ip=\"10.0.0.1\" port=\"7000\"/><item name=\"本地行情主站\" ip=\"127.0.0.1\" port=\"17709\"/>"
+        "<item name=\"other\" ip=\"10.0.0.3\" port=\"7003\"/>"
+        "</HostList></HostInfo>";
+    const struct Case {
+        const char* kind;
+        std::function<void(CHostInfo&)> run;
+        std::vector<std::string> written;  // the file's servers after, "name ip:port" in order; empty: untouched
+    } cases[] = {
+        {"a server added", [](CHostInfo& h) { h.m_hosts.push_back({"added", "10.0.0.2", 7001}); },
+         {"mine 10.0.0.1:7000", "本地行情主站 127.0.0.1:17709", "added 10.0.0.2:7001", "other 10.0.0.3:7003"}},
+        {"the shipped server's port changed, a server added after it",
+         [](CHostInfo& h) {
+             h.m_hosts[0].port = 7709;
+             h.m_hosts.push_back({"added", "10.0.0.2", 7001});
+         },
+         {"mine 10.0.0.1:7000", "other 10.0.0.3:7003", "本地行情主站 127.0.0.1:7709", "added 10.0.0.2:7001"}},
+        {"the list left as it was", [](CHostInfo&) {}, {}},
+    };
+    const HeldListRun servers{"HostInfo.xml", [](CDefaultAppServices& s) { s.LoadHostInfo(); },
+                              [](CDefaultAppServices& s) { s.SaveHostInfo(); }};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        bool asked = false;
+        const auto values = RetryHeldList(servers, mine, c.run, "HostList", "item", nullptr, asked);
+        EXPECT_EQ(asked, !c.written.empty());
+        if (c.written.empty()) {
+            EXPECT_FALSE(values.has_value());
+            continue;
+        }
+        ASSERT_TRUE(values.has_value());
+        std::map<std::string, std::string> fields;
+        std::vector<std::string> order;
+        for (const std::string& v : *values) {
+            const std::string item = v.substr(0, v.find(' '));
+            if (fields.find(item) == fields.end()) order.push_back(item);
+            const std::string attr = v.substr(v.find(' ') + 1);
+            fields[item] += attr.substr(0, attr.find('=')) == "name" ? attr.substr(5) + " "
+                            : attr.substr(0, attr.find('=')) == "ip" ? attr.substr(3) + ":"
+                                                                      : attr.substr(5);
+        }
+        std::vector<std::string> shown;
+        for (const std::string& item : order) shown.push_back(fields[item]);
+        EXPECT_EQ(shown, c.written);
     }
 }
 
@@ -1539,6 +1739,63 @@ TEST(AppStartup, ExitSavesThatFailAreNamedAndTriedAgain) {
         EXPECT_EQ(settings.find("trader") != std::string::npos, retry) << settings;
         for (const char* what : {"指标公式", "设置", "所在磁盘只能读取", "点“取消”则放弃这些改动并退出"})
             EXPECT_NE(asked[0].find(what), std::string::npos) << asked[0];
+    }
+}
+
+// A security's indicator parameters changed over a parameter file that could not be read
+// (held) wait for it: the exit's question names the file and why, and its 重试, once the
+// disk answers, writes the change beside the user's own; 取消 leaves the file as it was.
+// (The change was dropped at the end with a log line, and the exit asked nothing.)
+TEST(AppStartup, AHeldParameterFilesChangeIsAskedAboutAtExitAndWrittenByItsRetry) {
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "retry" : "cancel");
+        ScratchDir home(ScratchDir::Enter);
+        struct Restore {
+            ~Restore() {
+                SecurityIndParam::s_strProgramDir.clear();
+                atomic_file_testing::SetReadFailureHook(nullptr);
+            }
+        } restore;
+        SecurityIndParam::s_strProgramDir = home.Path().string() + "/";
+        const CIndSecuCode code(1, "600000");
+        SecurityIndParam set(code);
+        const std::string path = set.ParamFilePath();
+        const std::string mine =
+            "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<IndPar>"
+            "<Parv version=\"0\" Class=\"0\" Ind=\"MA\" Param=\"M1\" DataType=\"4\" pe=\"1\" fParam=\"7\"/></IndPar>\n";
+        WriteFile(path, mine);
+        static ino_t s_held;
+        s_held = InodeOf(path);
+        atomic_file_testing::SetReadFailureHook([](const std::string& p) { return InodeOf(p) == s_held ? EACCES : 0; });
+        set.AcquireParams();
+        CParamValue m2;
+        m2.m_strInd = "MA";
+        m2.m_strParam = "M2";
+        m2.m_fParam = 9;
+        set.SetParamValue(m2);
+        set.ReleaseParams();
+        CHostInfo hosts;
+        CDefaultAppServices services(hosts);
+        std::vector<std::string> asked;
+        services.SetExitRetry([&](const std::string& message) {
+            asked.push_back(message);
+            atomic_file_testing::SetReadFailureHook(nullptr);  // the disk answers again
+            return retry;
+        });
+        services.RetryFailedSaves();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("指标参数：" + path + "\n原因：未能读取（" + FileErrorReason(EACCES, FileAccess::Read)),
+                  std::string::npos)
+            << asked[0];
+        const std::string now = ReadFile(path);
+        EXPECT_EQ(now.find("\"M2\"") != std::string::npos, retry) << now;
+        EXPECT_NE(now.find("\"M1\""), std::string::npos) << now;
+        if (!retry) {
+            EXPECT_EQ(now, mine);
+        }
+        EXPECT_EQ(SecurityIndParam::WaitingFiles().empty(), retry);
+        // (a set given up on keeps its change until it ends, when it is tried once more)
+        if (!retry) set.m_bParamsChanged = 0;
     }
 }
 

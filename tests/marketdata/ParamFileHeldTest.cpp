@@ -135,3 +135,62 @@ TEST(ParamFileHeld, AFileThatCannotBeReadIsHeldAndNeverWrittenOverADamagedOneGoe
         }
     }
 }
+
+// A change of the run that waits for a held file is told and kept: the user hears once of
+// each file (which records are not in use, and that the change waits), the file is listed for
+// the exit's question while a save cannot reach it, and the save that can (the exit's, or
+// its 重试 once the disk answers) writes the change with the file's own records. (The change
+// was dropped when its set ended, with a log line the user never saw.)
+TEST(ParamFileHeld, AChangeThatWaitsForAHeldFileIsToldAndKeptUntilASaveReachesIt) {
+    struct Restore {
+        ~Restore() {
+            SecurityIndParam::s_strProgramDir.clear();
+            SecurityIndParam::SetHeldFileHandler(nullptr);
+        }
+    } restore;
+    for (const Half& half : Halves()) {
+        SCOPED_TRACE(half.name);
+        const bool params = half.path == &SecurityIndParam::ParamFilePath;
+        ScratchDir dir;
+        SecurityIndParam::s_strProgramDir = dir.Path().string() + "/";
+        const CIndSecuCode code(1, "600000");
+        const std::string path = (SecurityIndParam(code).*half.path)();
+        WriteText(path, half.mine);
+        std::vector<std::string> told;
+        SecurityIndParam::SetHeldFileHandler([&told](const std::string& message) { told.push_back(message); });
+        std::optional<ReadFault> fault(std::in_place, path, EACCES, true, false);
+        {
+            SecurityIndParam set(code);
+            half.acquire(set);
+            half.change(set);
+            half.release(set);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find(std::string(params ? "指标参数文件" : "指标线型设置文件") + "无法读取：\n" + path +
+                                   "\n原因：" + FileErrorReason(EACCES, FileAccess::Read)),
+                      std::string::npos)
+                << told[0];
+            EXPECT_NE(told[0].find("退出时会询问是否重试"), std::string::npos) << told[0];
+            half.acquire(set);
+            half.release(set);
+            EXPECT_EQ(told.size(), 1u) << "told once";
+
+            // A save that cannot reach the file keeps the change, and names the file.
+            EXPECT_FALSE(SecurityIndParam::StoreWaiting());
+            const std::vector<SecurityIndParam::WaitingFile> waiting = SecurityIndParam::WaitingFiles();
+            ASSERT_EQ(waiting.size(), 1u);
+            EXPECT_EQ(waiting[0].path, path);
+            EXPECT_EQ(waiting[0].params, params);
+            EXPECT_EQ(waiting[0].readError, EACCES);
+            EXPECT_EQ(BytesOnDisk(path), half.mine);
+
+            // The disk answers: the next save writes the change beside the user's record.
+            fault.reset();
+            EXPECT_TRUE(SecurityIndParam::StoreWaiting());
+            EXPECT_TRUE(SecurityIndParam::WaitingFiles().empty());
+        }
+        SecurityIndParam back(code);
+        half.acquire(back);
+        EXPECT_EQ(half.keys(back), (std::vector<std::string>{"M1", "M2"}));
+        half.release(back);
+    }
+}

@@ -4,7 +4,12 @@
 // of this kind is set aside. (A failed read of the index set the user's store aside and
 // started an empty one; one during the walk after the open cut the chains it could not read.)
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/OpenWatch.h"
 #include "common/ScratchDir.h"
 #include "marketdata/DataFile.h"
 
@@ -132,5 +138,52 @@ TEST(StoreReadError, AStoreThatCannotBeReadIsNeverSetAsideNorMendedOnlyADamagedO
         EXPECT_EQ(again.ReadDayItems(1, "600000", bars), 900u);
         EXPECT_EQ(again.ReadDayItems(2, "000001", bars), 500u);
         EXPECT_EQ(again.GetRepairsAtOpen(), 0u);
+    }
+}
+
+// A pipe, a socket or a folder named like a block store is no store: it is looked at before
+// anything opens it (a device may act on an open, a pipe waits for its other end), never
+// opened, set aside nor replaced, and the run does without the store. (It was opened first,
+// and only then found to be no file.)
+TEST(StoreReadError, ANameThatIsNoFileIsNeverOpened) {
+    enum class Kind { Pipe, Socket, Folder };
+    const struct Case {
+        const char* kind;
+        Kind is;
+    } cases[] = {{"a pipe", Kind::Pipe}, {"a socket", Kind::Socket}, {"a folder", Kind::Folder}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchDir dir;
+        const std::string path = dir.File("day.dat");
+        int listener = -1;
+        switch (c.is) {
+            case Kind::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+            case Kind::Socket: {
+                listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                ASSERT_GE(listener, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                ASSERT_LT(path.size(), sizeof addr.sun_path);
+                std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+                ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+                break;
+            }
+            case Kind::Folder: fs::create_directory(path); break;
+        }
+        OpenWatch watch(path);
+        ASSERT_TRUE(watch.Watching());
+        {
+            CDataFile store(32, 399, 12800);
+            EXPECT_FALSE(store.Open(path));
+            EXPECT_FALSE(store.IsOpen());
+            EXPECT_TRUE(store.GetKeptAsidePath().empty());
+        }
+        EXPECT_FALSE(watch.Opened()) << "looked at, never opened";
+        EXPECT_TRUE(SetAside(dir).empty());
+        const fs::file_status st = fs::symlink_status(path);
+        EXPECT_EQ(st.type(), c.is == Kind::Pipe     ? fs::file_type::fifo
+                             : c.is == Kind::Socket ? fs::file_type::socket
+                                                    : fs::file_type::directory);
+        if (listener >= 0) ::close(listener);
     }
 }

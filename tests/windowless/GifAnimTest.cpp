@@ -1,12 +1,16 @@
 // The animated image control: frames and delays from a GIF, the frame timer, a still image
 // that never plays, hiding back to the first frame, and damaged data refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "WinlessHost.h"
+#include "common/OpenWatch.h"
+#include "common/PipeUnblocker.h"
+#include "common/ScratchDir.h"
 #include "windowless/GifAnim.h"
 
 using namespace WinlessUI;
@@ -120,4 +124,25 @@ TEST(GifAnim, StillImageIsShownWithoutATimer) {
     missing.SetPos(RECT{0, 0, 10, 10});
     s.Paint(&missing);
     EXPECT_FALSE(missing.IsLoaded());
+}
+
+// An animated picture on disk is read as every file of the home is: a pipe named like it is
+// looked at, never opened nor waited for, and shows nothing. (It was opened with a blocking
+// read, and the window waited for a writer.)
+TEST(GifAnim, APipeNamedLikeThePictureIsNeverOpened) {
+    ScratchDir dir;
+    const std::string path = dir.File("busy.gif");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    OpenWatch watch(path);
+    ASSERT_TRUE(watch.Watching());
+    CGifAnimUI gif;
+    gif.SetBkImage(path.c_str());
+    gif.SetPos(RECT{0, 0, 10, 10});
+    {
+        PipeUnblocker unblock(path);
+        Surface s(10, 10);
+        s.Paint(&gif);
+    }
+    EXPECT_FALSE(gif.IsLoaded());
+    EXPECT_FALSE(watch.Opened()) << "looked at, never opened";
 }

@@ -1,12 +1,16 @@
 // The paint manager: archives and images, timers, groups, focus, and the events it
 // makes out of window messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 
 #include "WinlessHost.h"
 #include "ZipFixture.h"
+#include "common/OpenWatch.h"
+#include "common/PipeUnblocker.h"
 #include "common/ScratchDir.h"
 #include "platform/Graphics.h"
 #include "platform/Services.h"
@@ -47,6 +51,60 @@ TEST(PaintManager, SharedArchiveIsSetOnceAndReadByName) {
     EXPECT_EQ(out, "first");
     EXPECT_FALSE(CUIPaintManager::ReadResourceFile("Skin/none", nullptr, &out));
     CUIPaintManager::ResetSharedArchiveForTests();
+}
+
+// Skin files on disk are read as every file of the home is: a pipe named like a skin file,
+// a skin archive or an image is looked at, never opened nor waited for, and gives nothing.
+// (It was opened with a blocking read, and the window waited for a writer.)
+TEST(PaintManager, APipeNamedLikeASkinFileIsNeverOpened) {
+    const struct Case {
+        const char* kind;
+        const char* name;  // the pipe's, in the resource folder
+        std::function<bool(const std::string& path)> read;  // whether anything was read
+    } cases[] = {
+        {"a skin file", "look.xml",
+         [](const std::string&) {
+             std::string out;
+             return CUIPaintManager::ReadResourceFile("look.xml", nullptr, &out);
+         }},
+        {"a skin archive read each time", "skin.zip",
+         [](const std::string&) {
+             CUIPaintManager::SetArchiveName("skin.zip", false);
+             std::string out;
+             return CUIPaintManager::ReadResourceFile("Skin/a.txt", nullptr, &out);
+         }},
+        {"a skin archive kept open", "skin.zip",
+         [](const std::string&) {
+             CUIPaintManager::SetArchiveName("skin.zip", true);
+             std::string out;
+             return CUIPaintManager::IsArchiveShared() ||
+                    CUIPaintManager::ReadResourceFile("Skin/a.txt", nullptr, &out);
+         }},
+        {"an image by its path", "picture.png",
+         [](const std::string& path) {
+             TImageInfo* image = CUIPaintManager::LoadSkinImage(path.c_str(), nullptr, 0);
+             const bool read = image != nullptr;
+             delete image;
+             return read;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScratchDir dir;
+        CUIPaintManager::ResetSharedArchiveForTests();
+        CUIPaintManager::SetResourcePath(dir.Path().c_str());
+        const std::string path = dir.File(c.name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        OpenWatch watch(path);
+        ASSERT_TRUE(watch.Watching());
+        {
+            PipeUnblocker unblock(path);
+            EXPECT_FALSE(c.read(path));
+        }
+        EXPECT_FALSE(watch.Opened()) << "looked at, never opened";
+        CUIPaintManager::ResetSharedArchiveForTests();
+        CUIPaintManager::SetResourcePath("");
+    }
 }
 
 TEST(PaintManager, ImagesMaskAndPremultiply) {
