@@ -7,6 +7,7 @@
 
 #include "foundation/MyLog.h"
 #include "platform/App.h"
+#include "platform/Menu.h"
 #include "platform/Resource.h"
 #include "ui/CommonVar.h"
 #include "ui/element/ElementEnv.h"
@@ -472,11 +473,6 @@ void CPickerGridPopup::OnMouseMove(UINT flags, CPoint pt) {
     }
 }
 
-void CPickerGridPopup::OnLButtonDown(UINT flags, CPoint pt) {
-    CRect rc;
-    GetClientRect(&rc);
-    if (!rc.PtInRect(pt)) Cancel();
-}
 
 void CPickerGridPopup::OnLButtonUp(UINT flags, CPoint pt) {
     const int entry = HitCell(pt);
@@ -485,5 +481,18 @@ void CPickerGridPopup::OnLButtonUp(UINT flags, CPoint pt) {
 
 LRESULT CPickerGridPopup::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CAPTURECHANGED && m_bRunning && reinterpret_cast<HWND>(lParam) != m_hWnd) Cancel();
+    // A press of any button outside the grid closes it, as one outside a menu does: neither the
+    // press nor its release reaches the window under the pointer.
+    const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN ||
+                       msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+    if (press && m_bRunning) {
+        CRect rc;
+        GetClientRect(&rc);
+        if (!rc.PtInRect(CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))) {
+            platform::ConsumeReleaseOfPress(msg);
+            Cancel();
+            return 0;
+        }
+    }
     return CWnd::WindowProc(msg, wParam, lParam);
 }

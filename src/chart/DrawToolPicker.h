@@ -96,7 +96,8 @@ public:
 
 // The icon grid of a drop-down whose entries carry column breaks: a popup of its own,
 // one column per break, run modally. A click on an enabled cell chooses its command;
-// Escape, a click outside or losing the capture closes it without a choice.
+// Escape, a press of any button outside (consumed, as a menu's is) or losing the capture
+// closes it without a choice.
 class CPickerGridPopup : public CWnd {
 public:
     CPickerGridPopup(const std::vector<std::shared_ptr<CElementMenuItem>>& entries, CWnd* owner);
@@ -122,7 +123,6 @@ public:
     void OnPaint() override;
     void OnMouseMove(UINT flags, CPoint pt) override;
     void OnLButtonUp(UINT flags, CPoint pt) override;
-    void OnLButtonDown(UINT flags, CPoint pt) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:

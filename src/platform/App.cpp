@@ -157,7 +157,7 @@ bool HoldWindowInput(QObject* window, QEvent* e) {
         if (!InputHeldByModal(top)) return false;
     }
     if (press && MenuTrackingActive()) {
-        CancelMenuTracking();
+        DismissMenusByPress(static_cast<QMouseEvent*>(e)->button());
         return true;
     }
     if (RedirectToCapture(under, e)) return true;
@@ -219,13 +219,16 @@ bool AppFilter::eventFilter(QObject* obj, QEvent* e) {
                 UpdateKeyState(ie->modifiers(), static_cast<QWheelEvent*>(e)->buttons());
             else
                 UpdateKeyState(ie->modifiers(), static_cast<QMouseEvent*>(e)->buttons());
+            // the release of a press that closed the menus goes where the press went: nowhere
+            if (e->type() != QEvent::Wheel && TakeDismissingRelease(static_cast<QMouseEvent*>(e)))
+                return true;
             if (!obj->isWidgetType()) return HoldWindowInput(obj, e);
             auto* w = static_cast<QWidget*>(obj);
             const bool press =
                 e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
             if (press && RunMouseFilters(w, static_cast<QMouseEvent*>(e))) return true;
-            if (MenuTrackingActive() && e->type() == QEvent::MouseButtonPress && !IsMenuWindow(w)) {
-                CancelMenuTracking();
+            if (MenuTrackingActive() && press && !IsMenuWindow(w)) {
+                DismissMenusByPress(static_cast<QMouseEvent*>(e)->button());
                 return true;
             }
             if (RedirectToCapture(w, e)) return true;

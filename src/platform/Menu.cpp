@@ -2,6 +2,7 @@
 #include "platform/Menu.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <set>
 
@@ -470,6 +471,50 @@ public:
         }
     }
     void OnClose() override { End(false); }
+    // The toolkit hands all the mouse to the innermost open menu, wherever the pointer is: it
+    // goes to the open menu under the pointer (a parent while its sub-menu is open), and a
+    // press outside them all ends them all.
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        const Qt::MouseButton pressed = PressedButton(msg);
+        const bool mouse = pressed != Qt::NoButton || msg == WM_MOUSEMOVE ||
+                           msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
+        if (!mouse || !m_hWnd) return CWnd::WindowProc(msg, wp, lp);
+        CPoint at(GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+        ClientToScreen(&at);
+        MenuWindow* under = MenuAt(at);
+        if (under == this) return CWnd::WindowProc(msg, wp, lp);
+        if (under) {
+            under->ScreenToClient(&at);
+            return under->SendMessage(msg, wp, MAKELPARAM(at.x, at.y));
+        }
+        if (pressed != Qt::NoButton) DismissMenusByPress(pressed);
+        return 0;
+    }
+    static Qt::MouseButton PressedButton(UINT msg) {
+        switch (msg) {
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                return Qt::LeftButton;
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONDBLCLK:
+                return Qt::RightButton;
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONDBLCLK:
+                return Qt::MiddleButton;
+            default:
+                return Qt::NoButton;
+        }
+    }
+    // The open menu at a screen point, the innermost first; null outside them all.
+    MenuWindow* MenuAt(CPoint screen) const {
+        const auto& st = m_tracker->stack;
+        for (auto it = st.rbegin(); it != st.rend(); ++it) {
+            CRect rc;
+            (*it)->GetWindowRect(&rc);
+            if ((*it)->m_hWnd && rc.PtInRect(screen)) return *it;
+        }
+        return nullptr;
+    }
     // Closes this level: the root ends the whole menu.
     void End(bool) {
         if (this == m_tracker->root) {
@@ -530,6 +575,28 @@ bool MenuTrackingActive() {
 }
 void CancelMenuTracking() {
     if (g_tracker && g_tracker->root) g_tracker->root->End(false);
+}
+namespace {
+Qt::MouseButton g_dismissingButton = Qt::NoButton;
+}
+void DismissMenusByPress(Qt::MouseButton button) {
+    if (!g_tracker) return;
+    g_dismissingButton = button;
+    CancelMenuTracking();
+}
+void ConsumeReleaseOfPress(UINT pressMsg) {
+    g_dismissingButton = MenuWindow::PressedButton(pressMsg);
+}
+bool TakeDismissingRelease(const QMouseEvent* me) {
+    if (g_dismissingButton == Qt::NoButton) return false;
+    if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick) {
+        g_dismissingButton = Qt::NoButton;
+        return false;
+    }
+    if (me->type() != QEvent::MouseButtonRelease || me->button() != g_dismissingButton)
+        return false;
+    g_dismissingButton = Qt::NoButton;
+    return true;
 }
 bool IsMenuWindow(const QWidget* w) {
     if (!g_tracker) return false;

@@ -71,3 +71,11 @@ public:
 
 // The popup window that is open now (the innermost one), or null.
 CWnd* GetOpenPopupMenuWindow();
+
+namespace platform {
+// A popup of the program's own that acts as a menu (one holding the capture while it runs)
+// and ends on a press outside it: the press's release goes nowhere either, as with a menu.
+// pressMsg: the press's message (WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, or the
+// double-click of one).
+void ConsumeReleaseOfPress(UINT pressMsg);
+}  // namespace platform

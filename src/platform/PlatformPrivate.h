@@ -798,4 +798,10 @@ void ApplyCursorTo(CWnd* wnd);
 bool MenuTrackingActive();
 void CancelMenuTracking();
 bool IsMenuWindow(const QWidget* w);
+// A press of button outside the open menus ends them all, the press consumed: it and its
+// release go no further (Menu.cpp).
+void DismissMenusByPress(Qt::MouseButton button);
+// Whether a mouse event is the release of the press that dismissed the menus, which is then
+// taken. Any press forgets a release still awaited.
+bool TakeDismissingRelease(const QMouseEvent* me);
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include "common/TestPlatform.h"
 #include "marketdata/DataCenter.h"
 #include "marketdata/Security.h"
+#include "platform/Input.h"
 #include "platform/Resource.h"
 #include "platform/Services.h"
 
@@ -585,6 +586,54 @@ TEST_F(PickerTest, HoverFollowsTheMouseAndLeavesWithIt) {
     bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(first->m_rcMain.left + 3, 10));
     bar.SendMessage(WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(bar.m_nHover, -1);
+}
+
+// A press of either button outside the symbol grid closes it without a choice, as one outside
+// a menu does: neither the press nor its release reaches the window under the pointer.
+TEST_F(PickerTest, APressOutsideTheSymbolGridClosesItAndGoesNoFurther) {
+    bar.AddToolItems();
+    Paint(600);
+    struct Noter : CWnd {
+        std::vector<UINT> buttons;
+        LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+            if (msg >= WM_LBUTTONDOWN && msg <= WM_MBUTTONDBLCLK) buttons.push_back(msg);
+            return CWnd::WindowProc(msg, wp, lp);
+        }
+    } chart;
+    ASSERT_TRUE(chart.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 400, 700, 500), nullptr, 0));
+    struct Button {
+        const char* name;
+        UINT down, up;
+    };
+    for (const Button& b : {Button{"left", WM_LBUTTONDOWN, WM_LBUTTONUP},
+                            Button{"right", WM_RBUTTONDOWN, WM_RBUTTONUP}}) {
+        SCOPED_TRACE(b.name);
+        const UINT down = b.down, up = b.up;
+        owner.sent.clear();
+        bool seen = false, stayed = false;
+        platform::PostTask([&] {
+            seen = CPickerGridPopup::Current() != nullptr;
+            platform::DeliverSystemMouse(&chart, WM_MOUSEMOVE, 50, 50);
+            platform::DeliverSystemMouse(&chart, down, 50, 50);
+            // (a grid the press left open is closed here, so that the test goes on)
+            platform::PostTask([&] {
+                if (CPickerGridPopup* open = CPickerGridPopup::Current()) {
+                    stayed = true;
+                    open->Cancel();
+                }
+            });
+        });
+        bar.ClickAt(bar.GetItem(7)->m_rcArrow.CenterPoint());
+        platform::DeliverSystemMouse(&chart, up, 50, 50);
+        platform::ProcessPendingEvents();
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(CPickerGridPopup::Current(), nullptr);
+        EXPECT_TRUE(owner.sent.empty());
+        EXPECT_TRUE(chart.buttons.empty());
+        chart.buttons.clear();
+    }
+    chart.DestroyWindow();
 }
 
 TEST_F(PickerTest, TheSymbolGridAnswersTheArrowKeysAndReturn) {

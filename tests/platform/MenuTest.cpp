@@ -208,6 +208,119 @@ TEST(PopupMenu, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
     EXPECT_GE(owner.drawn, 1);
 }
 
+// A window that notes the mouse buttons it hears.
+struct ClickNoter : Owner {
+    std::vector<UINT> buttons;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+        if (msg >= WM_LBUTTONDOWN && msg <= WM_MBUTTONDBLCLK) buttons.push_back(msg);
+        return Owner::WindowProc(msg, wp, lp);
+    }
+};
+
+// The mouse as the window system delivers it while a menu is open (the toolkit hands all of
+// it to the innermost open menu, wherever the pointer is). A press anywhere outside the open
+// menus closes them all, a sub-menu and its parent together; the press and its release go no
+// further, as with the system's own menus. A press in a menu, in the parent of an open
+// sub-menu too, still chooses there; Escape closes a level at a time.
+TEST(PopupMenu, APressOutsideTheOpenMenusClosesThemAllAndGoesNoFurther) {
+    ClickNoter pane, list;
+    ASSERT_TRUE(pane.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 300), nullptr, 0));
+    ASSERT_TRUE(list.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, CRect(400, 0, 600, 200), nullptr, 0));
+    CMenu menu, sub;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ASSERT_TRUE(sub.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 100, "修改指标公式");
+    menu.AppendMenu(MF_STRING, 101, "设置指标参数");
+    sub.AppendMenu(MF_STRING, 200, "MA");
+    sub.AppendMenu(MF_STRING, 201, "MACD");
+    ASSERT_TRUE(menu.AppendMenu(MF_POPUP, (UINT_PTR)sub.Detach(), "常用指标"));
+    // items are 24 pixels high from y = 2: the first's middle is at 14, the second's at 38
+    struct Press {
+        CWnd* (*where)(ClickNoter& pane, ClickNoter& list, CWnd* root, CWnd* open);
+        UINT down, up;
+        int x, y;
+        bool injected = false;  // the program's own input (InjectMouse), not the system's
+    };
+    const auto onPane = [](ClickNoter& p, ClickNoter&, CWnd*, CWnd*) -> CWnd* { return &p; };
+    const auto onList = [](ClickNoter&, ClickNoter& l, CWnd*, CWnd*) -> CWnd* { return &l; };
+    const auto onRoot = [](ClickNoter&, ClickNoter&, CWnd* root, CWnd*) { return root; };
+    const auto onOpen = [](ClickNoter&, ClickNoter&, CWnd*, CWnd* open) { return open; };
+    struct Case {
+        const char* what;
+        bool subOpen;  // the sub-menu is open (Up, Right) before the press
+        Press press;   // none (where null): Escape, twice with the sub-menu open
+        UINT chosen;
+    } cases[] = {
+        {"left press on the pane that opened it", false, {onPane, WM_LBUTTONDOWN, WM_LBUTTONUP, 250, 250}, 0},
+        {"left press on another window", false, {onList, WM_LBUTTONDOWN, WM_LBUTTONUP, 100, 100}, 0},
+        {"injected left press on another window", false, {onList, WM_LBUTTONDOWN, WM_LBUTTONUP, 100, 100, true}, 0},
+        {"right press on the pane", false, {onPane, WM_RBUTTONDOWN, WM_RBUTTONUP, 250, 250}, 0},
+        {"left press on the pane, sub-menu open", true, {onPane, WM_LBUTTONDOWN, WM_LBUTTONUP, 250, 250}, 0},
+        {"right press on another window, sub-menu open", true, {onList, WM_RBUTTONDOWN, WM_RBUTTONUP, 50, 150}, 0},
+        {"click on the menu's first item", false, {onRoot, WM_LBUTTONDOWN, WM_LBUTTONUP, 40, 14}, 100},
+        {"click on the sub-menu's second item", true, {onOpen, WM_LBUTTONDOWN, WM_LBUTTONUP, 40, 38}, 201},
+        {"click on the parent's second item, sub-menu open", true, {onRoot, WM_LBUTTONDOWN, WM_LBUTTONUP, 40, 38}, 101},
+        {"Escape, sub-menu open", true, {nullptr, 0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pane.buttons.clear();
+        list.buttons.clear();
+        CWnd* root = nullptr;
+        CWnd* open = nullptr;
+        CWnd* afterOneEscape = nullptr;
+        std::vector<std::function<void()>> steps{[&] { root = GetOpenPopupMenuWindow(); }};
+        if (c.subOpen) {
+            steps.push_back([] { Key(VK_UP); });
+            steps.push_back([] { Key(VK_RIGHT); });
+        }
+        steps.push_back([&] { open = GetOpenPopupMenuWindow(); });
+        if (c.press.where) {
+            // the pointer comes over the place, the button goes down; it comes up once the
+            // menu has had its chance to close
+            const auto mouse = [&c, &pane, &list, &root, &open](UINT msg) {
+                CWnd* at = c.press.where(pane, list, root, open);
+                if (c.press.injected)
+                    platform::InjectMouse(at, msg, c.press.x, c.press.y);
+                else
+                    platform::DeliverSystemMouse(at, msg, c.press.x, c.press.y);
+            };
+            steps.push_back([mouse, &c] {
+                mouse(WM_MOUSEMOVE);
+                mouse(c.press.down);
+            });
+            steps.push_back([mouse, &c] { mouse(c.press.up); });
+        } else {
+            steps.push_back([] { Key(VK_ESCAPE); });
+            steps.push_back([&] { afterOneEscape = GetOpenPopupMenuWindow(); });
+            steps.push_back([] { Key(VK_ESCAPE); });
+        }
+        MenuSteps later;
+        later.Run(steps);
+        EXPECT_EQ((UINT)menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &pane), c.chosen);
+        EXPECT_EQ(GetOpenPopupMenuWindow(), nullptr);
+        // the steps left after the menu closed (the release) run as the program goes on
+        EXPECT_TRUE(platform::PumpUntil([&] { return later.steps.empty(); }, 2000));
+        platform::ProcessPendingEvents();
+        ASSERT_NE(root, nullptr);
+        if (c.subOpen) {
+            EXPECT_NE(open, root);
+        } else {
+            EXPECT_EQ(open, root);
+        }
+        if (!c.press.where) {
+            EXPECT_EQ(afterOneEscape, root);
+        }
+        EXPECT_TRUE(pane.buttons.empty());
+        EXPECT_TRUE(list.buttons.empty());
+        EXPECT_TRUE(pane.commands.empty());
+    }
+    // with the menu gone the windows take the mouse again
+    platform::DeliverSystemMouse(&list, WM_LBUTTONDOWN, 100, 100);
+    platform::DeliverSystemMouse(&list, WM_LBUTTONUP, 100, 100);
+    EXPECT_EQ(list.buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
 TEST(MenuBar, ItemsLayOutAndAChosenCommandReachesTheFrame) {
     Owner frame;
     ASSERT_TRUE(
