@@ -140,6 +140,11 @@ protected:
         });
         SetTrainingSessionOpener([this](const std::shared_ptr<CTrainingRecord>& r) { opened.push_back(r); });
     }
+    // The page and the channel let go of the test's client before it goes at the body's end.
+    void ForgetChannel() {
+        if (page) page->DetachData();
+        SetRequestChannel(nullptr);
+    }
     void TearDown() override {
         if (page) page->DetachData();
         page.reset();
@@ -249,6 +254,7 @@ TEST_F(TrendSetupWithoutServer, AServerThatStopsAnsweringOrGoesAwayIsTold) {
                                                Told(TrendTrainingSetWnd::kUnreachableText)[0]}));
     EXPECT_TRUE(opened.empty());
     client.Client().Stop();
+    ForgetChannel();
 }
 
 TEST_F(TrendSetupWithoutServer, AHomePointedAtADeadPortIsToldNotTheCode) {
@@ -279,6 +285,7 @@ TEST_F(TrendSetupWithoutServer, AHomePointedAtADeadPortIsToldNotTheCode) {
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(client.Client().IsConnected());
     client.Client().Stop();
+    ForgetChannel();
 }
 
 }  // namespace
