@@ -207,10 +207,20 @@ bool ParseRecordBytes(std::string& bytes, ParsedRecords& out, std::string& reaso
     return true;
 }
 
-void TakeTrainedNum(int64_t trained) {
+// `atLeast`: a count the run holds already stays where it is larger.
+void TakeTrainedNum(int64_t trained, bool atLeast) {
     const int64_t day = trained / 10000;
-    if (day > 0)
-        TrainedNumCounter()[static_cast<uint32_t>(day)] = static_cast<int16_t>(trained - day * 10000);
+    if (day <= 0) return;
+    int16_t& count = TrainedNumCounter()[static_cast<uint32_t>(day)];
+    const auto read = static_cast<int16_t>(trained - day * 10000);
+    count = atLeast ? std::max(count, read) : read;
+}
+
+// What a session's printed text depends on: equal keys, equal texts.
+std::string SessionKey(const CTrainingRecord& r) {
+    CRecordKey key;
+    WriteSessionKey(key, r);
+    return key.Bytes();
 }
 
 bool SameSession(const CTrainingRecord& a, const CTrainingRecord& b) {
@@ -247,11 +257,7 @@ bool CTotalTrainingRecord::LoadFile() {
     if (m_bSaveBlocked) {
         // The trader's own as read (a journal that could not be read): a change the run
         // makes to one of them is known by its key.
-        for (const RecordPtr& record : records) {
-            CRecordKey key;
-            if (record) WriteSessionKey(key, *record);
-            m_ownKeys.emplace_back(record ? key.Bytes() : std::string());
-        }
+        for (const RecordPtr& record : records) m_ownKeys.emplace_back(record ? SessionKey(*record) : std::string());
     }
     if (TakeHeld()) loaded = true;
     EndUnstarted(m_nOwn);
@@ -304,7 +310,7 @@ bool CTotalTrainingRecord::ReadOwn(bool* replayed) {
         }
         return false;
     }
-    if (parsed.trained) TakeTrainedNum(parsed.trained);
+    TakeTrainedNum(parsed.trained, false);
     m_bSaveBlocked = false;
     m_strBlockedBy.clear();
     m_nBlockedError = 0;
@@ -339,11 +345,7 @@ bool CTotalTrainingRecord::TakeHeld() {
         return false;
     }
     m_bHeldOnDisk = true;
-    const int64_t day = held.trained / 10000;
-    if (day > 0) {
-        int16_t& count = TrainedNumCounter()[static_cast<uint32_t>(day)];
-        count = std::max(count, static_cast<int16_t>(held.trained - day * 10000));
-    }
+    TakeTrainedNum(held.trained, true);
     bool any = false;
     for (size_t i = 0; i < held.records.size(); ++i) {
         const RecordPtr& record = held.records[i];
@@ -428,20 +430,15 @@ bool CTotalTrainingRecord::ReadOwnAgain() {
     // The trader's own sessions the run changed (read while the journal could not be): the
     // run's version stands for the one read now where that is still the one the run read;
     // one the journal changed keeps the journal's trades, and the run's change is logged.
-    auto keyOf = [](const CTrainingRecord& r) {
-        CRecordKey key;
-        WriteSessionKey(key, r);
-        return key.Bytes();
-    };
     for (size_t i = 0; i < own; ++i) {
         const RecordPtr& mine = run[i];
         if (!mine || i >= ownKeys.size()) continue;
-        if (keyOf(*mine) == ownKeys[i]) continue;
+        if (SessionKey(*mine) == ownKeys[i]) continue;
         auto same = std::find_if(records.begin(), records.end(),
                                  [&](const RecordPtr& r) { return r && SameSession(*r, *mine); });
         if (same == records.end())
             AppendRunSession(mine);
-        else if (keyOf(**same) == ownKeys[i])
+        else if (SessionKey(**same) == ownKeys[i])
             *same = mine;
         else
             TrainingLog("CTotalTrainingRecord: the run's change to the session of " +
@@ -730,9 +727,12 @@ void CTotalTrainingRecord::Flush() {
     if (m_pJournal) m_pJournal->Drain();
 }
 
-bool CTotalTrainingRecord::WriteWhole(uint32_t today, int* errorCode) {
+bool CTotalTrainingRecord::WriteWhole(uint32_t today, int* errorCode, bool readAgain) {
     *errorCode = 0;
-    if (m_bSaveBlocked && !ReadOwnAgain()) {
+    // A step does not read an unreadable file again: a disk that does not answer is waited
+    // for at every try, and a bar is revealed every second while playing. Orders, ends and
+    // the exit do.
+    if (m_bSaveBlocked && !(readAgain && ReadOwnAgain())) {
         // Still not to be written over: the run's sessions go beside it.
         KeepHeld(today);
         TrainingLog("CTotalTrainingRecord::Save refused: " + m_strBlockedBy + " could not be read" +
@@ -803,7 +803,7 @@ bool CTotalTrainingRecord::KeepSession(const CTrainingRecord& record, uint32_t t
     // After a failed save the file lacks what is in memory: it is written whole.
     auto whole = [&] {
         int errorCode = 0;
-        const bool saved = WriteWhole(today, &errorCode);
+        const bool saved = WriteWhole(today, &errorCode, !step);
         SaveDone(saved, errorCode, step);
         return saved;
     };
@@ -887,11 +887,7 @@ bool CTotalTrainingRecord::KeepRevealed(const CTrainingRecord& record, uint32_t 
     std::string text = StepText(record);
     const auto kept = m_kept.find(&record);
     if (kept != m_kept.end() && kept->second == text) return true;  // nothing moved
-    if (m_bSaveBlocked || m_bUnsaved || m_nSteps >= kStepsPerFold) {
-        const bool kept = KeepSession(record, today, true);
-        if (m_bListGrew) NotifyChanged();  // the file's sessions came in
-        return kept;
-    }
+    if (m_bSaveBlocked || m_bUnsaved || m_nSteps >= kStepsPerFold) return KeepSession(record, today, true);
     std::string error;
     int errorCode = 0;
     if (!JournalOf().Append(index, selected, TrainedNum(today), text, &error, &errorCode,

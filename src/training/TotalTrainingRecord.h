@@ -232,8 +232,9 @@ private:
     std::string BlockedMessage(bool kept, bool atStart) const;
     // Replays the journal left beside the file over the loaded list; true when it held any.
     bool ReplayJournal();
-    // Writes the whole file; false with the system's error number.
-    bool WriteWhole(uint32_t today, int* errorCode);
+    // Writes the whole file; false with the system's error number. `readAgain`: a file that
+    // could not be read is tried again first (otherwise the run's sessions only go beside it).
+    bool WriteWhole(uint32_t today, int* errorCode, bool readAgain = true);
     // SaveSession; `step`: for a revealed bar (a failure is told once per run).
     bool KeepSession(const CTrainingRecord& record, uint32_t today, bool step);
     // The save after a load that replayed the journal (failures logged only).
