@@ -340,11 +340,24 @@ void PlaceBetween(tinyxml2::XMLElement& parent, tinyxml2::XMLNode* copy, tinyxml
     }
 }
 
+using KeyedElements = std::vector<std::pair<std::string, const tinyxml2::XMLElement*>>;
+
+// Puts `copy`, the run's `list[i]`, beside the nearest elements around it in the run's list
+// that `parent` has (`mine` finds parent's element of a key, or null).
+template <class Mine>
+void PlaceAmongNeighbours(tinyxml2::XMLElement& parent, tinyxml2::XMLNode* copy, const KeyedElements& list, size_t i,
+                          Mine mine) {
+    tinyxml2::XMLElement *previous = nullptr, *next = nullptr;
+    for (size_t j = i; j-- > 0 && !previous;) previous = mine(list[j].first);
+    for (size_t j = i + 1; j < list.size() && !previous && !next; ++j) next = mine(list[j].first);
+    PlaceBetween(parent, copy, previous, next);
+}
+
 // The parts of an element that are each one value of a list file's item: its child elements,
 // each keyed by its name, its attribute "Name" and which of that name and Name it is (an
 // indicator's parameter, its formula, its help text), in order.
-std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> Parts(const tinyxml2::XMLElement& e) {
-    std::vector<std::pair<std::string, const tinyxml2::XMLElement*>> parts;
+KeyedElements Parts(const tinyxml2::XMLElement& e) {
+    KeyedElements parts;
     std::map<std::string, int> seen;
     for (const tinyxml2::XMLElement* c = e.FirstChildElement(); c; c = c->NextSiblingElement()) {
         const char* name = c->Attribute("Name");
@@ -390,10 +403,7 @@ void ApplyItemChanges(const tinyxml2::XMLElement& was, const tinyxml2::XMLElemen
             continue;
         }
         // A new part goes beside the nearest ones around it that the user's element has.
-        tinyxml2::XMLElement *previous = nullptr, *next = nullptr;
-        for (size_t j = i; j-- > 0 && !previous;) previous = ownPart(nowParts[j].first);
-        for (size_t j = i + 1; j < nowParts.size() && !previous && !next; ++j) next = ownPart(nowParts[j].first);
-        PlaceBetween(own, copy, previous, next);
+        PlaceAmongNeighbours(own, copy, nowParts, i, ownPart);
     }
 }
 }  // namespace
@@ -435,10 +445,7 @@ bool ApplyListChanges(const tinyxml2::XMLDocument& before, const tinyxml2::XMLDo
         }
         // The user's work of this run is kept: beside the nearest elements around it in the
         // run's list that the file has, at the end of the list where none.
-        tinyxml2::XMLElement *previous = nullptr, *next = nullptr;
-        for (size_t j = i; j-- > 0 && !previous;) previous = ownOf(now[j].first);
-        for (size_t j = i + 1; j < now.size() && !previous && !next; ++j) next = ownOf(now[j].first);
-        PlaceBetween(*target, copy, previous, next);
+        PlaceAmongNeighbours(*target, copy, now, i, ownOf);
     }
     return true;
 }

@@ -459,7 +459,7 @@ void TrendTrainingSetWnd::Start() {
     if (!GetConnectedChannel())
         s.unreachable = kUnreachableText;
     else if (IsDataUnreachable())
-        s.unreachable = UnreachableText();
+        s.unreachable = UnreachableText(m_nUnreachable);
     s.noSecurities = GetDataCenter()->GetSecurityCount() == 0;
     // A chosen security is the one the box shows: with the prompt or a code half typed in
     // it, the security still held (a random one, or the last choice) is not what the user
@@ -719,14 +719,14 @@ void TrendTrainingSetWnd::OnRangeWaitTick() {
     if (++m_nWaitTicks >= kRangeWaitTicks) GiveUpRange(kNoAnswer);
 }
 
-const char* TrendTrainingSetWnd::UnreachableText() const {
-    return m_nUnreachable == kNoAnswer ? kNoAnswerText : kUnreachableText;
+const char* TrendTrainingSetWnd::UnreachableText(Unreachable why) {
+    return why == kNoAnswer ? kNoAnswerText : kUnreachableText;
 }
 
 void TrendTrainingSetWnd::GiveUpRange(Unreachable why) {
     const bool daysQuery = m_nAwaitedCommand == wire::kDataRange;
     EndRangeWait();
-    const char* text = why == kNoAnswer ? kNoAnswerText : kUnreachableText;
+    const char* text = UnreachableText(why);
     if (daysQuery) {
         // The user asked for a security with more days: the page keeps what it has.
         Tell(text);

@@ -175,7 +175,7 @@ private:
     // otherwise the start is enabled to tell why, and told at once when the user is waiting.
     void GiveUpRange(Unreachable why);
     // The text a start shows when the market data cannot be reached.
-    const char* UnreachableText() const;
+    static const char* UnreachableText(Unreachable why);
     void Tell(const std::string& text);
     // Sends one request whose reply is decoded on the network thread into Reply and handed
     // to handle on the UI thread, unless the page is gone or detached by then.
